@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package zorv needs to build, run, test and benchmark. Safe to run repeatedly:
+# packages already present are skipped without touching the package lists.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  libboost1.81-dev libboost-json1.81-dev
+  libjpeg62-turbo-dev libpng-dev libgif-dev libssl-dev zlib1g-dev
+  # tests
+  libgtest-dev libgmock-dev python3 python3-websockets imagemagick
+  clang libclang-rt-14-dev
+  # the compressors behind the tool folder
+  pngquant advancecomp gifsicle webp libjpeg-turbo-progs
+)
+
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(libbenchmark-dev wrk hyperfine nginx-light libvips-tools time)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

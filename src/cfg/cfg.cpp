@@ -1,0 +1,42 @@
+#include "cfg/cfg.h"
+
+#include <cstdlib>
+
+#include "util/path.h"
+
+namespace cfg {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+Config DefaultConfig() {
+  Config c;
+  c.CacheDir = "/tmp";
+  c.BinDir = util::path::SlashJoin({Env(kWorkspaceVariable), "src"});
+  c.Debug = !Env(kDebugVariable).empty();
+  return c;
+}
+
+std::string Config::ToString() const {
+  return "{CacheDir:" + Quote(CacheDir) + " BinDir:" + Quote(BinDir) + " Debug:" + (Debug ? "true" : "false") +
+         "}";
+}
+
+Config CFG = DefaultConfig();
+
+}  // namespace cfg

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/error.h"
+
+namespace cfg {
+
+// A small command-line flag set: "-name=value", "-name value", one or two dashes; parsing stops at the
+// first argument that is not an option or after "--". Integers are signed 32-bit, written in decimal,
+// in hexadecimal behind "0x" or in octal behind a leading "0". Used once, from main.
+class FlagSet {
+ public:
+  explicit FlagSet(std::string program) : program_(std::move(program)) {}
+
+  // The returned pointers stay valid for the life of the set and hold the defaults until Parse.
+  int32_t* Int(std::string name, int32_t default_value, std::string usage);
+  std::string* String(std::string name, std::string default_value, std::string usage);
+
+  enum class Outcome { Ok, Help, Failed };
+  // Parses args (without the program name). On Failed, Problem() says why.
+  Outcome Parse(const std::vector<std::string>& args);
+  const std::string& Problem() const { return problem_; }
+  // Arguments left after parsing stopped.
+  const std::vector<std::string>& Rest() const { return rest_; }
+
+  // "Usage of PROGRAM:" and one entry per option in name order.
+  std::string Usage() const;
+
+ private:
+  struct Flag {
+    std::string name;
+    std::string usage;
+    std::string default_text;
+    bool is_int = false;
+    int32_t int_value = 0;
+    std::string string_value;
+  };
+  Flag* Find(const std::string& name);
+  util::Error Set(Flag& flag, const std::string& value);
+
+  std::string program_;
+  std::vector<std::unique_ptr<Flag>> flags_;
+  std::string problem_;
+  std::vector<std::string> rest_;
+};
+
+// Reads a signed 32-bit integer the way the options do; false when the text is not one.
+bool ParseInt32(const std::string& text, int32_t& out);
+
+}  // namespace cfg

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/error.h"
+
+namespace img {
+
+// An 8-bit image in memory, rows top to bottom, pixels packed: RGB (channels 3) or RGBA (channels 4).
+struct Image {
+  int width = 0;
+  int height = 0;
+  int channels = 3;
+  std::vector<uint8_t> pixels;
+};
+
+// Decodes the PNG, JPEG or GIF (first frame) at path, chosen by content, and shrinks it to fit in
+// 400x400 with the Mitchell-Netravali filter; smaller images are returned at their own size.
+std::pair<Image, util::Error> MakeThumbnail(const std::string& path);
+
+// The PNG encoding of image.
+std::pair<std::string, util::Error> PNGImageToBytes(const Image& image);
+
+}  // namespace img

@@ -1,0 +1,94 @@
+#include "log/log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include "util/console.h"
+
+namespace logging {
+
+namespace {
+
+struct LevelStyle {
+  const char* name;
+  int colour;
+};
+
+LevelStyle StyleOf(Level level) {
+  switch (level) {
+    case Level::Debug: return {"DEBUG", 37};
+    case Level::Info: return {"INFO", 34};
+    case Level::Warn: return {"WARN", 33};
+    case Level::Error: return {"ERROR", 31};
+    case Level::Fatal: return {"FATAL", 31};
+  }
+  return {"INFO", 34};
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The handler's state: its level and the moment the seconds counter started.
+struct Handler {
+  std::atomic<int> level{static_cast<int>(Level::Info)};
+  std::atomic<Clock::rep> start{Clock::now().time_since_epoch().count()};
+  std::mutex output;  // guards standard output: one whole line at a time
+};
+
+Handler& handler() {
+  static Handler h;
+  return h;
+}
+
+long long SecondsSinceStart() {
+  auto start = Clock::time_point(Clock::duration(handler().start.load(std::memory_order_relaxed)));
+  return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+void Setup(Level level) {
+  handler().start.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  handler().level.store(static_cast<int>(level), std::memory_order_relaxed);
+}
+
+bool Enabled(Level level) {
+  return static_cast<int>(level) >= handler().level.load(std::memory_order_relaxed);
+}
+
+std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields) {
+  const LevelStyle style = StyleOf(level);
+  const std::string colour = "\x1b[" + std::to_string(style.colour) + "m";
+  std::string line;
+  line.reserve(64 + message.size());
+  line += colour;
+  line += util::Format("%6s", style.name);
+  line += "\x1b[0m";
+  line += util::Format("[%04d] ", seconds);
+  line += util::Format("%-25s", message);
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [name, value] : fields) {
+    line += ' ';
+    line += colour;
+    line += name;
+    line += "\x1b[0m=";
+    line += value;
+  }
+  line += '\n';
+  return line;
+}
+
+void Write(Level level, std::string_view message, Fields fields) {
+  if (!Enabled(level)) return;
+  WriteRaw(FormatLine(level, SecondsSinceStart(), message, std::move(fields)));
+}
+
+void WriteRaw(std::string_view text) {
+  std::scoped_lock lock(handler().output);
+  util::WriteStdout(text);
+}
+
+}  // namespace logging

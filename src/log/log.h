@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/format.h"
+
+// The application log: one process-wide levelled logger writing one coloured line per entry to standard
+// output. Every function here may be called from any thread; lines never interleave.
+namespace logging {
+
+enum class Level { Debug, Info, Warn, Error, Fatal };
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Points the log at standard output, starts its seconds counter and sets the level below which entries
+// are dropped. Before Setup, entries are written at level info with the counter started at first use.
+void Setup(Level level);
+bool Enabled(Level level);
+
+// Writes one entry: the message with its named fields.
+void Write(Level level, std::string_view message, Fields fields = {});
+
+// Writes text (one or more whole lines) to standard output under the log's lock, for other logs that
+// share the stream.
+void WriteRaw(std::string_view text);
+
+// The line of one entry, exactly as written: colour, level, seconds counter, padded message, fields.
+std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields);
+
+template <class... Args>
+void Debug(std::string_view format, const Args&... args) {
+  if (Enabled(Level::Debug)) Write(Level::Debug, util::Format(format, args...));
+}
+template <class... Args>
+void Info(std::string_view format, const Args&... args) {
+  if (Enabled(Level::Info)) Write(Level::Info, util::Format(format, args...));
+}
+template <class... Args>
+void Warn(std::string_view format, const Args&... args) {
+  if (Enabled(Level::Warn)) Write(Level::Warn, util::Format(format, args...));
+}
+template <class... Args>
+void Error(std::string_view format, const Args&... args) {
+  if (Enabled(Level::Error)) Write(Level::Error, util::Format(format, args...));
+}
+
+// An entry with named fields attached: logging::With("std", out).With("err", err).Error("...", ...).
+class Entry {
+ public:
+  Entry With(std::string name, std::string value) && {
+    fields_.emplace_back(std::move(name), std::move(value));
+    return std::move(*this);
+  }
+  template <class... Args>
+  void Error(std::string_view format, const Args&... args) && {
+    if (Enabled(Level::Error)) Write(Level::Error, util::Format(format, args...), std::move(fields_));
+  }
+  template <class... Args>
+  void Warn(std::string_view format, const Args&... args) && {
+    if (Enabled(Level::Warn)) Write(Level::Warn, util::Format(format, args...), std::move(fields_));
+  }
+  template <class... Args>
+  void Info(std::string_view format, const Args&... args) && {
+    if (Enabled(Level::Info)) Write(Level::Info, util::Format(format, args...), std::move(fields_));
+  }
+
+ private:
+  Fields fields_;
+};
+
+inline Entry With(std::string name, std::string value) {
+  return Entry().With(std::move(name), std::move(value));
+}
+
+}  // namespace logging

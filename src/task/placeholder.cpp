@@ -1,0 +1,1 @@
+namespace zorv_placeholder_task {}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+namespace util {
+
+// Writes all of text to standard output or standard error with as few system calls as the stream
+// allows (one for any line of ordinary size), unbuffered, so a line is seen whole the moment it is written.
+void WriteStdout(std::string_view text);
+void WriteStderr(std::string_view text);
+
+// True when standard output is a terminal.
+bool StdoutIsConsole();
+
+}  // namespace util

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace util {
+
+// An error value: one message text, or nothing for success. Copying shares the text, so a fixed error
+// made once and handed around can be recognised by identity with Is(). Safe to copy between threads.
+class Error {
+ public:
+  Error() = default;
+  static Error New(std::string message) {
+    return Error(std::make_shared<const std::string>(std::move(message)));
+  }
+
+  bool ok() const { return !message_; }
+  explicit operator bool() const { return static_cast<bool>(message_); }
+  const std::string& message() const {
+    static const std::string empty;
+    return message_ ? *message_ : empty;
+  }
+  // True when both are the very same error value (or both are success).
+  bool Is(const Error& other) const { return message_ == other.message_; }
+
+ private:
+  explicit Error(std::shared_ptr<const std::string> message) : message_(std::move(message)) {}
+  std::shared_ptr<const std::string> message_;
+};
+
+// The operating system's error for the last failed call, as its text (strerror of errno).
+Error ErrnoError(int errnum);
+// The same, prefixed with the operation and the path, as in "open /a/b: No such file or directory".
+Error PathError(std::string_view op, std::string_view path, int errnum);
+
+}  // namespace util

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "util/error.h"
+
+namespace util {
+
+// What the directory walk saw of one file.
+struct FileInfo {
+  std::string name;
+  int64_t size = 0;
+  int64_t mod_time_ns = 0;
+  uint32_t mode = 0;
+};
+
+// Copies the content of srcPath to dstPath, creating the destination's missing folders (0777) and the
+// file (0777) or truncating it. Streams through a buffer; never changes the source.
+Error CopyFile(const std::string& srcPath, const std::string& dstPath);
+
+// Walks each root in order, in name order, symbolic links visited but not followed, and records every
+// non-directory entry whose lower-cased extension is ".png", ".jpg", ".jpeg" or ".gif". A walk error ends
+// the walk of that root silently. Never fails.
+std::map<std::string, FileInfo> GrepImages(const std::vector<std::string>& paths);
+
+// True when list holds text exactly.
+bool StringInSlice(const std::string& text, const std::vector<std::string>& list);
+
+}  // namespace util

@@ -1,0 +1,131 @@
+#include "util/path.h"
+
+#include <vector>
+
+namespace util::path {
+
+namespace {
+
+bool IsSep(char c, Flavour f) { return c == '/' || (f == Flavour::Windows && c == '\\'); }
+char Sep(Flavour f) { return f == Flavour::Windows ? '\\' : '/'; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Length of the Windows volume prefix: "C:" or "\\server\share".
+std::size_t VolumeLength(std::string_view p, Flavour f) {
+  if (f != Flavour::Windows) return 0;
+  if (p.size() >= 2 && p[1] == ':' && IsLetter(p[0])) return 2;
+  if (p.size() >= 5 && IsSep(p[0], f) && IsSep(p[1], f) && !IsSep(p[2], f) && p[2] != '.') {
+    std::size_t n = 3;
+    while (n < p.size() && !IsSep(p[n], f)) ++n;
+    if (n < p.size() - 1) {
+      ++n;
+      if (IsSep(p[n], f)) return 0;
+      while (n < p.size() && !IsSep(p[n], f)) ++n;
+      return n;
+    }
+  }
+  return 0;
+}
+
+// Lexical cleaning of the part after the volume, with sep as output separator.
+std::string CleanElements(std::string_view p, bool (*is_sep)(char, Flavour), Flavour f, char sep) {
+  const bool rooted = !p.empty() && is_sep(p[0], f);
+  std::vector<std::string_view> out;
+  std::size_t dotdots = 0;  // leading ".." kept for relative paths
+  std::size_t i = 0;
+  while (i < p.size()) {
+    while (i < p.size() && is_sep(p[i], f)) ++i;
+    std::size_t start = i;
+    while (i < p.size() && !is_sep(p[i], f)) ++i;
+    std::string_view elem = p.substr(start, i - start);
+    if (elem.empty() || elem == ".") continue;
+    if (elem == "..") {
+      if (out.size() > dotdots) {
+        out.pop_back();
+      } else if (!rooted) {
+        out.push_back(elem);
+        ++dotdots;
+      }
+      continue;
+    }
+    out.push_back(elem);
+  }
+  std::string result;
+  if (rooted) result += sep;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (k) result += sep;
+    result.append(out[k]);
+  }
+  if (result.empty()) result = ".";
+  return result;
+}
+
+bool SlashOnly(char c, Flavour) { return c == '/'; }
+
+}  // namespace
+
+std::string SlashClean(std::string_view p) { return CleanElements(p, SlashOnly, Flavour::Posix, '/'); }
+
+std::string SlashJoin(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined += '/';
+    joined.append(part);
+  }
+  return joined.empty() ? joined : SlashClean(joined);
+}
+
+std::string Clean(std::string_view p, Flavour f) {
+  const std::size_t vol = VolumeLength(p, f);
+  std::string_view rest = p.substr(vol);
+  std::string volume(p.substr(0, vol));
+  if (f == Flavour::Windows)
+    for (char& c : volume)
+      if (c == '/') c = '\\';
+  if (rest.empty() && vol > 2) return volume;  // a bare UNC share
+  if (rest.empty() && vol == 2) return volume + ".";
+  return volume + CleanElements(rest, IsSep, f, Sep(f));
+}
+
+std::string Join(std::initializer_list<std::string_view> parts, Flavour f) {
+  std::string joined;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined += Sep(f);
+    joined.append(part);
+  }
+  return joined.empty() ? joined : Clean(joined, f);
+}
+
+std::string Base(std::string_view p, Flavour f) {
+  if (p.empty()) return ".";
+  while (p.size() > 0 && IsSep(p.back(), f)) p.remove_suffix(1);
+  p = p.substr(VolumeLength(p, f));
+  std::size_t i = p.size();
+  while (i > 0 && !IsSep(p[i - 1], f)) --i;
+  p = p.substr(i);
+  if (p.empty()) return std::string(1, Sep(f));
+  return std::string(p);
+}
+
+std::string Dir(std::string_view p, Flavour f) {
+  const std::size_t vol = VolumeLength(p, f);
+  std::size_t i = p.size();
+  while (i > vol && !IsSep(p[i - 1], f)) --i;
+  std::string dir = Clean(p.substr(vol, i - vol), f);
+  if (dir == "." && vol > 2) return std::string(p.substr(0, vol));
+  return std::string(p.substr(0, vol)) + dir;
+}
+
+bool IsAbs(std::string_view p, Flavour f) {
+  if (f == Flavour::Posix) return !p.empty() && p[0] == '/';
+  const std::size_t vol = VolumeLength(p, f);
+  if (vol > 2) return true;
+  return p.size() > vol && IsSep(p[vol], f);
+}
+
+bool SamePlace(std::string_view a, std::string_view b, Flavour f) { return Clean(a, f) == Clean(b, f); }
+
+}  // namespace util::path
