@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/error.h"
+#include "util/files.h"
+
+// The platform's file-system calls that the file helpers and the image tools need. Errors carry the
+// operation and the path, as in "open /a: No such file or directory". Safe from any thread.
+namespace util::fs {
+
+// An open file, closed when the object goes. Used by one thread at a time.
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens for reading only.
+  static std::pair<File, Error> Open(const std::string& path);
+  // Opens for writing only, creating the file with `mode` when missing and truncating it when present.
+  static std::pair<File, Error> Create(const std::string& path, unsigned mode);
+
+  // Reads at most `size` bytes; 0 bytes means the end of the file.
+  std::pair<std::size_t, Error> Read(char* buffer, std::size_t size);
+  // Writes all of `bytes`.
+  Error Write(std::string_view bytes);
+
+ private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  void Close();
+
+  int fd_ = -1;
+  std::string path_;
+};
+
+// True only when a status query of path answers that it does not exist.
+bool NotExist(const std::string& path);
+// Creates path and every missing parent with `mode`; an existing folder is fine.
+Error MkdirAll(const std::string& path, unsigned mode);
+
+std::pair<std::string, Error> ReadFile(const std::string& path);
+// Writes bytes to path, creating it with `mode` or truncating it.
+Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode);
+
+// One entry of a folder listing; `kind` comes from the listing itself when the file system tells it.
+enum class EntryKind { Directory, Other, Unknown };
+struct DirEntry {
+  std::string name;
+  EntryKind kind = EntryKind::Unknown;
+};
+// The entries of the folder at path, without "." and "..", in no particular order.
+std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path);
+
+// The status of path itself; a symbolic link is described, not followed.
+struct Status {
+  FileInfo info;
+  bool isDir = false;
+};
+std::pair<Status, Error> Lstat(const std::string& path);
+
+}  // namespace util::fs

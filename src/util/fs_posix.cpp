@@ -1,0 +1,154 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "util/fs.h"
+#include "util/path.h"
+
+namespace util::fs {
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+void File::Close() {
+  // Errors from closing are of no use to the callers: reads are complete and writes reported.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::pair<File, Error> File::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {File(), PathError("open", path, errno)};
+  return {File(fd, path), Error()};
+}
+
+std::pair<File, Error> File::Create(const std::string& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return {File(), PathError("open", path, errno)};
+  return {File(fd, path), Error()};
+}
+
+std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return {static_cast<std::size_t>(n), Error()};
+    if (errno != EINTR) return {0, PathError("read", path_, errno)};
+  }
+}
+
+Error File::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return PathError("write", path_, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Error();
+}
+
+bool NotExist(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+Error MkdirAll(const std::string& path, unsigned mode) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? Error() : PathError("mkdir", path, ENOTDIR);
+  }
+  const std::string parent = path::Dir(path);
+  if (parent != path && parent != ".") {
+    if (Error err = MkdirAll(parent, mode)) return err;
+  }
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+    const int mkdirErrno = errno;
+    // Another caller may have made it in the meantime.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Error();
+    return PathError("mkdir", path, mkdirErrno);
+  }
+  return Error();
+}
+
+std::pair<std::string, Error> ReadFile(const std::string& path) {
+  auto [file, err] = File::Open(path);
+  if (err) return {std::string(), err};
+  std::string content;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    auto [n, readErr] = file.Read(buffer, sizeof buffer);
+    if (readErr) return {std::string(), readErr};
+    if (n == 0) return {std::move(content), Error()};
+    content.append(buffer, n);
+  }
+}
+
+Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  auto [file, err] = File::Create(path, mode);
+  if (err) return err;
+  return file.Write(bytes);
+}
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+EntryKind KindOf(unsigned char type) {
+  switch (type) {
+    case DT_DIR: return EntryKind::Directory;
+    case DT_UNKNOWN: return EntryKind::Unknown;
+    default: return EntryKind::Other;
+  }
+}
+
+}  // namespace
+
+std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+  if (!dir) return {{}, PathError("open", path, errno)};
+  std::vector<DirEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) {
+      if (errno != 0) return {std::move(entries), PathError("readdirent", path, errno)};
+      return {std::move(entries), Error()};
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::string(name), KindOf(entry->d_type)});
+  }
+}
+
+std::pair<Status, Error> Lstat(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return {Status(), PathError("lstat", path, errno)};
+  Status status;
+  status.info.name = path::Base(path);
+  status.info.size = static_cast<int64_t>(st.st_size);
+  status.info.mod_time_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  status.info.mode = static_cast<uint32_t>(st.st_mode);
+  status.isDir = S_ISDIR(st.st_mode);
+  return {std::move(status), Error()};
+}
+
+}  // namespace util::fs

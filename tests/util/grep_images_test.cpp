@@ -1,0 +1,87 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/test_support.h"
+#include "util/files.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using ::testing::ElementsAreArray;
+
+std::vector<std::string> Keys(const std::map<std::string, util::FileInfo>& found) {
+  std::vector<std::string> keys;
+  for (const auto& [key, info] : found) keys.push_back(key);
+  return keys;
+}
+
+// A small tree with every kind of entry the walk must tell apart.
+class GrepImagesTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a.JPEG", "b.webp", "c.bmp", "d.tif", "photo.final.PNG", "noext", "e.jpg",
+                             "photos.png/inside.gif", "photos.png/deeper/f.jpeg", "sub/g.Gif"}) {
+      WriteFile(tmp / name, "x");
+    }
+    std::filesystem::create_symlink(tmp / "photos.png", tmp / "link.png");
+    std::filesystem::create_symlink(tmp / "sub", tmp / "linkdir");
+  }
+  TempDir tmp;
+};
+
+TEST_F(GrepImagesTree, RecordsImagesByLowerCasedExtensionWithoutFollowingLinks) {
+  const auto found = util::GrepImages({tmp.path()});
+
+  EXPECT_THAT(Keys(found), ElementsAreArray({tmp / "a.JPEG", tmp / "e.jpg", tmp / "link.png",
+                                             tmp / "photo.final.PNG", tmp / "photos.png/deeper/f.jpeg",
+                                             tmp / "photos.png/inside.gif", tmp / "sub/g.Gif"}));
+  const util::FileInfo& link = found.at(tmp / "link.png");
+  EXPECT_EQ(link.name, "link.png");
+  EXPECT_TRUE(S_ISLNK(link.mode));
+  EXPECT_EQ(found.at(tmp / "e.jpg").size, 1);
+  EXPECT_TRUE(S_ISREG(found.at(tmp / "e.jpg").mode));
+}
+
+TEST_F(GrepImagesTree, KeysKeepTheRootAsGivenAndJoinBelowIt) {
+  const std::string single = tmp.path() + "//a.JPEG";
+  const auto found = util::GrepImages({single, tmp.path() + "/./sub/", tmp / "b.webp"});
+
+  EXPECT_THAT(Keys(found), ElementsAreArray({single, tmp / "sub/g.Gif"}));
+  EXPECT_EQ(found.at(single).name, "a.JPEG");
+}
+
+TEST_F(GrepImagesTree, MissingRootsAndRepeatsAddNothing) {
+  const auto once = util::GrepImages({tmp.path()});
+  const auto found = util::GrepImages({tmp / "missing", tmp.path(), tmp / "nope.png", tmp.path()});
+
+  EXPECT_EQ(Keys(found), Keys(once));
+}
+
+// An unlistable folder ends its root's walk: what sorts after it is not visited. Root may list any
+// folder, so the walk runs in a child process that gives up root first.
+TEST(GrepImages, UnlistableFolderEndsTheWalkOfItsRoot) {
+  TempDir tmp;
+  for (const char* name : {"a/1.png", "b/locked/x.png", "c/2.png"}) WriteFile(tmp / name, "x");
+  TempDir other;
+  WriteFile(other / "3.png", "x");
+  std::filesystem::permissions(tmp.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(other.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(tmp / "b/locked", std::filesystem::perms::none);
+  std::vector<std::string> expected = {tmp / "a/1.png", other / "3.png"};
+  std::sort(expected.begin(), expected.end());
+
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        ::_exit(Keys(util::GrepImages({tmp.path(), other.path()})) == expected ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
