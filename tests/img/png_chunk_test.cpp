@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "img/png_chunk.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kSignature = "\x89PNG\r\n\x1a\n";
+
+// The wire form of a chunk with a correct CRC (IEND's is the well-known AE 42 60 82).
+std::string Chunk(const std::string& type, const std::string& data) {
+  img::PNGChunk chunk;
+  EXPECT_FALSE(chunk.SetType(type));
+  chunk.SetData(data);
+  return chunk.Bytes();
+}
+
+TEST(ParsePNGChunk, ReadsTheFieldsAsTheyAre) {
+  const std::string raw = "\0\0\0\x03tEXtabc\x01\x02\x03\x04trailing"s;
+  auto [chunk, err] = img::ParsePNGChunk(raw);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(chunk.TypeName(), "tEXt");
+  EXPECT_EQ(chunk.Data(), "abc");
+  EXPECT_EQ(chunk.Length(), 15u);
+  EXPECT_FALSE(chunk.IsDirty());
+  EXPECT_FALSE(chunk.IsValid());
+  EXPECT_EQ(chunk.CRC(), "\x01\x02\x03\x04");
+  EXPECT_EQ(chunk.Bytes(), raw.substr(0, 15));
+}
+
+TEST(ParsePNGChunk, LengthErrors) {
+  const std::string cases[] = {
+      "", "\0\0\0"s,
+      "\0\0\0\x0dIHDR" + std::string(12, 'x'),  // 20 bytes, 25 needed
+      "\xff\xff\xff\xffIDAT" + std::string(64, 'x'),
+      "\xff\xff\xff\xf4IDAT" + std::string(64, 'x'),  // 12 + n wraps to 0 in 32 bits
+      "\0\0\0\0IEN"s,
+  };
+  for (const auto& raw : cases) {
+    auto [chunk, err] = img::ParsePNGChunk(raw);
+    EXPECT_EQ(err.message(), "LEN ERROR") << raw.size();
+    EXPECT_EQ(chunk.TypeName(), "");
+  }
+}
+
+TEST(PNGChunk, KnownCRCAndWireForm) {
+  auto [chunk, err] = img::ParsePNGChunk("\0\0\0\0IEND\xae\x42\x60\x82"s);
+  ASSERT_FALSE(err);
+  EXPECT_TRUE(chunk.IsValid());
+  EXPECT_EQ(chunk.Length(), 12u);
+  EXPECT_EQ(chunk.String(), "<IEND {0} []>");
+  EXPECT_EQ(Chunk("IEND", ""), "\0\0\0\0IEND\xae\x42\x60\x82"s);
+}
+
+TEST(PNGChunk, SetTypeChecksTheSize) {
+  auto [chunk, err] = img::ParsePNGChunk("\0\0\0\0IEND\xae\x42\x60\x82"s);
+  EXPECT_EQ(chunk.SetType("tEXtx").message(), "type too long");
+  EXPECT_EQ(chunk.SetType("tEX").message(), "type too short");
+  EXPECT_EQ(chunk.TypeName(), "IEND");
+  EXPECT_FALSE(chunk.IsDirty());
+
+  EXPECT_FALSE(chunk.SetType("tEXt"));
+  EXPECT_TRUE(chunk.IsDirty());
+  EXPECT_EQ(chunk.TypeName(), "tEXt");
+}
+
+TEST(PNGChunk, ChecksumFollowsDirtyState) {
+  auto [chunk, err] = img::ParsePNGChunk("\0\0\0\0IEND\xae\x42\x60\x82"s);
+  chunk.SetData("\x01\xff"s);
+  EXPECT_EQ(chunk.String(), "<IEND {2} [1 255]>");
+  EXPECT_TRUE(chunk.IsDirty());
+  EXPECT_FALSE(chunk.IsValid());  // still the old CRC
+  const std::string wire = chunk.Bytes();
+  EXPECT_EQ(wire.substr(0, 10), "\0\0\0\x02IEND\x01\xff"s);
+  EXPECT_NE(wire.substr(10), "\xae\x42\x60\x82"s);
+  EXPECT_EQ(chunk.CRC(), wire.substr(10));
+  EXPECT_FALSE(chunk.IsDirty());
+  EXPECT_TRUE(chunk.IsValid());
+
+  auto [reparsed, reparseErr] = img::ParsePNGChunk(wire);
+  ASSERT_FALSE(reparseErr);
+  EXPECT_TRUE(reparsed.IsValid());
+}
+
+TEST(PNGChunk, RefreshCRCLeavesDirtySet) {
+  img::PNGChunk chunk;
+  ASSERT_FALSE(chunk.SetType("gAMA"));
+  chunk.SetData("\0\0\xb1\x8f"s);
+  chunk.RefreshCRC();
+  EXPECT_TRUE(chunk.IsDirty());
+  EXPECT_TRUE(chunk.IsValid());
+}
+
+TEST(PNGExistColorProfile, FindsProfileChunksBeforeTheFirstUnreadableOne) {
+  const std::string ihdr = Chunk("IHDR", std::string(13, '\0'));
+  const std::string iend = Chunk("IEND", "");
+  struct Case {
+    std::string name;
+    std::string blob;
+    bool profile;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"signature only", kSignature, false},
+      {"fewer than twelve bytes after the signature", kSignature + "\0\0\0\0sRGB"s, false},
+      {"no profile", kSignature + ihdr + Chunk("IDAT", "xx") + iend, false},
+      {"gAMA", kSignature + ihdr + Chunk("gAMA", "\0\0\xb1\x8f"s) + iend, true},
+      {"sRGB", kSignature + ihdr + Chunk("sRGB", "\0"s), true},
+      {"iCCP after IEND", kSignature + ihdr + iend + Chunk("iCCP", "p\0\0"s), true},
+      {"letter case differs", kSignature + ihdr + Chunk("SRGB", "\0"s) + Chunk("srgb", "\0"s), false},
+      {"iCCP after a chunk running past the end",
+       kSignature + ihdr + "\0\0\x10\0tEXt"s + Chunk("iCCP", "p\0\0"s), false},
+      {"huge length", kSignature + "\xff\xff\xff\xf4IDAT"s + Chunk("sRGB", "\0"s), false},
+      {"signature not examined", "garbage!" + Chunk("iCCP", ""), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(img::PNGExistColorProfile(c.blob), c.profile) << c.name;
+}
+
+}  // namespace
