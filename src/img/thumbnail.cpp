@@ -1,0 +1,64 @@
+#include "img/thumbnail.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "img/decoders.h"
+#include "img/format.h"
+#include "img/thumbnail_builder.h"
+
+namespace img {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+using Decoder = util::Error (*)(std::FILE*, ThumbnailBuilder&);
+
+// The decoder for the file's content, whatever its name says; null for anything else.
+Decoder DecoderFor(std::FILE* file) {
+  char head[16];
+  const size_t length = std::fread(head, 1, sizeof head, file);
+  std::rewind(file);
+  const std::string format = DetectBytesFormat(std::string_view(head, length));
+  if (format == "jpg") {
+    return DecodeJPEG;
+  }
+  if (format == "png") {
+    return DecodePNG;
+  }
+  if (format == "gif") {
+    return DecodeGIF;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::pair<Image, util::Error> MakeThumbnail(const std::string& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    return {{}, util::PathError("open", path, errno)};
+  }
+  const Decoder decode = DecoderFor(file.get());
+  if (!decode) {
+    return {{}, util::Error::New("unknown image format")};
+  }
+  ThumbnailBuilder builder;
+  try {
+    if (auto error = decode(file.get(), builder)) {
+      return {{}, error};
+    }
+  } catch (const std::bad_alloc&) {
+    return {{}, util::Error::New("out of memory decoding the image")};
+  }
+  return {builder.Finish(), {}};
+}
+
+}  // namespace img

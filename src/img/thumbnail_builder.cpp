@@ -1,0 +1,77 @@
+#include "img/thumbnail_builder.h"
+
+#include <cstring>
+
+#include "util/format.h"
+
+namespace img {
+
+util::Error CheckImageSize(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) {
+    return util::Error::New(util::Format("image has no pixels (%dx%d)", width, height));
+  }
+  if (width * height > kMaxImagePixels) {
+    return util::Error::New(util::Format("image too large: %dx%d pixels, the limit is %d megapixels",
+                                         width, height, kMaxImagePixels / 1'000'000));
+  }
+  return {};
+}
+
+util::Error ThumbnailBuilder::SetImageSize(int width, int height) {
+  if (auto error = CheckImageSize(width, height)) {
+    return error;
+  }
+  target_ = ThumbnailSize(width, height);
+  return {};
+}
+
+void ThumbnailBuilder::Start(Size decoded, int channels) {
+  decoded_ = decoded;
+  channels_ = channels;
+  if (decoded == target_) {
+    rgba_.resize(static_cast<size_t>(decoded.width) * decoded.height * 4);
+  } else {
+    resampler_.emplace(decoded, target_, channels);
+  }
+}
+
+void ThumbnailBuilder::PushRow(const uint8_t* row) {
+  if (channels_ == 4) {
+    NoteTransparency(row);
+  }
+  if (resampler_) {
+    resampler_->PushRow(row);
+  } else {
+    uint8_t* out = &rgba_[static_cast<size_t>(rows_pushed_) * decoded_.width * 4];
+    for (int x = 0; x < decoded_.width; ++x, row += channels_, out += 4) {
+      std::memcpy(out, row, 3);
+      out[3] = channels_ == 4 ? row[3] : 255;
+    }
+  }
+  ++rows_pushed_;
+}
+
+void ThumbnailBuilder::NoteTransparency(const uint8_t* row) {
+  uint8_t all = 255;
+  for (int x = 0; x < decoded_.width; ++x) {
+    all &= row[x * 4 + 3];
+  }
+  transparent_ = transparent_ || all != 255;
+}
+
+Image ThumbnailBuilder::Finish() {
+  Image image{target_.width, target_.height, transparent_ ? 4 : 3, {}};
+  std::vector<uint8_t> rgba = resampler_ ? resampler_->TakePixels() : std::move(rgba_);
+  if (transparent_) {
+    image.pixels = std::move(rgba);
+    return image;
+  }
+  const size_t count = static_cast<size_t>(target_.width) * target_.height;
+  image.pixels.resize(count * 3);
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(&image.pixels[i * 3], &rgba[i * 4], 3);
+  }
+  return image;
+}
+
+}  // namespace img

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "img/thumbnail.h"
+#include "img/thumbnail_fixtures.h"
+#include "img/thumbnail_size.h"
+#include "support/test_support.h"
+#include "util/format.h"
+
+namespace {
+
+using testing_support::TempDir;
+using thumbnail_testing::Convert;
+using thumbnail_testing::PixelAt;
+using thumbnail_testing::Rgba;
+using thumbnail_testing::Thumbnail;
+
+struct SizeCase {
+  int width, height, expected_width, expected_height;
+};
+
+TEST(ThumbnailTest, FitsWithinTheEdgeNeverEnlargedAtLeastOnePixel) {
+  const SizeCase cases[] = {
+      {1000, 500, 400, 200}, {500, 1000, 200, 400}, {300, 200, 300, 200}, {400, 400, 400, 400},
+      {401, 1, 400, 1},      {1, 5000, 1, 400},     {10000, 300, 400, 12}, {1, 1, 1, 1},
+      {401, 401, 400, 400},  {5000, 1, 400, 1},     {801, 3, 400, 1},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string name = util::Format("%dx%d", c.width, c.height);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(img::ThumbnailSize(c.width, c.height), (img::Size{c.expected_width, c.expected_height}));
+
+    const std::string source = dir / (name + ".png");
+    ASSERT_TRUE(Convert(util::Format("-size %s gradient:red-blue %s", name, source)));
+    auto [bytes, error] = img::PNGImageToBytes(Thumbnail(source));
+    ASSERT_TRUE(error.ok()) << error.message();
+    const std::string written = dir / (name + ".thumb.png");
+    testing_support::WriteFile(written, bytes);
+    const img::Image decoded = Thumbnail(written);
+    EXPECT_EQ(decoded.width, c.expected_width);
+    EXPECT_EQ(decoded.height, c.expected_height);
+  }
+}
+
+void ExpectNear(Rgba actual, Rgba expected, int tolerance = 2) {
+  EXPECT_NEAR(actual.r, expected.r, tolerance);
+  EXPECT_NEAR(actual.g, expected.g, tolerance);
+  EXPECT_NEAR(actual.b, expected.b, tolerance);
+  EXPECT_NEAR(actual.a, expected.a, tolerance);
+}
+
+TEST(ThumbnailTest, AnimatedGifGivesItsFirstFrame) {
+  TempDir dir;
+  const std::string path = dir / "anim.gif";
+  ASSERT_TRUE(Convert("-size 600x450 xc:red xc:lime xc:blue -loop 0 " + path));
+  const img::Image image = Thumbnail(path);
+  ASSERT_EQ(image.width, 400);
+  ASSERT_EQ(image.height, 300);
+  EXPECT_EQ(image.channels, 3);
+  for (auto [x, y] : {std::pair{0, 0}, {200, 150}, {399, 299}}) {
+    ExpectNear(PixelAt(image, x, y), {255, 0, 0, 255});
+  }
+}
+
+TEST(ThumbnailTest, GifFrameIsPaintedOnATransparentScreen) {
+  TempDir dir;
+  const std::string path = dir / "framed.gif";
+  ASSERT_TRUE(Convert("-size 20x10 xc:blue -repage 40x30+10+10 " + path));
+  const img::Image image = Thumbnail(path);
+  ASSERT_EQ(image.width, 40);
+  ASSERT_EQ(image.channels, 4);
+  EXPECT_EQ(PixelAt(image, 0, 0).a, 0);
+  ExpectNear(PixelAt(image, 15, 15), {0, 0, 255, 255}, 0);
+}
+
+TEST(ThumbnailTest, ContentDecidesTheDecoderNotTheName) {
+  TempDir dir;
+  const std::string path = dir / "photo.png";
+  ASSERT_TRUE(Convert("-size 800x600 xc:orange jpg:" + path));
+  const img::Image image = Thumbnail(path);
+  EXPECT_EQ(image.width, 400);
+  EXPECT_EQ(image.height, 300);
+  ExpectNear(PixelAt(image, 200, 150), {255, 165, 0, 255}, 3);
+}
+
+// Every PNG flavour of one picture, with a left and a right half of two colours, gives the same
+// thumbnail.
+TEST(ThumbnailTest, DecodesEveryKindOfPng) {
+  struct Case {
+    const char* name;
+    const char* options;
+    Rgba left, right;
+  };
+  const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  const Rgba grey20{51, 51, 51, 255}, grey80{204, 204, 204, 255};
+  const Case cases[] = {
+      {"rgb8", "PNG24:", red, blue},
+      {"rgb16", "-depth 16 PNG48:", red, blue},
+      {"palette", "PNG8:", red, blue},
+      {"interlaced", "-interlace PNG PNG24:", red, blue},
+      {"grey8", "-define png:color-type=0 -define png:bit-depth=8 ", grey20, grey80},
+      {"grey16", "-define png:color-type=0 -define png:bit-depth=16 -depth 16 ", grey20, grey80},
+      {"grey-alpha", "-alpha set -define png:color-type=4 ", grey20, grey80},
+      {"grey1", "-define png:color-type=0 -define png:bit-depth=1 ", {0, 0, 0, 255}, {255, 255, 255, 255}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / (std::string(c.name) + ".png");
+    ASSERT_TRUE(Convert(util::Format(
+        "-size 800x600 xc:'rgb(%d,%d,%d)' -fill 'rgb(%d,%d,%d)' -draw 'rectangle 400,0 799,599' %s%s",
+        c.left.r, c.left.g, c.left.b, c.right.r, c.right.g, c.right.b, c.options, path)));
+    const img::Image image = Thumbnail(path);
+    ASSERT_EQ(image.width, 400);
+    ASSERT_EQ(image.height, 300);
+    EXPECT_EQ(image.channels, 3);
+    ExpectNear(PixelAt(image, 100, 150), c.left);
+    ExpectNear(PixelAt(image, 300, 150), c.right);
+  }
+}
+
+// Transparent pixels carry black; weighting by alpha keeps them from darkening the blue edge.
+TEST(ThumbnailTest, TransparencyKeepsEdgeColours) {
+  const char* picture = "-size 800x600 xc:none -fill blue -draw 'rectangle 400,0 799,599'";
+  TempDir dir;
+  for (const char* kind : {"PNG32:", "PNG8:", "-interlace PNG PNG32:", "-depth 16 PNG64:"}) {
+    SCOPED_TRACE(kind);
+    const std::string path = dir / "alpha.png";
+    ASSERT_TRUE(Convert(util::Format("%s %s%s", picture, kind, path)));
+    const img::Image image = Thumbnail(path);
+    ASSERT_EQ(image.channels, 4);
+    EXPECT_EQ(PixelAt(image, 100, 150).a, 0);
+    ExpectNear(PixelAt(image, 300, 150), {0, 0, 255, 255}, 0);
+    for (int x = 196; x < 204; ++x) {
+      const Rgba edge = PixelAt(image, x, 150);
+      if (edge.a > 0) {
+        EXPECT_EQ(edge.b, 255) << "x " << x << " alpha " << edge.a;
+      }
+    }
+  }
+}
+
+TEST(ThumbnailTest, OpaqueAlphaChannelGivesRgb) {
+  TempDir dir;
+  const std::string path = dir / "opaque.png";
+  ASSERT_TRUE(Convert("-size 50x40 xc:green -alpha set PNG32:" + path));
+  EXPECT_EQ(Thumbnail(path).channels, 3);
+}
+
+}  // namespace
