@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "task/task_image.h"
+
+namespace task {
+
+// The images waiting for compression, first in, first out, each at most once (by identity). The task
+// manager appends and removes under its own lock; the dispatcher pops with no other lock held. The
+// queue's lock is innermost: nothing that takes another lock runs under it.
+class ImageQueue {
+ public:
+  using Image = std::shared_ptr<TaskImage>;
+
+  // Puts image at the back unless it is already waiting (then it keeps its place).
+  void Append(const Image& image);
+  // Takes image out if it is waiting, keeping the order of the others.
+  void Remove(const Image& image);
+  // The front image, taken out; null when none is waiting.
+  Image Pop();
+  // Like Pop, but waits up to timeout for an image to be appended.
+  Image WaitPop(std::chrono::milliseconds timeout);
+  std::size_t Length() const;
+  // The zero-based position of image, or -1 when it is not waiting.
+  long IndexOf(const Image& image) const;
+
+ private:
+  long indexOf(const Image& image) const;
+  Image popFront();
+
+  mutable std::mutex mu;
+  std::condition_variable appended;
+  // Guarded by mu. `members` holds what `list` holds, so Append stays constant time when a request
+  // queues every one of many registered images.
+  std::deque<Image> list;
+  std::unordered_set<const TaskImage*> members;
+};
+
+}  // namespace task

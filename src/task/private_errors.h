@@ -1,0 +1,13 @@
+#pragma once
+
+#include "util/error.h"
+
+// The task package's own failures that never leave it (they reach only logs). Fixed values: compare with Is().
+namespace task {
+
+extern const util::Error errorFormatNotSupported;
+extern const util::Error errorAlreadyCompressed;
+extern const util::Error errorNotCompressed;
+extern const util::Error errorNoBackup;
+
+}  // namespace task

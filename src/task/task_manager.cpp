@@ -1,0 +1,98 @@
+#include "task/task_manager.h"
+
+#include "log/log.h"
+#include "task/image_files.h"
+#include "task/private_errors.h"
+#include "util/files.h"
+
+namespace task {
+
+std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths) {
+  // The walk can be long; it needs no lock, so other operations go on meanwhile.
+  const std::map<std::string, util::FileInfo> found = util::GrepImages(paths);
+  std::scoped_lock lock(mu);
+  std::vector<ImagePtr> added;
+  // The map is in ascending byte order, so identifiers increase along the paths.
+  for (const auto& [path, info] : found) {
+    if (path2image.contains(path)) continue;
+    ImagePtr image = NewTaskImage(path, info.size);
+    registerImage(image);
+    added.push_back(std::move(image));
+  }
+  return added;
+}
+
+std::vector<ImagePtr> TaskManager::Images() {
+  std::scoped_lock lock(mu);
+  std::vector<ImagePtr> images;
+  images.reserve(path2image.size());
+  for (const auto& entry : path2image) images.push_back(entry.second);
+  return images;
+}
+
+ImagePtr TaskManager::GetImage(const std::string& entry) {
+  std::scoped_lock lock(mu);
+  return lookup(entry);
+}
+
+void TaskManager::Remove(const std::vector<std::string>& entries) {
+  std::scoped_lock lock(mu);
+  for (const std::string& entry : entries) {
+    const ImagePtr image = lookup(entry);
+    if (!image) continue;
+    unregister(image);
+    std::scoped_lock imageLock(image->mu);
+    util::Error err = image->unbackup();
+    if (err && !err.Is(errorNoBackup)) logging::Warn("[task] remove !!! %v %v", image->Path, err);
+    if (!image->thumbnailPath.empty()) RemoveFile(image->thumbnailPath);
+  }
+}
+
+void TaskManager::Restore(const std::vector<std::string>& entries) {
+  std::scoped_lock lock(mu);
+  for (const std::string& entry : entries) {
+    const ImagePtr image = lookup(entry);
+    if (!image) continue;
+    util::Error err = image->Restore();
+    if (err && !err.Is(errorNotCompressed)) logging::Warn("[task] restore !!! %v %v", image->Path, err);
+    waitingQueue.Remove(image);
+  }
+}
+
+void TaskManager::Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option) {
+  std::scoped_lock lock(mu);
+  std::vector<ImagePtr> targets;
+  if (entries.empty()) {
+    for (const auto& entry : path2image) targets.push_back(entry.second);
+  }
+  for (const std::string& entry : entries) {
+    if (ImagePtr image = lookup(entry)) targets.push_back(std::move(image));
+  }
+  for (const ImagePtr& image : targets) {
+    {
+      // A compressed image keeps the option it was compressed with, so its restore stays right.
+      std::scoped_lock imageLock(image->mu);
+      if (!image->isCompressed) image->option = option;
+    }
+    waitingQueue.Append(image);
+  }
+}
+
+ImagePtr TaskManager::lookup(const std::string& entry) const {
+  if (auto it = id2image.find(entry); it != id2image.end()) return it->second;
+  if (auto it = path2image.find(entry); it != path2image.end()) return it->second;
+  return nullptr;
+}
+
+void TaskManager::registerImage(const ImagePtr& image) {
+  id2image.emplace(image->ID, image);
+  path2image.emplace(image->Path, image);
+}
+
+void TaskManager::unregister(const ImagePtr& image) {
+  if (path2image.erase(image->Path) == 0) return;
+  id2image.erase(image->ID);
+  waitingQueue.Remove(image);
+}
+
+}  // namespace task

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+#include "task/task_image.h"
+
+namespace task {
+
+// Reaches the image's package-private state, which tests set up and check directly.
+class TaskImagePeer {
+ public:
+  static void SetOption(TaskImage& image, Option option) {
+    const auto lock = image.Lock();
+    image.option = std::make_shared<const Option>(std::move(option));
+  }
+  static bool IsReplacing(const TaskImage& image) { return image.isReplacing(); }
+  static bool IsReplacingWithDifferentFormat(const TaskImage& image) { return image.isReplacingWithDifferentFormat(); }
+  static std::string BackupPath(const TaskImage& image) {
+    const auto lock = image.Lock();
+    return image.backupPath;
+  }
+  static util::Error Unbackup(TaskImage& image) {
+    const auto lock = image.Lock();
+    return image.unbackup();
+  }
+  static void SetThumbnailPath(TaskImage& image, std::string path) {
+    const auto lock = image.Lock();
+    image.thumbnailPath = std::move(path);
+  }
+};
+
+}  // namespace task
+
+namespace task_testing {
+
+// A temporary cache folder, tool folder and image folder, with the configuration pointed at them for
+// the test's duration. Fake tools are shell scripts that write an output of a chosen size and log their
+// command lines.
+class TaskTest : public ::testing::Test {
+ protected:
+  TaskTest();
+  ~TaskTest() override;
+
+  // Installs every compressor as a script running body, after it has set $in (the input), $out (where
+  // the output goes; empty for cjpeg-mod, which writes to standard output) and logged its arguments.
+  void InstallTools(const std::string& body);
+  // Every tool writes an output of size bytes.
+  void InstallToolsWriting(int size);
+  // The tool command lines run so far, one per line.
+  std::string ToolLog() const;
+
+  // An image file of size bytes whose content starts with the signature of format ("png", "jpg", "gif",
+  // "bmp").
+  std::string MakeImage(const std::string& name, const std::string& format, int size = 1000);
+  std::string BackupFolder() const { return temp / "cache/backup"; }
+
+  testing_support::TempDir temp;
+  std::string images;
+};
+
+// The names in folder, sorted; empty for a missing folder.
+std::string ListFolder(const std::string& folder);
+
+}  // namespace task_testing

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "task/cache_name.h"
+#include "task/errors.h"
+#include "task/private_errors.h"
+#include "task/task_fixture.h"
+#include "task/task_image.h"
+
+namespace task {
+namespace {
+
+using task_testing::ListFolder;
+using task_testing::TaskTest;
+using testing_support::ReadFile;
+
+struct PathCase {
+  std::string outputDir;
+  std::string format;
+  std::string outputPath;
+  bool replacing;
+  bool differentFormat;
+};
+
+TEST(TaskImagePaths, FollowTheOption) {
+  const PathCase cases[] = {
+      {"", "", "/in/a.jpg", true, false},
+      {"", "webp_lossless", "/in/a.jpg.webp", true, true},
+      {"", "webp_lossy", "/in/a.jpg.webp", true, true},
+      {"/out/", "", "/out/a.jpg", false, false},
+      {"/out", "webp_lossy", "/out/a.jpg.webp", false, false},
+      {"/in/", "", "/in/a.jpg", true, false},
+      {"/in/./x/..", "", "/in/a.jpg", true, false},
+      {"/in", "webp_lossless", "/in/a.jpg.webp", true, true},
+      {"", "avif", "/in/a.jpg", true, false},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.outputDir + " " + c.format);
+    auto image = NewTaskImage("/in/a.jpg", 10);
+    TaskImagePeer::SetOption(*image, {c.outputDir, c.format});
+    const auto lock = image->Lock();
+    EXPECT_EQ(image->OutputPath(), c.outputPath);
+    EXPECT_EQ(TaskImagePeer::IsReplacing(*image), c.replacing);
+    EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), c.differentFormat);
+    EXPECT_EQ(image->OriginalImagePath(), "/in/a.jpg");
+    EXPECT_EQ(image->CompressedImagePath(), "");
+  }
+}
+
+TEST(TaskImageIdentity, IdentifiersCountUpAndFieldsStartEmpty) {
+  auto first = NewTaskImage("/a.png", 5);
+  auto second = NewTaskImage("/a.png", 5);
+  EXPECT_EQ(std::stoll(second->ID), std::stoll(first->ID) + 1);
+  EXPECT_EQ(first->Path, "/a.png");
+  EXPECT_EQ(first->OriginalSize, 5);
+  EXPECT_FALSE(first->Snapshot().IsCompressed);
+  EXPECT_EQ(first->Snapshot().CompressedSize, 0);
+}
+
+TEST(CacheName, IsUrlSafeBase64OrAHashForLongPaths) {
+  EXPECT_EQ(CacheName("/a/b?>.png"), "L2EvYj8-LnBuZw==");
+  EXPECT_EQ(CacheName(std::string(189, 'a')).size(), 252u);
+  const std::string longName = CacheName(std::string(190, 'a'));
+  EXPECT_EQ(longName, CacheName(std::string(190, 'a')));
+  EXPECT_NE(longName, CacheName(std::string(191, 'a')));
+  EXPECT_EQ(longName.rfind("sha256.", 0), 0u);
+  EXPECT_EQ(longName.size(), 7u + 64u);
+}
+
+class TaskImageCompress : public TaskTest {
+ protected:
+  std::shared_ptr<TaskImage> Image(const std::string& name, const std::string& format, Option option = {}) {
+    auto image = NewTaskImage(MakeImage(name, format), 1000);
+    TaskImagePeer::SetOption(*image, std::move(option));
+    return image;
+  }
+  static bool Compressed(TaskImage& image) {
+    const auto lock = image.Lock();
+    return image.IsCompressed();
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+};
+
+TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
+  InstallToolsWriting(100);
+  auto image = Image("a.png", "png");
+  ::chmod(image->Path.c_str(), 0640);
+  const std::string before = ReadFile(image->Path);
+
+  ASSERT_TRUE(image->Compress().ok());
+  const std::string backup = BackupFolder() + "/" + CacheName(image->Path);
+  EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
+  EXPECT_EQ(Mode(image->Path), 0640u);
+  EXPECT_EQ(ReadFile(backup), before);
+  EXPECT_EQ(ListFolder(images), "a.png");  // no scratch copy left
+  EXPECT_TRUE(image->Snapshot().IsCompressed);
+  EXPECT_EQ(image->Snapshot().CompressedSize, 100);
+  {
+    const auto lock = image->Lock();
+    EXPECT_EQ(image->OriginalImagePath(), backup);
+    EXPECT_EQ(image->CompressedImagePath(), image->Path);
+  }
+
+  EXPECT_TRUE(image->Compress().Is(errorAlreadyCompressed));
+  EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
+
+  ASSERT_TRUE(image->Restore().ok());
+  EXPECT_EQ(ReadFile(image->Path), before);
+  EXPECT_EQ(Mode(image->Path), 0640u);
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
+  EXPECT_FALSE(image->Snapshot().IsCompressed);
+  EXPECT_EQ(image->Snapshot().CompressedSize, 0);
+  EXPECT_TRUE(image->Restore().Is(errorNotCompressed));
+  EXPECT_TRUE(TaskImagePeer::Unbackup(*image).Is(errorNoBackup));
+}
+
+TEST_F(TaskImageCompress, EachFormatGoesToItsCompressorByContent) {
+  InstallToolsWriting(100);
+  const std::pair<std::string, std::string> cases[] = {
+      {"png", "pngquant-mod"}, {"jpg", "cjpeg-mod"}, {"gif", "gifsicle"}};
+  for (const auto& [format, tool] : cases) {
+    SCOPED_TRACE(format);
+    auto image = Image(format + "-named.jpeg", format);
+    ASSERT_TRUE(image->Compress().ok());
+    EXPECT_NE(ToolLog().find(tool + " "), std::string::npos);
+    EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
+  }
+}
+
+TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
+  InstallToolsWriting(100);
+  auto image = Image("photo.png", "png", {"", "webp_lossy"});
+  const std::string before = ReadFile(image->Path);
+
+  ASSERT_TRUE(image->Compress().ok());
+  EXPECT_EQ(ListFolder(images), "photo.png.webp");
+  EXPECT_NE(ToolLog().find("cwebp -o " + image->Path + ".webp -- " + image->Path), std::string::npos);
+  {
+    const auto lock = image->Lock();
+    EXPECT_EQ(ReadFile(image->OriginalImagePath()), before);
+  }
+
+  ASSERT_TRUE(image->Restore().ok());
+  EXPECT_EQ(ListFolder(images), "photo.png");
+  EXPECT_EQ(ReadFile(image->Path), before);
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
+}
+
+TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
+  InstallToolsWriting(100);
+  const std::string out = temp / "out";
+  std::filesystem::create_directories(out);
+  auto image = Image("a.gif", "gif", {out + "/", ""});
+  const std::string before = ReadFile(image->Path);
+
+  ASSERT_TRUE(image->Compress().ok());
+  EXPECT_EQ(ReadFile(out + "/a.gif"), std::string(100, '\0'));
+  EXPECT_EQ(ReadFile(image->Path), before);
+  EXPECT_EQ(TaskImagePeer::BackupPath(*image), "");
+  {
+    const auto lock = image->Lock();
+    EXPECT_EQ(image->OriginalImagePath(), image->Path);
+    EXPECT_EQ(image->CompressedImagePath(), out + "/a.gif");
+  }
+
+  ASSERT_TRUE(image->Restore().ok());
+  EXPECT_EQ(ListFolder(out), "");
+  EXPECT_EQ(ReadFile(image->Path), before);
+}
+
+TEST_F(TaskImageCompress, OutputsNotSmallerRollBack) {
+  for (int size : {1000, 2000}) {
+    SCOPED_TRACE(size);
+    InstallToolsWriting(size);
+    for (const Option& option : {Option{}, Option{"", "webp_lossless"}}) {
+      auto image = Image("a.png", "png", option);
+      const std::string before = ReadFile(image->Path);
+      EXPECT_TRUE(image->Compress().Is(ErrorCompressLarger));
+      EXPECT_EQ(ReadFile(image->Path), before);
+      EXPECT_EQ(ListFolder(images), "a.png");
+      EXPECT_EQ(ListFolder(BackupFolder()), "");
+      EXPECT_FALSE(Compressed(*image));
+      EXPECT_EQ(image->Snapshot().CompressedSize, size);
+    }
+  }
+}
+
+TEST_F(TaskImageCompress, AFailingCompressorLeavesTheImageUntouched) {
+  InstallTools("head -c 10 /dev/zero > \"${out:-/dev/null}\"; echo broken >&2; exit 1");
+  for (const char* format : {"png", "jpg", "gif"}) {
+    SCOPED_TRACE(format);
+    auto image = Image(std::string("a.") + format, format);
+    const std::string before = ReadFile(image->Path);
+    const util::Error err = image->Compress();
+    EXPECT_TRUE(err);
+    EXPECT_FALSE(err.Is(ErrorCompressLarger));
+    EXPECT_EQ(ReadFile(image->Path), before);
+    EXPECT_EQ(ListFolder(images), std::string("a.") + format);
+    EXPECT_EQ(ListFolder(BackupFolder()), "");
+    EXPECT_FALSE(Compressed(*image));
+    std::filesystem::remove(image->Path);
+  }
+}
+
+TEST_F(TaskImageCompress, RefusesWhatItCannotCompressWithoutRunningATool) {
+  InstallToolsWriting(100);
+  testing_support::WriteFile(images + "/short.png", "\x89PN");
+  const std::shared_ptr<TaskImage> refused[] = {
+      Image("bitmap.png", "bmp"),
+      NewTaskImage(images + "/short.png", 3),
+      NewTaskImage(images + "/missing.png", 3),
+  };
+  for (const auto& image : refused) {
+    SCOPED_TRACE(image->Path);
+    EXPECT_TRUE(image->Compress().Is(errorFormatNotSupported));
+  }
+  auto avif = Image("a.png", "png", {"", "avif"});
+  const std::string before = ReadFile(avif->Path);
+  EXPECT_TRUE(avif->Compress().Is(errorFormatNotSupported));
+  EXPECT_EQ(ReadFile(avif->Path), before);
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
+  EXPECT_EQ(ToolLog(), "");
+}
+
+TEST_F(TaskImageCompress, AFailedRollBackKeepsTheBackupUntilARetrySucceeds) {
+  InstallToolsWriting(100);
+  auto image = Image("a.png", "png");
+  const std::string before = ReadFile(image->Path);
+  ASSERT_TRUE(image->Compress().ok());
+  const std::string backup = TaskImagePeer::BackupPath(*image);
+  std::filesystem::rename(backup, backup + ".away");
+
+  EXPECT_TRUE(image->Restore());
+  EXPECT_TRUE(Compressed(*image));
+  EXPECT_EQ(TaskImagePeer::BackupPath(*image), backup);
+  EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
+  EXPECT_EQ(ListFolder(images), "a.png");
+
+  std::filesystem::rename(backup + ".away", backup);
+  ASSERT_TRUE(image->Restore().ok());
+  EXPECT_EQ(ReadFile(image->Path), before);
+  EXPECT_FALSE(Compressed(*image));
+}
+
+TEST_F(TaskImageCompress, AFailedBackupRunsNoTool) {
+  InstallToolsWriting(100);
+  testing_support::WriteFile(temp / "cache", "a file where the cache folder should be");
+  auto image = Image("a.png", "png");
+  EXPECT_TRUE(image->Compress());
+  EXPECT_EQ(ToolLog(), "");
+  EXPECT_FALSE(Compressed(*image));
+}
+
+}  // namespace
+}  // namespace task
