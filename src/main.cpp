@@ -1,1 +1,86 @@
-int main() { return 0; }
+// Start-up: configuration defaults (cfg::CFG, before main), the task manager, the event channel, the
+// log, the options, the start-up lines, then serving until the process is killed.
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cfg/cfg.h"
+#include "cfg/flags.h"
+#include "http/server.h"
+#include "log/log.h"
+#include "util/console.h"
+#include "util/panic.h"
+#include "web/router.h"
+#include "web/startup.h"
+
+namespace {
+
+void setupLogging() {
+  logging::Setup(cfg::CFG.Debug ? logging::Level::Debug : logging::Level::Info);
+  http::SetDebugMode(cfg::CFG.Debug);
+}
+
+struct Options {
+  int32_t port = 8080;
+  std::string host;
+};
+
+// Parses the command line into CFG and the listen options; an option error ends the process with 2.
+Options parseOptions(int argc, char** argv) {
+  cfg::FlagSet flags(argv[0]);
+  int32_t* port = flags.Int("port", 8080, "server port");
+  std::string* binDir = flags.String("binDir", "", "dir for image processing executables");
+  std::string* cacheDir = flags.String("cacheDir", "", "dir for image backup and thumbnails");
+  std::string* host = flags.String("host", "", "address to listen on (default loopback only)");
+  switch (flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
+    case cfg::FlagSet::Outcome::Ok:
+      break;
+    case cfg::FlagSet::Outcome::Help:
+      util::WriteStderr(flags.Usage());
+      std::exit(2);
+    case cfg::FlagSet::Outcome::Failed:
+      util::WriteStderr(flags.Problem() + "\n" + flags.Usage());
+      std::exit(2);
+  }
+  if (!binDir->empty()) cfg::CFG.BinDir = *binDir;
+  if (!cacheDir->empty()) cfg::CFG.CacheDir = *cacheDir;
+  return {*port, *host};
+}
+
+void writeStartupLines(int32_t port) {
+  std::thread([port] {
+    logging::Info("%v", cfg::CFG.ToString());
+    logging::Info("Server Starting...");
+    logging::Info("port=%v", port);
+  }).detach();
+}
+
+// Serves until the process ends; a failure to serve is raised.
+void startServer(const std::string& addr) {
+  std::unique_ptr<http::Engine> engine = web::Router();
+  util::PanicIf(http::Serve(*engine, addr));
+}
+
+std::string listenAddress(const Options& options) {
+  std::string host = options.host;
+  if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
+  return host + ":" + std::to_string(options.port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  web::StartTaskManager();
+  web::ConnectEventChannel();
+  setupLogging();
+  const Options options = parseOptions(argc, argv);
+  writeStartupLines(options.port);
+  try {
+    startServer(listenAddress(options));
+  } catch (const util::Panic& failure) {
+    util::WriteStderr("panic: " + std::string(failure.what()) + "\n");
+    // Ends at once: the start-up thread may still be writing, and nothing needs flushing.
+    std::_Exit(2);
+  }
+}

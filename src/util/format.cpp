@@ -4,9 +4,17 @@ namespace util::detail {
 
 namespace {
 
+// Width counts characters, not bytes: UTF-8 continuation bytes add nothing.
+std::size_t CharacterCount(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 // Pads text to width: on the right when left-aligned, else on the left with fill.
 void AppendPadded(std::string& out, const std::string& text, std::size_t width, bool left, char fill) {
-  std::size_t pad = width > text.size() ? width - text.size() : 0;
+  std::size_t length = CharacterCount(text);
+  std::size_t pad = width > length ? width - length : 0;
   if (left) {
     out += text;
     out.append(pad, ' ');

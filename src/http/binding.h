@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.h"
+
+// Body binding: fills a record from one JSON value. A handler describes its record once:
+//
+//   struct IDsAndOption { std::vector<std::string> ids; Option option; };
+//   static const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
+//       .Texts("ids", &IDsAndOption::ids).Nested("option", &IDsAndOption::option, kOption);
+//
+// Keys match exactly first, then without regard to letter case; unknown keys are ignored; null or a
+// missing key leaves a field as it is; a later duplicate wins.
+namespace http {
+
+// The type-erased description the binder walks.
+struct RecordSpec {
+  enum class Kind { Text, Texts, Nested };
+  struct Field {
+    std::string key;
+    Kind kind;
+    std::function<void*(void* record)> locate;  // the field's address inside a record
+    std::shared_ptr<const RecordSpec> nested;
+  };
+  std::string name;
+  std::vector<Field> fields;
+};
+
+template <class T>
+class Record {
+ public:
+  explicit Record(std::string name) : spec_(std::make_shared<RecordSpec>()) { spec_->name = std::move(name); }
+
+  Record& Text(std::string key, std::string T::*member) {
+    return Add(std::move(key), RecordSpec::Kind::Text, member, nullptr);
+  }
+  Record& Texts(std::string key, std::vector<std::string> T::*member) {
+    return Add(std::move(key), RecordSpec::Kind::Texts, member, nullptr);
+  }
+  template <class U>
+  Record& Nested(std::string key, U T::*member, const Record<U>& inner) {
+    return Add(std::move(key), RecordSpec::Kind::Nested, member, inner.spec());
+  }
+
+  std::shared_ptr<const RecordSpec> spec() const { return spec_; }
+
+ private:
+  template <class M>
+  Record& Add(std::string key, RecordSpec::Kind kind, M T::*member, std::shared_ptr<const RecordSpec> nested) {
+    spec_->fields.push_back({std::move(key), kind,
+                             [member](void* record) -> void* { return &(static_cast<T*>(record)->*member); },
+                             std::move(nested)});
+    return *this;
+  }
+  std::shared_ptr<RecordSpec> spec_;
+};
+
+// Reads one JSON value from body (bytes after it are not read) into record, described by spec. The error
+// says what was wrong: the JSON parser's text, or which key had the wrong type.
+util::Error BindJSON(std::string_view body, const RecordSpec& spec, void* record);
+
+template <class T>
+util::Error BindJSON(std::string_view body, const Record<T>& spec, T& record) {
+  return BindJSON(body, *spec.spec(), &record);
+}
+
+}  // namespace http

@@ -1,0 +1,88 @@
+#include "http/context.h"
+
+#include <strings.h>
+
+#include <atomic>
+
+#include "http/hijack.h"
+#include "http/request_log.h"
+#include "util/console.h"
+#include "util/format.h"
+
+namespace http {
+
+namespace {
+std::atomic<bool> debug_mode{false};
+}
+
+void SetDebugMode(bool on) { debug_mode.store(on, std::memory_order_relaxed); }
+bool DebugMode() { return debug_mode.load(std::memory_order_relaxed); }
+void DebugPrint(std::string_view text) {
+  if (DebugMode()) util::WriteStderr("[zorv-debug] " + std::string(text));
+}
+
+std::string_view FindHeader(const Headers& headers, std::string_view name) {
+  for (const auto& [key, value] : headers)
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+  return {};
+}
+
+std::string Context::Param(std::string_view name) const {
+  for (const auto& [key, value] : params_)
+    if (key == name) return value;
+  return {};
+}
+
+std::string Context::ClientIP() const {
+  return ClientAddress(GetHeader("X-Forwarded-For"), GetHeader("X-Real-Ip"), request_.remote);
+}
+
+void Context::Status(int status) {
+  if (written_ && status != status_)
+    DebugPrint(util::Format("[WARNING] Headers were already written. Wanted to override status code %d with %d\n",
+                            status_, status));
+  status_ = status;
+}
+
+void Context::SetHeader(std::string name, std::string value) {
+  answer_headers_.emplace_back(std::move(name), std::move(value));
+}
+
+void Context::WriteHead(int status, uint64_t content_length) {
+  Status(status);
+  if (written_) return;
+  written_ = true;
+  transport_.WriteHead(status, answer_headers_, content_length);
+}
+
+void Context::JSON(int status, const Json& value) {
+  if (FindHeader(answer_headers_, "Content-Type").empty())
+    SetHeader("Content-Type", "application/json; charset=utf-8");
+  std::string body = value.Encode();
+  WriteHead(status, body.size());
+  WriteBody(body);
+}
+
+void Context::Data(int status, std::string_view content_type, std::string_view body) {
+  SetHeader("Content-Type", std::string(content_type));
+  WriteHead(status, body.size());
+  WriteBody(body);
+}
+
+void Context::AbortWithStatus(int status) {
+  WriteHead(status, 0);
+  aborted_ = true;
+}
+
+void Context::AbortWithError(int status, const util::Error& err) {
+  AbortWithStatus(status);
+  errors_.push_back(err.message());
+}
+
+HijackedConnection Context::Hijack() {
+  hijacked_ = true;
+  written_ = true;
+  return transport_.Hijack();
+}
+
+}  // namespace http

@@ -1,0 +1,98 @@
+#include "http/engine.h"
+
+#include <exception>
+
+#include "http/guard.h"
+#include "http/recovery.h"
+#include "http/request_log.h"
+#include "http/url.h"
+#include "log/log.h"
+#include "util/format.h"
+
+namespace http {
+
+Engine::Engine() { DebugPrint("[WARNING] Running in debug mode: unset zorv_debug to switch to release mode.\n"); }
+
+void Engine::GET(std::string path, std::string name, Handler handler) {
+  Add("GET", std::move(path), std::move(name), std::move(handler));
+}
+
+void Engine::POST(std::string path, std::string name, Handler handler) {
+  Add("POST", std::move(path), std::move(name), std::move(handler));
+}
+
+void Engine::Add(std::string method, std::string path, std::string name, Handler handler) {
+  // Two middleware (request log, recovery) and the handler.
+  DebugPrint(util::Format("%-6s %-25s --> %s (%d handlers)\n", method, path, name, 3));
+  router_.Add(std::move(method), std::move(path), std::move(name), std::move(handler));
+}
+
+void Engine::Handle(Context& ctx) const {
+  std::string refusal = RefusalReason(ctx.Method(), ctx.RequestHeaders(), check_host_.load(std::memory_order_relaxed));
+  if (!refusal.empty()) {
+    ctx.SetHeader("X-Content-Type-Options", "nosniff");
+    ctx.Data(403, "text/plain; charset=utf-8", refusal + "\n");
+    ctx.AddError(refusal);
+    return Log(ctx);
+  }
+  if (auto match = router_.Find(ctx.Method(), ctx.Path())) {
+    ctx.SetParams(std::move(match->params));
+    RunChain(ctx, match->route->handler);
+    if (ctx.Hijacked()) return;
+    if (!ctx.Written()) ctx.WriteHead(ctx.status(), 0);
+    return Log(ctx);
+  }
+  if (ctx.Method() == "GET" || ctx.Method() == "POST") {
+    if (auto to = router_.TrailingSlashTarget(ctx.Method(), ctx.Path())) return Redirect(ctx, *to);
+  }
+  ctx.Data(404, "text/plain", "404 page not found");
+  Log(ctx);
+}
+
+void Engine::RunChain(Context& ctx, const Handler& handler) const {
+  try {
+    handler(ctx);
+  } catch (const std::exception& e) {
+    ReportRecoveredFailure(ctx.request(), e.what());
+    ctx.AbortWithStatus(500);
+  } catch (...) {
+    ReportRecoveredFailure(ctx.request(), "unknown failure");
+    ctx.AbortWithStatus(500);
+  }
+}
+
+void Engine::Redirect(Context& ctx, const std::string& to) const {
+  const bool get = ctx.Method() == "GET";
+  const int status = get ? 301 : 307;
+  std::string location = PathEscape(to);
+  if (!ctx.request().query.empty()) location += "?" + ctx.request().query;
+  DebugPrint(util::Format("redirecting request %d: %s --> %s\n", status, ctx.Path(), to));
+  ctx.SetHeader("Location", location);
+  if (!get) return ctx.WriteHead(status, 0);
+  std::string escaped;
+  for (char c : location) {
+    switch (c) {
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '&': escaped += "&amp;"; break;
+      case '"': escaped += "&#34;"; break;
+      case '\'': escaped += "&#39;"; break;
+      default: escaped += c;
+    }
+  }
+  ctx.Data(status, "text/html; charset=utf-8", "<a href=\"" + escaped + "\">Moved Permanently</a>.\n\n");
+}
+
+void Engine::Log(const Context& ctx) const {
+  RequestLogEntry entry;
+  entry.end = std::chrono::system_clock::now();
+  entry.status = ctx.status();
+  entry.latency = std::chrono::steady_clock::now() - ctx.start();
+  entry.client = ctx.ClientIP();
+  entry.method = ctx.Method();
+  entry.path = ctx.Path();
+  entry.errors = ctx.errors();
+  logging::WriteRaw(FormatRequestLog(entry, RequestLogColours()));
+}
+
+}  // namespace http

@@ -1,0 +1,260 @@
+#include "http/file_answer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <random>
+
+#include "http/http_date.h"
+#include "http/mime.h"
+#include "util/format.h"
+
+namespace http {
+
+namespace {
+
+enum class Cond { None, True, False };
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool IsGetOrHead(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
+// If-Match / If-None-Match: only "*" can match, since the answer carries no entity tag.
+Cond CheckTagList(std::string_view header) {
+  header = Trim(header);
+  if (header.empty()) return Cond::None;
+  while (!header.empty()) {
+    std::size_t comma = header.find(',');
+    if (Trim(header.substr(0, comma)) == "*") return Cond::True;
+    if (comma == std::string_view::npos) break;
+    header.remove_prefix(comma + 1);
+  }
+  return Cond::False;
+}
+
+// True when the file was not modified after the header's time; None when there is no usable time.
+Cond NotModifiedSince(std::string_view header, std::time_t mtime) {
+  if (header.empty() || mtime <= 0) return Cond::None;
+  auto t = ParseHttpDate(header);
+  if (!t) return Cond::None;
+  return mtime <= *t ? Cond::True : Cond::False;
+}
+
+Cond CheckIfRange(std::string_view method, std::string_view header, std::time_t mtime) {
+  if (!IsGetOrHead(method) || header.empty()) return Cond::None;
+  if (header.front() == '"' || header.substr(0, 2) == "W/") return Cond::False;
+  if (mtime <= 0) return Cond::False;
+  auto t = ParseHttpDate(header);
+  return t && *t == mtime ? Cond::True : Cond::False;
+}
+
+bool ParseNumber(std::string_view s, uint64_t& out) {
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::string ContentRange(const ByteRange& r, uint64_t size) {
+  return util::Format("bytes %d-%d/%d", r.start, r.start + r.length - 1, size);
+}
+
+std::string RandomBoundary() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device device;
+  std::string out;
+  for (int i = 0; i < 60; ++i) out += kHex[device() & 0xF];
+  return out;
+}
+
+void PlainError(Context& ctx, int status, std::string_view text) {
+  ctx.SetHeader("X-Content-Type-Options", "nosniff");
+  ctx.Data(status, "text/plain; charset=utf-8", std::string(text) + "\n");
+}
+
+// The file's media type: by extension, else sniffed from its first 512 bytes.
+std::string ContentTypeOf(int fd, const std::string& path) {
+  std::string type = TypeByExtension(path);
+  if (!type.empty()) return type;
+  char head[512];
+  ssize_t n = ::pread(fd, head, sizeof head, 0);
+  return SniffContentType(std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+void SendMultipart(Context& ctx, int fd, const RangePlan& plan, const std::string& type, uint64_t size) {
+  const std::string boundary = RandomBoundary();
+  std::vector<std::string> part_heads;
+  uint64_t total = 0;
+  for (std::size_t i = 0; i < plan.ranges.size(); ++i) {
+    part_heads.push_back(util::Format("%s--%s\r\nContent-Range: %s\r\nContent-Type: %s\r\n\r\n", i ? "\r\n" : "",
+                                      boundary, ContentRange(plan.ranges[i], size), type));
+    total += part_heads.back().size() + plan.ranges[i].length;
+  }
+  const std::string closing = "\r\n--" + boundary + "--\r\n";
+  total += closing.size();
+  ctx.SetHeader("Content-Type", "multipart/byteranges; boundary=" + boundary);
+  ctx.WriteHead(206, total);
+  for (std::size_t i = 0; i < plan.ranges.size(); ++i) {
+    ctx.WriteBody(part_heads[i]);
+    ctx.WriteFile(fd, plan.ranges[i].start, plan.ranges[i].length);
+  }
+  ctx.WriteBody(closing);
+}
+
+// Closes the descriptor when the answer is done.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Preconditions EvaluatePreconditions(std::string_view method, const Headers& headers, std::time_t mtime) {
+  Preconditions result;
+  Cond match = CheckTagList(FindHeader(headers, "If-Match"));
+  if (match == Cond::None) match = NotModifiedSince(FindHeader(headers, "If-Unmodified-Since"), mtime);
+  if (match == Cond::False) {
+    result.outcome = Precondition::Failed;
+    return result;
+  }
+  Cond none_match = CheckTagList(FindHeader(headers, "If-None-Match"));
+  if (none_match == Cond::True) {
+    result.outcome = IsGetOrHead(method) ? Precondition::NotModified : Precondition::Failed;
+    return result;
+  }
+  if (none_match == Cond::None && IsGetOrHead(method) &&
+      NotModifiedSince(FindHeader(headers, "If-Modified-Since"), mtime) == Cond::True) {
+    result.outcome = Precondition::NotModified;
+    return result;
+  }
+  result.use_range = CheckIfRange(method, FindHeader(headers, "If-Range"), mtime) != Cond::False;
+  return result;
+}
+
+RangePlan PlanRanges(std::string_view header, uint64_t size) {
+  RangePlan plan;
+  if (header.empty()) return plan;
+  auto invalid = [&plan](const char* why) {
+    plan.kind = RangePlan::Kind::Unsatisfiable;
+    plan.ranges.clear();
+    plan.problem = why;
+    return plan;
+  };
+  constexpr std::string_view kPrefix = "bytes=";
+  if (header.substr(0, kPrefix.size()) != kPrefix) return invalid("invalid range");
+  header.remove_prefix(kPrefix.size());
+  bool no_overlap = false;
+  while (true) {
+    std::size_t comma = header.find(',');
+    std::string_view spec = Trim(header.substr(0, comma));
+    if (!spec.empty()) {
+      std::size_t dash = spec.find('-');
+      if (dash == std::string_view::npos) return invalid("invalid range");
+      std::string_view first = Trim(spec.substr(0, dash)), last = Trim(spec.substr(dash + 1));
+      ByteRange r;
+      uint64_t a = 0, b = 0;
+      if (first.empty()) {
+        if (!ParseNumber(last, b)) return invalid("invalid range");
+        if (b == 0) {
+          no_overlap = true;  // an empty suffix selects nothing
+        } else {
+          r.start = size - std::min(b, size);
+          r.length = size - r.start;
+          if (r.length == 0) no_overlap = true;
+          else plan.ranges.push_back(r);
+        }
+      } else {
+        if (!ParseNumber(first, a)) return invalid("invalid range");
+        if (a >= size) {
+          no_overlap = true;
+        } else {
+          r.start = a;
+          if (last.empty()) {
+            r.length = size - a;
+          } else {
+            if (!ParseNumber(last, b) || a > b) return invalid("invalid range");
+            r.length = std::min(b, size - 1) - a + 1;
+          }
+          plan.ranges.push_back(r);
+        }
+      }
+    }
+    if (comma == std::string_view::npos) break;
+    header.remove_prefix(comma + 1);
+  }
+  if (plan.ranges.empty()) {
+    if (no_overlap) return invalid("invalid range: failed to overlap");
+    return plan;
+  }
+  uint64_t total = 0;
+  for (const auto& r : plan.ranges) total += r.length;
+  if (total > size) {
+    plan.ranges.clear();
+    return plan;
+  }
+  plan.kind = RangePlan::Kind::Partial;
+  return plan;
+}
+
+bool HasDotDotSegment(std::string_view path) {
+  if (path.find("..") == std::string_view::npos) return false;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+      if (path.substr(begin, i - begin) == "..") return true;
+      begin = i + 1;
+    }
+  }
+  return false;
+}
+
+void ServeFile(Context& ctx, const std::string& path) {
+  if (HasDotDotSegment(ctx.Path())) return PlainError(ctx, 400, "invalid URL path");
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat st {};
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+    int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return PlainError(ctx, 404, "404 page not found");
+    if (err == EACCES || err == EPERM) return PlainError(ctx, 403, "403 Forbidden");
+    return PlainError(ctx, 500, "500 Internal Server Error");
+  }
+  // Only regular files are served; a folder in an image's place counts as missing.
+  if (!S_ISREG(st.st_mode)) return PlainError(ctx, 404, "404 page not found");
+  const std::time_t mtime = st.st_mtime;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (mtime > 0) ctx.SetHeader("Last-Modified", FormatHttpDate(mtime));
+
+  Preconditions pre = EvaluatePreconditions(ctx.Method(), ctx.RequestHeaders(), mtime);
+  if (pre.outcome == Precondition::NotModified) return ctx.WriteHead(304, 0);
+  if (pre.outcome == Precondition::Failed) return ctx.WriteHead(412, 0);
+
+  const std::string type = ContentTypeOf(file.fd, path);
+  ctx.SetHeader("Accept-Ranges", "bytes");
+  RangePlan plan = PlanRanges(pre.use_range ? ctx.GetHeader("Range") : std::string_view(), size);
+  if (plan.kind == RangePlan::Kind::Unsatisfiable) {
+    ctx.SetHeader("Content-Range", util::Format("bytes */%d", size));
+    return PlainError(ctx, 416, plan.problem);
+  }
+  if (plan.kind == RangePlan::Kind::Partial && plan.ranges.size() > 1)
+    return SendMultipart(ctx, file.fd, plan, type, size);
+  ctx.SetHeader("Content-Type", type);
+  ByteRange whole{0, size};
+  if (plan.kind == RangePlan::Kind::Partial) {
+    whole = plan.ranges.front();
+    ctx.SetHeader("Content-Range", ContentRange(whole, size));
+  }
+  ctx.WriteHead(plan.kind == RangePlan::Kind::Partial ? 206 : 200, whole.length);
+  ctx.WriteFile(file.fd, whole.start, whole.length);
+}
+
+void Context::File(const std::string& path) { ServeFile(*this, path); }
+
+}  // namespace http

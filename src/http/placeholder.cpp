@@ -1,1 +1,0 @@
-namespace zorv_placeholder_http {}

@@ -1,0 +1,38 @@
+#include "http/recovery.h"
+
+#include <boost/stacktrace.hpp>
+#include <ctime>
+
+#include "util/console.h"
+#include "util/format.h"
+
+namespace http {
+
+namespace {
+
+std::string RequestHead(const Request& r) {
+  std::string head = util::Format("%s %s HTTP/%d.%d\r\n", r.method, r.target, r.version / 10, r.version % 10);
+  for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
+  return head;
+}
+
+std::string Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm);
+  return text;
+}
+
+}  // namespace
+
+void ReportRecoveredFailure(const Request& request, std::string_view message) {
+  std::string stack = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
+  util::WriteStderr("\n\n\x1b[31m" + Now() + " " +
+                    util::Format("[Recovery] panic recovered:\n%s\n%s\n%s%s", RequestHead(request), message, stack,
+                                 "\x1b[0m") +
+                    "\n");
+}
+
+}  // namespace http

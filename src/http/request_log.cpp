@@ -1,0 +1,78 @@
+#include "http/request_log.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "http/duration.h"
+#include "util/console.h"
+#include "util/format.h"
+
+namespace http {
+
+namespace {
+
+constexpr const char* kReset = "\x1b[0m";
+
+const char* StatusColour(int status) {
+  if (status >= 200 && status < 300) return "\x1b[97;42m";
+  if (status >= 300 && status < 400) return "\x1b[90;47m";
+  if (status >= 400 && status < 500) return "\x1b[97;43m";
+  return "\x1b[97;41m";
+}
+
+const char* MethodColour(std::string_view method) {
+  if (method == "GET") return "\x1b[97;44m";
+  if (method == "POST") return "\x1b[97;46m";
+  if (method == "PUT") return "\x1b[97;43m";
+  if (method == "DELETE") return "\x1b[97;41m";
+  if (method == "PATCH") return "\x1b[97;42m";
+  if (method == "HEAD") return "\x1b[97;45m";
+  if (method == "OPTIONS") return "\x1b[90;47m";
+  return kReset;
+}
+
+std::string LocalTime(std::chrono::system_clock::time_point when) {
+  std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d - %H:%M:%S", &tm);
+  return text;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
+  std::string errors;
+  for (std::size_t i = 0; i < e.errors.size(); ++i) errors += util::Format("Error #%02d: %s\n", i + 1, e.errors[i]);
+  return util::Format("[zorv] %v |%s %3d %s| %13v | %15s |%s  %s %-7s %s\n%s", LocalTime(e.end),
+                      colours ? StatusColour(e.status) : "", e.status, kReset, FormatDuration(e.latency), e.client,
+                      colours ? MethodColour(e.method) : "", e.method, kReset, e.path, errors);
+}
+
+bool RequestLogColours() {
+  static const bool colours = [] {
+    const char* term = std::getenv("TERM");
+    return util::StdoutIsConsole() && !(term && std::string_view(term) == "dumb");
+  }();
+  return colours;
+}
+
+std::string ClientAddress(std::string_view forwarded_for, std::string_view real_ip, std::string_view remote) {
+  std::string_view first = Trim(forwarded_for.substr(0, forwarded_for.find(',')));
+  if (!first.empty()) return std::string(first);
+  if (!Trim(real_ip).empty()) return std::string(Trim(real_ip));
+  std::size_t colon = remote.rfind(':');
+  if (colon == std::string_view::npos) return "";
+  std::string_view host = remote.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return std::string(host);
+}
+
+}  // namespace http

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace http {
+
+// One request as the request log shows it.
+struct RequestLogEntry {
+  std::chrono::system_clock::time_point end;
+  int status = 200;
+  std::chrono::nanoseconds latency{0};
+  std::string client;
+  std::string method;
+  std::string path;
+  std::vector<std::string> errors;
+};
+
+// The whole log text of a request: its line and one "Error #NN: text" line per recorded error.
+std::string FormatRequestLog(const RequestLogEntry& entry, bool colours);
+
+// Whether the request log is coloured: standard output is a terminal and TERM is not "dumb".
+bool RequestLogColours();
+
+// The client's address: the first X-Forwarded-For entry, else X-Real-Ip, else the host of remote
+// ("ip:port"), each trimmed; "" when none gives one.
+std::string ClientAddress(std::string_view forwarded_for, std::string_view real_ip, std::string_view remote);
+
+}  // namespace http

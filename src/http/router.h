@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace http {
+
+class Context;
+using Handler = std::function<void(Context&)>;
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// The route table: method plus a path whose ":name" segments are parameters, matched against the
+// percent-decoded path. Built once before serving, then only read (safe from any thread).
+class Router {
+ public:
+  struct Route {
+    std::string method;
+    std::string path;
+    std::string name;
+    Handler handler;
+    std::vector<std::string> segments;
+  };
+  struct Match {
+    const Route* route;
+    Params params;
+  };
+
+  void Add(std::string method, std::string path, std::string name, Handler handler);
+  std::optional<Match> Find(std::string_view method, std::string_view path) const;
+  // Where a trailing-slash redirect sends the path: a route of the method without (or with) the final
+  // slash, or a slash that ends the path just where a route continues with a parameter.
+  std::optional<std::string> TrailingSlashTarget(std::string_view method, std::string_view path) const;
+  const std::vector<Route>& routes() const { return routes_; }
+
+ private:
+  bool ContinuesWithParam(std::string_view method, std::string_view path) const;
+  std::vector<Route> routes_;
+};
+
+}  // namespace http
