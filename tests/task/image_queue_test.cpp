@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "task/image_queue.h"
+
+namespace task {
+namespace {
+
+TEST(ImageQueue, IsFirstInFirstOutWithEachImageOnce) {
+  ImageQueue queue;
+  auto a = NewTaskImage("/a.png", 1), b = NewTaskImage("/b.png", 1), c = NewTaskImage("/c.png", 1);
+  EXPECT_EQ(queue.Pop(), nullptr);
+  EXPECT_EQ(queue.IndexOf(a), -1);
+
+  queue.Append(a);
+  queue.Append(b);
+  queue.Append(a);
+  queue.Append(c);
+  EXPECT_EQ(queue.Length(), 3u);
+  EXPECT_EQ(queue.IndexOf(a), 0);
+  EXPECT_EQ(queue.IndexOf(c), 2);
+
+  queue.Remove(b);
+  queue.Remove(b);
+  queue.Remove(NewTaskImage("/b.png", 1));  // equal fields, another record
+  EXPECT_EQ(queue.Length(), 2u);
+  EXPECT_EQ(queue.Pop(), a);
+  queue.Append(a);
+  EXPECT_EQ(queue.Pop(), c);
+  EXPECT_EQ(queue.Pop(), a);
+  EXPECT_EQ(queue.Pop(), nullptr);
+}
+
+TEST(ImageQueue, WaitPopWakesOnAppend) {
+  ImageQueue queue;
+  EXPECT_EQ(queue.WaitPop(std::chrono::milliseconds(1)), nullptr);
+  auto a = NewTaskImage("/a.png", 1);
+  std::thread appender([&] { queue.Append(a); });
+  EXPECT_EQ(queue.WaitPop(std::chrono::hours(1)), a);
+  appender.join();
+}
+
+}  // namespace
+}  // namespace task
