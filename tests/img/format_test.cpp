@@ -1,14 +1,15 @@
+#include "img/format.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "img/format.h"
 #include "support/test_support.h"
 
 namespace {
 
+using ::testing::HasSubstr;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-using ::testing::HasSubstr;
 
 struct DetectCase {
   std::string content;
@@ -17,9 +18,18 @@ struct DetectCase {
 
 TEST(DetectBytesFormat, ByLeadingBytes) {
   const DetectCase cases[] = {
-      {"\x89PNG", "png"},     {"\xFF\xD8zz", "jpg"},  {"\xFF\xD8\x89PNG", "jpg"}, {"GIF87a", "gif"},
-      {"GIF89a", "gif"},      {"BMxx", "bmp"},        {"GIF7", ""},               {"\x89PN", ""},
-      {"\x89png", ""},        {"RIFF", ""},           {"BM", ""},                 {"", ""},
+      {"\x89PNG", "png"},
+      {"\xFF\xD8zz", "jpg"},
+      {"\xFF\xD8\x89PNG", "jpg"},
+      {"GIF87a", "gif"},
+      {"GIF89a", "gif"},
+      {"BMxx", "bmp"},
+      {"GIF7", ""},
+      {"\x89PN", ""},
+      {"\x89png", ""},
+      {"RIFF", ""},
+      {"BM", ""},
+      {"", ""},
       {std::string("\0\0\0\0", 4), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(img::DetectBytesFormat(c.content), c.format) << c.content;
@@ -29,10 +39,7 @@ TEST(DetectFileFormat, ReadsTheContentNotTheName) {
   TempDir tmp;
   const DetectCase cases[] = {
       {"GIF89a...", "gif"},  // named .png below: the content decides
-      {"\xFF\xD8\xFF\xE0", "jpg"},
-      {"BM\x01\x02", "bmp"},
-      {"\x89PN", ""},
-      {"", ""},
+      {"\xFF\xD8\xFF\xE0", "jpg"}, {"BM\x01\x02", "bmp"}, {"\x89PN", ""}, {"", ""},
   };
   for (const auto& c : cases) {
     WriteFile(tmp / "image.png", c.content);
@@ -48,7 +55,8 @@ TEST(DetectFileFormat, MissingFileIsLoggedAtWarn) {
   EXPECT_EQ(img::DetectFileFormat(tmp / "missing.png"), "");
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("WARN"));
-  EXPECT_THAT(log, HasSubstr("!!!DetectFileFormat open " + (tmp / "missing.png") + ": No such file or directory"));
+  EXPECT_THAT(log,
+              HasSubstr("!!!DetectFileFormat open " + (tmp / "missing.png") + ": No such file or directory"));
 }
 
 }  // namespace

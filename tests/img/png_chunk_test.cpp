@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "img/png_chunk.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +31,8 @@ TEST(ParsePNGChunk, ReadsTheFieldsAsTheyAre) {
 
 TEST(ParsePNGChunk, LengthErrors) {
   const std::string cases[] = {
-      "", "\0\0\0"s,
+      "",
+      "\0\0\0"s,
       "\0\0\0\x0dIHDR" + std::string(12, 'x'),  // 20 bytes, 25 needed
       "\xff\xff\xff\xffIDAT" + std::string(64, 'x'),
       "\xff\xff\xff\xf4IDAT" + std::string(64, 'x'),  // 12 + n wraps to 0 in 32 bits

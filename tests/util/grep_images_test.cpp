@@ -11,9 +11,9 @@
 
 namespace {
 
+using ::testing::ElementsAreArray;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-using ::testing::ElementsAreArray;
 
 std::vector<std::string> Keys(const std::map<std::string, util::FileInfo>& found) {
   std::vector<std::string> keys;

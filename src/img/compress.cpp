@@ -1,0 +1,117 @@
+#include "img/compress.h"
+
+#include <filesystem>
+#include <initializer_list>
+
+#include "img/format.h"
+#include "img/png_chunk.h"
+#include "util/fs.h"
+#include "util/path.h"
+
+namespace img {
+
+namespace {
+
+// The tools run inside the tool folder, so every path handed to them is made absolute against the
+// server's own working folder first; a relative one would otherwise name a file in the tool folder.
+std::pair<std::vector<std::string>, util::Error> Absolute(std::initializer_list<std::string> paths) {
+  std::vector<std::string> absolute;
+  std::string cwd;
+  for (const std::string& p : paths) {
+    if (util::path::IsAbs(p)) {
+      absolute.push_back(p);
+      continue;
+    }
+    if (cwd.empty()) {
+      std::error_code ec;
+      cwd = std::filesystem::current_path(ec).string();
+      if (ec) return {{}, util::Error::New("getwd: " + ec.message())};
+    }
+    absolute.push_back(util::path::Join({cwd, p}));
+  }
+  return {std::move(absolute), util::Error()};
+}
+
+bool Contains(const util::Error& err, std::string_view fragment) {
+  return err.message().find(fragment) != std::string::npos;
+}
+
+const std::vector<std::string>& warningWhitelist() {
+  static const std::vector<std::string> fragments = {"too many colors", "huge GIF, conserving memory"};
+  return fragments;
+}
+
+}  // namespace
+
+ToolResult Pngquant(const std::string& fullPath, const std::string& outputPath) {
+  auto [paths, err] = Absolute({fullPath, outputPath});
+  if (err) return {std::string(), err};
+  return Execute("pngquant-mod", {paths[0], "--output=" + paths[1], "--quality=10-98", "-f"});
+}
+
+ToolResult Advpng(const std::string& fullPath) {
+  auto [paths, err] = Absolute({fullPath});
+  if (err) return {std::string(), err};
+  return Execute("advpng", {"-z", "-3", paths[0]});
+}
+
+ToolResult Advdef(const std::string& fullPath) {
+  auto [paths, err] = Absolute({fullPath});
+  if (err) return {std::string(), err};
+  return Execute("advdef", {"-z", "-3", paths[0]});
+}
+
+ToolResult CompressPng(const std::string& fullPath, const std::string& outputPath) {
+  // The profile test needs the input as it was: in place, the quantizer overwrites it.
+  auto [original, readErr] = util::fs::ReadFile(fullPath);
+  if (readErr) return {std::string(), readErr};
+  ToolResult quantized = Pngquant(fullPath, outputPath);
+  // Status 99: the quality floor could not be met; the lossless step still runs on what is there.
+  if (quantized.second && !Contains(quantized.second, "status 99")) return quantized;
+  return PNGExistColorProfile(original) ? Advdef(outputPath) : Advpng(outputPath);
+}
+
+ToolResult Cjpeg(const std::string& fullPath, const std::string& outputPath) {
+  auto [paths, err] = Absolute({fullPath});
+  if (err) return {std::string(), err};
+  ToolResult result =
+      Execute("cjpeg-mod", {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", paths[0]});
+  if (result.second) return result;
+  result.second = util::fs::WriteFile(outputPath, result.first, 0666);
+  return result;
+}
+
+ToolResult Gifsicle(const std::string& fullPath, const std::string& outputPath) {
+  auto [paths, err] = Absolute({fullPath, outputPath});
+  if (err) return {std::string(), err};
+  ToolResult result = Execute("gifsicle", {"-O5", "--lossy=30", "-o", paths[1], paths[0]});
+  for (const std::string& fragment : warningWhitelist()) {
+    if (result.second && Contains(result.second, fragment)) result.second = util::Error();
+  }
+  return result;
+}
+
+ToolResult CompressWebp(const std::string& inputPath, const std::string& outputPath, bool lossless) {
+  const std::string format = DetectFileFormat(inputPath);
+  std::string tool;
+  std::vector<std::string> args;
+  if (format == "gif") {
+    tool = "gif2webp";
+    if (!lossless) args.push_back("-lossy");
+  } else if (format == "jpg" || format == "png") {
+    tool = "cwebp";
+    if (lossless) args.push_back("-lossless");
+  } else {
+    return {std::string(), util::Error::New("unsupported format for webp compressions")};
+  }
+  auto [paths, err] = Absolute({inputPath, outputPath});
+  if (err) return {std::string(), err};
+  args.insert(args.end(), {"-o", paths[1], "--", paths[0]});
+  ToolResult result = Execute(tool, args);
+  // The WebP tools report their statistics on standard error; a report naming the bytes written is
+  // how a finished encode looks.
+  if (result.second && Contains(result.second, "bytes")) result.second = util::Error();
+  return result;
+}
+
+}  // namespace img

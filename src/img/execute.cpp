@@ -1,0 +1,39 @@
+#include "cfg/cfg.h"
+#include "img/compress.h"
+#include "img/process.h"
+#include "log/log.h"
+#include "util/format.h"
+
+namespace img {
+
+namespace {
+
+// Folds a run into the tool result: a clean, silent exit yields standard output; anything written to
+// standard error or a non-zero exit is a failure whose text the compressors inspect. Only a success
+// takes the captured output away; a failure leaves both streams for the log.
+ToolResult Decide(ProcessRun& run) {
+  if (run.startError) return {std::string(), run.startError};
+  if (run.exitText.empty()) {
+    if (run.err.empty()) return {std::move(run.out), util::Error()};
+    return {run.err, util::Error::New(run.err)};
+  }
+  if (run.err.empty()) return {std::string(), util::Error::New(run.exitText)};
+  return {std::string(), util::Error::New(util::Format("%s|%s", run.exitText, run.err))};
+}
+
+}  // namespace
+
+ToolResult Execute(const std::string& name, const std::vector<std::string>& args) {
+  const std::string binDir = cfg::CFG.BinDir;
+  const std::string path = ToolExecutable(binDir, name);
+  ProcessRun run = RunProcess(path, args, binDir);
+  ToolResult result = Decide(run);
+  if (result.second) {
+    logging::With("std", std::move(run.out))
+        .With("err", std::move(run.err))
+        .Error("[cmd] %s: %s", path, result.second);
+  }
+  return result;
+}
+
+}  // namespace img

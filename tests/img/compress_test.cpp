@@ -1,0 +1,215 @@
+#include "img/compress.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "fake_tools.h"
+#include "img/png_chunk.h"
+
+namespace {
+
+using img_testing::FakeTools;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kSignature = "\x89PNG\r\n\x1a\n";
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  img::PNGChunk chunk;
+  EXPECT_FALSE(chunk.SetType(type));
+  chunk.SetData(data);
+  return chunk.Bytes();
+}
+
+const std::string kPlainPng = kSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("IEND", "");
+const std::string kGammaPng =
+    kSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("gAMA", std::string("\0\0\xb1\x8f", 4));
+
+// Fake tools plus a scratch folder that is the working folder during the test, so relative image
+// paths can be checked against what reaches the tools.
+class Compressors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldCwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(work.path());
+    WriteFile(work / "in.png", kPlainPng);
+    WriteFile(work / "gamma.png", kGammaPng);
+    WriteFile(work / "in.jpg", "\xFF\xD8\xFF\xE0jpeg");
+    WriteFile(work / "in.gif", "GIF89a");
+    WriteFile(work / "gif.png", "GIF89a");
+    WriteFile(work / "in.bmp", "BM\x01\x02");
+    WriteFile(work / "-dash.jpg", "\xFF\xD8\xFF\xE0jpeg");
+    for (const char* tool :
+         {"pngquant-mod", "advpng", "advdef", "cjpeg-mod", "gifsicle", "cwebp", "gif2webp"})
+      tools.Add(tool, "");
+  }
+  void TearDown() override { std::filesystem::current_path(oldCwd_); }
+
+  TempDir work;
+  FakeTools tools;
+
+ private:
+  std::filesystem::path oldCwd_;
+};
+
+TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
+  const std::string w = work.path();
+  struct Case {
+    std::function<img::ToolResult()> run;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {[] { return img::Pngquant("in.png", "out/o.png"); },
+       {"pngquant-mod " + w + "/in.png --output=" + w + "/out/o.png --quality=10-98 -f"}},
+      {[] { return img::Advpng("in.png"); }, {"advpng -z -3 " + w + "/in.png"}},
+      {[] { return img::Advdef("./in.png"); }, {"advdef -z -3 " + w + "/in.png"}},
+      {[] { return img::CompressPng("in.png", "o.png"); },
+       {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=10-98 -f",
+        "advpng -z -3 " + w + "/o.png"}},
+      {[] { return img::CompressPng("gamma.png", "o.png"); },
+       {"pngquant-mod " + w + "/gamma.png --output=" + w + "/o.png --quality=10-98 -f",
+        "advdef -z -3 " + w + "/o.png"}},
+      {[] { return img::Cjpeg("in.jpg", "o.jpg"); },
+       {"cjpeg-mod -optimize -quality 67 -sample 1x1 -quant-table 3 " + w + "/in.jpg"}},
+      {[] { return img::Gifsicle("in.gif", "o.gif"); },
+       {"gifsicle -O5 --lossy=30 -o " + w + "/o.gif " + w + "/in.gif"}},
+      {[] { return img::CompressWebp("in.gif", "o.webp", false); },
+       {"gif2webp -lossy -o " + w + "/o.webp -- " + w + "/in.gif"}},
+      {[] { return img::CompressWebp("gif.png", "o.webp", true); },
+       {"gif2webp -o " + w + "/o.webp -- " + w + "/gif.png"}},
+      {[] { return img::CompressWebp("in.png", "o.webp", false); },
+       {"cwebp -o " + w + "/o.webp -- " + w + "/in.png"}},
+      {[] { return img::CompressWebp("-dash.jpg", "/abs/o.webp", true); },
+       {"cwebp -lossless -o /abs/o.webp -- " + w + "/-dash.jpg"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    tools.ClearCalls();
+    auto [output, err] = cases[i].run();
+    EXPECT_FALSE(err) << i << ": " << err.message();
+    EXPECT_EQ(tools.Calls(), cases[i].calls) << i;
+    EXPECT_EQ(tools.LastWorkingDir(), tools.dir()) << i;
+  }
+}
+
+TEST_F(Compressors, CompressPngRunsTheLosslessStepAfterStatus99) {
+  tools.Add("pngquant-mod", "exit 99");
+  tools.Add("advpng", "printf 'advpng broke' >&2; exit 5");
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::CompressPng("in.png", "in.png");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(err.message(), "exit status 5|advpng broke");
+  EXPECT_THAT(tools.Calls(),
+              ElementsAre(::testing::StartsWith("pngquant-mod"), "advpng -z -3 " + work.path() + "/in.png"));
+}
+
+TEST_F(Compressors, CompressPngStopsOnOtherQuantizerFailures) {
+  for (const char* body : {"printf 'warning' >&2", "exit 1", "printf 'status 98' >&2; exit 2"}) {
+    tools.ClearCalls();
+    tools.Add("pngquant-mod", body);
+    testing::internal::CaptureStdout();
+    auto [output, err] = img::CompressPng("in.png", "o.png");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(err) << body;
+    EXPECT_EQ(tools.Calls().size(), 1u) << body;
+  }
+}
+
+// In place, the quantizer replaces the very file whose chunks choose the lossless tool.
+TEST_F(Compressors, CompressPngLooksAtTheInputBeforeTheQuantizer) {
+  tools.Add("pngquant-mod", "printf 'plain' > '" + work / "gamma.png" + "'");
+  auto [output, err] = img::CompressPng("gamma.png", "gamma.png");
+  EXPECT_FALSE(err);
+  EXPECT_EQ(tools.Calls().back(), "advdef -z -3 " + work / "gamma.png");
+}
+
+TEST_F(Compressors, CompressPngMissingInputRunsNothing) {
+  auto [output, err] = img::CompressPng("missing.png", "o.png");
+  EXPECT_EQ(err.message(), "open missing.png: No such file or directory");
+  EXPECT_THAT(tools.Calls(), IsEmpty());
+}
+
+TEST_F(Compressors, CjpegWritesStandardOutputToTheOutput) {
+  tools.Add("cjpeg-mod", "printf 'jpeg\\0bytes'");
+  WriteFile(work / "o.jpg", std::string(100, 'x'));
+  auto [output, err] = img::Cjpeg("in.jpg", "o.jpg");
+  EXPECT_FALSE(err);
+  EXPECT_EQ(output, std::string("jpeg\0bytes", 10));
+  EXPECT_EQ(ReadFile(work / "o.jpg"), output);
+
+  auto [fresh, freshErr] = img::Cjpeg("in.jpg", "fresh.jpg");
+  struct stat st;
+  ASSERT_EQ(::stat((work / "fresh.jpg").c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+  auto [unwritable, writeErr] = img::Cjpeg("in.jpg", "no/such/dir.jpg");
+  EXPECT_EQ(writeErr.message(), "open no/such/dir.jpg: No such file or directory");
+  EXPECT_EQ(unwritable, output);
+}
+
+TEST_F(Compressors, CjpegFailureLeavesTheOutputAlone) {
+  tools.Add("cjpeg-mod", "printf 'jpeg'; printf 'Corrupt JPEG data' >&2");
+  WriteFile(work / "o.jpg", "before");
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::Cjpeg("in.jpg", "o.jpg");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(err.message(), "Corrupt JPEG data");
+  EXPECT_EQ(ReadFile(work / "o.jpg"), "before");
+}
+
+struct AcceptCase {
+  std::string body;
+  bool accepted;
+};
+
+TEST_F(Compressors, GifsicleAcceptsItsWarnings) {
+  const AcceptCase cases[] = {
+      {"printf 'gifsicle: warning: huge GIF, conserving memory\\n' >&2; exit 1", true},
+      {"printf 'gifsicle: warning: too many colors, using local colormaps\\n' >&2", true},
+      {"printf 'gifsicle: warning: something else\\n' >&2", false},
+      {"exit 1", false},
+  };
+  for (const auto& c : cases) {
+    tools.Add("gifsicle", c.body);
+    testing::internal::CaptureStdout();
+    auto [output, err] = img::Gifsicle("in.gif", "o.gif");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err.ok(), c.accepted) << c.body;
+  }
+}
+
+TEST_F(Compressors, CompressWebpAcceptsAByteReport) {
+  const AcceptCase cases[] = {
+      {"", true},
+      {"printf 'Saved output file (86 bytes): o.webp\\n' >&2", true},
+      {"printf 'Output: 144 bytes\\n' >&2; exit 1", true},
+      {"printf 'Error! Could not process file\\n' >&2; exit 1", false},
+  };
+  for (const auto& c : cases) {
+    tools.Add("cwebp", c.body);
+    testing::internal::CaptureStdout();
+    auto [output, err] = img::CompressWebp("in.jpg", "o.webp", false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err.ok(), c.accepted) << c.body;
+  }
+}
+
+TEST_F(Compressors, CompressWebpRefusesOtherFormats) {
+  WriteFile(work / "empty.png", "");
+  for (const char* input : {"in.bmp", "empty.png"}) {
+    auto [output, err] = img::CompressWebp(input, "o.webp", true);
+    EXPECT_EQ(err.message(), "unsupported format for webp compressions") << input;
+  }
+  EXPECT_THAT(tools.Calls(), IsEmpty());
+}
+
+}  // namespace

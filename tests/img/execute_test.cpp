@@ -1,0 +1,127 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cfg/cfg.h"
+#include "fake_tools.h"
+#include "img/compress.h"
+
+namespace {
+
+using img_testing::FakeTools;
+using ::testing::HasSubstr;
+
+struct RunCase {
+  std::string name;
+  std::string body;
+  std::string output;
+  std::string error;  // empty: success
+};
+
+TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
+  const RunCase cases[] = {
+      {"silent success", "printf 'out\\n'", "out\n", ""},
+      {"warning on a clean exit", "printf out; printf 'warning\\n' >&2", "warning\n", "warning\n"},
+      {"exit 99", "exit 99", "", "exit status 99"},
+      {"exit 99 with text", "printf 'bad file' >&2; exit 99", "", "exit status 99|bad file"},
+      {"both streams and a failure", "printf o; printf e >&2; exit 3", "", "exit status 3|e"},
+      {"percent signs and line breaks", "printf '100%% %%s %%d\\nnext\\n' >&2; exit 1", "",
+       "exit status 1|100% %s %d\nnext\n"},
+      {"killed", "kill -KILL $$", "", "signal: Killed"},
+      {"stdin is empty", "if read line; then echo got; else echo eof; fi", "eof\n", ""},
+  };
+  for (const auto& c : cases) {
+    FakeTools tools;
+    tools.Add("tool", c.body);
+    testing::internal::CaptureStdout();
+    auto [output, err] = img::Execute("tool", {});
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output, c.output) << c.name;
+    EXPECT_EQ(err.message(), c.error) << c.name;
+    if (c.error.empty()) {
+      EXPECT_EQ(log, "") << c.name;
+    } else {
+      EXPECT_THAT(log, HasSubstr("[cmd] " + tools.dir() + "/tool: " + c.error)) << c.name;
+    }
+  }
+}
+
+TEST(Execute, LogsBothStreamsOfAFailure) {
+  FakeTools tools;
+  tools.Add("tool", "printf 'to out'; printf 'to err' >&2; exit 2");
+  testing::internal::CaptureStdout();
+  img::Execute("tool", {});
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(log, HasSubstr("ERROR"));
+  EXPECT_THAT(log, HasSubstr("err\x1b[0m=to err "));
+  EXPECT_THAT(log, HasSubstr("std\x1b[0m=to out\n"));
+}
+
+TEST(Execute, PassesArgumentsUnchangedAndRunsInTheToolFolder) {
+  FakeTools tools;
+  tools.Add("tool", "");
+  const std::vector<std::string> args = {"a b", "\"quoted\" 'single'", "-dash",          "", "$HOME",
+                                         "*",   "two\nlines",          "relative/in.png"};
+  auto [output, err] = img::Execute("tool", args);
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(tools.LastArgs(), args);
+  EXPECT_EQ(tools.LastWorkingDir(), tools.dir());
+}
+
+TEST(Execute, RelativeToolFolderIsTakenFromTheServersFolder) {
+  FakeTools tools;
+  tools.Add("tool", "printf ok");
+  cfg::CFG.BinDir = std::filesystem::relative(tools.dir()).string();
+  auto [output, err] = img::Execute("tool", {});
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_EQ(output, "ok");
+  EXPECT_EQ(tools.LastWorkingDir(), tools.dir());
+}
+
+TEST(Execute, StartFailuresNameThePath) {
+  struct Case {
+    std::string name;
+    std::string tool;
+    std::string binDir;  // empty: the fake tool folder
+    std::string error;
+  };
+  FakeTools tools;
+  tools.Add("plain", "", 0644);
+  const std::string missingDir = tools.dir() + "/missing";
+  const Case cases[] = {
+      {"missing", "nope", "", "fork/exec " + tools.dir() + "/nope: No such file or directory"},
+      {"not executable", "plain", "", "fork/exec " + tools.dir() + "/plain: Permission denied"},
+      {"missing tool folder", "tool", missingDir, "chdir " + missingDir + ": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    cfg::CFG.BinDir = c.binDir.empty() ? tools.dir() : c.binDir;
+    testing::internal::CaptureStdout();
+    auto [output, err] = img::Execute(c.tool, {"x"});
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output, "") << c.name;
+    EXPECT_EQ(err.message(), c.error) << c.name;
+    EXPECT_THAT(log, HasSubstr(": " + c.error + " ")) << c.name;
+    EXPECT_THAT(log, HasSubstr("err\x1b[0m= ")) << c.name;
+    EXPECT_THAT(log, HasSubstr("std\x1b[0m=\n")) << c.name;
+  }
+}
+
+// A runner that reads one stream to its end before the other would stall on a full pipe.
+TEST(Execute, DrainsBothStreamsOfALoudTool) {
+  FakeTools tools;
+  tools.Add("loud", "head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 5000000 /dev/zero | tr '\\0' o");
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::Execute("loud", {});
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(output, std::string(3000000, 'e'));
+  EXPECT_EQ(err.message(), std::string(3000000, 'e'));
+  EXPECT_THAT(log, HasSubstr(std::string(5000000, 'o')));
+
+  tools.Add("big", "head -c 5000000 /dev/zero | tr '\\0' o");
+  auto [big, bigErr] = img::Execute("big", {});
+  EXPECT_FALSE(bigErr);
+  EXPECT_EQ(big.size(), 5000000u);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace img_testing {
+
+// A temporary tool folder that cfg::CFG.BinDir points at while the object lives. Each tool is a shell
+// script that records its call and working folder, then runs the body it was given.
+class FakeTools {
+ public:
+  FakeTools();
+  ~FakeTools();
+  FakeTools(const FakeTools&) = delete;
+  FakeTools& operator=(const FakeTools&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  void Add(const std::string& name, const std::string& body, unsigned mode = 0755) const;
+  void ClearCalls() const;
+  // One line per call so far: the tool name and its arguments separated by blanks.
+  std::vector<std::string> Calls() const;
+  // The working folder of the last call.
+  std::string LastWorkingDir() const;
+  // The arguments of the last call, exactly, recorded NUL-separated.
+  std::vector<std::string> LastArgs() const;
+
+ private:
+  testing_support::TempDir tmp_;
+  std::string dir_;
+  std::string oldBinDir_;
+};
+
+}  // namespace img_testing

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "cfg/cfg.h"
+#include "img/compress.h"
+#include "img/format.h"
+#include "img/process.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+void RunCommand(const std::vector<std::string>& args, const std::string& workDir) {
+  const img::ProcessRun run = img::RunProcess("/usr/bin/env", args, workDir);
+  ASSERT_FALSE(run.startError) << run.startError.message();
+  ASSERT_EQ(run.exitText, "") << args[0] << ": " << run.err;
+}
+
+// The tool folder as the project builds it, and small real images made by ImageMagick, in a working
+// folder that the test enters so that relative image paths are used.
+class RealTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunCommand({std::string(ZORV_SOURCE_DIR) + "/tools/build-toolfolder.sh", tmp / "bin"}, tmp.path());
+    const std::string work = tmp / "work";
+    std::filesystem::create_directories(work);
+    for (std::vector<std::string> make : {
+             std::vector<std::string>{"-size", "96x64", "gradient:red-blue", "gradient.png"},
+             {"-size", "96x64", "xc:", "+noise", "Random", "-define", "png:exclude-chunks=gAMA,cHRM,sRGB",
+              "noise.png"},
+             {"-size", "96x64", "plasma:fractal", "-quality", "95", "photo.jpg"},
+             {"-size", "96x64", "gradient:green-yellow", "anim.gif"},
+         }) {
+      make.insert(make.begin(), "convert");
+      RunCommand(make, work);
+    }
+    oldBinDir_ = cfg::CFG.BinDir;
+    oldCwd_ = std::filesystem::current_path();
+    cfg::CFG.BinDir = tmp / "bin";
+    std::filesystem::current_path(work);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(oldCwd_);
+    cfg::CFG.BinDir = oldBinDir_;
+  }
+
+  TempDir tmp;
+
+ private:
+  std::string oldBinDir_;
+  std::filesystem::path oldCwd_;
+};
+
+TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
+  struct Case {
+    std::string name;
+    std::function<img::ToolResult()> run;
+    std::string output;
+    std::string magic;  // of the output file
+  };
+  const Case cases[] = {
+      {"png in place", [] { return img::CompressPng("gradient.png", "gradient.png"); }, "gradient.png",
+       "\x89PNG"},
+      {"png in place, quality floor missed", [] { return img::CompressPng("noise.png", "noise.png"); },
+       "noise.png", "\x89PNG"},
+      {"png elsewhere", [] { return img::CompressPng("gradient.png", "out/gradient.png"); },
+       "out/gradient.png", "\x89PNG"},
+      {"jpeg", [] { return img::Cjpeg("photo.jpg", "photo-small.jpg"); }, "photo-small.jpg", "\xFF\xD8"},
+      {"gif", [] { return img::Gifsicle("anim.gif", "anim-small.gif"); }, "anim-small.gif", "GIF8"},
+      {"webp from png", [] { return img::CompressWebp("gradient.png", "a.webp", false); }, "a.webp", "RIFF"},
+      {"lossless webp from jpeg", [] { return img::CompressWebp("photo.jpg", "b.webp", true); }, "b.webp",
+       "RIFF"},
+      {"webp from gif", [] { return img::CompressWebp("anim.gif", "c.webp", false); }, "c.webp", "RIFF"},
+      {"lossless webp from gif", [] { return img::CompressWebp("anim.gif", "d.webp", true); }, "d.webp",
+       "RIFF"},
+  };
+  std::filesystem::create_directories("out");
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    auto [output, err] = c.run();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(err) << c.name << ": " << err.message() << "\n" << log;
+    EXPECT_EQ(ReadFile(c.output).substr(0, c.magic.size()), c.magic) << c.name;
+  }
+}
+
+TEST_F(RealTools, JpegEncoderOutputDecodes) {
+  auto [jpeg, err] = img::Cjpeg("photo.jpg", "small.jpg");
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_LT(jpeg.size(), ReadFile("photo.jpg").size());
+  RunCommand({"djpeg", "-outfile", "/dev/null", "small.jpg"}, ".");
+}
+
+}  // namespace
