@@ -1,0 +1,101 @@
+#include "http/websocket_handshake.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "http/request_uri.h"
+#include "util/panic.h"
+
+namespace http::websocket {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t";
+  std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The requested subprotocols: the header split at commas, each part trimmed.
+std::vector<std::string> Subprotocols(std::string_view header) {
+  std::vector<std::string> protocols;
+  header = Trim(header);
+  if (header.empty()) return protocols;
+  for (;;) {
+    std::size_t comma = header.find(',');
+    protocols.emplace_back(Trim(header.substr(0, comma)));
+    if (comma == std::string_view::npos) return protocols;
+    header.remove_prefix(comma + 1);
+  }
+}
+
+HandshakeReply Refusal(std::string_view status, std::string_view extraLines, std::string_view body) {
+  std::string bytes = "HTTP/1.1 ";
+  bytes += status;
+  bytes += "\r\n";
+  bytes += extraLines;
+  bytes += "\r\n";
+  bytes += body;
+  return {false, std::move(bytes), {}};
+}
+
+HandshakeReply BadRequest(std::string_view body) { return Refusal("400 Bad Request", "", body); }
+
+HandshakeReply Switch(std::string_view key, std::string protocol) {
+  std::string bytes = "HTTP/1.1 101 Switching Protocols\r\n";
+  bytes += "Upgrade: websocket\r\n";
+  bytes += "Connection: Upgrade\r\n";
+  bytes += "Sec-WebSocket-Accept: " + AcceptValue(key) + "\r\n";
+  if (!protocol.empty()) bytes += "Sec-WebSocket-Protocol: " + protocol + "\r\n";
+  bytes += "\r\n";
+  return {true, std::move(bytes), std::move(protocol)};
+}
+
+}  // namespace
+
+bool OriginIsRequestUri(std::string_view origin) { return CheckRequestUri(origin).ok(); }
+
+HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& originAllowed) {
+  const HeaderLookup& header = request.header;
+  if (request.method != "GET") return Refusal("405 Method Not Allowed", "", "bad method");
+  if (Lower(header("Upgrade")) != "websocket" ||
+      Lower(header("Connection")).find("upgrade") == std::string::npos) {
+    return BadRequest("not websocket protocol");
+  }
+  std::string_view key = header("Sec-WebSocket-Key");
+  if (key.empty()) return BadRequest("mismatch challenge/response");
+  if (header("Sec-WebSocket-Version") != "13") {
+    return Refusal("400 Bad Request", "Sec-WebSocket-Version: 13\r\n", "missing or bad WebSocket Version");
+  }
+  if (util::Error err = CheckLocation(request.tls ? "wss" : "ws", header("Host"), request.target)) {
+    return BadRequest(err.message());
+  }
+  std::vector<std::string> protocols = Subprotocols(header("Sec-WebSocket-Protocol"));
+  if (!originAllowed(header("Origin"))) return Refusal("403 Forbidden", "", "");
+  if (protocols.size() > 1) return BadRequest("");
+  return Switch(key, protocols.empty() ? std::string() : protocols.front());
+}
+
+std::string AcceptValue(std::string_view key) {
+  constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  const std::string input = std::string(key) + std::string(kGuid);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  util::PanicIf(EVP_Digest(input.data(), input.size(), digest, &digestLength, EVP_sha1(), nullptr) != 1,
+                "SHA-1 digest failed");
+  unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+  int encodedLength = EVP_EncodeBlock(encoded, digest, static_cast<int>(digestLength));
+  return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLength));
+}
+
+}  // namespace http::websocket
