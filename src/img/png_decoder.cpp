@@ -36,9 +36,10 @@ class PngReadSession {
   std::vector<png_bytep> row_list;  // row pointers into image, for an interlaced image
 
  private:
-  static void OnError(png_structp png, png_const_charp message) {
+  [[noreturn]] static void OnError(png_structp png, png_const_charp message) {
     auto* session = static_cast<PngReadSession*>(png_get_error_ptr(png));
     std::snprintf(session->message, sizeof session->message, "%s", message);
+    png_longjmp(png, 1);
   }
   static void OnWarning(png_structp, png_const_charp) {}
   static void OnRead(png_structp png, png_bytep data, size_t length) {

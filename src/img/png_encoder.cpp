@@ -33,9 +33,10 @@ class PngWriteSession {
   std::string bytes;
 
  private:
-  static void OnError(png_structp png, png_const_charp message) {
+  [[noreturn]] static void OnError(png_structp png, png_const_charp message) {
     auto* session = static_cast<PngWriteSession*>(png_get_error_ptr(png));
     std::snprintf(session->message, sizeof session->message, "%s", message);
+    png_longjmp(png, 1);
   }
   static void OnWarning(png_structp, png_const_charp) {}
   static void OnWrite(png_structp png, png_bytep data, size_t length) {

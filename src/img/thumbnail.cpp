@@ -48,7 +48,7 @@ std::pair<Image, util::Error> MakeThumbnail(const std::string& path) {
   }
   const Decoder decode = DecoderFor(file.get());
   if (!decode) {
-    return {{}, util::Error::New("unknown image format")};
+    return {{}, util::Error::New("not a PNG, JPEG or GIF image")};
   }
   ThumbnailBuilder builder;
   try {
