@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "img/thumbnail.h"
+#include "task/cache_name.h"
+#include "task/task_fixture.h"
+#include "task/task_image.h"
+
+namespace task {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+class ThumbnailPath : public task_testing::TaskTest {
+ protected:
+  // A real 8x8 PNG, so the thumbnail maker can decode it.
+  std::shared_ptr<TaskImage> PngImage(const std::string& name) {
+    img::Image pixels{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 200)};
+    auto [bytes, err] = img::PNGImageToBytes(pixels);
+    EXPECT_TRUE(err.ok());
+    const std::string path = images + "/" + name;
+    WriteFile(path, bytes);
+    return NewTaskImage(path, static_cast<int64_t>(bytes.size()));
+  }
+  std::string Expected(const TaskImage& image) { return temp / "cache/thumbnail/" + CacheName(image.Path); }
+};
+
+TEST_F(ThumbnailPath, IsMadeOnceAndThenServedFromTheRecord) {
+  auto image = PngImage("a.png");
+  auto [path, err] = image->ThumbnailImagePath();
+  ASSERT_TRUE(err.ok()) << err.message();
+  EXPECT_EQ(path, Expected(*image));
+  const std::string thumbnail = ReadFile(path);
+  EXPECT_EQ(thumbnail.substr(1, 3), "PNG");
+
+  WriteFile(image->Path, "no longer an image");
+  std::filesystem::remove(path);
+  auto [again, againErr] = image->ThumbnailImagePath();
+  EXPECT_TRUE(againErr.ok());
+  EXPECT_EQ(again, path);
+}
+
+TEST_F(ThumbnailPath, OfAnImageCompressedInPlaceShowsTheBackup) {
+  InstallToolsWriting(10);  // the compressed image is ten zero bytes: not decodable
+  auto image = PngImage("a.png");
+  TaskImagePeer::SetOption(*image, {});
+  ASSERT_TRUE(image->Compress().ok());
+  auto [path, err] = image->ThumbnailImagePath();
+  EXPECT_TRUE(err.ok()) << err.message();
+  EXPECT_EQ(path, Expected(*image));
+}
+
+TEST_F(ThumbnailPath, FailuresCacheNothing) {
+  auto image = PngImage("a.png");
+  std::filesystem::create_directories(Expected(*image));  // a folder where the file should go
+  auto [path, err] = image->ThumbnailImagePath();
+  EXPECT_TRUE(err);
+  EXPECT_EQ(path, Expected(*image));
+
+  std::filesystem::remove(Expected(*image));
+  auto [retried, retryErr] = image->ThumbnailImagePath();
+  EXPECT_TRUE(retryErr.ok()) << retryErr.message();
+  EXPECT_EQ(ReadFile(retried).substr(1, 3), "PNG");
+
+  auto broken = NewTaskImage(task_testing::TaskTest::MakeImage("broken.png", "png"), 1000);
+  auto [none, decodeErr] = broken->ThumbnailImagePath();
+  EXPECT_TRUE(decodeErr);
+  EXPECT_EQ(none, "");
+}
+
+}  // namespace
+}  // namespace task
