@@ -20,7 +20,7 @@ std::size_t VolumeLength(std::string_view p, Flavour f) {
     while (n < p.size() && !IsSep(p[n], f)) ++n;
     if (n < p.size() - 1) {
       ++n;
-      if (IsSep(p[n], f)) return 0;
+      if (IsSep(p[n], f) || p[n] == '.') return 0;
       while (n < p.size() && !IsSep(p[n], f)) ++n;
       return n;
     }
@@ -93,7 +93,9 @@ std::string Join(std::initializer_list<std::string_view> parts, Flavour f) {
   std::string joined;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
-    if (!joined.empty()) joined += Sep(f);
+    // A bare drive ("C:") names the drive's current folder, so "C:" and "a" join to "C:a".
+    const bool bareDrive = f == Flavour::Windows && joined.size() == 2 && joined[1] == ':';
+    if (!joined.empty() && !bareDrive) joined += Sep(f);
     joined.append(part);
   }
   return joined.empty() ? joined : Clean(joined, f);
@@ -121,7 +123,9 @@ std::string Dir(std::string_view p, Flavour f) {
 
 bool IsAbs(std::string_view p, Flavour f) {
   if (f == Flavour::Posix) return !p.empty() && p[0] == '/';
+  // A rooted path without a drive is relative to the current drive; "C:a" to the drive's current folder.
   const std::size_t vol = VolumeLength(p, f);
+  if (vol == 0) return false;
   if (vol > 2) return true;
   return p.size() > vol && IsSep(p[vol], f);
 }
