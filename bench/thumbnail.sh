@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Thumbnail latency and peak memory of one thumbnail, against vipsthumbnail on the same photo-like
+# inputs in the same run: a 6000x4000 JPEG, the same picture as PNG, and a 30-frame 1200x800 GIF.
+# Ratios are what count; the machines are shared and noisy.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${ZORV_BENCH_BUILD:-build/bench}
+driver=$build/bench/thumbnail_driver
+if [[ ! -x $driver ]]; then
+  echo "thumbnail: $driver is missing; configure $build with -DZORV_BENCH=ON and build it" >&2
+  exit 1
+fi
+data=$build/bench-data/thumbnail
+mkdir -p "$data"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Smooth fractal structure with grain on top, so neither codec sees flat colour.
+make_inputs() {
+  if [[ ! -f $data/photo.jpg || ! -f $data/photo.png ]]; then
+    convert -seed 1 -size 1500x1000 plasma:fractal -resize 6000x4000! -attenuate 0.4 +noise Gaussian \
+      -blur 0x0.6 -depth 8 "$work/photo.ppm"
+    convert "$work/photo.ppm" -quality 90 "$data/photo.jpg"
+    convert "$work/photo.ppm" "$data/photo.png"
+  fi
+  if [[ ! -f $data/anim.gif ]]; then
+    convert -seed 2 -size 1200x800 plasma:fractal -blur 0x1 "$work/frame.png"
+    local frames=()
+    for i in $(seq 1 29); do
+      frames+=("(" -clone 0 -roll "+$((i * 37))+$((i * 11))" ")")
+    done
+    convert "$work/frame.png" "${frames[@]}" -loop 0 -delay 5 "$data/anim.gif"
+  fi
+}
+
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+
+# measure NAME FILE TARGET_RATIO
+measure() {
+  local name=$1 file=$2 target=$3
+  hyperfine -N --warmup 2 --runs 10 --export-json "$work/$name.json" \
+    "$driver $file $work/zorv.png" "vipsthumbnail $file -s 400x400 -o $work/vips.png" >/dev/null
+  local baseline peak
+  baseline=$(peak_kb "$driver" --baseline)
+  peak=$(peak_kb "$driver" "$file" "$work/zorv.png")
+  python3 - "$work/$name.json" "$name" "$target" "$baseline" "$peak" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+name, target, baseline, peak = sys.argv[2], float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+ours, vips = (r["mean"] * 1000 for r in results)
+added = (peak - baseline) / 1024
+print(f"thumbnail {name:<16} zorv {ours:7.1f} ms  vipsthumbnail {vips:7.1f} ms  "
+      f"ratio {ours / vips:.2f} (target <= {target})  added peak memory {added:.1f} MB (target <= 32)")
+PY
+}
+
+make_inputs
+measure "jpeg 6000x4000" "$data/photo.jpg" 0.7
+measure "png 6000x4000" "$data/photo.png" 1.0
+measure "gif 1200x800x30" "$data/anim.gif" 0.7
