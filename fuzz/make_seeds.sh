@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Writes small seed images of every decoder path into the folder given, for the thumbnail fuzzer:
+#   fuzz/make_seeds.sh SEEDS && build-fuzz/fuzz/thumbnail_fuzzer -max_total_time=180 CORPUS SEEDS
+set -euo pipefail
+out=${1:?seed folder}
+mkdir -p "$out"
+picture=(-seed 1 -size 48x32 plasma:fractal)
+wide=(-seed 2 -size 420x12 plasma:fractal)
+convert "${picture[@]}" -quality 80 "$out/baseline.jpg"
+convert "${picture[@]}" -interlace JPEG "$out/progressive.jpg"
+convert "${picture[@]}" -colorspace Gray "$out/grey.jpg"
+convert "${picture[@]}" -colorspace CMYK "$out/cmyk.jpg"
+convert "${wide[@]}" -sampling-factor 2x2 "$out/wide.jpg"
+convert "${picture[@]}" PNG24:"$out/rgb.png"
+convert "${picture[@]}" -depth 16 PNG48:"$out/rgb16.png"
+convert "${picture[@]}" -interlace PNG PNG24:"$out/interlaced.png"
+convert "${picture[@]}" -alpha set -channel A -fx 'i/w' +channel PNG32:"$out/alpha.png"
+convert "${picture[@]}" -transparent-color black -fuzz 30% -transparent black PNG8:"$out/palette-trns.png"
+convert "${picture[@]}" -colorspace Gray -depth 2 "$out/grey2.png"
+convert "${wide[@]}" PNG24:"$out/wide.png"
+convert "${picture[@]}" \( -clone 0 -roll +5+3 \) -loop 0 "$out/anim.gif"
+convert "${picture[@]}" -interlace GIF -fuzz 20% -transparent white "$out/interlaced.gif"
+convert "${wide[@]}" -repage 430x20+5+4 "$out/framed.gif"
