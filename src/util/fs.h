@@ -50,20 +50,28 @@ std::pair<std::string, Error> ReadFile(const std::string& path);
 // Writes bytes to path, creating it with `mode` or truncating it.
 Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode);
 
+// The status of a path itself; a symbolic link is described, not followed.
+struct Status {
+  FileInfo info;
+  bool isDir = false;
+};
+
 // One entry of a folder listing; `kind` comes from the listing itself when the file system tells it.
 enum class EntryKind { Directory, Other, Unknown };
 struct DirEntry {
   std::string name;
   EntryKind kind = EntryKind::Unknown;
+  bool statusRead = false;  // whether status and statusError below were filled in
+  Status status;
+  Error statusError;
 };
-// The entries of the folder at path, without "." and "..", in no particular order.
-std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path);
+// Decides from a listed entry's name and kind whether its status is wanted.
+using WantStatus = bool (*)(std::string_view name, EntryKind kind);
 
-// The status of path itself; a symbolic link is described, not followed.
-struct Status {
-  FileInfo info;
-  bool isDir = false;
-};
+// The entries of the folder at path, without "." and "..", in no particular order. The status of each
+// entry that `wantStatus` picks is read through the open folder, which is much cheaper than by path.
+std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantStatus wantStatus);
+
 std::pair<Status, Error> Lstat(const std::string& path);
 
 }  // namespace util::fs

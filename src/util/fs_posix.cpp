@@ -120,9 +120,19 @@ EntryKind KindOf(unsigned char type) {
   }
 }
 
+Status StatusOf(const struct stat& st, std::string name) {
+  Status status;
+  status.info.name = std::move(name);
+  status.info.size = static_cast<int64_t>(st.st_size);
+  status.info.mod_time_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  status.info.mode = static_cast<uint32_t>(st.st_mode);
+  status.isDir = S_ISDIR(st.st_mode);
+  return status;
+}
+
 }  // namespace
 
-std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path) {
+std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantStatus wantStatus) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
   if (!dir) return {{}, PathError("open", path, errno)};
   std::vector<DirEntry> entries;
@@ -135,20 +145,24 @@ std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path) {
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), KindOf(entry->d_type)});
+    DirEntry& listed = entries.emplace_back();
+    listed.name = name;
+    listed.kind = KindOf(entry->d_type);
+    if (!wantStatus(listed.name, listed.kind)) continue;
+    listed.statusRead = true;
+    struct stat st;
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      listed.statusError = PathError("lstat", path::Join({path, name}), errno);
+    } else {
+      listed.status = StatusOf(st, listed.name);
+    }
   }
 }
 
 std::pair<Status, Error> Lstat(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return {Status(), PathError("lstat", path, errno)};
-  Status status;
-  status.info.name = path::Base(path);
-  status.info.size = static_cast<int64_t>(st.st_size);
-  status.info.mod_time_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  status.info.mode = static_cast<uint32_t>(st.st_mode);
-  status.isDir = S_ISDIR(st.st_mode);
-  return {std::move(status), Error()};
+  return {StatusOf(st, path::Base(path)), Error()};
 }
 
 }  // namespace util::fs

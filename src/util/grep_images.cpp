@@ -17,6 +17,20 @@ bool HasImageExtension(std::string_view name) {
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
+// The listing's own type answer spares a status query for every entry that is neither a folder nor an
+// image; only images need their information and only an unknown type needs asking.
+bool WantStatus(std::string_view name, fs::EntryKind kind) {
+  return kind == fs::EntryKind::Unknown || (kind == fs::EntryKind::Other && HasImageExtension(name));
+}
+
+// The text put before an entry's name to form its path below `dir`: the platform's join of the folder
+// and the name, which for a name without separators is the cleaned folder and one separator.
+std::string PrefixBelow(const std::string& dir) {
+  std::string joined = path::Join({dir, "x"});
+  joined.pop_back();
+  return joined;
+}
+
 // One walk from a root. Every step answers whether the walk goes on: the first error ends it.
 class Walk {
  public:
@@ -26,33 +40,27 @@ class Walk {
     auto [status, err] = fs::Lstat(root);
     if (err) return;
     if (status.isDir) {
-      Directory(root);
+      Directory(root, PrefixBelow(root));
     } else if (HasImageExtension(status.info.name)) {
       found_.insert_or_assign(root, std::move(status.info));
     }
   }
 
  private:
-  bool Directory(const std::string& dir) {
-    auto [entries, err] = fs::ReadDir(dir);
+  bool Directory(const std::string& dir, const std::string& prefix) {
+    auto [entries, err] = fs::ReadDir(dir, WantStatus);
     if (err) return false;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    for (const fs::DirEntry& entry : entries) {
-      if (!Entry(path::Join({dir, entry.name}), entry)) return false;
+    for (fs::DirEntry& entry : entries) {
+      std::string key = prefix + entry.name;
+      if (entry.statusRead && entry.statusError) return false;
+      if (entry.kind == fs::EntryKind::Directory || (entry.statusRead && entry.status.isDir)) {
+        if (!Directory(key, key + '/')) return false;
+      } else if (entry.statusRead && HasImageExtension(entry.name)) {
+        // Walk order is nearly the map's order, so the hint usually saves the search.
+        found_.insert_or_assign(found_.end(), std::move(key), std::move(entry.status.info));
+      }
     }
-    return true;
-  }
-
-  // The listing's own type answer spares a status query for every entry that is neither a folder nor
-  // an image; only images need their information and only an unknown type needs asking.
-  bool Entry(const std::string& key, const fs::DirEntry& entry) {
-    if (entry.kind == fs::EntryKind::Directory) return Directory(key);
-    const bool image = HasImageExtension(entry.name);
-    if (entry.kind == fs::EntryKind::Other && !image) return true;
-    auto [status, err] = fs::Lstat(key);
-    if (err) return false;
-    if (status.isDir) return Directory(key);
-    if (image) found_.insert_or_assign(key, std::move(status.info));
     return true;
   }
 
