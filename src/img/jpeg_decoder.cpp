@@ -19,6 +19,9 @@ namespace {
 
 // Progressive files can carry any number of scans; past this they are hostile, not photos.
 constexpr int kMaxScans = 1000;
+// Progressive files keep every DCT coefficient of the image: about 2 bytes per pixel and component,
+// 600 MB for a 100-megapixel photo. A small file declaring a huge size must not claim more.
+constexpr long kMaxDecoderMemory = 1024L << 20;
 
 struct JpegErrorManager {
   jpeg_error_mgr base;
@@ -33,6 +36,7 @@ class JpegSession {
     errors.base.error_exit = OnError;
     errors.base.emit_message = OnMessage;
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     progress.progress_monitor = OnProgress;
     cinfo.progress = &progress;
     jpeg_stdio_src(&cinfo, file);
@@ -54,7 +58,13 @@ class JpegSession {
     std::longjmp(errors->jump, 1);
   }
   [[noreturn]] static void OnError(j_common_ptr cinfo) {
-    (*cinfo->err->format_message)(cinfo, reinterpret_cast<JpegErrorManager*>(cinfo->err)->message);
+    char* message = reinterpret_cast<JpegErrorManager*>(cinfo->err)->message;
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+      std::snprintf(message, JMSG_LENGTH_MAX, "image needs more than %ld MB to decode",
+                    kMaxDecoderMemory >> 20);
+    } else {
+      (*cinfo->err->format_message)(cinfo, message);
+    }
     Fail(cinfo);
   }
   // Warnings are recoverable glitches, except running out of data: a truncated file is damaged.

@@ -112,4 +112,17 @@ TEST(ThumbnailDamagedTest, TruncatedAndCorruptedFilesGiveDecodingErrors) {
   }
 }
 
+// A few bytes must not make the decoder hold gigabytes: a progressive JPEG keeps every coefficient.
+TEST(ThumbnailDamagedTest, ProgressiveJpegDeclaringAHugeSizeIsRefused) {
+  TempDir dir;
+  const std::string source = dir / "small.jpg";
+  ASSERT_TRUE(Convert("-size 64x64 xc:orange -interlace JPEG -sampling-factor 1x1 " + source));
+  std::string bytes = ReadFile(source);
+  const size_t frame = bytes.find("\xff\xc2");
+  ASSERT_NE(frame, std::string::npos);
+  bytes.replace(frame + 5, 4, "\x4e\x20\x4e\x20");  // 20000 x 20000
+  WriteFile(dir / "huge.jpg", bytes);
+  EXPECT_EQ(ErrorOf(dir / "huge.jpg"), "jpeg: image needs more than 1024 MB to decode");
+}
+
 }  // namespace
