@@ -1,12 +1,20 @@
 #include "web/router.h"
 
+#include "web/api.h"
+#include "web/events.h"
+
 namespace web {
 
 std::unique_ptr<http::Engine> Router() {
   auto engine = std::make_unique<http::Engine>();
-  // One line per route, in this order: /ws, /info, /include, /remove, /restore, /compress, /images,
-  // /image/:id/:type.
+  engine->GET("/ws", "web.WebSocketAPI", WebSocketAPI);
   engine->GET("/info", "web.Info", Info);
+  engine->POST("/include", "web.Include", Include);
+  engine->POST("/remove", "web.Remove", Remove);
+  engine->POST("/restore", "web.Restore", Restore);
+  engine->POST("/compress", "web.Compress", Compress);
+  engine->GET("/images", "web.RegisterImages", RegisterImages);
+  engine->GET("/image/:id/:type", "web.Image", Image);
   return engine;
 }
 

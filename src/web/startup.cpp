@@ -1,11 +1,19 @@
 #include "web/startup.h"
 
+#include "task/manager.h"
+#include "web/events.h"
+
 namespace web {
 
-// The task manager and the event channel arrive with their own modules; main already calls these in
-// the place where they must run.
-void StartTaskManager() {}
+void StartTaskManager() { task::Manager(); }
 
-void ConnectEventChannel() {}
+void ConnectEventChannel() {
+  clients();
+  task::Manager().SetHooks({
+      .OnCompressStart = onCompressStart,
+      .OnCompressSuccess = onCompressSuccess,
+      .OnCompressFailed = onCompressFailed,
+  });
+}
 
 }  // namespace web

@@ -1,0 +1,103 @@
+#include "web/api.h"
+
+#include "log/log.h"
+#include "task/manager.h"
+
+namespace web {
+
+namespace {
+
+const auto kPathList = http::Record<PathList>("PathList").Texts("paths", &PathList::Paths);
+const auto kIDList = http::Record<IDList>("IDList").Texts("ids", &IDList::IDs);
+const auto kOption = http::Record<task::Option>("Option")
+                         .Text("outputDir", &task::Option::OutputDir)
+                         .Text("format", &task::Option::Format);
+const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
+                               .Texts("ids", &IDsAndOption::IDs)
+                               .Nested("option", &IDsAndOption::Option, kOption);
+
+const util::Error kImageNotFound = util::Error::New("image not found");
+const util::Error kImageNotCompressed = util::Error::New("image not compressed");
+const util::Error kUnknownImageType = util::Error::New("unknown image type");
+
+void answerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) {
+  ctx.JSON(200, http::Json::Map{{"files", jsonableTaskImages(images)}});
+}
+
+void answerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
+
+// Reads a path of the image under its lock, so a compression under way finishes first.
+template <class Getter>
+std::string lockedPath(const task::ImagePtr& image, Getter getter) {
+  auto lock = image->Lock();
+  return (image.get()->*getter)();
+}
+
+void serveThumbnail(http::Context& ctx, const task::ImagePtr& image) {
+  auto [thumbnail, err] = image->ThumbnailImagePath();
+  if (!err) return ctx.File(thumbnail);
+  const std::string original = lockedPath(image, &task::TaskImage::OriginalImagePath);
+  logging::Warn("thumbnail %s %s", original, err);
+  ctx.File(original);
+}
+
+void serveCompressed(http::Context& ctx, const task::ImagePtr& image) {
+  const std::string compressed = lockedPath(image, &task::TaskImage::CompressedImagePath);
+  if (compressed.empty()) return ctx.AbortWithError(404, kImageNotCompressed);
+  ctx.File(compressed);
+}
+
+}  // namespace
+
+http::Json::List jsonableTaskImages(const std::vector<task::ImagePtr>& images) {
+  http::Json::List forms;
+  forms.reserve(images.size());
+  for (const task::ImagePtr& image : images) {
+    const task::TaskImage::State state = image->Snapshot();
+    http::Json::Map form{{"id", image->ID}, {"path", image->Path}, {"originalSize", image->OriginalSize}};
+    if (state.IsCompressed) form.emplace("compressedSize", state.CompressedSize);
+    forms.emplace_back(std::move(form));
+  }
+  return forms;
+}
+
+void Include(http::Context& ctx) {
+  PathList request;
+  if (!ctx.BindJSON(kPathList, request)) return;
+  answerFiles(ctx, task::Manager().Include(request.Paths));
+}
+
+void RegisterImages(http::Context& ctx) { answerFiles(ctx, task::Manager().Images()); }
+
+void Remove(http::Context& ctx) {
+  IDList request;
+  if (!ctx.BindJSON(kIDList, request)) return;
+  task::Manager().Remove(request.IDs);
+  answerSuccess(ctx);
+}
+
+void Restore(http::Context& ctx) {
+  IDList request;
+  if (!ctx.BindJSON(kIDList, request)) return;
+  task::Manager().Restore(request.IDs);
+  answerSuccess(ctx);
+}
+
+void Compress(http::Context& ctx) {
+  IDsAndOption request;
+  if (!ctx.BindJSON(kIDsAndOption, request)) return;
+  task::Manager().Compress(request.IDs, std::make_shared<const task::Option>(std::move(request.Option)));
+  ctx.JSON(200, http::Json::Map{{"ack", true}});
+}
+
+void Image(http::Context& ctx) {
+  const task::ImagePtr image = task::Manager().GetImage(ctx.Param("id"));
+  if (!image) return ctx.AbortWithError(404, kImageNotFound);
+  const std::string type = ctx.Param("type");
+  if (type == "original") return ctx.File(lockedPath(image, &task::TaskImage::OriginalImagePath));
+  if (type == "thumbnail") return serveThumbnail(ctx, image);
+  if (type == "compressed") return serveCompressed(ctx, image);
+  ctx.AbortWithError(404, kUnknownImageType);
+}
+
+}  // namespace web

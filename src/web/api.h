@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/context.h"
+#include "http/json.h"
+#include "task/task_image.h"
+
+// The image endpoints: thin handlers that read a request, call one operation of the task manager and
+// answer at once. They keep no state; any number run at the same time on the connections' threads.
+namespace web {
+
+struct PathList {
+  std::vector<std::string> Paths;
+};
+
+struct IDList {
+  std::vector<std::string> IDs;
+};
+
+struct IDsAndOption {
+  std::vector<std::string> IDs;
+  task::Option Option;
+};
+
+// POST "/include": registers the images under the given paths; answers the new ones.
+void Include(http::Context& ctx);
+// GET "/images": every registered image.
+void RegisterImages(http::Context& ctx);
+// POST "/remove": forgets the images, putting backups back.
+void Remove(http::Context& ctx);
+// POST "/restore": undoes the compressions.
+void Restore(http::Context& ctx);
+// POST "/compress": queues the images (all of them for an empty list) with the option.
+void Compress(http::Context& ctx);
+// GET "/image/:id/:type": the untouched image, its thumbnail or its compressed file.
+void Image(http::Context& ctx);
+
+// The JSON form of each image, in the same order: "id", "path", "originalSize", and "compressedSize"
+// while the image is compressed.
+http::Json::List jsonableTaskImages(const std::vector<std::shared_ptr<task::TaskImage>>& images);
+
+}  // namespace web

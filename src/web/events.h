@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "http/context.h"
+#include "http/json.h"
+#include "http/websocket_connection.h"
+#include "task/task_manager.h"
+
+// The push channel to the front ends: every connection opened on GET "/ws" gets one JSON message per
+// compression event, and its keep-alive "." answered.
+namespace web {
+
+// An event's data: texts and integers by key, written in ascending key order.
+using PayloadMap = std::map<std::string, std::variant<std::string, int64_t>>;
+
+// The envelope of every event message: {"kind":...,"payload":{...}}.
+struct Msg {
+  std::string Kind;
+  PayloadMap Payload;
+
+  std::string JSON() const;
+};
+
+// The payload's plain text form for the log: map[key:value key:value].
+std::string PayloadText(const PayloadMap& payload);
+
+// The open WebSocket connections. Any thread may add, remove or take the members.
+class ClientSet {
+ public:
+  using Client = std::shared_ptr<http::websocket::Connection>;
+  void Add(const Client& client);
+  void Remove(const Client& client);
+  std::vector<Client> Members() const;
+
+ private:
+  mutable std::mutex mu;
+  std::vector<Client> members;  // guarded by mu
+};
+
+ClientSet& clients();
+
+// GET "/ws": the handshake, then the connection's life on its own thread, until it ends.
+void WebSocketAPI(http::Context& ctx);
+
+// Logs the event and queues it for every connected client; returns at once, whatever the clients do.
+void Broadcast(const std::string& kind, const PayloadMap& payload);
+
+// The task manager's hooks, called on the worker that compressed the image.
+void onCompressStart(const task::ImagePtr& image);
+void onCompressSuccess(const task::ImagePtr& image);
+void onCompressFailed(const task::ImagePtr& image, const util::Error& err);
+
+}  // namespace web
