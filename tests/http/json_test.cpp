@@ -1,0 +1,34 @@
+#include "http/json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JsonEncode, EscapesTextTheWayTheFrontEndExpects) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", R"("plain")"},
+      {"q\"b\\", R"("q\"b\\")"},
+      {"\n\r\t", R"("\n\r\t")"},
+      {std::string("\x01\x1f\0", 3), R"("\u0001\u001f\u0000")"},
+      {"<a>&", R"("\u003ca\u003e\u0026")"},
+      {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")"},
+      {"é€😀\x7f", "\"é€😀\x7f\""},
+      {"a\xffz", R"("a\ufffdz")"},
+      {"\xC3", R"("\ufffd")"},                            // truncated sequence
+      {"\xC0\xAF", R"("\ufffd\ufffd")"},                  // overlong
+      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},        // surrogate
+      {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(http::Json(c.in).Encode(), c.out) << c.in;
+}
+
+TEST(JsonEncode, WritesMapsInKeyOrderAndRecordsInDeclaredOrder) {
+  http::Json map = http::Json::Map{{"b", 1}, {"a", http::Json::List{true, false, nullptr}}, {"B", -7}};
+  EXPECT_EQ(map.Encode(), R"({"B":-7,"a":[true,false,null],"b":1})");
+  http::Json record = http::Json::Record{{"id", "1"}, {"Size", 9007199254740993LL}, {"list", std::vector<std::string>{}}};
+  EXPECT_EQ(record.Encode(), R"({"id":"1","Size":9007199254740993,"list":[]})");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "http/request_log.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+http::RequestLogEntry Entry() {
+  std::tm tm{};
+  tm.tm_year = 2019 - 1900;
+  tm.tm_mon = 2;
+  tm.tm_mday = 4;
+  tm.tm_hour = 17;
+  tm.tm_min = 5;
+  tm.tm_sec = 9;
+  tm.tm_isdst = -1;
+  http::RequestLogEntry e;
+  e.end = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+  e.status = 400;
+  e.latency = std::chrono::nanoseconds(1500);
+  e.client = "127.0.0.1";
+  e.method = "POST";
+  e.path = "/include";
+  return e;
+}
+
+TEST(RequestLog, LineWithoutColoursKeepsBothResetCodes) {
+  auto e = Entry();
+  e.errors = {"EOF", "second"};
+  EXPECT_EQ(http::FormatRequestLog(e, false),
+            "[zorv] 2019/03/04 - 17:05:09 | 400 \x1b[0m|         1.5\xC2\xB5s |       127.0.0.1 |  POST \x1b[0m    "
+            "/include\nError #01: EOF\nError #02: second\n");
+}
+
+TEST(RequestLog, ColoursStatusAndMethod) {
+  auto e = Entry();
+  e.status = 200;
+  e.method = "GET";
+  EXPECT_EQ(http::FormatRequestLog(e, true),
+            "[zorv] 2019/03/04 - 17:05:09 |\x1b[97;42m 200 \x1b[0m|         1.5\xC2\xB5s |       127.0.0.1 "
+            "|\x1b[97;44m  GET \x1b[0m    /include\n");
+  e.status = 500;
+  e.method = "BREW";
+  EXPECT_NE(http::FormatRequestLog(e, true).find("|\x1b[97;41m 500 \x1b[0m|"), std::string::npos);
+  EXPECT_NE(http::FormatRequestLog(e, true).find("|\x1b[0m  BREW \x1b[0m    /"), std::string::npos);
+}
+
+TEST(RequestLog, ClientAddressPrefersForwardingHeaders) {
+  EXPECT_EQ(http::ClientAddress(" 10.0.0.7 , 10.0.0.1", "10.9.9.9", "127.0.0.1:5"), "10.0.0.7");
+  EXPECT_EQ(http::ClientAddress(" , 10.0.0.1", " 10.9.9.9 ", "127.0.0.1:5"), "10.9.9.9");
+  EXPECT_EQ(http::ClientAddress("", "", "127.0.0.1:5"), "127.0.0.1");
+  EXPECT_EQ(http::ClientAddress("", "", "[::1]:5"), "::1");
+  EXPECT_EQ(http::ClientAddress("", "", "nonsense"), "");
+}
+
+}  // namespace
