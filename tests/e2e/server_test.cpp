@@ -1,0 +1,193 @@
+// The built server over real sockets: start-up, the engine's fixed answers, refusals and failures.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <sys/socket.h>
+
+#include "support/server_process.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing_support::ChildProcess;
+using testing_support::Request;
+using testing_support::ServerProcess;
+
+TEST(E2eServer, WritesTheStartupLinesAndAnswersInfo) {
+  testing_support::TempDir dir;
+  ServerProcess server({"-cacheDir", dir.path(), "-binDir", "/opt/tools"}, {{"ZORV_WORKSPACE", "/ignored"}});
+  EXPECT_EQ(server.WaitForLine("Server Starting..."), "\x1b[34m  INFO\x1b[0m[0000] Server Starting...       ");
+  EXPECT_THAT(server.WaitForLine("CacheDir"),
+              HasSubstr("{CacheDir:\"" + dir.path() + "\" BinDir:\"/opt/tools\" Debug:false}"));
+  EXPECT_THAT(server.WaitForLine("port="), HasSubstr("port=" + std::to_string(server.port())));
+
+  auto r = Request(server.port(), "GET", "/info", "", {{"X-Forwarded-For", " 10.0.0.7 , 10.0.0.1"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.Header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(r.body, "{\"ack\":true}");
+  // Standard output is a pipe: no colours, only the two reset codes.
+  const std::string line = server.WaitForLine("/info");
+  EXPECT_TRUE(std::regex_match(line, std::regex("\\[zorv\\] [0-9]{4}/[0-9]{2}/[0-9]{2} - [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                                "\\| 200 \x1b\\[0m\\| +[0-9.]+(ns|\xC2\xB5s|ms|s) "
+                                                "\\|        10\\.0\\.0\\.7 \\|  GET \x1b\\[0m    /info")))
+      << line;
+}
+
+TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
+  ServerProcess server;
+  struct Case {
+    std::string method, target;
+    int status;
+    std::string location;
+  } cases[] = {
+      {"GET", "/info/", 301, "/info"},
+      {"GET", "/info/?a=b", 301, "/info?a=b"},
+      {"POST", "/info/", 404, ""},
+      {"POST", "/info", 404, ""},
+      {"HEAD", "/info", 404, ""},
+      {"OPTIONS", "/info", 404, ""},
+      {"GET", "/INFO", 404, ""},
+      {"GET", "/", 404, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.target);
+    auto r = Request(server.port(), c.method, c.target);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.Header("Location"), c.location);
+    if (c.status == 404 && c.method != "HEAD") {
+      EXPECT_EQ(r.Header("Content-Type"), "text/plain");
+      EXPECT_EQ(r.body, "404 page not found");
+    }
+  }
+  auto redirect = Request(server.port(), "GET", "/info/");
+  EXPECT_EQ(redirect.Header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(redirect.body, "<a href=\"/info\">Moved Permanently</a>.\n\n");
+  // Redirects are not logged; the 404s are.
+  Request(server.port(), "GET", "/last");
+  server.WaitForLine("/last");
+  EXPECT_THAT(server.Stdout(), testing::Not(HasSubstr("GET \x1b[0m    /info/")));
+  EXPECT_THAT(server.Stdout(), HasSubstr("| 404 \x1b[0m|"));
+}
+
+TEST(E2eServer, RefusesForeignHostsAndCrossSitePosts) {
+  ServerProcess server;
+  struct Case {
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int status;
+  } cases[] = {
+      {"GET", {{"Host", "localhost:8080"}}, 200},
+      {"GET", {{"Host", "127.0.0.2"}}, 200},
+      {"GET", {{"Host", "[::1]:1"}}, 200},
+      {"GET", {{"Host", "evil.example:8080"}}, 403},
+      {"GET", {{"Host", "localhost.evil.example"}}, 403},
+      {"POST", {{"Origin", "null"}}, 403},
+      {"POST", {{"Origin", "https://evil.example"}}, 403},
+      {"POST", {{"Origin", "http://localhost:3000"}}, 404},
+      {"POST", {{"Origin", "file://"}}, 404},
+      {"POST", {{"Origin", "app://front"}}, 404},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.headers[0].second);
+    auto r = Request(server.port(), c.method, "/info", "", c.headers);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 403) {
+      EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
+      EXPECT_THAT(r.body, HasSubstr("forbidden"));
+    }
+  }
+  EXPECT_THAT(server.WaitForLine("Error #01: forbidden: origin null"), HasSubstr("origin null"));
+}
+
+TEST(E2eServer, HostCheckIsOffOnANonLoopbackAddress) {
+  ServerProcess server({"-host", "0.0.0.0"});
+  EXPECT_EQ(Request(server.port(), "GET", "/info", "", {{"Host", "my-machine:8080"}}).status, 200);
+  EXPECT_EQ(Request(server.port(), "POST", "/info", "", {{"Origin", "null"}}).status, 403);
+}
+
+TEST(E2eServer, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
+  ServerProcess server;
+  std::string get = "GET /info HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  std::string raw = testing_support::RawExchange(
+      server.port(), get + "GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n" +
+                         "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+  auto first = raw.find("{\"ack\":true}");
+  auto second = raw.find("404 page not found");
+  auto third = raw.rfind("{\"ack\":true}");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(second, std::string::npos);
+}
+
+TEST(E2eServer, BadRequestsGetA4xxAndTheServerGoesOn) {
+  ServerProcess server;
+  for (std::string raw : {std::string("NOT A REQUEST\r\n\r\n"), std::string("GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n"),
+                          "GET / HTTP/1.1\r\nHost: localhost\r\nX-Big: " + std::string(2 << 20, 'a') + "\r\n\r\n",
+                          std::string("POST /info HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\nabc")}) {
+    std::string got = testing_support::RawExchange(server.port(), raw);
+    if (!got.empty()) {
+      EXPECT_THAT(got.substr(0, 12), MatchesRegex("HTTP/1.1 4[0-9][0-9]"));
+    }
+  }
+  EXPECT_EQ(Request(server.port(), "GET", "/info").status, 200);
+  EXPECT_THAT(server.WaitForLine("/a%zz"), HasSubstr("| 400 "));
+}
+
+TEST(E2eServer, DebugModeWritesTheEngineLinesOnStandardError) {
+  ServerProcess server({}, {{"zorv_debug", "0"}});
+  Request(server.port(), "GET", "/info/");
+  server.WaitForLine("Debug:true");
+  for (int i = 0; i < 100 && server.Stderr().find("redirecting") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string err = server.Stderr();
+  EXPECT_THAT(err, HasSubstr("GET    /info                     --> web.Info (3 handlers)\n"));
+  EXPECT_THAT(err, HasSubstr("Listening and serving HTTP on :" + std::to_string(server.port()) + "\n"));
+  EXPECT_THAT(err, HasSubstr("redirecting request 301: /info/ --> /info\n"));
+}
+
+TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
+  const std::string usage =
+      "Usage of " ZORV_BINARY ":\n"
+      "  -binDir string\n    \tdir for image processing executables\n"
+      "  -cacheDir string\n    \tdir for image backup and thumbnails\n"
+      "  -host string\n    \taddress to listen on (default loopback only)\n"
+      "  -port int\n    \tserver port (default 8080)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string stderr_part;
+  } cases[] = {
+      {{"-h"}, usage},
+      {{"--help"}, usage},
+      {{"-nope"}, "flag provided but not defined: -nope\n" + usage},
+      {{"-port"}, "flag needs an argument: -port\n"},
+      {{"-port", "08080"}, "invalid value \"08080\" for flag -port"},
+      {{"-port=70000"}, "listen tcp: address :70000: invalid port"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ChildProcess child(ZORV_BINARY, c.args);
+    EXPECT_EQ(child.Wait(), 2);
+    EXPECT_THAT(child.Stderr(), HasSubstr(c.stderr_part));
+  }
+}
+
+TEST(E2eServer, ASecondInstanceOnTheSamePortEndsWithStatus2) {
+  ServerProcess first;
+  ChildProcess second(ZORV_BINARY, {"-port", std::to_string(first.port())});
+  EXPECT_EQ(second.Wait(), 2);
+  EXPECT_THAT(second.Stderr(), HasSubstr("127.0.0.1:" + std::to_string(first.port()) + ": bind: Address already in use"));
+  EXPECT_EQ(Request(first.port(), "GET", "/info").status, 200);
+}
+
+TEST(E2eServer, PortZeroLetsTheSystemChooseAndTheStartupLineSaysZero) {
+  ServerProcess server({"-port", "0"});
+  // Port 0: the OS picks one; the start-up line still says 0.
+  EXPECT_THAT(server.WaitForLine("port="), HasSubstr("port=0"));
+}
+
+}  // namespace

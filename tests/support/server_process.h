@@ -1,0 +1,89 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Starting the built server for end-to-end tests and talking raw HTTP to it.
+namespace testing_support {
+
+using EnvVars = std::vector<std::pair<std::string, std::string>>;
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreePort();
+
+// Runs a program with its standard output and error captured line by line. Killed (SIGKILL) and reaped
+// when the object goes, unless it has ended.
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, const EnvVars& env = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The first standard-output line (so far or arriving within timeout) containing needle; "" if none.
+  std::string WaitForLine(std::string_view needle, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Everything written to standard output / error so far.
+  std::string Stdout();
+  std::string Stderr();
+  void Signal(int signal);
+  // Waits for the end: the exit status, or 128 + the signal that ended it; -1 on timeout.
+  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool Running();
+
+ private:
+  void Pump(int fd, std::string* sink);
+
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::mutex mutex_;  // guards out_, err_, status_
+  std::condition_variable changed_;
+  std::string out_;
+  std::string err_;
+  std::thread out_reader_;
+  std::thread err_reader_;
+};
+
+// The zorv binary on a free port (unless args name -port): waits until it accepts connections.
+class ServerProcess : public ChildProcess {
+ public:
+  explicit ServerProcess(std::vector<std::string> args = {}, const EnvVars& env = {});
+  int port() const { return port_; }
+
+ private:
+  struct Launch {
+    std::vector<std::string> args;
+    int port;
+  };
+  static Launch WithPort(std::vector<std::string> args);
+  struct Launched {};
+  ServerProcess(Launched, Launch launch, const EnvVars& env);
+  int port_;
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // The first header called name, letter case ignored; "" if absent.
+  std::string Header(std::string_view name) const;
+  bool HasHeader(std::string_view name) const;
+};
+
+// Sends bytes to 127.0.0.1:port, half-closes, and returns all bytes read until the server closes (or
+// 10 s pass).
+std::string RawExchange(int port, const std::string& bytes);
+// Parses one answer from the start of raw; the body is what follows the head, up to Content-Length.
+HttpResponse ParseResponse(const std::string& raw);
+// One request with "Connection: close" and a Host of 127.0.0.1:port unless headers give one.
+HttpResponse Request(int port, const std::string& method, const std::string& target, const std::string& body = "",
+                     const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+}  // namespace testing_support
