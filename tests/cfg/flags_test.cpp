@@ -1,0 +1,82 @@
+#include "cfg/flags.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Outcome = cfg::FlagSet::Outcome;
+
+TEST(FlagSet, ParsesTheOptionSyntax) {
+  struct Case {
+    std::vector<std::string> args;
+    Outcome outcome;
+    int32_t port;
+    std::string dir;
+    std::vector<std::string> rest;
+    std::string problem;
+  } cases[] = {
+      {{}, Outcome::Ok, 8080, "", {}, ""},
+      {{"-port", "9"}, Outcome::Ok, 9, "", {}, ""},
+      {{"--port=9", "-dir=/a"}, Outcome::Ok, 9, "/a", {}, ""},
+      {{"-dir", "-port"}, Outcome::Ok, 8080, "-port", {}, ""},
+      {{"-dir="}, Outcome::Ok, 8080, "", {}, ""},
+      {{"-dir=a=b"}, Outcome::Ok, 8080, "a=b", {}, ""},
+      {{"-port", "010"}, Outcome::Ok, 8, "", {}, ""},
+      {{"-port", "0x1F90"}, Outcome::Ok, 8080, "", {}, ""},
+      {{"-port", "0X1f90"}, Outcome::Ok, 8080, "", {}, ""},
+      {{"-port", "-0x10"}, Outcome::Ok, -16, "", {}, ""},
+      {{"-port", "+7"}, Outcome::Ok, 7, "", {}, ""},
+      {{"-port", "0"}, Outcome::Ok, 0, "", {}, ""},
+      {{"-port", "70000"}, Outcome::Ok, 70000, "", {}, ""},
+      {{"-port", "2147483647"}, Outcome::Ok, 2147483647, "", {}, ""},
+      {{"-port", "-2147483648"}, Outcome::Ok, -2147483647 - 1, "", {}, ""},
+      {{"-port=1", "stop", "-port=2"}, Outcome::Ok, 1, "", {"stop", "-port=2"}, ""},
+      {{"--", "-port=2"}, Outcome::Ok, 8080, "", {"-port=2"}, ""},
+      {{"-", "-port=2"}, Outcome::Ok, 8080, "", {"-", "-port=2"}, ""},
+      {{"-port", "2", "-port", "3"}, Outcome::Ok, 3, "", {}, ""},
+      {{"-h"}, Outcome::Help, 8080, "", {}, ""},
+      {{"--help"}, Outcome::Help, 8080, "", {}, ""},
+      {{"-help=x"}, Outcome::Help, 8080, "", {}, ""},
+      {{"-port", "08080"}, Outcome::Failed, 0, "", {}, "invalid value \"08080\" for flag -port: parse error"},
+      {{"-port", "2147483648"}, Outcome::Failed, 0, "", {}, "invalid value \"2147483648\" for flag -port: parse error"},
+      {{"-port", "0x"}, Outcome::Failed, 0, "", {}, "invalid value \"0x\" for flag -port: parse error"},
+      {{"-port="}, Outcome::Failed, 0, "", {}, "invalid value \"\" for flag -port: parse error"},
+      {{"-port", "1e3"}, Outcome::Failed, 0, "", {}, "invalid value \"1e3\" for flag -port: parse error"},
+      {{"-port", " 1"}, Outcome::Failed, 0, "", {}, "invalid value \" 1\" for flag -port: parse error"},
+      {{"-port"}, Outcome::Failed, 0, "", {}, "flag needs an argument: -port"},
+      {{"-nope"}, Outcome::Failed, 0, "", {}, "flag provided but not defined: -nope"},
+      {{"---port=1"}, Outcome::Failed, 0, "", {}, "bad flag syntax: ---port=1"},
+      {{"-=1"}, Outcome::Failed, 0, "", {}, "bad flag syntax: -=1"},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (const auto& a : c.args) what += a + " ";
+    cfg::FlagSet flags("zorv");
+    int32_t* port = flags.Int("port", 8080, "server port");
+    std::string* dir = flags.String("dir", "", "a folder");
+    EXPECT_EQ(flags.Parse(c.args), c.outcome) << what;
+    EXPECT_EQ(flags.Problem(), c.problem) << what;
+    if (c.outcome != Outcome::Ok) continue;
+    EXPECT_EQ(*port, c.port) << what;
+    EXPECT_EQ(*dir, c.dir) << what;
+    EXPECT_EQ(flags.Rest(), c.rest) << what;
+  }
+}
+
+TEST(FlagSet, UsageListsOptionsByName) {
+  cfg::FlagSet flags("/usr/bin/zorv");
+  flags.Int("port", 8080, "server port");
+  flags.String("cacheDir", "", "dir for image backup and thumbnails");
+  flags.String("binDir", "", "dir for image processing executables");
+  flags.Int("zero", 0, "no default shown");
+  flags.String("named", "x", "quoted default");
+  EXPECT_EQ(flags.Usage(),
+            "Usage of /usr/bin/zorv:\n"
+            "  -binDir string\n    \tdir for image processing executables\n"
+            "  -cacheDir string\n    \tdir for image backup and thumbnails\n"
+            "  -named string\n    \tquoted default (default \"x\")\n"
+            "  -port int\n    \tserver port (default 8080)\n"
+            "  -zero int\n    \tno default shown\n");
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "log/log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LogLine, FormatsLevelCounterMessageAndFields) {
+  using logging::Level;
+  struct Case {
+    Level level;
+    long long seconds;
+    std::string message;
+    logging::Fields fields;
+    std::string line;
+  } cases[] = {
+      {Level::Info, 0, "Server Starting...", {}, "\x1b[34m  INFO\x1b[0m[0000] Server Starting...       \n"},
+      {Level::Debug, 12, "d", {}, "\x1b[37m DEBUG\x1b[0m[0012] d                        \n"},
+      {Level::Warn, 9999, "w", {}, "\x1b[33m  WARN\x1b[0m[9999] w                        \n"},
+      {Level::Error, 10000, "a message longer than twenty-five", {},
+       "\x1b[31m ERROR\x1b[0m[10000] a message longer than twenty-five\n"},
+      {Level::Fatal, 1, "f", {}, "\x1b[31m FATAL\x1b[0m[0001] f                        \n"},
+      {Level::Error, 3, "[cmd] failed", {{"std", "out"}, {"err", "exit status 1"}},
+       "\x1b[31m ERROR\x1b[0m[0003] [cmd] failed              \x1b[31merr\x1b[0m=exit status 1 \x1b[31mstd\x1b[0m=out\n"},
+      {Level::Info, 0, "\xC3\xA9t\xC3\xA9", {}, "\x1b[34m  INFO\x1b[0m[0000] \xC3\xA9t\xC3\xA9                      \n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logging::FormatLine(c.level, c.seconds, c.message, c.fields), c.line);
+}
+
+}  // namespace
