@@ -186,6 +186,9 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
     return run;
   }
   Drain(out.read, err.read, run.out, run.err);
+  // Closed before waiting, so a child still writing after a failed drain ends instead of blocking.
+  out.read.Reset();
+  err.read.Reset();
   run.exitText = ExitText(WaitFor(pid));
   return run;
 }
