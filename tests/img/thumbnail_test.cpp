@@ -49,16 +49,22 @@ void ExpectNear(Rgba actual, Rgba expected, int tolerance = 2) {
   EXPECT_NEAR(actual.a, expected.a, tolerance);
 }
 
+// Reading stops after the first frame: the same animation cut short in a later frame works too.
 TEST(ThumbnailTest, AnimatedGifGivesItsFirstFrame) {
   TempDir dir;
   const std::string path = dir / "anim.gif";
   ASSERT_TRUE(Convert("-size 600x450 xc:red xc:lime xc:blue -loop 0 " + path));
-  const img::Image image = Thumbnail(path);
-  ASSERT_EQ(image.width, 400);
-  ASSERT_EQ(image.height, 300);
-  EXPECT_EQ(image.channels, 3);
-  for (auto [x, y] : {std::pair{0, 0}, {200, 150}, {399, 299}}) {
-    ExpectNear(PixelAt(image, x, y), {255, 0, 0, 255});
+  const std::string whole = testing_support::ReadFile(path);
+  testing_support::WriteFile(dir / "cut.gif", whole.substr(0, whole.size() * 6 / 10));
+  for (const char* name : {"anim.gif", "cut.gif"}) {
+    SCOPED_TRACE(name);
+    const img::Image image = Thumbnail(dir / name);
+    ASSERT_EQ(image.width, 400);
+    ASSERT_EQ(image.height, 300);
+    EXPECT_EQ(image.channels, 3);
+    for (auto [x, y] : {std::pair{0, 0}, {200, 150}, {399, 299}}) {
+      ExpectNear(PixelAt(image, x, y), {255, 0, 0, 255});
+    }
   }
 }
 
