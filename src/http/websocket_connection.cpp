@@ -116,7 +116,7 @@ util::Error Connection::ReceiveFailure(const util::Error& readError) {
   return closed_ ? closeReason_ : readError;
 }
 
-bool Connection::Shut(const util::Error& reason) {
+bool Connection::MarkClosed(const util::Error& reason) {
   {
     std::scoped_lock lock(mutex_);
     if (closed_) return false;
@@ -125,13 +125,23 @@ bool Connection::Shut(const util::Error& reason) {
     queue_.clear();
   }
   wakeWriter_.notify_one();
-  boost::system::error_code ignored;
-  socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   return true;
 }
 
+void Connection::ShutdownSocket() {
+  boost::system::error_code ignored;
+  socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+}
+
+void Connection::Shut(const util::Error& reason) {
+  if (MarkClosed(reason)) ShutdownSocket();
+}
+
+// The log line goes first, so it comes before whatever the failing Receive leads to.
 void Connection::Drop(const util::Error& reason) {
-  if (Shut(reason)) logging::Warn("[ws] --- dropped %v: %v", remoteAddress_, reason);
+  if (!MarkClosed(reason)) return;
+  logging::Warn("[ws] --- dropped %v: %v", remoteAddress_, reason);
+  ShutdownSocket();
 }
 
 }  // namespace http::websocket

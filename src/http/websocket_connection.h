@@ -61,8 +61,11 @@ class Connection {
   util::Error Write(std::string_view bytes);
   void RefuseUnmasked();
   util::Error ReceiveFailure(const util::Error& readError);
-  // Closes with the reason; true for the call that closed.
-  bool Shut(const util::Error& reason);
+  // Records the reason and stops the writer; true for the call that closed.
+  bool MarkClosed(const util::Error& reason);
+  void ShutdownSocket();
+  void Shut(const util::Error& reason);
+  // Shut, with a log line: the peer could not keep up.
   void Drop(const util::Error& reason);
 
   boost::asio::ip::tcp::socket socket_;
