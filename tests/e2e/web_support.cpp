@@ -1,0 +1,61 @@
+#include "e2e/web_support.h"
+
+#include <filesystem>
+
+namespace testing_support {
+
+void WriteFakeTools(const std::string& dir) {
+  const std::string webp =
+      "#!/bin/sh\n"
+      "while [ $# -gt 0 ]; do case \"$1\" in -o) out=$2; shift;; --) in=$2; break;; esac; shift; done\n"
+      "head -c 10 \"$in\" > \"$out\"\n";
+  WriteFile(dir + "/pngquant-mod", "#!/bin/sh\nhead -c 10 \"$1\" > \"${2#--output=}\"\n", 0755);
+  WriteFile(dir + "/advpng", "#!/bin/sh\nexit 0\n", 0755);
+  WriteFile(dir + "/advdef", "#!/bin/sh\nexit 0\n", 0755);
+  WriteFile(dir + "/cjpeg-mod", "#!/bin/sh\nhead -c 10 \"$8\"\n", 0755);
+  WriteFile(dir + "/gifsicle", "#!/bin/sh\nhead -c 10 \"$5\" > \"$4\"\n", 0755);
+  WriteFile(dir + "/cwebp", webp, 0755);
+  WriteFile(dir + "/gif2webp", webp, 0755);
+}
+
+std::string FakeImage(const std::string& format, char fill) {
+  std::string bytes = format == "png" ? std::string("\x89PNG\r\n\x1a\n", 8)
+                      : format == "jpg" ? std::string("\xFF\xD8\xFF\xE0", 4)
+                                        : std::string("GIF89a");
+  bytes.resize(100, fill);
+  return bytes;
+}
+
+ImageServer::ImageServer(const std::string& toolDir) {
+  std::filesystem::create_directories(images());
+  std::string tools = toolDir;
+  if (tools.empty()) {
+    tools = root_ / "tools";
+    WriteFakeTools(tools);
+  }
+  server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"-binDir", tools, "-cacheDir", cache()});
+}
+
+HttpResponse ImageServer::Post(const std::string& path, const std::string& body) {
+  return Request(port(), "POST", path, body);
+}
+
+HttpResponse ImageServer::Get(const std::string& target) { return Request(port(), "GET", target); }
+
+std::string ImageServer::JsonTexts(const std::vector<std::string>& texts) {
+  std::string json = "[";
+  for (const std::string& text : texts) json += (json.size() > 1 ? ",\"" : "\"") + text + "\"";
+  return json + "]";
+}
+
+std::vector<std::string> ReadTexts(WsClient& client, std::size_t count) {
+  std::vector<std::string> texts;
+  while (texts.size() < count) {
+    auto frame = client.ReadFrame(std::chrono::seconds(20));
+    if (!frame) break;
+    if (frame->opcode == 0x1) texts.push_back(frame->payload);
+  }
+  return texts;
+}
+
+}  // namespace testing_support

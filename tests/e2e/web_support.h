@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/server_process.h"
+#include "support/test_support.h"
+#include "support/ws_client.h"
+
+// A server with a folder of images, a cache folder and a tool folder, for the end-to-end tests of the
+// image endpoints and the event channel.
+namespace testing_support {
+
+// Compressors that write the first ten bytes of their input as the output, so every result is smaller.
+void WriteFakeTools(const std::string& dir);
+
+// 100 bytes that start with the signature of format ("png", "jpg" or "gif"), then fill.
+std::string FakeImage(const std::string& format, char fill);
+
+class ImageServer {
+ public:
+  explicit ImageServer(const std::string& toolDir = "");
+  const TempDir& root() const { return root_; }
+  std::string images() const { return root_ / "images"; }
+  std::string cache() const { return root_ / "cache"; }
+  ServerProcess& server() { return *server_; }
+  int port() const { return server_->port(); }
+
+  HttpResponse Post(const std::string& path, const std::string& body);
+  HttpResponse Get(const std::string& target);
+  // The JSON list of texts ["a","b"].
+  static std::string JsonTexts(const std::vector<std::string>& texts);
+
+ private:
+  TempDir root_;
+  std::unique_ptr<ServerProcess> server_;
+};
+
+// Reads frames until count text frames arrived (or none comes for a while); returns their payloads.
+std::vector<std::string> ReadTexts(WsClient& client, std::size_t count);
+
+}  // namespace testing_support
