@@ -9,14 +9,19 @@ namespace task {
 
 std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths) {
   // The walk can be long; it needs no lock, so other operations go on meanwhile.
-  const std::map<std::string, util::FileInfo> found = util::GrepImages(paths);
+  std::map<std::string, util::FileInfo> found = util::GrepImages(paths);
   std::scoped_lock lock(mu);
   std::vector<ImagePtr> added;
-  // The map is in ascending byte order, so identifiers increase along the paths.
-  for (const auto& [path, info] : found) {
-    if (path2image.contains(path)) continue;
-    ImagePtr image = NewTaskImage(path, info.size);
-    registerImage(image);
+  id2image.reserve(id2image.size() + found.size());
+  // The walk's map is in ascending byte order, so identifiers increase along the paths, and each path
+  // is looked up and inserted with one search of the registry.
+  while (!found.empty()) {
+    auto entry = found.extract(found.begin());
+    const auto place = path2image.lower_bound(entry.key());
+    if (place != path2image.end() && place->first == entry.key()) continue;
+    ImagePtr image = NewTaskImage(std::move(entry.key()), entry.mapped().size);
+    path2image.emplace_hint(place, image->Path, image);
+    id2image.emplace(image->ID, image);
     added.push_back(std::move(image));
   }
   return added;
@@ -82,11 +87,6 @@ ImagePtr TaskManager::lookup(const std::string& entry) const {
   if (auto it = id2image.find(entry); it != id2image.end()) return it->second;
   if (auto it = path2image.find(entry); it != path2image.end()) return it->second;
   return nullptr;
-}
-
-void TaskManager::registerImage(const ImagePtr& image) {
-  id2image.emplace(image->ID, image);
-  path2image.emplace(image->Path, image);
 }
 
 void TaskManager::unregister(const ImagePtr& image) {

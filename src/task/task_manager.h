@@ -69,7 +69,6 @@ class TaskManager {
 
   // Manager's lock held.
   ImagePtr lookup(const std::string& entry) const;
-  void registerImage(const ImagePtr& image);
   void unregister(const ImagePtr& image);
 
   // Lock order: mu, then an image's lock or the queue's lock (never both of the latter).
