@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what zorv needs, builds it, builds the folder of compressors and runs the server on it.
+# Extra arguments go to zorv, e.g. scripts/run.sh -port 9000 -cacheDir ~/.cache/zorv
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF >/dev/null
+cmake --build build/release --target zorv
+tools/build-toolfolder.sh build/tools
+exec build/release/src/zorv -binDir "$PWD/build/tools" "$@"
