@@ -5,12 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${ZORV_BENCH_BUILD:-build/bench}
+build=${BUILD_DIR:-build/bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_BENCH=ON -DZORV_TESTS=OFF >/dev/null
+cmake --build "$build" --target thumbnail_driver >/dev/null
 driver=$build/bench/thumbnail_driver
-if [[ ! -x $driver ]]; then
-  echo "thumbnail: $driver is missing; configure $build with -DZORV_BENCH=ON and build it" >&2
-  exit 1
-fi
 data=$build/bench-data/thumbnail
 mkdir -p "$data"
 work=$(mktemp -d)

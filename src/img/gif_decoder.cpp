@@ -46,7 +46,8 @@ class GifSession {
 };
 
 // Skips to the first image descriptor, noting the transparent colour of its graphic control block.
-util::Error ReadUpToFirstImage(GifFileType* gif, GifSession& session, int& transparent) {
+util::Error ReadUpToFirstImage(GifSession& session, int& transparent) {
+  GifFileType* gif = session.gif;
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) != GIF_OK) {
@@ -183,7 +184,7 @@ util::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) {
     return error;
   }
   int transparent = NO_TRANSPARENT_COLOR;
-  if (auto error = ReadUpToFirstImage(gif, session, transparent)) {
+  if (auto error = ReadUpToFirstImage(session, transparent)) {
     return error;
   }
   const ColorMapObject* colours = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
