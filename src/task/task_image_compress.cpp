@@ -58,8 +58,7 @@ util::Error TaskImage::Compress() {
   return {};
 }
 
-// Runs the compressor and measures its output; leaves the output in place only when it is smaller.
-// A compression of the image into itself runs on a copy next to it that replaces the image only when
+// Runs the compressor and measures its output. A compression of the image into itself runs on a copy next to it that replaces the image only when
 // everything succeeded, so a failure or a killed process leaves the image untouched.
 util::Error TaskImage::compressToOutput(const std::string& format) {
   const Compressor compressor = ChooseCompressor(currentOption().Format, format);
