@@ -68,7 +68,8 @@ bool Connection::Enqueue(std::string frame) {
     if (closed_) return false;
     if (queue_.size() < limits_.queueLength) {
       queue_.push_back(std::move(frame));
-      wakeWriter_.notify_one();
+      // The writer sleeps only on an empty queue.
+      if (queue_.size() == 1) wakeWriter_.notify_one();
       return true;
     }
   }
@@ -79,14 +80,15 @@ bool Connection::Enqueue(std::string frame) {
 // The writer thread: takes every waiting frame and writes them in one go, until the connection closes.
 void Connection::WriteQueued() {
   for (;;) {
-    std::string batch;
+    std::deque<std::string> waiting;
     {
       std::unique_lock lock(mutex_);
       wakeWriter_.wait(lock, [this] { return closed_ || !queue_.empty(); });
       if (closed_) return;
-      for (const std::string& frame : queue_) batch += frame;
-      queue_.clear();
+      waiting.swap(queue_);
     }
+    std::string batch;
+    for (const std::string& frame : waiting) batch += frame;
     if (util::Error err = Write(batch)) {
       // A stalled peer is worth a log line; a peer that went away is reported by its Receive.
       if (err.Is(ErrorSendTimeout())) {
