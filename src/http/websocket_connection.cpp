@@ -18,12 +18,13 @@ const util::Error& ErrorClosed() {
 }  // namespace
 
 Connection::Connection(boost::asio::ip::tcp::socket socket, std::string remoteAddress,
-                       const std::string& alreadyRead, ConnectionLimits limits)
+                       const std::string& alreadyRead, ConnectionLimits limits, Writing writing)
     : socket_(std::move(socket)),
       nativeSocket_(socket_.native_handle()),
       remoteAddress_(std::move(remoteAddress)),
       limits_(limits),
-      reader_(socket_, alreadyRead) {
+      reader_(socket_, alreadyRead),
+      started_(writing == Writing::Now) {
   // Events are small and should leave at once.
   boost::system::error_code ignored;
   socket_.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
@@ -60,6 +61,16 @@ Received Connection::Receive() {
 
 bool Connection::Send(std::string_view text) { return Enqueue(EncodeFrame(Opcode::Text, text)); }
 
+void Connection::Start(std::string greeting) {
+  {
+    std::scoped_lock lock(mutex_);
+    if (closed_ || started_) return;
+    queue_.push_front(std::move(greeting));
+    started_ = true;
+  }
+  wakeWriter_.notify_one();
+}
+
 void Connection::Close() { Shut(ErrorClosed()); }
 
 bool Connection::Enqueue(std::string frame) {
@@ -83,7 +94,7 @@ void Connection::WriteQueued() {
     std::deque<std::string> waiting;
     {
       std::unique_lock lock(mutex_);
-      wakeWriter_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+      wakeWriter_.wait(lock, [this] { return closed_ || (started_ && !queue_.empty()); });
       if (closed_) return;
       waiting.swap(queue_);
     }

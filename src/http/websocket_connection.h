@@ -32,9 +32,13 @@ struct Received {
 // accepts nothing for the send timeout is dropped: the connection is closed and the log says so.
 class Connection {
  public:
+  // When the writer starts: at once, or at Start, so the owner can get ready for messages (join a
+  // broadcast list) before the peer sees the handshake's reply.
+  enum class Writing { Now, AtStart };
+
   // Takes over a connected socket; alreadyRead holds bytes read past the handshake request.
   Connection(boost::asio::ip::tcp::socket socket, std::string remoteAddress, const std::string& alreadyRead = {},
-             ConnectionLimits limits = {});
+             ConnectionLimits limits = {}, Writing writing = Writing::Now);
   // Closes the connection and waits for the writer thread.
   ~Connection();
   Connection(const Connection&) = delete;
@@ -51,6 +55,10 @@ class Connection {
 
   // Queues text to go out as one text frame. False when the connection is closed or just got dropped.
   bool Send(std::string_view text);
+
+  // For a connection made with Writing::AtStart: writes greeting (raw bytes, such as the handshake's
+  // reply), then every message queued so far and from now on.
+  void Start(std::string greeting);
 
   // Closes the connection: pending messages are discarded and a blocked Receive fails. Idempotent.
   void Close();
@@ -78,9 +86,10 @@ class Connection {
 
   std::mutex writeMutex_;  // held while a write is on the socket, so frames never mix
 
-  std::mutex mutex_;  // guards queue_, closed_ and closeReason_
+  std::mutex mutex_;  // guards queue_, started_, closed_ and closeReason_
   std::condition_variable wakeWriter_;
   std::deque<std::string> queue_;  // encoded frames waiting for the writer
+  bool started_;  // the writer writes only once started
   bool closed_ = false;
   util::Error closeReason_;
 

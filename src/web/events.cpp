@@ -37,8 +37,11 @@ class Membership {
   ClientSet::Client client_;
 };
 
-void serve(const ClientSet::Client& client) {
+// The connection's life: in the client set from before the peer sees the handshake's reply, so it gets
+// every event broadcast after that; then the keep-alive loop until a receive fails.
+void serve(const ClientSet::Client& client, std::string handshakeReply) {
   Membership membership(client);
+  client->Start(std::move(handshakeReply));
   for (;;) {
     http::websocket::Received message = client->Receive();
     if (message.error) {
@@ -93,11 +96,15 @@ void WebSocketAPI(http::Context& ctx) {
       .target = ctx.request().target,
       .header = [&ctx](std::string_view name) { return ctx.GetHeader(name); },
   });
-  boost::system::error_code ignored;
-  boost::asio::write(connection.socket, boost::asio::buffer(reply.bytes), ignored);
-  if (!reply.accepted || ignored) return;
+  if (!reply.accepted) {
+    boost::system::error_code ignored;
+    boost::asio::write(connection.socket, boost::asio::buffer(reply.bytes), ignored);
+    return;
+  }
   serve(std::make_shared<http::websocket::Connection>(std::move(connection.socket), connection.remote,
-                                                      connection.buffered));
+                                                      connection.buffered, http::websocket::ConnectionLimits{},
+                                                      http::websocket::Connection::Writing::AtStart),
+        reply.bytes);
 }
 
 void Broadcast(const std::string& kind, const PayloadMap& payload) {
