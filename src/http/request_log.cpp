@@ -31,13 +31,20 @@ const char* MethodColour(std::string_view method) {
   return kReset;
 }
 
+// localtime_r takes a process-wide lock; each thread formats a given second only once.
 std::string LocalTime(std::chrono::system_clock::time_point when) {
+  thread_local std::time_t cached_second = -1;
+  thread_local std::string cached_text;
   std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y/%m/%d - %H:%M:%S", &tm);
-  return text;
+  if (t != cached_second) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y/%m/%d - %H:%M:%S", &tm);
+    cached_text = text;
+    cached_second = t;
+  }
+  return cached_text;
 }
 
 std::string_view Trim(std::string_view s) {

@@ -38,6 +38,18 @@ std::string EndpointText(const tcp::endpoint& ep) {
   return address + ":" + std::to_string(ep.port());
 }
 
+// The Date header's value, formatted once per second per thread.
+const std::string& CurrentHttpDate() {
+  thread_local std::time_t cached_second = -1;
+  thread_local std::string cached_text;
+  std::time_t now = std::time(nullptr);
+  if (now != cached_second) {
+    cached_text = FormatHttpDate(now);
+    cached_second = now;
+  }
+  return cached_text;
+}
+
 // The socket side of one connection: answers are gathered and written in as few calls as possible.
 // Write failures are remembered and end the connection; they never reach the handler.
 class SocketTransport final : public Transport {
@@ -45,9 +57,11 @@ class SocketTransport final : public Transport {
   SocketTransport(tcp::socket& socket, beast::flat_buffer& buffer, std::string remote)
       : socket_(socket), buffer_(buffer), remote_(std::move(remote)) {}
 
-  void Reset(unsigned version, bool keep_alive) {
+  // head_only: the answer to HEAD carries its head alone, whatever the handler writes.
+  void Reset(unsigned version, bool keep_alive, bool head_only) {
     version_ = version;
     keep_alive_ = keep_alive;
+    head_only_ = head_only;
   }
   bool failed() const { return failed_; }
 
@@ -56,7 +70,7 @@ class SocketTransport final : public Transport {
     res.version(version_);
     res.result(static_cast<unsigned>(status));
     for (const auto& [name, value] : headers) res.insert(name, value);
-    res.set(bhttp::field::date, FormatHttpDate(std::time(nullptr)));
+    res.set(bhttp::field::date, CurrentHttpDate());
     if (status >= 200 && status != 204 && status != 304) res.content_length(content_length);
     res.keep_alive(keep_alive_);
     bhttp::response_serializer<bhttp::empty_body> serializer{res};
@@ -70,11 +84,13 @@ class SocketTransport final : public Transport {
   }
 
   void WriteBody(std::string_view bytes) override {
+    if (head_only_) return;
     pending_.append(bytes);
     if (pending_.size() >= kCoalesceLimit) Flush();
   }
 
   void WriteFile(int fd, uint64_t offset, uint64_t length) override {
+    if (head_only_) return;
     Flush();
     off_t at = static_cast<off_t>(offset);
     while (length > 0 && !failed_) {
@@ -107,6 +123,7 @@ class SocketTransport final : public Transport {
   std::string pending_;
   unsigned version_ = 11;
   bool keep_alive_ = true;
+  bool head_only_ = false;
   bool failed_ = false;
 };
 
@@ -126,9 +143,12 @@ void AnswerUnreadable(const Engine& engine, SocketTransport& transport, const bh
                       const beast::error_code& ec, const std::string& remote) {
   Request request;
   request.remote = remote;
-  if (parser.is_header_done()) request = ToRequest(parser.get(), remote);
+  if (parser.is_header_done()) {
+    request = ToRequest(parser.get(), remote);
+    request.path = SplitTarget(request.target).path;
+  }
   int status = ec == bhttp::error::header_limit ? 431 : ec == bhttp::error::body_limit ? 413 : 400;
-  transport.Reset(11, false);
+  transport.Reset(11, false, false);
   Context ctx(request, transport);
   ctx.AbortWithError(status, util::Error::New(ec.message()));
   transport.Flush();
@@ -166,7 +186,7 @@ void ServeConnection(const Engine& engine, tcp::socket socket) {
     auto& req = parser.get();
     Request request = ToRequest(req, remote);
     request.body = std::move(req.body());
-    transport.Reset(req.version(), req.keep_alive());
+    transport.Reset(req.version(), req.keep_alive(), req.method() == bhttp::verb::head);
     Target target = SplitTarget(request.target);
     request.query = std::move(target.query);
     auto decoded = PathUnescape(target.path);

@@ -111,17 +111,22 @@ TEST(E2eServer, HostCheckIsOffOnANonLoopbackAddress) {
 
 TEST(E2eServer, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   ServerProcess server;
-  std::string get = "GET /info HTTP/1.1\r\nHost: localhost\r\n\r\n";
-  std::string raw = testing_support::RawExchange(
-      server.port(), get + "GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n" +
-                         "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
-  auto first = raw.find("{\"ack\":true}");
-  auto second = raw.find("404 page not found");
-  auto third = raw.rfind("{\"ack\":true}");
-  EXPECT_NE(first, std::string::npos);
+  const std::string raw = testing_support::RawExchange(
+      server.port(), "HEAD /info HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                     "GET /info HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                     "GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                     "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+  // The answer to HEAD has no body, so the next answer follows its head at once.
+  const std::size_t head_end = raw.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos);
+  EXPECT_EQ(raw.substr(0, 12), "HTTP/1.1 404");
+  EXPECT_EQ(raw.substr(head_end + 4, 12), "HTTP/1.1 200");
+  const auto first = raw.find("{\"ack\":true}");
+  const auto second = raw.find("404 page not found");
+  const auto third = raw.rfind("{\"ack\":true}");
+  ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
   EXPECT_LT(second, third);
-  EXPECT_NE(second, std::string::npos);
 }
 
 TEST(E2eServer, BadRequestsGetA4xxAndTheServerGoesOn) {
