@@ -1,10 +1,12 @@
 #include "task/task_image.h"
 
 #include "task/identifier.h"
+#include "util/fs.h"
 #include "util/path.h"
 
 namespace task {
 
+namespace fs = util::fs;
 namespace path = util::path;
 
 TaskImage::TaskImage(Key, std::string id, std::string path, int64_t size)
@@ -46,13 +48,19 @@ std::string TaskImage::OriginalImagePath() const {
 
 std::string TaskImage::CompressedImagePath() const { return isCompressed ? OutputPath() : std::string(); }
 
+// Besides the path rules, an output folder that leads to the image's own folder under another spelling
+// (a relative path, a symbolic link) counts as the image's folder: the image must never be overwritten
+// without a backup, nor deleted as a "sibling" of itself.
 bool TaskImage::isReplacing() const {
   const Option& opt = currentOption();
-  return opt.OutputDir.empty() || path::SamePlace(opt.OutputDir, path::Dir(Path));
+  const std::string folder = path::Dir(Path);
+  return opt.OutputDir.empty() || path::SamePlace(opt.OutputDir, folder) || fs::SameFile(opt.OutputDir, folder);
 }
 
 bool TaskImage::isReplacingWithDifferentFormat() const {
-  return isReplacing() && !path::SamePlace(OutputPath(), Path);
+  if (!isReplacing()) return false;
+  const std::string output = OutputPath();
+  return !path::SamePlace(output, Path) && !fs::SameFile(output, Path);
 }
 
 }  // namespace task

@@ -74,4 +74,8 @@ std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantSta
 
 std::pair<Status, Error> Lstat(const std::string& path);
 
+// True when both paths exist and lead to the very same file or folder, however they are spelt (relative
+// paths, symbolic links, doubled separators).
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace util::fs

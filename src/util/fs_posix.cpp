@@ -165,4 +165,10 @@ std::pair<Status, Error> Lstat(const std::string& path) {
   return {StatusOf(st, path::Base(path)), Error()};
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 }  // namespace util::fs

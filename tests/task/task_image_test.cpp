@@ -174,6 +174,27 @@ TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
   EXPECT_EQ(ReadFile(image->Path), before);
 }
 
+// An output folder that is the image's own folder under another spelling must be treated as in place:
+// otherwise the image would be overwritten without a backup, and a restore would delete it.
+TEST_F(TaskImageCompress, AnOutputFolderAliasingTheImageFolderIsInPlace) {
+  InstallToolsWriting(100);
+  const std::string link = temp / "alias";
+  std::filesystem::create_directory_symlink(images, link);
+  for (const std::string& format : {std::string(), std::string("webp_lossy")}) {
+    SCOPED_TRACE(format);
+    auto image = Image("a.png", "png", {link, format});
+    const std::string before = ReadFile(image->Path);
+    EXPECT_TRUE(TaskImagePeer::IsReplacing(*image));
+    EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), !format.empty());
+
+    ASSERT_TRUE(image->Compress().ok());
+    EXPECT_NE(TaskImagePeer::BackupPath(*image), "");
+    ASSERT_TRUE(image->Restore().ok());
+    EXPECT_EQ(ReadFile(image->Path), before);
+    EXPECT_EQ(ListFolder(images), "a.png");
+  }
+}
+
 TEST_F(TaskImageCompress, OutputsNotSmallerRollBack) {
   for (int size : {1000, 2000}) {
     SCOPED_TRACE(size);
