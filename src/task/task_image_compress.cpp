@@ -7,7 +7,6 @@
 #include "task/image_files.h"
 #include "task/private_errors.h"
 #include "task/task_image.h"
-#include "util/path.h"
 
 namespace task {
 
@@ -58,14 +57,15 @@ util::Error TaskImage::Compress() {
   return {};
 }
 
-// Runs the compressor and measures its output. A compression of the image into itself runs on a copy next to it that replaces the image only when
-// everything succeeded, so a failure or a killed process leaves the image untouched.
+// Runs the compressor and measures its output. A compression of the image into itself runs on a copy
+// next to it that replaces the image only when everything succeeded, so a failure or a killed process
+// leaves the image untouched.
 util::Error TaskImage::compressToOutput(const std::string& format) {
   const Compressor compressor = ChooseCompressor(currentOption().Format, format);
   if (!compressor) return errorFormatNotSupported;
   const std::string output = OutputPath();
   std::optional<ScratchCopy> scratch;
-  if (util::path::SamePlace(output, Path)) {
+  if (isReplacing() && !isReplacingWithDifferentFormat()) {
     auto [copy, err] = ScratchCopy::Create(Path, Path);
     if (err) return err;
     scratch.emplace(std::move(copy));

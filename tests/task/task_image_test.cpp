@@ -177,7 +177,6 @@ TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
 // An output folder that is the image's own folder under another spelling must be treated as in place:
 // otherwise the image would be overwritten without a backup, and a restore would delete it.
 TEST_F(TaskImageCompress, AnOutputFolderAliasingTheImageFolderIsInPlace) {
-  InstallToolsWriting(100);
   const std::string link = temp / "alias";
   std::filesystem::create_directory_symlink(images, link);
   for (const std::string& format : {std::string(), std::string("webp_lossy")}) {
@@ -187,6 +186,12 @@ TEST_F(TaskImageCompress, AnOutputFolderAliasingTheImageFolderIsInPlace) {
     EXPECT_TRUE(TaskImagePeer::IsReplacing(*image));
     EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), !format.empty());
 
+    InstallToolsWriting(5000);
+    EXPECT_TRUE(image->Compress().Is(ErrorCompressLarger));
+    EXPECT_EQ(ReadFile(image->Path), before);
+    EXPECT_EQ(ListFolder(images), "a.png");
+
+    InstallToolsWriting(100);
     ASSERT_TRUE(image->Compress().ok());
     EXPECT_NE(TaskImagePeer::BackupPath(*image), "");
     ASSERT_TRUE(image->Restore().ok());
