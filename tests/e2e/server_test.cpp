@@ -73,6 +73,18 @@ TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
   EXPECT_THAT(server.Stdout(), HasSubstr("| 404 \x1b[0m|"));
 }
 
+TEST(E2eServer, BindingFailureAnswers400AndLogsTheDecoderError) {
+  ServerProcess server;
+  auto r = Request(server.port(), "POST", "/include", "");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body, "");
+  EXPECT_FALSE(r.HasHeader("Content-Type"));
+  std::string line = server.WaitForLine("/include");
+  EXPECT_THAT(line, HasSubstr("| 400 \x1b[0m|"));
+  EXPECT_THAT(line, HasSubstr("|  POST \x1b[0m    /include"));
+  EXPECT_FALSE(server.WaitForLine("Error #01: ").empty());
+}
+
 TEST(E2eServer, RefusesForeignHostsAndCrossSitePosts) {
   ServerProcess server;
   struct Case {
