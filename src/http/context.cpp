@@ -55,12 +55,13 @@ void Context::WriteHead(int status, uint64_t content_length) {
   transport_.WriteHead(status, answer_headers_, content_length);
 }
 
-void Context::JSON(int status, const Json& value) {
+void Context::JSON(int status, const Json& value) { JSONText(status, value.Encode()); }
+
+void Context::JSONText(int status, std::string_view json) {
   if (FindHeader(answer_headers_, "Content-Type").empty())
     SetHeader("Content-Type", "application/json; charset=utf-8");
-  std::string body = value.Encode();
-  WriteHead(status, body.size());
-  WriteBody(body);
+  WriteHead(status, json.size());
+  WriteBody(json);
 }
 
 void Context::Data(int status, std::string_view content_type, std::string_view body) {

@@ -70,6 +70,8 @@ class Context {
   void SetHeader(std::string name, std::string value);
   // Status plus the compact JSON body, Content-Type "application/json; charset=utf-8" unless set.
   void JSON(int status, const Json& value);
+  // The same with a body that is already compact JSON text.
+  void JSONText(int status, std::string_view json);
   // Status plus a body with the given Content-Type.
   void Data(int status, std::string_view content_type, std::string_view body);
   // Sends status with an empty body at once, marks the request answered and records err for the log.

@@ -1,5 +1,6 @@
 #include "web/api.h"
 
+#include "http/json.h"
 #include "log/log.h"
 #include "task/manager.h"
 
@@ -21,7 +22,7 @@ const util::Error kImageNotCompressed = util::Error::New("image not compressed")
 const util::Error kUnknownImageType = util::Error::New("unknown image type");
 
 void answerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) {
-  ctx.JSON(200, http::Json::Map{{"files", jsonableTaskImages(images)}});
+  ctx.JSONText(200, "{\"files\":" + jsonableTaskImages(images) + "}");
 }
 
 void answerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
@@ -49,16 +50,21 @@ void serveCompressed(http::Context& ctx, const task::ImagePtr& image) {
 
 }  // namespace
 
-http::Json::List jsonableTaskImages(const std::vector<task::ImagePtr>& images) {
-  http::Json::List forms;
-  forms.reserve(images.size());
+std::string jsonableTaskImages(const std::vector<task::ImagePtr>& images) {
+  std::string json = "[";
+  json.reserve(images.size() * (80 + (images.empty() ? 0 : images.front()->Path.size())));
   for (const task::ImagePtr& image : images) {
+    if (json.size() > 1) json += ',';
     const task::TaskImage::State state = image->Snapshot();
-    http::Json::Map form{{"id", image->ID}, {"path", image->Path}, {"originalSize", image->OriginalSize}};
-    if (state.IsCompressed) form.emplace("compressedSize", state.CompressedSize);
-    forms.emplace_back(std::move(form));
+    json += '{';
+    if (state.IsCompressed) json += "\"compressedSize\":" + std::to_string(state.CompressedSize) + ',';
+    json += "\"id\":";
+    http::AppendJsonString(json, image->ID);
+    json += ",\"originalSize\":" + std::to_string(image->OriginalSize) + ",\"path\":";
+    http::AppendJsonString(json, image->Path);
+    json += '}';
   }
-  return forms;
+  return json + "]";
 }
 
 void Include(http::Context& ctx) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "http/context.h"
-#include "http/json.h"
 #include "task/task_image.h"
 
 // The image endpoints: thin handlers that read a request, call one operation of the task manager and
@@ -38,8 +37,9 @@ void Compress(http::Context& ctx);
 // GET "/image/:id/:type": the untouched image, its thumbnail or its compressed file.
 void Image(http::Context& ctx);
 
-// The JSON form of each image, in the same order: "id", "path", "originalSize", and "compressedSize"
-// while the image is compressed.
-http::Json::List jsonableTaskImages(const std::vector<std::shared_ptr<task::TaskImage>>& images);
+// The JSON array of the images' forms, in the given order: objects with "compressedSize" (only while the
+// image is compressed), "id", "originalSize" and "path". Written straight to text, since a listing may
+// hold a hundred thousand images.
+std::string jsonableTaskImages(const std::vector<std::shared_ptr<task::TaskImage>>& images);
 
 }  // namespace web

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Benchmarks of the whole server, each beside a reference from the same run: GET /images with 100 000
+# registered images against nginx serving the same JSON body as a file; event fan-out to 100 WebSocket
+# clients; and the whole compression workflow with the real tools on 200 images against the same tool
+# chains run directly on N + 1 parallel lanes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BUILD_DIR:-build/bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_BENCH=ON -DZORV_TESTS=OFF >/dev/null
+cmake --build "$build" --target zorv ws_fanout_driver >/dev/null
+command -v wrk >/dev/null && command -v nginx >/dev/null || scripts/install-deps.sh --bench
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return; sleep 0.05; done; }
+start_zorv() {  # port, extra options...
+  local port=$1
+  shift
+  "$build/src/zorv" -port "$port" -cacheDir "$work/cache" "$@" >/dev/null 2>&1 &
+  pids+=("$!")
+  wait_port "$port"
+}
+rps() { wrk -t1 -c1 -d10s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
+
+# --- GET /images with 100 000 registered images -------------------------------------------------------
+python3 - "$work/tree" <<'PY'
+import os, sys
+root = sys.argv[1]
+for d in range(1000):
+    folder = os.path.join(root, f"folder{d:04}")
+    os.makedirs(folder)
+    for f in range(100):
+        open(os.path.join(folder, f"image{f:03}.png"), "wb").close()
+PY
+list_port=$(free_port)
+start_zorv "$list_port"
+curl -s -o /dev/null -X POST --data "{\"paths\":[\"$work/tree\"]}" "http://127.0.0.1:$list_port/include"
+curl -s -o "$work/images.json" "http://127.0.0.1:$list_port/images"
+chmod 644 "$work/images.json"
+
+nginx_port=$(free_port)
+mkdir -p "$work/nginx"
+cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+daemon off;
+events { worker_connections 64; }
+http {
+  access_log off;
+  sendfile on;
+  client_body_temp_path $work/nginx;
+  proxy_temp_path $work/nginx;
+  fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx;
+  scgi_temp_path $work/nginx;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    location = /images { default_type "application/json; charset=utf-8"; alias $work/images.json; }
+  }
+}
+CONF
+nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+pids+=("$!")
+wait_port "$nginx_port"
+zorv_rps=$(rps "http://127.0.0.1:$list_port/images")
+nginx_rps=$(rps "http://127.0.0.1:$nginx_port/images")
+awk -v z="$zorv_rps" -v n="$nginx_rps" -v size="$(stat -c %s "$work/images.json")" 'BEGIN {
+  printf "GET /images, 100000 images (%.1f MB)  zorv %.1f ms  nginx %.1f ms  ratio %.2f (target <= 2)\n",
+         size / 1048576, 1000 / z, 1000 / n, n / z
+}'
+
+# --- WebSocket fan-out ----------------------------------------------------------------------------------
+"$build/bench/ws_fanout_driver" "$(free_port)" 100 2000 2>&1 >/dev/null || echo "fan-out: some clients missed events"
+
+# --- The whole workflow with the real tools ------------------------------------------------------------
+tools/build-toolfolder.sh "$work/tools"
+lanes=$(($(nproc) + 1))
+mkdir -p "$work/base"
+convert -seed 3 -size 640x480 plasma:fractal -blur 0x1 "$work/base/p.png"
+convert -seed 4 -size 640x480 plasma:fractal -blur 0x1 -quality 95 "$work/base/p.jpg"
+convert -seed 5 -size 320x240 plasma:fractal -blur 0x1 \( -clone 0 -roll +20+10 \) -loop 0 -delay 10 \
+  -colors 200 "$work/base/p.gif"
+for set in direct served; do
+  mkdir -p "$work/$set"
+  for i in $(seq 200); do
+    ext=$(echo png jpg gif | cut -d' ' -f$((i % 3 + 1)))
+    cp "$work/base/p.$ext" "$work/$set/$i.$ext"
+  done
+done
+
+# The chains the server runs for an in-place compression to each image's own format.
+cat >"$work/chain.sh" <<'SH'
+#!/usr/bin/env bash
+tools=$1 in=$2 out=$2.out
+case $in in
+  *.png)
+    "$tools/pngquant-mod" "$in" "--output=$out" --quality=10-98 -f 2>/dev/null
+    if head -c 4096 "$in" | grep -qaE 'sRGB|gAMA|iCCP'; then "$tools/advdef" -z -3 "$out"; else "$tools/advpng" -z -3 "$out"; fi >/dev/null ;;
+  *.jpg) "$tools/cjpeg-mod" -optimize -quality 67 -sample 1x1 -quant-table 3 "$in" >"$out" ;;
+  *.gif) "$tools/gifsicle" -O5 --lossy=30 -o "$out" "$in" 2>/dev/null ;;
+esac
+true
+SH
+chmod +x "$work/chain.sh"
+direct_start=$(date +%s.%N)
+ls "$work/direct"/* | xargs -P "$lanes" -n 1 "$work/chain.sh" "$work/tools"
+direct_end=$(date +%s.%N)
+
+flow_port=$(free_port)
+start_zorv "$flow_port" -binDir "$work/tools"
+served=$(/usr/bin/python3 - "$flow_port" "$work/served" <<'PY'
+import asyncio, json, sys, time, urllib.request, websockets
+port, folder = sys.argv[1], sys.argv[2]
+def post(path, body):
+    urllib.request.urlopen(urllib.request.Request(f"http://127.0.0.1:{port}{path}", json.dumps(body).encode()))
+async def main():
+    post("/include", {"paths": [folder]})
+    async with websockets.connect(f"ws://127.0.0.1:{port}/ws", origin="http://localhost", max_queue=None) as ws:
+        start = time.monotonic()
+        post("/compress", {})
+        ended = 0
+        while ended < 200:
+            ended += json.loads(await ws.recv())["kind"] != "COMPRESS_START"
+        print(f"{time.monotonic() - start:.3f}")
+asyncio.run(main())
+PY
+)
+awk -v d0="$direct_start" -v d1="$direct_end" -v s="$served" -v lanes="$lanes" 'BEGIN {
+  d = d1 - d0
+  printf "workflow, 200 images, real tools  zorv %.2f s  tool chains on %d lanes %.2f s  ratio %.2f (target <= 1.1)\n",
+         s, lanes, d, s / d
+}'
