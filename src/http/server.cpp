@@ -2,6 +2,7 @@
 // the socket side of Transport.
 #include "http/server.h"
 
+#include <array>
 #include <sys/sendfile.h>
 
 #include <boost/asio.hpp>
@@ -85,8 +86,18 @@ class SocketTransport final : public Transport {
 
   void WriteBody(std::string_view bytes) override {
     if (head_only_) return;
-    pending_.append(bytes);
-    if (pending_.size() >= kCoalesceLimit) Flush();
+    if (pending_.size() + bytes.size() < kCoalesceLimit) {
+      pending_.append(bytes);
+      return;
+    }
+    // A large body goes out from where it lies, behind the pending head, in one gathered write.
+    if (!failed_) {
+      beast::error_code ec;
+      const std::array<asio::const_buffer, 2> buffers{asio::buffer(pending_), asio::buffer(bytes)};
+      asio::write(socket_, buffers, ec);
+      if (ec) failed_ = true;
+    }
+    pending_.clear();
   }
 
   void WriteFile(int fd, uint64_t offset, uint64_t length) override {

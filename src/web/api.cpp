@@ -1,5 +1,7 @@
 #include "web/api.h"
 
+#include <charconv>
+
 #include "http/json.h"
 #include "log/log.h"
 #include "task/manager.h"
@@ -21,8 +23,16 @@ const util::Error kImageNotFound = util::Error::New("image not found");
 const util::Error kImageNotCompressed = util::Error::New("image not compressed");
 const util::Error kUnknownImageType = util::Error::New("unknown image type");
 
+void appendInteger(std::string& out, int64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 void answerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) {
-  ctx.JSONText(200, "{\"files\":" + jsonableTaskImages(images) + "}");
+  std::string body = "{\"files\":";
+  jsonableTaskImages(images, body);
+  body += '}';
+  ctx.JSONText(200, body);
 }
 
 void answerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
@@ -50,21 +60,29 @@ void serveCompressed(http::Context& ctx, const task::ImagePtr& image) {
 
 }  // namespace
 
-std::string jsonableTaskImages(const std::vector<task::ImagePtr>& images) {
-  std::string json = "[";
-  json.reserve(images.size() * (80 + (images.empty() ? 0 : images.front()->Path.size())));
+void jsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& json) {
+  std::size_t size = json.size() + 2;
+  for (const task::ImagePtr& image : images) size += image->Path.size() + 96;
+  json.reserve(size);
+  json += '[';
   for (const task::ImagePtr& image : images) {
-    if (json.size() > 1) json += ',';
+    if (&image != &images.front()) json += ',';
     const task::TaskImage::State state = image->Snapshot();
     json += '{';
-    if (state.IsCompressed) json += "\"compressedSize\":" + std::to_string(state.CompressedSize) + ',';
+    if (state.IsCompressed) {
+      json += "\"compressedSize\":";
+      appendInteger(json, state.CompressedSize);
+      json += ',';
+    }
     json += "\"id\":";
     http::AppendJsonString(json, image->ID);
-    json += ",\"originalSize\":" + std::to_string(image->OriginalSize) + ",\"path\":";
+    json += ",\"originalSize\":";
+    appendInteger(json, image->OriginalSize);
+    json += ",\"path\":";
     http::AppendJsonString(json, image->Path);
     json += '}';
   }
-  return json + "]";
+  json += ']';
 }
 
 void Include(http::Context& ctx) {
