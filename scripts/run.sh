@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF >/dev/null
-cmake --build build/release --target zorv
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF >/dev/null
+cmake --build build/run --target zorv
 tools/build-toolfolder.sh build/tools
-exec build/release/src/zorv -binDir "$PWD/build/tools" "$@"
+exec build/run/src/zorv -binDir "$PWD/build/tools" "$@"
