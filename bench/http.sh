@@ -18,8 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return; sleep 0.05; done; }
+source bench/common.bash
 
 # The 20 MB image both servers send.
 head -c 20000000 /dev/urandom >"$work/big.png"
@@ -37,31 +36,8 @@ rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$zorv_pid/status")
 curl -s -o /dev/null -X POST --data "{\"paths\":[\"$work/big.png\"]}" "http://127.0.0.1:$zorv_port/include"
 
 nginx_port=$(free_port)
-mkdir -p "$work/nginx"
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes auto;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-daemon off;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  client_body_temp_path $work/nginx;
-  proxy_temp_path $work/nginx;
-  fastcgi_temp_path $work/nginx;
-  uwsgi_temp_path $work/nginx;
-  scgi_temp_path $work/nginx;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    location = /info { default_type "application/json; charset=utf-8"; return 200 '{"ack":true}'; }
-    location = /big.png { root $work; }
-  }
-}
-CONF
-nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-pids+=("$!")
-wait_port "$nginx_port"
+start_nginx "$nginx_port" "location = /info { default_type \"application/json; charset=utf-8\"; return 200 '{\"ack\":true}'; }
+    location = /big.png { root $work; }"
 
 # Requests per second and transfer per second (bytes) of one wrk run.
 measure() {

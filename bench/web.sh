@@ -20,8 +20,7 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$work"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return; sleep 0.05; done; }
+source bench/common.bash
 start_zorv() {  # port, extra options...
   local port=$1
   shift
@@ -48,30 +47,7 @@ curl -s -o "$work/images.json" "http://127.0.0.1:$list_port/images"
 chmod 644 "$work/images.json"
 
 nginx_port=$(free_port)
-mkdir -p "$work/nginx"
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-daemon off;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  client_body_temp_path $work/nginx;
-  proxy_temp_path $work/nginx;
-  fastcgi_temp_path $work/nginx;
-  uwsgi_temp_path $work/nginx;
-  scgi_temp_path $work/nginx;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    location = /images { default_type "application/json; charset=utf-8"; alias $work/images.json; }
-  }
-}
-CONF
-nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-pids+=("$!")
-wait_port "$nginx_port"
+start_nginx "$nginx_port" "location = /images { default_type \"application/json; charset=utf-8\"; alias $work/images.json; }" 1
 zorv_rps=$(rps "http://127.0.0.1:$list_port/images")
 nginx_rps=$(rps "http://127.0.0.1:$nginx_port/images")
 awk -v z="$zorv_rps" -v n="$nginx_rps" -v size="$(stat -c %s "$work/images.json")" 'BEGIN {

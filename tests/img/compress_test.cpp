@@ -10,8 +10,12 @@
 
 #include "fake_tools.h"
 #include "img/png_chunk.h"
+#include "png_fixture.h"
 
 namespace {
+
+using img_testing::Chunk;
+using img_testing::kPngSignature;
 
 using img_testing::FakeTools;
 using ::testing::ElementsAre;
@@ -20,18 +24,9 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kSignature = "\x89PNG\r\n\x1a\n";
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  img::PNGChunk chunk;
-  EXPECT_FALSE(chunk.SetType(type));
-  chunk.SetData(data);
-  return chunk.Bytes();
-}
-
-const std::string kPlainPng = kSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("IEND", "");
+const std::string kPlainPng = kPngSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("IEND", "");
 const std::string kGammaPng =
-    kSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("gAMA", std::string("\0\0\xb1\x8f", 4));
+    kPngSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("gAMA", std::string("\0\0\xb1\x8f", 4));
 
 // Fake tools plus a scratch folder that is the working folder during the test, so relative image
 // paths can be checked against what reaches the tools.

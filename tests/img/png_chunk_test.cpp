@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "png_fixture.h"
+
 namespace {
 
+using img_testing::Chunk;
+using img_testing::kPngSignature;
+
 using namespace std::string_literals;
-
-const std::string kSignature = "\x89PNG\r\n\x1a\n";
-
-// The wire form of a chunk with a correct CRC (IEND's is the well-known AE 42 60 82).
-std::string Chunk(const std::string& type, const std::string& data) {
-  img::PNGChunk chunk;
-  EXPECT_FALSE(chunk.SetType(type));
-  chunk.SetData(data);
-  return chunk.Bytes();
-}
 
 TEST(ParsePNGChunk, ReadsTheFieldsAsTheyAre) {
   const std::string raw = "\0\0\0\x03tEXtabc\x01\x02\x03\x04trailing"s;
@@ -103,16 +98,16 @@ TEST(PNGExistColorProfile, FindsProfileChunksBeforeTheFirstUnreadableOne) {
   };
   const Case cases[] = {
       {"empty", "", false},
-      {"signature only", kSignature, false},
-      {"fewer than twelve bytes after the signature", kSignature + "\0\0\0\0sRGB"s, false},
-      {"no profile", kSignature + ihdr + Chunk("IDAT", "xx") + iend, false},
-      {"gAMA", kSignature + ihdr + Chunk("gAMA", "\0\0\xb1\x8f"s) + iend, true},
-      {"sRGB", kSignature + ihdr + Chunk("sRGB", "\0"s), true},
-      {"iCCP after IEND", kSignature + ihdr + iend + Chunk("iCCP", "p\0\0"s), true},
-      {"letter case differs", kSignature + ihdr + Chunk("SRGB", "\0"s) + Chunk("srgb", "\0"s), false},
+      {"signature only", kPngSignature, false},
+      {"fewer than twelve bytes after the signature", kPngSignature + "\0\0\0\0sRGB"s, false},
+      {"no profile", kPngSignature + ihdr + Chunk("IDAT", "xx") + iend, false},
+      {"gAMA", kPngSignature + ihdr + Chunk("gAMA", "\0\0\xb1\x8f"s) + iend, true},
+      {"sRGB", kPngSignature + ihdr + Chunk("sRGB", "\0"s), true},
+      {"iCCP after IEND", kPngSignature + ihdr + iend + Chunk("iCCP", "p\0\0"s), true},
+      {"letter case differs", kPngSignature + ihdr + Chunk("SRGB", "\0"s) + Chunk("srgb", "\0"s), false},
       {"iCCP after a chunk running past the end",
-       kSignature + ihdr + "\0\0\x10\0tEXt"s + Chunk("iCCP", "p\0\0"s), false},
-      {"huge length", kSignature + "\xff\xff\xff\xf4IDAT"s + Chunk("sRGB", "\0"s), false},
+       kPngSignature + ihdr + "\0\0\x10\0tEXt"s + Chunk("iCCP", "p\0\0"s), false},
+      {"huge length", kPngSignature + "\xff\xff\xff\xf4IDAT"s + Chunk("sRGB", "\0"s), false},
       {"signature not examined", "garbage!" + Chunk("iCCP", ""), true},
   };
   for (const auto& c : cases) EXPECT_EQ(img::PNGExistColorProfile(c.blob), c.profile) << c.name;
