@@ -74,16 +74,17 @@ for set in direct served; do
   done
 done
 
-# The chains the server runs for an in-place compression to each image's own format.
+# The chains the server runs for an in-place compression to each image's own format, run in place too.
 cat >"$work/chain.sh" <<'SH'
 #!/usr/bin/env bash
-tools=$1 in=$2 out=$2.out
-case $in in
+tools=$1 image=$2
+case $image in
   *.png)
-    "$tools/pngquant-mod" "$in" "--output=$out" --quality=10-98 -f 2>/dev/null
-    if head -c 4096 "$in" | grep -qaE 'sRGB|gAMA|iCCP'; then "$tools/advdef" -z -3 "$out"; else "$tools/advpng" -z -3 "$out"; fi >/dev/null ;;
-  *.jpg) "$tools/cjpeg-mod" -optimize -quality 67 -sample 1x1 -quant-table 3 "$in" >"$out" ;;
-  *.gif) "$tools/gifsicle" -O5 --lossy=30 -o "$out" "$in" 2>/dev/null ;;
+    profile=$(head -c 4096 "$image" | grep -caE 'sRGB|gAMA|iCCP')
+    "$tools/pngquant-mod" "$image" "--output=$image" --quality=10-98 -f 2>/dev/null
+    if ((profile)); then "$tools/advdef" -z -3 "$image"; else "$tools/advpng" -z -3 "$image"; fi >/dev/null ;;
+  *.jpg) "$tools/cjpeg-mod" -optimize -quality 67 -sample 1x1 -quant-table 3 "$image" >"$image.jpg" && mv "$image.jpg" "$image" ;;
+  *.gif) "$tools/gifsicle" -O5 --lossy=30 -o "$image" "$image" 2>/dev/null ;;
 esac
 true
 SH

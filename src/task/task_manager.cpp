@@ -24,15 +24,19 @@ std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths
     id2image.emplace(image->ID, image);
     added.push_back(std::move(image));
   }
+  if (!added.empty()) listing.reset();
   return added;
 }
 
-std::vector<ImagePtr> TaskManager::Images() {
+ImageList TaskManager::Images() {
   std::scoped_lock lock(mu);
-  std::vector<ImagePtr> images;
-  images.reserve(path2image.size());
-  for (const auto& entry : path2image) images.push_back(entry.second);
-  return images;
+  if (!listing) {
+    std::vector<ImagePtr> images;
+    images.reserve(path2image.size());
+    for (const auto& entry : path2image) images.push_back(entry.second);
+    listing = std::make_shared<const std::vector<ImagePtr>>(std::move(images));
+  }
+  return listing;
 }
 
 ImagePtr TaskManager::GetImage(const std::string& entry) {
@@ -92,6 +96,7 @@ ImagePtr TaskManager::lookup(const std::string& entry) const {
 void TaskManager::unregister(const ImagePtr& image) {
   if (path2image.erase(image->Path) == 0) return;
   id2image.erase(image->ID);
+  listing.reset();
   waitingQueue.Remove(image);
 }
 

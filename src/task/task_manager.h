@@ -20,6 +20,8 @@
 namespace task {
 
 using ImagePtr = std::shared_ptr<TaskImage>;
+// A list of images that never changes once made, shared by whoever reads it.
+using ImageList = std::shared_ptr<const std::vector<ImagePtr>>;
 
 // What the manager reports about each compression, on the worker's thread, with no lock held. Every
 // worker calls OnCompressStart once, then exactly one of the others. Hooks of different workers may run
@@ -50,8 +52,9 @@ class TaskManager {
 
   // Registers the image files found under paths; returns the new ones in ascending order of path.
   std::vector<ImagePtr> Include(const std::vector<std::string>& paths);
-  // Every registered image, in ascending order of path.
-  std::vector<ImagePtr> Images();
+  // Every registered image, in ascending order of path. The list is made once per state of the
+  // registry and shared, so listing a large registry again costs nothing here.
+  ImageList Images();
   // The image an entry names, or null.
   ImagePtr GetImage(const std::string& entry);
   // Unregisters each image, puts back its untouched file where it has a backup, deletes its thumbnail.
@@ -77,6 +80,7 @@ class TaskManager {
   // Guarded by mu. Keys view the images' own ID and Path, which never change while registered.
   std::unordered_map<std::string_view, ImagePtr> id2image;
   std::map<std::string_view, ImagePtr> path2image;
+  ImageList listing;  // path2image's images in order; made on demand, dropped when the registry changes
 
   Hooks hooks;
   SlotChannel parallelChan;

@@ -91,7 +91,7 @@ void Include(http::Context& ctx) {
   answerFiles(ctx, task::Manager().Include(request.Paths));
 }
 
-void RegisterImages(http::Context& ctx) { answerFiles(ctx, task::Manager().Images()); }
+void RegisterImages(http::Context& ctx) { answerFiles(ctx, *task::Manager().Images()); }
 
 void Remove(http::Context& ctx) {
   IDList request;

@@ -105,13 +105,13 @@ TEST_F(TaskManagerTest, IncludeRegistersNewFilesInPathOrder) {
   EXPECT_TRUE(manager.Include({images, images + "/missing"}).empty());
   MakeImage("A.png", "png");
   EXPECT_EQ(Paths(manager.Include({images})), std::vector<std::string>{images + "/A.png"});
-  EXPECT_EQ(Paths(manager.Images()), (std::vector<std::string>{images + "/A.png", images + "/B.jpg",
+  EXPECT_EQ(Paths(*manager.Images()), (std::vector<std::string>{images + "/A.png", images + "/B.jpg",
                                                                images + "/a.gif", images + "/z.png"}));
 }
 
 TEST_F(TaskManagerTest, LooksImagesUpByIdThenByPath) {
   const std::string path = MakeImage("a.png", "png");
-  EXPECT_TRUE(manager.Images().empty());
+  EXPECT_TRUE(manager.Images()->empty());
   const ImagePtr image = manager.Include({path}).at(0);
   EXPECT_EQ(manager.GetImage(image->ID), image);
   EXPECT_EQ(manager.GetImage(path), image);
@@ -201,7 +201,7 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
   EXPECT_EQ(ListFolder(BackupFolder()), "");
   EXPECT_FALSE(std::filesystem::exists(thumbnail));
   EXPECT_EQ(ListFolder(out), "c.png");
-  EXPECT_EQ(Paths(manager.Images()), std::vector<std::string>{images[1]->Path});
+  EXPECT_EQ(Paths(*manager.Images()), std::vector<std::string>{images[1]->Path});
 
   const auto again = manager.Include({this->images});
   ASSERT_EQ(Paths(again), (std::vector<std::string>{images[0]->Path, images[2]->Path}));
