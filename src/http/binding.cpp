@@ -25,62 +25,62 @@ const char* KindName(const json::value& v) {
   return "value";
 }
 
-util::Error TypeError(const json::value& v, const RecordSpec& spec, std::string_view key, std::string_view want) {
+util::Error TypeError(const json::value& v, const RecordShape& shape, std::string_view key, std::string_view want) {
   return util::Error::New(util::Format("json: cannot unmarshal %s into field %s.%s of type %s", KindName(v),
-                                       spec.name, key, want));
+                                       shape.name, key, want));
 }
 
-const RecordSpec::Field* FindField(const RecordSpec& spec, std::string_view key) {
-  for (const auto& f : spec.fields)
+const RecordShape::Field* FindField(const RecordShape& shape, std::string_view key) {
+  for (const auto& f : shape.fields)
     if (f.key == key) return &f;
-  for (const auto& f : spec.fields)
+  for (const auto& f : shape.fields)
     if (f.key.size() == key.size() && strncasecmp(f.key.data(), key.data(), key.size()) == 0) return &f;
   return nullptr;
 }
 
-util::Error Fill(const json::object& object, const RecordSpec& spec, void* record);
+util::Error Fill(const json::object& object, const RecordShape& shape, void* record);
 
-util::Error FillField(const json::value& v, const RecordSpec& spec, const RecordSpec::Field& field, void* record) {
+util::Error FillField(const json::value& v, const RecordShape& shape, const RecordShape::Field& field, void* record) {
   if (v.is_null()) return {};
   void* target = field.locate(record);
   switch (field.kind) {
-    case RecordSpec::Kind::Text:
-      if (!v.is_string()) return TypeError(v, spec, field.key, "string");
+    case RecordShape::Kind::Text:
+      if (!v.is_string()) return TypeError(v, shape, field.key, "string");
       *static_cast<std::string*>(target) = std::string(v.get_string());
       return {};
-    case RecordSpec::Kind::Texts: {
-      if (!v.is_array()) return TypeError(v, spec, field.key, "[]string");
+    case RecordShape::Kind::Texts: {
+      if (!v.is_array()) return TypeError(v, shape, field.key, "[]string");
       std::vector<std::string> texts;
       for (const json::value& item : v.get_array()) {
         if (item.is_null()) {
           texts.emplace_back();
           continue;
         }
-        if (!item.is_string()) return TypeError(item, spec, field.key, "string");
+        if (!item.is_string()) return TypeError(item, shape, field.key, "string");
         texts.emplace_back(item.get_string());
       }
       *static_cast<std::vector<std::string>*>(target) = std::move(texts);
       return {};
     }
-    case RecordSpec::Kind::Nested:
-      if (!v.is_object()) return TypeError(v, spec, field.key, field.nested->name);
+    case RecordShape::Kind::Nested:
+      if (!v.is_object()) return TypeError(v, shape, field.key, field.nested->name);
       return Fill(v.get_object(), *field.nested, target);
   }
   return {};
 }
 
-util::Error Fill(const json::object& object, const RecordSpec& spec, void* record) {
+util::Error Fill(const json::object& object, const RecordShape& shape, void* record) {
   for (const auto& [key, value] : object) {
-    const RecordSpec::Field* field = FindField(spec, key);
+    const RecordShape::Field* field = FindField(shape, key);
     if (!field) continue;
-    if (util::Error err = FillField(value, spec, *field, record)) return err;
+    if (util::Error err = FillField(value, shape, *field, record)) return err;
   }
   return {};
 }
 
 }  // namespace
 
-util::Error BindJSON(std::string_view body, const RecordSpec& spec, void* record) {
+util::Error BindJSON(std::string_view body, const RecordShape& shape, void* record) {
   json::parser parser;
   boost::system::error_code ec;
   parser.write_some(body.data(), body.size(), ec);
@@ -88,8 +88,8 @@ util::Error BindJSON(std::string_view body, const RecordSpec& spec, void* record
   json::value value = parser.release();
   if (value.is_null()) return {};
   if (!value.is_object())
-    return util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", KindName(value), spec.name));
-  return Fill(value.get_object(), spec, record);
+    return util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", KindName(value), shape.name));
+  return Fill(value.get_object(), shape, record);
 }
 
 }  // namespace http

@@ -19,13 +19,13 @@
 namespace http {
 
 // The type-erased description the binder walks.
-struct RecordSpec {
+struct RecordShape {
   enum class Kind { Text, Texts, Nested };
   struct Field {
     std::string key;
     Kind kind;
     std::function<void*(void* record)> locate;  // the field's address inside a record
-    std::shared_ptr<const RecordSpec> nested;
+    std::shared_ptr<const RecordShape> nested;
   };
   std::string name;
   std::vector<Field> fields;
@@ -34,39 +34,39 @@ struct RecordSpec {
 template <class T>
 class Record {
  public:
-  explicit Record(std::string name) : spec_(std::make_shared<RecordSpec>()) { spec_->name = std::move(name); }
+  explicit Record(std::string name) : shape_(std::make_shared<RecordShape>()) { shape_->name = std::move(name); }
 
   Record& Text(std::string key, std::string T::*member) {
-    return Add(std::move(key), RecordSpec::Kind::Text, member, nullptr);
+    return Add(std::move(key), RecordShape::Kind::Text, member, nullptr);
   }
   Record& Texts(std::string key, std::vector<std::string> T::*member) {
-    return Add(std::move(key), RecordSpec::Kind::Texts, member, nullptr);
+    return Add(std::move(key), RecordShape::Kind::Texts, member, nullptr);
   }
   template <class U>
   Record& Nested(std::string key, U T::*member, const Record<U>& inner) {
-    return Add(std::move(key), RecordSpec::Kind::Nested, member, inner.spec());
+    return Add(std::move(key), RecordShape::Kind::Nested, member, inner.shape());
   }
 
-  std::shared_ptr<const RecordSpec> spec() const { return spec_; }
+  std::shared_ptr<const RecordShape> shape() const { return shape_; }
 
  private:
   template <class M>
-  Record& Add(std::string key, RecordSpec::Kind kind, M T::*member, std::shared_ptr<const RecordSpec> nested) {
-    spec_->fields.push_back({std::move(key), kind,
+  Record& Add(std::string key, RecordShape::Kind kind, M T::*member, std::shared_ptr<const RecordShape> nested) {
+    shape_->fields.push_back({std::move(key), kind,
                              [member](void* record) -> void* { return &(static_cast<T*>(record)->*member); },
                              std::move(nested)});
     return *this;
   }
-  std::shared_ptr<RecordSpec> spec_;
+  std::shared_ptr<RecordShape> shape_;
 };
 
-// Reads one JSON value from body (bytes after it are not read) into record, described by spec. The error
+// Reads one JSON value from body (bytes after it are not read) into record, described by shape. The error
 // says what was wrong: the JSON parser's text, or which key had the wrong type.
-util::Error BindJSON(std::string_view body, const RecordSpec& spec, void* record);
+util::Error BindJSON(std::string_view body, const RecordShape& shape, void* record);
 
 template <class T>
-util::Error BindJSON(std::string_view body, const Record<T>& spec, T& record) {
-  return BindJSON(body, *spec.spec(), &record);
+util::Error BindJSON(std::string_view body, const Record<T>& shape, T& record) {
+  return BindJSON(body, *shape.shape(), &record);
 }
 
 }  // namespace http

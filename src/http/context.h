@@ -79,8 +79,8 @@ class Context {
   void AbortWithStatus(int status);
   // Fills record from the JSON body; on failure aborts with 400 carrying the error and returns false.
   template <class T>
-  bool BindJSON(const Record<T>& spec, T& record) {
-    if (util::Error err = http::BindJSON(request_.body, spec, record)) {
+  bool BindJSON(const Record<T>& shape, T& record) {
+    if (util::Error err = http::BindJSON(request_.body, shape, record)) {
       AbortWithError(400, err);
       return false;
     }

@@ -154,11 +154,11 @@ RangePlan PlanRanges(std::string_view header, uint64_t size) {
   bool no_overlap = false;
   while (true) {
     std::size_t comma = header.find(',');
-    std::string_view spec = Trim(header.substr(0, comma));
-    if (!spec.empty()) {
-      std::size_t dash = spec.find('-');
+    std::string_view range = Trim(header.substr(0, comma));
+    if (!range.empty()) {
+      std::size_t dash = range.find('-');
       if (dash == std::string_view::npos) return invalid("invalid range");
-      std::string_view first = Trim(spec.substr(0, dash)), last = Trim(spec.substr(dash + 1));
+      std::string_view first = Trim(range.substr(0, dash)), last = Trim(range.substr(dash + 1));
       ByteRange r;
       uint64_t a = 0, b = 0;
       if (first.empty()) {
