@@ -1,5 +1,14 @@
-# Helpers shared by the benchmark scripts; sourced, not run. Expects $work (a scratch folder removed on
-# exit) and the pids array, whose processes are killed on exit.
+# Helpers shared by the benchmark scripts; sourced, not run. Gives them $work, a scratch folder that
+# nginx workers may read, and the pids array; both are cleaned up on exit.
+
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 

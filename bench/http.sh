@@ -10,20 +10,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_BENCH=ON -DZOR
 cmake --build "$build" --target zorv >/dev/null
 command -v wrk >/dev/null && command -v nginx >/dev/null || scripts/install-deps.sh --bench
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 source bench/common.bash
 
 # The 20 MB image both servers send.
 head -c 20000000 /dev/urandom >"$work/big.png"
 # nginx workers run as an unprivileged user: let them read the file.
-chmod 755 "$work"
 chmod 644 "$work/big.png"
 
 zorv_port=$(free_port)

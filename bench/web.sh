@@ -11,15 +11,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_BENCH=ON -DZOR
 cmake --build "$build" --target zorv ws_fanout_driver >/dev/null
 command -v wrk >/dev/null && command -v nginx >/dev/null || scripts/install-deps.sh --bench
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-chmod 755 "$work"
-
 source bench/common.bash
 start_zorv() {  # port, extra options...
   local port=$1
