@@ -1,5 +1,7 @@
 #include "task/task_manager.h"
 
+#include <unordered_set>
+
 #include "log/log.h"
 #include "task/image_files.h"
 #include "task/private_errors.h"
@@ -74,8 +76,12 @@ void TaskManager::Compress(const std::vector<std::string>& entries, const std::s
   if (entries.empty()) {
     for (const auto& entry : path2image) targets.push_back(entry.second);
   }
+  // An image named twice is queued once: the dispatcher may take it from the queue between two
+  // appends, and appending it again would compress it twice.
+  std::unordered_set<const TaskImage*> named;
   for (const std::string& entry : entries) {
-    if (ImagePtr image = lookup(entry)) targets.push_back(std::move(image));
+    ImagePtr image = lookup(entry);
+    if (image && named.insert(image.get()).second) targets.push_back(std::move(image));
   }
   for (const ImagePtr& image : targets) {
     {
