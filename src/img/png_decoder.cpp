@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include "img/decoders.h"
+#include "img/png_error.h"
 
 namespace img {
 
@@ -18,7 +19,7 @@ namespace {
 class PngReadSession {
  public:
   explicit PngReadSession(std::FILE* file) : file_(file) {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, KeepPngError<PngReadSession>, DropPngWarning);
     if (png) {
       info = png_create_info_struct(png);
       png_set_read_fn(png, this, OnRead);
@@ -36,12 +37,6 @@ class PngReadSession {
   std::vector<png_bytep> row_list;  // row pointers into image, for an interlaced image
 
  private:
-  [[noreturn]] static void OnError(png_structp png, png_const_charp message) {
-    auto* session = static_cast<PngReadSession*>(png_get_error_ptr(png));
-    std::snprintf(session->message, sizeof session->message, "%s", message);
-    png_longjmp(png, 1);
-  }
-  static void OnWarning(png_structp, png_const_charp) {}
   static void OnRead(png_structp png, png_bytep data, size_t length) {
     auto* session = static_cast<PngReadSession*>(png_get_io_ptr(png));
     if (std::fread(data, 1, length, session->file_) != length) {

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "img/thumbnail.h"
+#include "img/png_error.h"
 
 namespace img {
 
@@ -17,7 +18,7 @@ namespace {
 class PngWriteSession {
  public:
   PngWriteSession() {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, KeepPngError<PngWriteSession>, DropPngWarning);
     if (png) {
       info = png_create_info_struct(png);
       png_set_write_fn(png, this, OnWrite, nullptr);
@@ -33,12 +34,6 @@ class PngWriteSession {
   std::string bytes;
 
  private:
-  [[noreturn]] static void OnError(png_structp png, png_const_charp message) {
-    auto* session = static_cast<PngWriteSession*>(png_get_error_ptr(png));
-    std::snprintf(session->message, sizeof session->message, "%s", message);
-    png_longjmp(png, 1);
-  }
-  static void OnWarning(png_structp, png_const_charp) {}
   static void OnWrite(png_structp png, png_bytep data, size_t length) {
     auto* session = static_cast<PngWriteSession*>(png_get_io_ptr(png));
     bool stored = true;
