@@ -4,6 +4,8 @@
 #include <boost/asio/write.hpp>
 
 #include "http/hijack.h"
+#include "http/json.h"
+#include "http/websocket_connection.h"
 #include "http/websocket_handshake.h"
 #include "log/log.h"
 

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "http/context.h"
-#include "http/json.h"
-#include "http/websocket_connection.h"
 #include "task/task_manager.h"
+
+namespace http::websocket {
+class Connection;
+}
 
 // The push channel to the front ends: every connection opened on GET "/ws" gets one JSON message per
 // compression event, and its keep-alive "." answered.
