@@ -33,6 +33,8 @@ Options parseOptions(int argc, char** argv) {
   std::string* binDir = flags.String("binDir", "", "dir for image processing executables");
   std::string* cacheDir = flags.String("cacheDir", "", "dir for image backup and thumbnails");
   std::string* host = flags.String("host", "", "address to listen on (default loopback only)");
+  std::chrono::nanoseconds* toolTimeout =
+      flags.Duration("toolTimeout", cfg::kDefaultToolTimeout, "longest run of one compressor, e.g. 90s or 10m (0: no limit)");
   switch (flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
     case cfg::FlagSet::Outcome::Ok:
       break;
@@ -45,6 +47,7 @@ Options parseOptions(int argc, char** argv) {
   }
   if (!binDir->empty()) cfg::CFG.BinDir = *binDir;
   if (!cacheDir->empty()) cfg::CFG.CacheDir = *cacheDir;
+  cfg::CFG.ToolTimeout = *toolTimeout;
   return {*port, *host};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "util/duration.h"
 #include "util/path.h"
 
 namespace cfg {
@@ -29,12 +30,13 @@ Config DefaultConfig() {
   c.CacheDir = "/tmp";
   c.BinDir = util::path::SlashJoin({Env(kWorkspaceVariable), "src"});
   c.Debug = !Env(kDebugVariable).empty();
+  c.ToolTimeout = kDefaultToolTimeout;
   return c;
 }
 
 std::string Config::ToString() const {
   return "{CacheDir:" + Quote(CacheDir) + " BinDir:" + Quote(BinDir) + " Debug:" + (Debug ? "true" : "false") +
-         "}";
+         " ToolTimeout:" + util::FormatDuration(ToolTimeout) + "}";
 }
 
 Config CFG = DefaultConfig();

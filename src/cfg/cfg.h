@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace cfg {
@@ -10,13 +11,16 @@ struct Config {
   std::string CacheDir;
   std::string BinDir;
   bool Debug = false;
+  // How long one run of a compressor may take before it is ended; zero means no limit.
+  std::chrono::nanoseconds ToolTimeout{0};
 
-  // The record as the first start-up line shows it: {CacheDir:"/tmp" BinDir:"src" Debug:false}.
+  // The record as the first start-up line shows it:
+  // {CacheDir:"/tmp" BinDir:"src" Debug:false ToolTimeout:30m0s}.
   std::string ToString() const;
 };
 
 // The defaults taken from the environment: CacheDir "/tmp", BinDir the workspace variable joined with
-// "src", Debug when "zorv_debug" is non-empty.
+// "src", Debug when "zorv_debug" is non-empty; ToolTimeout 30 minutes.
 Config DefaultConfig();
 
 extern Config CFG;
@@ -24,5 +28,6 @@ extern Config CFG;
 // The environment variable naming a developer's workspace, whose "src" folder is the default BinDir.
 inline constexpr const char* kWorkspaceVariable = "ZORV_WORKSPACE";
 inline constexpr const char* kDebugVariable = "zorv_debug";
+inline constexpr std::chrono::minutes kDefaultToolTimeout{30};
 
 }  // namespace cfg

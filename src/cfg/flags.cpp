@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "util/duration.h"
 #include "util/format.h"
 
 namespace cfg {
@@ -42,25 +43,33 @@ bool ParseInt32(const std::string& text, int32_t& out) {
   return true;
 }
 
-int32_t* FlagSet::Int(std::string name, int32_t default_value, std::string usage) {
+FlagSet::Flag& FlagSet::Add(std::string name, std::string usage, Kind kind, std::string default_text) {
   auto flag = std::make_unique<Flag>();
   flag->name = std::move(name);
   flag->usage = std::move(usage);
-  flag->is_int = true;
-  flag->int_value = default_value;
-  flag->default_text = std::to_string(default_value);
+  flag->kind = kind;
+  flag->default_text = std::move(default_text);
   flags_.push_back(std::move(flag));
-  return &flags_.back()->int_value;
+  return *flags_.back();
+}
+
+int32_t* FlagSet::Int(std::string name, int32_t default_value, std::string usage) {
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::Int, std::to_string(default_value));
+  flag.int_value = default_value;
+  return &flag.int_value;
 }
 
 std::string* FlagSet::String(std::string name, std::string default_value, std::string usage) {
-  auto flag = std::make_unique<Flag>();
-  flag->name = std::move(name);
-  flag->usage = std::move(usage);
-  flag->default_text = default_value;
-  flag->string_value = std::move(default_value);
-  flags_.push_back(std::move(flag));
-  return &flags_.back()->string_value;
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::String, default_value);
+  flag.string_value = std::move(default_value);
+  return &flag.string_value;
+}
+
+std::chrono::nanoseconds* FlagSet::Duration(std::string name, std::chrono::nanoseconds default_value,
+                                            std::string usage) {
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::Duration, util::FormatDuration(default_value));
+  flag.duration_value = default_value;
+  return &flag.duration_value;
 }
 
 FlagSet::Flag* FlagSet::Find(const std::string& name) {
@@ -70,12 +79,23 @@ FlagSet::Flag* FlagSet::Find(const std::string& name) {
 }
 
 util::Error FlagSet::Set(Flag& flag, const std::string& value) {
-  if (!flag.is_int) {
-    flag.string_value = value;
-    return {};
+  const auto invalid = [&](const std::string& why) {
+    return util::Error::New(util::Format("invalid value \"%s\" for flag -%s: %s", value, flag.name, why));
+  };
+  switch (flag.kind) {
+    case Kind::String:
+      flag.string_value = value;
+      return {};
+    case Kind::Int:
+      if (!ParseInt32(value, flag.int_value)) return invalid("parse error");
+      return {};
+    case Kind::Duration: {
+      auto [duration, err] = util::ParseDuration(value);
+      if (err || duration.count() < 0) return invalid("parse error");
+      flag.duration_value = duration;
+      return {};
+    }
   }
-  if (!ParseInt32(value, flag.int_value))
-    return util::Error::New(util::Format("invalid value \"%s\" for flag -%s: parse error", value, flag.name));
   return {};
 }
 
@@ -120,17 +140,33 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args) {
   return Outcome::Ok;
 }
 
+const char* FlagSet::TypeWord(Kind kind) {
+  switch (kind) {
+    case Kind::Int: return "int";
+    case Kind::Duration: return "duration";
+    case Kind::String: break;
+  }
+  return "string";
+}
+
+// " (default …)" unless the default is the type's zero value; texts are quoted.
+std::string FlagSet::DefaultNote(const Flag& flag) {
+  switch (flag.kind) {
+    case Kind::Int: return flag.default_text == "0" ? "" : " (default " + flag.default_text + ")";
+    case Kind::Duration: return flag.default_text == "0s" ? "" : " (default " + flag.default_text + ")";
+    case Kind::String: break;
+  }
+  return flag.default_text.empty() ? "" : " (default \"" + flag.default_text + "\")";
+}
+
 std::string FlagSet::Usage() const {
   std::vector<const Flag*> sorted;
   for (const auto& flag : flags_) sorted.push_back(flag.get());
   std::sort(sorted.begin(), sorted.end(), [](const Flag* a, const Flag* b) { return a->name < b->name; });
   std::string out = "Usage of " + program_ + ":\n";
   for (const Flag* flag : sorted) {
-    out += "  -" + flag->name + " " + (flag->is_int ? "int" : "string") + "\n    \t" + flag->usage;
-    if (flag->is_int ? flag->default_text != "0" : !flag->default_text.empty()) {
-      out += flag->is_int ? " (default " + flag->default_text + ")" : " (default \"" + flag->default_text + "\")";
-    }
-    out += "\n";
+    out += "  -" + flag->name + " " + TypeWord(flag->kind) + "\n    \t" + flag->usage;
+    out += DefaultNote(*flag) + "\n";
   }
   return out;
 }

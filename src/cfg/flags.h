@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +12,8 @@ namespace cfg {
 
 // A small command-line flag set: "-name=value", "-name value", one or two dashes; parsing stops at the
 // first argument that is not an option or after "--". Integers are signed 32-bit, written in decimal,
-// in hexadecimal behind "0x" or in octal behind a leading "0". Used once, from main.
+// in hexadecimal behind "0x" or in octal behind a leading "0"; durations are written as "90s" or "1h30m" and are never negative.
+// Used once, from main.
 class FlagSet {
  public:
   explicit FlagSet(std::string program) : program_(std::move(program)) {}
@@ -19,6 +21,7 @@ class FlagSet {
   // The returned pointers stay valid for the life of the set and hold the defaults until Parse.
   int32_t* Int(std::string name, int32_t default_value, std::string usage);
   std::string* String(std::string name, std::string default_value, std::string usage);
+  std::chrono::nanoseconds* Duration(std::string name, std::chrono::nanoseconds default_value, std::string usage);
 
   enum class Outcome { Ok, Help, Failed };
   // Parses args (without the program name). On Failed, Problem() says why.
@@ -31,15 +34,20 @@ class FlagSet {
   std::string Usage() const;
 
  private:
+  enum class Kind { Int, String, Duration };
   struct Flag {
     std::string name;
     std::string usage;
     std::string default_text;
-    bool is_int = false;
+    Kind kind = Kind::String;
     int32_t int_value = 0;
     std::string string_value;
+    std::chrono::nanoseconds duration_value{0};
   };
+  Flag& Add(std::string name, std::string usage, Kind kind, std::string default_text);
   Flag* Find(const std::string& name);
+  static const char* TypeWord(Kind kind);
+  static std::string DefaultNote(const Flag& flag);
   util::Error Set(Flag& flag, const std::string& value);
 
   std::string program_;

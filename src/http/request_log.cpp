@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "http/duration.h"
+#include "util/duration.h"
 #include "util/console.h"
 #include "util/format.h"
 
@@ -59,7 +59,7 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
   std::string errors;
   for (std::size_t i = 0; i < e.errors.size(); ++i) errors += util::Format("Error #%02d: %s\n", i + 1, e.errors[i]);
   return util::Format("[zorv] %v |%s %3d %s| %13v | %15s |%s  %s %-7s %s\n%s", LocalTime(e.end),
-                      colours ? StatusColour(e.status) : "", e.status, kReset, FormatDuration(e.latency), e.client,
+                      colours ? StatusColour(e.status) : "", e.status, kReset, util::FormatDuration(e.latency), e.client,
                       colours ? MethodColour(e.method) : "", e.method, kReset, e.path, errors);
 }
 

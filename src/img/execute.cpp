@@ -2,6 +2,7 @@
 #include "img/compress.h"
 #include "img/process.h"
 #include "log/log.h"
+#include "util/duration.h"
 #include "util/format.h"
 
 namespace img {
@@ -11,8 +12,12 @@ namespace {
 // Folds a run into the tool result: a clean, silent exit yields standard output; anything written to
 // standard error or a non-zero exit is a failure whose text the compressors inspect. Only a success
 // takes the captured output away; a failure leaves both streams for the log.
-ToolResult Decide(ProcessRun& run) {
+ToolResult Decide(ProcessRun& run, std::chrono::nanoseconds timeout) {
   if (run.startError) return {std::string(), run.startError};
+  if (run.timedOut) {
+    return {std::string(), util::Error::New("ran longer than the tool time-out of " + util::FormatDuration(timeout))};
+  }
+  if (run.stopped) return {std::string(), util::Error::New("stopped")};
   if (run.exitText.empty()) {
     if (run.err.empty()) return {std::move(run.out), util::Error()};
     return {run.err, util::Error::New(run.err)};
@@ -23,11 +28,12 @@ ToolResult Decide(ProcessRun& run) {
 
 }  // namespace
 
-ToolResult Execute(const std::string& name, const std::vector<std::string>& args) {
+ToolResult Execute(const std::string& name, const std::vector<std::string>& args, std::stop_token stop) {
   const std::string binDir = cfg::CFG.BinDir;
   const std::string path = ToolExecutable(binDir, name);
-  ProcessRun run = RunProcess(path, args, binDir);
-  ToolResult result = Decide(run);
+  const std::chrono::nanoseconds timeout = cfg::CFG.ToolTimeout;
+  ProcessRun run = RunProcess(path, args, binDir, {timeout, std::move(stop)});
+  ToolResult result = Decide(run, timeout);
   if (result.second) {
     logging::With("std", std::move(run.out))
         .With("err", std::move(run.err))

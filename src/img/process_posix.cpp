@@ -1,14 +1,20 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "img/process.h"
@@ -53,53 +59,112 @@ std::pair<Pipe, util::Error> MakePipe() {
   return {Pipe{Fd(fds[0]), Fd(fds[1])}, util::Error()};
 }
 
+// A posix_spawn set-up call's failure, as in "posix_spawnattr_setflags: Invalid argument".
+util::Error SetupError(const char* call, int rc) {
+  return util::Error::New(std::string(call) + ": " + util::ErrnoError(rc).message());
+}
+
+// The child's file set-up: standard input from /dev/null, both outputs into our pipes, its working folder.
+// The first failing call is kept and reported before anything is started.
 class FileActions {
  public:
-  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  FileActions() {
+    const int rc = ::posix_spawn_file_actions_init(&actions_);
+    initialised_ = rc == 0;
+    check("posix_spawn_file_actions_init", rc);
+  }
+  ~FileActions() {
+    if (initialised_) ::posix_spawn_file_actions_destroy(&actions_);
+  }
   FileActions(const FileActions&) = delete;
   FileActions& operator=(const FileActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
+
+  void Open(int fd, const char* path, int flags) {
+    if (!error_) check("posix_spawn_file_actions_addopen", ::posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0));
+  }
+  void Dup2(int from, int to) {
+    if (!error_) check("posix_spawn_file_actions_adddup2", ::posix_spawn_file_actions_adddup2(&actions_, from, to));
+  }
+  void Chdir(const std::string& dir) {
+    if (!error_) check("posix_spawn_file_actions_addchdir_np", ::posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()));
+  }
+  const util::Error& error() const { return error_; }
+  const posix_spawn_file_actions_t* get() const { return &actions_; }
 
  private:
+  void check(const char* call, int rc) {
+    if (rc != 0) error_ = SetupError(call, rc);
+  }
   posix_spawn_file_actions_t actions_;
+  bool initialised_ = false;
+  util::Error error_;
 };
 
-// The child starts with every signal at its default and none blocked, whatever the server changed
-// (an ignored SIGPIPE would otherwise be inherited by the tool).
+// The child starts with every signal at its default and none blocked, whatever the server changed (an
+// ignored SIGPIPE would otherwise be inherited by the tool), in a process group of its own, so it can be
+// ended with everything it starts.
 class SpawnAttributes {
  public:
   SpawnAttributes() {
-    ::posix_spawnattr_init(&attr_);
+    const int rc = ::posix_spawnattr_init(&attr_);
+    if (rc != 0) {
+      error_ = SetupError("posix_spawnattr_init", rc);
+      return;
+    }
+    initialised_ = true;
     sigset_t all;
     sigset_t none;
     ::sigfillset(&all);
     ::sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attr_, &all);
-    ::posix_spawnattr_setsigmask(&attr_, &none);
-    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    check("posix_spawnattr_setsigdefault", ::posix_spawnattr_setsigdefault(&attr_, &all)) &&
+        check("posix_spawnattr_setsigmask", ::posix_spawnattr_setsigmask(&attr_, &none)) &&
+        check("posix_spawnattr_setpgroup", ::posix_spawnattr_setpgroup(&attr_, 0)) &&
+        check("posix_spawnattr_setflags", ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF |
+                                                                                 POSIX_SPAWN_SETSIGMASK |
+                                                                                 POSIX_SPAWN_SETPGROUP));
   }
-  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
+  ~SpawnAttributes() {
+    if (initialised_) ::posix_spawnattr_destroy(&attr_);
+  }
   SpawnAttributes(const SpawnAttributes&) = delete;
   SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  const util::Error& error() const { return error_; }
   const posix_spawnattr_t* get() const { return &attr_; }
 
  private:
+  bool check(const char* call, int rc) {
+    if (rc != 0) error_ = SetupError(call, rc);
+    return rc == 0;
+  }
   posix_spawnattr_t attr_;
+  bool initialised_ = false;
+  util::Error error_;
 };
 
-// Reads both streams as data arrives, so a child that fills one pipe while we wait on the other
-// never stalls.
-void Drain(Fd& out, Fd& err, std::string& outText, std::string& errText) {
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until deadline for poll: -1 without one, at least 1 while it has not passed.
+int PollTimeout(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
+// Reads both streams as data arrives, so a child that fills one pipe while we wait on the other never
+// stalls, until both are closed; false when the deadline passed first.
+bool Drain(Fd& out, Fd& err, std::string& outText, std::string& errText,
+           const std::optional<Clock::time_point>& deadline) {
   pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
   std::string* sinks[2] = {&outText, &errText};
   int open = 2;
   char buffer[64 * 1024];
   while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    const int ready = ::poll(fds, 2, PollTimeout(deadline));
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      return;
+      return true;
     }
+    if (ready == 0) return false;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -111,6 +176,7 @@ void Drain(Fd& out, Fd& err, std::string& outText, std::string& errText) {
       }
     }
   }
+  return true;
 }
 
 std::string ExitText(int status) {
@@ -125,11 +191,38 @@ std::string ExitText(int status) {
   return util::Format("exit status %d", static_cast<int32_t>(status));
 }
 
-int WaitFor(pid_t pid) {
+// Moves the child to the idle scheduling class, so it only takes processor time that nothing else wants
+// (posix_spawn cannot start it there). A child that stays at normal priority compresses all the same.
+void RunWhenIdle(pid_t pid) {
+  sched_param idle{};
+  (void)::sched_setscheduler(pid, SCHED_IDLE, &idle);
+}
+
+// Ends the child's whole process group. Only called while the child is not yet reaped, so its
+// identifier cannot have been handed to another process.
+void EndGroup(pid_t pid) { ::kill(-pid, SIGKILL); }
+
+// The child's exit status. With a deadline, a child still running when it passes is ended first; false
+// is returned then.
+std::pair<int, bool> WaitFor(pid_t pid, const std::optional<Clock::time_point>& deadline) {
+  bool inTime = true;
+  if (deadline) {
+    Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (exited.get() >= 0) {
+      pollfd fd{exited.get(), POLLIN, 0};
+      int ready;
+      while ((ready = ::poll(&fd, 1, PollTimeout(deadline))) < 0 && errno == EINTR) {
+      }
+      if (ready == 0) {
+        EndGroup(pid);
+        inTime = false;
+      }
+    }
+  }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return status;
+  return {status, inTime};
 }
 
 // The error of a failed start: a missing working folder is named as such, anything else by the program.
@@ -153,8 +246,13 @@ std::string ToolExecutable(const std::string& dir, const std::string& name) {
 }
 
 ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& workDir) {
+                      const std::string& workDir, const RunLimits& limits) {
   ProcessRun run;
+  if (limits.stop.stop_requested()) {
+    run.stopped = true;
+    run.startError = util::Error::New("stopped");
+    return run;
+  }
   auto [out, outErr] = MakePipe();
   auto [err, errErr] = MakePipe();
   if (outErr || errErr) {
@@ -163,11 +261,15 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
   }
 
   FileActions actions;
-  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
-  if (!workDir.empty()) ::posix_spawn_file_actions_addchdir_np(actions.get(), workDir.c_str());
+  actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
+  actions.Dup2(out.write.get(), STDOUT_FILENO);
+  actions.Dup2(err.write.get(), STDERR_FILENO);
+  if (!workDir.empty()) actions.Chdir(workDir);
   SpawnAttributes attributes;
+  if (actions.error() || attributes.error()) {
+    run.startError = actions.error() ? actions.error() : attributes.error();
+    return run;
+  }
 
   const std::string executable = FromCallerDir(program);
   std::vector<char*> argv;
@@ -185,11 +287,30 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
     run.startError = StartError(program, workDir, rc);
     return run;
   }
-  Drain(out.read, err.read, run.out, run.err);
-  // Closed before waiting, so a child still writing after a failed drain ends instead of blocking.
-  out.read.Reset();
-  err.read.Reset();
-  run.exitText = ExitText(WaitFor(pid));
+  RunWhenIdle(pid);
+  std::optional<Clock::time_point> deadline;
+  if (limits.timeout.count() > 0) deadline = Clock::now() + limits.timeout;
+  std::atomic<bool> stopped{false};
+  int status = 0;
+  {
+    // Registered only while the child is unreaped; the destructor waits for a callback under way.
+    std::stop_callback onStop(limits.stop, [&stopped, pid] {
+      stopped = true;
+      EndGroup(pid);
+    });
+    if (!Drain(out.read, err.read, run.out, run.err, deadline)) {
+      EndGroup(pid);
+      run.timedOut = true;
+    }
+    // Closed before waiting, so a child still writing after a failed drain ends instead of blocking.
+    out.read.Reset();
+    err.read.Reset();
+    auto [exitStatus, inTime] = WaitFor(pid, run.timedOut ? std::nullopt : deadline);
+    status = exitStatus;
+    if (!inTime) run.timedOut = true;
+  }
+  run.stopped = stopped;
+  run.exitText = ExitText(status);
   return run;
 }
 

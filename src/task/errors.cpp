@@ -11,5 +11,7 @@ const util::Error errorFormatNotSupported = util::Error::New("format not support
 const util::Error errorAlreadyCompressed = util::Error::New("already comporessed");
 const util::Error errorNotCompressed = util::Error::New("not compressed");
 const util::Error errorNoBackup = util::Error::New("no backup");
+const util::Error errorRetired = util::Error::New("image removed");
+const util::Error errorImageChanged = util::Error::New("image changed on disk during the compression");
 
 }  // namespace task

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
+#include <cstdint>
 
 namespace task {
 
-// The next image identifier of this process: "1", "2", ... in order of the calls, never reused.
-// Safe from any thread.
-std::string NextImageID();
+// The number of the next image of this process: 1, 2, ... in order of the calls, never reused. Safe from
+// any thread.
+uint64_t NextImageNumber();
 
 }  // namespace task

@@ -14,6 +14,17 @@ util::Error RemoveFile(const std::string& path);
 // The size of the file at path (a symbolic link is followed).
 std::pair<int64_t, util::Error> FileSize(const std::string& path);
 
+// What tells one version of a file from another: the file itself, its size and its modification time.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modTimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at path (a symbolic link is followed).
+std::pair<FileStamp, util::Error> StampOf(const std::string& path);
+
 // A copy of a file, made next to a target file, that can replace the target in one atomic rename. So a
 // file that is rewritten is, at every moment, either its old or its complete new content, even when the
 // process is killed. The copy's name starts with a dot and ends with no image extension, so a later walk

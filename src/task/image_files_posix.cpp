@@ -29,6 +29,14 @@ std::pair<int64_t, util::Error> FileSize(const std::string& path) {
   return {static_cast<int64_t>(st.st_size), {}};
 }
 
+std::pair<FileStamp, util::Error> StampOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {FileStamp(), util::PathError("stat", path, errno)};
+  return {FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec},
+          util::Error()};
+}
+
 std::pair<ScratchCopy, util::Error> ScratchCopy::Create(const std::string& source, const std::string& target) {
   const std::string name = util::path::Base(target).substr(0, kMaxNameInScratch);
   std::string pattern = util::path::Join({util::path::Dir(target), "." + name + ".zorv-XXXXXX"});

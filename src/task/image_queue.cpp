@@ -6,50 +6,55 @@ namespace task {
 
 void ImageQueue::Append(const Image& image) {
   {
-    std::scoped_lock lock(mu);
-    if (!members.insert(image.get()).second) return;
-    list.push_back(image);
+    std::scoped_lock lock(mu_);
+    if (!members_.insert(image.get()).second) return;
+    list_.push_back(image);
   }
-  appended.notify_one();
+  appended_.notify_one();
 }
 
 void ImageQueue::Remove(const Image& image) {
-  std::scoped_lock lock(mu);
-  if (members.erase(image.get()) == 0) return;
-  list.erase(list.begin() + indexOf(image));
+  std::scoped_lock lock(mu_);
+  if (members_.erase(image.get()) == 0) return;
+  list_.erase(list_.begin() + indexOf(image));
 }
 
 ImageQueue::Image ImageQueue::Pop() {
-  std::scoped_lock lock(mu);
+  std::scoped_lock lock(mu_);
   return popFront();
 }
 
 ImageQueue::Image ImageQueue::WaitPop(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mu);
-  appended.wait_for(lock, timeout, [this] { return !list.empty(); });
+  std::unique_lock lock(mu_);
+  appended_.wait_for(lock, timeout, [this] { return !list_.empty(); });
   return popFront();
 }
 
 std::size_t ImageQueue::Length() const {
-  std::scoped_lock lock(mu);
-  return list.size();
+  std::scoped_lock lock(mu_);
+  return list_.size();
 }
 
 long ImageQueue::IndexOf(const Image& image) const {
-  std::scoped_lock lock(mu);
+  std::scoped_lock lock(mu_);
   return indexOf(image);
 }
 
+std::vector<ImageQueue::Image> ImageQueue::Snapshot() const {
+  std::scoped_lock lock(mu_);
+  return {list_.begin(), list_.end()};
+}
+
 long ImageQueue::indexOf(const Image& image) const {
-  const auto it = std::find(list.begin(), list.end(), image);
-  return it == list.end() ? -1 : static_cast<long>(it - list.begin());
+  const auto it = std::find(list_.begin(), list_.end(), image);
+  return it == list_.end() ? -1 : static_cast<long>(it - list_.begin());
 }
 
 ImageQueue::Image ImageQueue::popFront() {
-  if (list.empty()) return nullptr;
-  Image front = std::move(list.front());
-  list.pop_front();
-  members.erase(front.get());
+  if (list_.empty()) return nullptr;
+  Image front = std::move(list_.front());
+  list_.pop_front();
+  members_.erase(front.get());
   return front;
 }
 

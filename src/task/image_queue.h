@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "task/task_image.h"
 
@@ -29,17 +30,19 @@ class ImageQueue {
   std::size_t Length() const;
   // The zero-based position of image, or -1 when it is not waiting.
   long IndexOf(const Image& image) const;
+  // The waiting images, front first.
+  std::vector<Image> Snapshot() const;
 
  private:
   long indexOf(const Image& image) const;
   Image popFront();
 
-  mutable std::mutex mu;
-  std::condition_variable appended;
-  // Guarded by mu. `members` holds what `list` holds, so Append stays constant time when a request
+  mutable std::mutex mu_;
+  std::condition_variable appended_;
+  // Guarded by mu_. `members_` holds what `list_` holds, so Append stays constant time when a request
   // queues every one of many registered images.
-  std::deque<Image> list;
-  std::unordered_set<const TaskImage*> members;
+  std::deque<Image> list_;
+  std::unordered_set<const TaskImage*> members_;
 };
 
 }  // namespace task

@@ -9,5 +9,7 @@ extern const util::Error errorFormatNotSupported;
 extern const util::Error errorAlreadyCompressed;
 extern const util::Error errorNotCompressed;
 extern const util::Error errorNoBackup;
+extern const util::Error errorRetired;
+extern const util::Error errorImageChanged;
 
 }  // namespace task

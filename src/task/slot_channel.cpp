@@ -3,17 +3,17 @@
 namespace task {
 
 void SlotChannel::Put() {
-  std::unique_lock lock(mu);
-  changed.wait(lock, [this] { return tokens < capacity; });
-  ++tokens;
-  changed.notify_all();
+  std::unique_lock lock(mu_);
+  changed_.wait(lock, [this] { return tokens_ < capacity_; });
+  ++tokens_;
+  changed_.notify_all();
 }
 
 void SlotChannel::Take() {
-  std::unique_lock lock(mu);
-  changed.wait(lock, [this] { return tokens > 0; });
-  --tokens;
-  changed.notify_all();
+  std::unique_lock lock(mu_);
+  changed_.wait(lock, [this] { return tokens_ > 0; });
+  --tokens_;
+  changed_.notify_all();
 }
 
 }  // namespace task

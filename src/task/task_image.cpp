@@ -1,5 +1,6 @@
 #include "task/task_image.h"
 
+#include "task/cache_name.h"
 #include "task/identifier.h"
 #include "util/fs.h"
 #include "util/path.h"
@@ -9,58 +10,82 @@ namespace task {
 namespace fs = util::fs;
 namespace path = util::path;
 
-TaskImage::TaskImage(Key, std::string id, std::string path, int64_t size)
-    : ID(std::move(id)), Path(std::move(path)), OriginalSize(size) {}
+TaskImage::TaskImage(Key, uint64_t number, std::string path, int64_t size)
+    : Path(std::move(path)), OriginalSize(size), number_(number) {}
 
-std::shared_ptr<TaskImage> NewTaskImage(std::string path, int64_t size) {
-  return std::make_shared<TaskImage>(TaskImage::Key(), NextImageID(), std::move(path), size);
+ImagePtr NewTaskImage(std::string path, int64_t size) {
+  return std::make_shared<TaskImage>(TaskImage::Key(), NextImageNumber(), std::move(path), size);
 }
 
 TaskImage::State TaskImage::Snapshot() const {
-  const int64_t packed = published.load(std::memory_order_acquire);
+  const int64_t packed = published_.load(std::memory_order_acquire);
   return State{(packed & 1) != 0, packed >> 1};
 }
 
-void TaskImage::setCompressed(bool compressed, int64_t size) {
-  isCompressed = compressed;
-  compressedSize = size;
-  published.store(static_cast<int64_t>(static_cast<uint64_t>(size) << 1) | (compressed ? 1 : 0),
-                  std::memory_order_release);
-}
+bool TaskImage::compressed() const { return (published_.load(std::memory_order_relaxed) & 1) != 0; }
 
-const Option& TaskImage::currentOption() const {
-  // Only images that were queued reach the path rules that need an option; the empty one is the safe
-  // answer for any other.
-  static const Option kNone;
-  return option ? *option : kNone;
+void TaskImage::setState(bool compressed, int64_t size) {
+  published_.store(static_cast<int64_t>(static_cast<uint64_t>(size) << 1) | (compressed ? 1 : 0),
+                   std::memory_order_release);
 }
-
-std::string TaskImage::OutputPath() const {
-  const Option& opt = currentOption();
-  std::string base = opt.OutputDir.empty() ? Path : path::SlashJoin({opt.OutputDir, path::Base(Path)});
-  if (opt.Format == kWebpLossy || opt.Format == kWebpLossless) base += ".webp";
-  return base;
-}
-
-std::string TaskImage::OriginalImagePath() const {
-  return isCompressed && isReplacing() ? backupPath : Path;
-}
-
-std::string TaskImage::CompressedImagePath() const { return isCompressed ? OutputPath() : std::string(); }
 
 // Besides the path rules, an output folder that leads to the image's own folder under another spelling
 // (a relative path, a symbolic link) counts as the image's folder: the image must never be overwritten
 // without a backup, nor deleted as a "sibling" of itself.
-bool TaskImage::isReplacing() const {
-  const Option& opt = currentOption();
+TaskImage::Plan TaskImage::planFor(const std::shared_ptr<const Option>& queued) const {
+  // Only images that were queued reach the paths that need an option; the empty one is the safe answer
+  // for any other.
+  static const Option kNone;
+  const Option& option = queued ? *queued : kNone;
+  Plan plan;
+  plan.output = option.OutputDir.empty() ? Path : path::SlashJoin({option.OutputDir, path::Base(Path)});
+  if (option.Format == kWebpLossy || option.Format == kWebpLossless) plan.output += ".webp";
   const std::string folder = path::Dir(Path);
-  return opt.OutputDir.empty() || path::SamePlace(opt.OutputDir, folder) || fs::SameFile(opt.OutputDir, folder);
+  plan.replacing =
+      option.OutputDir.empty() || path::SamePlace(option.OutputDir, folder) || fs::SameFile(option.OutputDir, folder);
+  plan.differentFormat = plan.replacing && !path::SamePlace(plan.output, Path) && !fs::SameFile(plan.output, Path);
+  return plan;
 }
 
-bool TaskImage::isReplacingWithDifferentFormat() const {
-  if (!isReplacing()) return false;
-  const std::string output = OutputPath();
-  return !path::SamePlace(output, Path) && !fs::SameFile(output, Path);
+std::string TaskImage::backupPath() const { return path::SlashJoin({BackupDir(), CacheName(Path)}); }
+std::string TaskImage::thumbnailPath() const { return path::SlashJoin({ThumbnailDir(), CacheName(Path)}); }
+
+std::string TaskImage::OutputPath() const {
+  std::scoped_lock lock(mu_);
+  return planFor(option_).output;
+}
+
+std::string TaskImage::OriginalImagePath() const {
+  std::scoped_lock lock(mu_);
+  return hasBackup_ ? backupPath() : Path;
+}
+
+std::string TaskImage::CompressedImagePath() const {
+  std::scoped_lock lock(mu_);
+  return compressed() ? planFor(option_).output : std::string();
+}
+
+void TaskImage::SetOption(std::shared_ptr<const Option> option) {
+  std::scoped_lock lock(mu_);
+  if (!compressed()) option_ = std::move(option);
+}
+
+bool TaskImage::Retired() const {
+  std::scoped_lock lock(mu_);
+  return retired_;
+}
+
+void TaskImage::waitUntilIdle(std::unique_lock<std::mutex>& lock) const {
+  while (busy_.load(std::memory_order_acquire)) {
+    lock.unlock();
+    busy_.wait(true, std::memory_order_acquire);
+    lock.lock();
+  }
+}
+
+void TaskImage::setBusy(bool busy) {
+  busy_.store(busy, std::memory_order_release);
+  if (!busy) busy_.notify_all();
 }
 
 }  // namespace task

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -13,76 +14,111 @@
 namespace task {
 
 class TaskImage;
-std::shared_ptr<TaskImage> NewTaskImage(std::string path, int64_t size);
+using ImagePtr = std::shared_ptr<TaskImage>;
 
-// One registered image file: its identity, its compression state, its backup and its thumbnail. Shared
-// by the registry that owns it, the waiting queue, workers and request handlers; any thread may call it.
+// A new record for the image file at path, with the next identifier of this process.
+ImagePtr NewTaskImage(std::string path, int64_t size);
+
+// One registered image file: its identity, its compression state, its backup and its thumbnail. Shared by
+// the registry that owns it, the waiting queue, workers and request handlers; any thread may call it.
+//
+// The image's lock is only ever held for moments. A compression or a restore marks the image busy while
+// its tools and copies run; the operations that rewrite the image's files (Compress, Restore, Retire)
+// wait for that, and nothing else does. Readers get the untouched content at all times: the image file
+// itself is replaced by one rename, under the lock, when a compression commits.
 class TaskImage {
   struct Key {
     explicit Key() = default;
   };
 
  public:
-  TaskImage(Key, std::string id, std::string path, int64_t size);
+  TaskImage(Key, uint64_t number, std::string path, int64_t size);
   TaskImage(const TaskImage&) = delete;
   TaskImage& operator=(const TaskImage&) = delete;
 
-  // Set at creation, never changed: read without the lock.
-  const std::string ID;
+  // Set at creation, never changed.
   const std::string Path;
   const int64_t OriginalSize;
+  // The decimal identifier: "1" for the first image of a run, never reused.
+  std::string ID() const { return std::to_string(number_); }
+  uint64_t Number() const { return number_; }
 
-  // The image's lock. Hold it to call the methods marked "lock held" below.
-  [[nodiscard]] std::unique_lock<std::mutex> Lock() const { return std::unique_lock(mu); }
-
-  // The compression state as the last locked operation left it, read without waiting for a compression
-  // under way; the two values always belong together.
+  // The compression state as the last operation left it, read without the lock; the two values always
+  // belong together.
   struct State {
     bool IsCompressed = false;
     int64_t CompressedSize = 0;
   };
   State Snapshot() const;
 
-  // Lock held.
-  bool IsCompressed() const { return isCompressed; }
-  int64_t CompressedSize() const { return compressedSize; }
+  // Where the output of a compression under the current option goes.
   std::string OutputPath() const;
+  // Where the untouched image can be read: the backup of an image compressed in place, else Path.
   std::string OriginalImagePath() const;
+  // The committed output, or "" while not compressed.
   std::string CompressedImagePath() const;
+  // The option for the next compression. A committed compression keeps the option it was made with, so
+  // that its output and its restore stay where they are.
+  void SetOption(std::shared_ptr<const Option> option);
+  // True once the image was retired from the registry.
+  bool Retired() const;
 
-  // Take the lock themselves, for their whole run (Compress runs the external tools under it).
-  util::Error Compress();
+  // Compresses the image (see task_image_compress.cpp). A stop request ends the tool under way; the
+  // compression then fails and is rolled back.
+  util::Error Compress(std::stop_token stop = {});
+  // Undoes a committed compression.
   util::Error Restore();
+  // Readies the image for leaving the registry: puts the untouched file back where a backup exists,
+  // deletes the thumbnail, and refuses compressions from then on. The error is the roll-back's.
+  util::Error Retire();
   // The path of a PNG thumbnail of the untouched image, made on the first call and cached. When only
   // writing the file failed, its path comes with the error.
   std::pair<std::string, util::Error> ThumbnailImagePath();
+  // The cached thumbnail's path, or "" when none was made yet. Never decodes.
+  std::string CachedThumbnailPath() const;
 
  private:
-  friend class TaskManager;
   friend class TaskImagePeer;  // tests
-  friend std::shared_ptr<TaskImage> NewTaskImage(std::string path, int64_t size);
+  friend ImagePtr NewTaskImage(std::string path, int64_t size);
 
-  // Lock held, for all of these.
-  const Option& currentOption() const;
-  bool isReplacing() const;
-  bool isReplacingWithDifferentFormat() const;
-  util::Error backup();
-  util::Error unbackup();
-  util::Error dropBackup();
-  util::Error compressToOutput(const std::string& format);
-  void setCompressed(bool compressed, int64_t size);
+  // What a compression under an option writes.
+  struct Plan {
+    std::string output;
+    bool replacing = false;        // into the image's own folder: the image or a sibling is written
+    bool differentFormat = false;  // replacing, and the output is another file than the image
+  };
+  struct Attempt;
+  // Derived from Path and an option; no lock needed.
+  Plan planFor(const std::shared_ptr<const Option>& option) const;
+  std::string backupPath() const;
+  std::string thumbnailPath() const;
 
-  mutable std::mutex mu;
-  // Guarded by mu.
-  bool isCompressed = false;
-  int64_t compressedSize = 0;
-  std::string backupPath;     // the untouched file's copy in the cache; empty when there is none
-  std::string thumbnailPath;  // set once the thumbnail file was written
-  std::shared_ptr<const Option> option;  // the option of the last queueing; null until then
+  // Lock held for all of these.
+  bool compressed() const;
+  void setState(bool compressed, int64_t size);
+  void waitUntilIdle(std::unique_lock<std::mutex>& lock) const;
+  void setBusy(bool busy);
+  util::Error putBackupBack(std::unique_lock<std::mutex>& lock);
+  util::Error backup() const;
+  util::Error runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const;
+  util::Error commit(Attempt& attempt);
+  void rollBack(const Attempt& attempt) const;
 
-  // Written under mu by setCompressed, read by Snapshot without it: the size shifted left by one, with
-  // IsCompressed in the low bit, so both change in one store. File sizes never come near 2^62.
-  std::atomic<int64_t> published{0};
+  const uint64_t number_;
+  // The lock guards the fields below it. Lock order: the task manager's lock, then this one; never
+  // together with the waiting queue's.
+  mutable std::mutex mu_;
+  std::shared_ptr<const Option> option_;  // the last queueing's, or the committed compression's
+  uint32_t generation_ = 0;  // counts the moves of the untouched content (commits in place, restores)
+  bool hasBackup_ = false;      // a committed compression in place keeps the untouched file in the cache
+  bool hasSibling_ = false;     // ... and its output lies next to the image under another name
+  bool hasThumbnail_ = false;   // the thumbnail file was written
+  bool retired_ = false;
+  // Set under the lock while a compression or restore works on the files; waited on without it.
+  std::atomic<bool> busy_{false};
+  // Written under the lock by setState, read by Snapshot without it: the size shifted left by one, with
+  // the compressed flag in the low bit, so both change in one store. File sizes never come near 2^62.
+  std::atomic<int64_t> published_{0};
 };
 
 }  // namespace task

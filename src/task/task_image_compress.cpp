@@ -12,11 +12,14 @@ namespace task {
 
 namespace {
 
-using Compressor = std::function<util::Error(const std::string& input, const std::string& output)>;
+using Compressor =
+    std::function<util::Error(const std::string& input, const std::string& output, std::stop_token stop)>;
 
 template <class Tool>
 Compressor Wrap(Tool tool) {
-  return [tool](const std::string& input, const std::string& output) { return tool(input, output).second; };
+  return [tool](const std::string& input, const std::string& output, std::stop_token stop) {
+    return tool(input, output, std::move(stop)).second;
+  };
 }
 
 // The compressor for the option's format, or for the image's own format when the option keeps it; null
@@ -24,8 +27,8 @@ Compressor Wrap(Tool tool) {
 Compressor ChooseCompressor(const std::string& optionFormat, const std::string& imageFormat) {
   if (optionFormat == kWebpLossless || optionFormat == kWebpLossy) {
     const bool lossless = optionFormat == kWebpLossless;
-    return [lossless](const std::string& input, const std::string& output) {
-      return img::CompressWebp(input, output, lossless).second;
+    return [lossless](const std::string& input, const std::string& output, std::stop_token stop) {
+      return img::CompressWebp(input, output, lossless, std::move(stop)).second;
     };
   }
   if (!optionFormat.empty()) return nullptr;
@@ -38,45 +41,103 @@ bool IsCompressible(const std::string& format) { return format == "jpg" || forma
 
 }  // namespace
 
-util::Error TaskImage::Compress() {
-  std::scoped_lock lock(mu);
-  if (isCompressed) return errorAlreadyCompressed;
-  const std::string format = img::DetectFileFormat(OriginalImagePath());
-  if (!IsCompressible(format)) return errorFormatNotSupported;
-  if (isReplacing()) {
+// One compression's state while its tools run, outside the image's lock.
+struct TaskImage::Attempt {
+  std::shared_ptr<const Option> option;
+  Plan plan;
+  FileStamp image;                    // the image file as the attempt found it, for an in-place commit
+  bool backupTaken = false;           // the untouched file lies in the cache, not yet recorded
+  std::optional<ScratchCopy> scratch;  // the copy the tools rewrite in place of the image
+  int64_t size = 0;                   // the measured output
+};
+
+// Runs the tools with the image marked busy and its lock released, so readers of the image and every
+// other request go on; only a restore or removal of this image waits. The outcome is settled under the
+// lock: commit, or roll-back of everything written.
+util::Error TaskImage::Compress(std::stop_token stop) {
+  Attempt attempt;
+  {
+    std::unique_lock lock(mu_);
+    waitUntilIdle(lock);
+    if (retired_) return errorRetired;
+    if (compressed()) return errorAlreadyCompressed;
+    attempt.option = option_;
+    setBusy(true);
+  }
+  const std::string format = img::DetectFileFormat(Path);
+  util::Error err;
+  if (!IsCompressible(format)) {
+    err = errorFormatNotSupported;
+  } else {
+    attempt.plan = planFor(attempt.option);
+    err = runTools(attempt, format, std::move(stop));
+  }
+  std::scoped_lock lock(mu_);
+  if (!err) err = commit(attempt);
+  if (err) {
+    rollBack(attempt);
+    setState(false, attempt.size);
+  }
+  setBusy(false);
+  return err;
+}
+
+// Takes the backup, runs the compressor and measures its output. A compression of the image into itself
+// writes a copy next to it that replaces the image only at commit, so a failure or a killed process
+// leaves the image untouched.
+util::Error TaskImage::runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const {
+  const Plan& plan = attempt.plan;
+  if (plan.replacing) {
+    auto [stamp, stampErr] = StampOf(Path);
+    if (stampErr) return stampErr;
+    attempt.image = stamp;
     if (util::Error err = backup()) return err;
+    attempt.backupTaken = true;
   }
-  if (util::Error err = compressToOutput(format)) {
-    // The image file itself was never written, so dropping the backup is the whole roll-back; copying
-    // it back would only open a window in which the image is half written.
-    dropBackup();
-    return err;
+  const Compressor compressor = ChooseCompressor(attempt.option ? attempt.option->Format : "", imageFormat);
+  if (!compressor) return errorFormatNotSupported;
+  if (plan.replacing && !plan.differentFormat) {
+    auto [copy, err] = ScratchCopy::Create(Path, Path);
+    if (err) return err;
+    attempt.scratch.emplace(std::move(copy));
   }
-  setCompressed(true, compressedSize);
-  if (isReplacingWithDifferentFormat()) RemoveFile(Path);
+  const std::string& written = attempt.scratch ? attempt.scratch->path() : plan.output;
+  if (util::Error err = compressor(Path, written, std::move(stop))) return err;
+  auto [size, sizeErr] = FileSize(written);
+  if (sizeErr) return sizeErr;
+  attempt.size = size;
+  if (size >= OriginalSize) return ErrorCompressLarger;
   return {};
 }
 
-// Runs the compressor and measures its output. A compression of the image into itself runs on a copy
-// next to it that replaces the image only when everything succeeded, so a failure or a killed process
-// leaves the image untouched.
-util::Error TaskImage::compressToOutput(const std::string& format) {
-  const Compressor compressor = ChooseCompressor(currentOption().Format, format);
-  if (!compressor) return errorFormatNotSupported;
-  const std::string output = OutputPath();
-  std::optional<ScratchCopy> scratch;
-  if (isReplacing() && !isReplacingWithDifferentFormat()) {
-    auto [copy, err] = ScratchCopy::Create(Path, Path);
+// Lock held. An image that changed on disk while the tools ran is left as it now is: committing would
+// overwrite or delete what someone else wrote.
+util::Error TaskImage::commit(Attempt& attempt) {
+  const Plan& plan = attempt.plan;
+  if (plan.replacing) {
+    auto [now, err] = StampOf(Path);
     if (err) return err;
-    scratch.emplace(std::move(copy));
+    if (!(now == attempt.image)) return errorImageChanged;
+    if (attempt.scratch) {
+      if (util::Error replaceErr = attempt.scratch->ReplaceTarget()) return replaceErr;
+    }
+    // The untouched content now lies only in the backup.
+    ++generation_;
   }
-  const std::string& written = scratch ? scratch->path() : output;
-  if (util::Error err = compressor(Path, written)) return err;
-  auto [size, sizeErr] = FileSize(written);
-  if (sizeErr) return sizeErr;
-  setCompressed(false, size);
-  if (size >= OriginalSize) return ErrorCompressLarger;
-  return scratch ? scratch->ReplaceTarget() : util::Error();
+  option_ = std::move(attempt.option);
+  hasBackup_ = plan.replacing;
+  hasSibling_ = plan.differentFormat;
+  setState(true, attempt.size);
+  // The image was converted next to itself: the backup holds it. Failing to delete it loses nothing.
+  if (plan.differentFormat) (void)RemoveFile(Path);
+  return {};
+}
+
+// Lock held. The image file itself was never written, so dropping what the attempt made is the whole
+// roll-back; an output in another folder stays, as the tool left it.
+void TaskImage::rollBack(const Attempt& attempt) const {
+  if (attempt.backupTaken) (void)RemoveFile(backupPath());
+  if (attempt.plan.differentFormat) (void)RemoveFile(attempt.plan.output);
 }
 
 }  // namespace task

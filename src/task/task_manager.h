@@ -2,26 +2,26 @@
 
 #include <condition_variable>
 #include <functional>
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "task/image_queue.h"
 #include "task/option.h"
+#include "task/registry.h"
 #include "task/slot_channel.h"
 #include "task/task_image.h"
+#include "task/thumbnail_maker.h"
 #include "util/error.h"
 
 namespace task {
 
-using ImagePtr = std::shared_ptr<TaskImage>;
 // A list of images that never changes once made, shared by whoever reads it.
-using ImageList = std::shared_ptr<const std::vector<ImagePtr>>;
+using ImageList = Registry::Listing;
 
 // What the manager reports about each compression, on the worker's thread, with no lock held. Every
 // worker calls OnCompressStart once, then exactly one of the others. Hooks of different workers may run
@@ -34,15 +34,24 @@ struct Hooks {
                                                                                  const util::Error&) {};
 };
 
+// The images waiting for compression, in queue order, and those being compressed.
+struct Activity {
+  std::vector<ImagePtr> Waiting;
+  std::vector<ImagePtr> Running;
+};
+
 // The registry of every known image and the engine that compresses them: a dispatcher thread takes
 // queued images in order and compresses each on a worker thread of its own, at most N + 1 at once.
-// Operations may be called from any thread and run one at a time. Entries naming images are an ID or a
-// registered path (the ID is looked up first); entries naming nothing are skipped.
+// Operations may be called from any thread at any time; none waits for a compression, except that
+// Remove and Restore of an image being compressed wait for that image's compression alone. Entries
+// naming images are an ID or a registered path (the ID is looked up first); entries naming nothing are
+// skipped.
 class TaskManager {
  public:
-  // Starts the dispatcher. parallelism is N, the number of workers holding a slot.
+  // Starts the dispatcher. parallelism is N, the number of workers holding a slot, and the number of
+  // thumbnails decoded at once.
   explicit TaskManager(unsigned parallelism);
-  // Stops the dispatcher and waits for the running workers; images still waiting stay uncompressed.
+  // Shuts down.
   ~TaskManager();
   TaskManager(const TaskManager&) = delete;
   TaskManager& operator=(const TaskManager&) = delete;
@@ -63,33 +72,46 @@ class TaskManager {
   void Restore(const std::vector<std::string>& entries);
   // Queues each named image (every registered image for an empty list) with option.
   void Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option);
+  // What waits and what runs now.
+  Activity CurrentActivity();
+  // The image's thumbnail path (see ThumbnailMaker).
+  ThumbnailMaker::Result Thumbnail(const ImagePtr& image) { return thumbnails_.PathOf(image); }
+
+  // Stops the dispatcher, ends the tools of running compressions and waits until their workers have
+  // rolled them back and reported. Images still waiting stay uncompressed. Later calls do nothing.
+  void Shutdown();
 
  private:
   void ForeverDoCompress();
   void doCompress(const ImagePtr& image);
   void reportCompressed(const ImagePtr& image);
   void startWorker(const ImagePtr& image);
+  void joinEndedWorkers();
+  bool stopping();
 
-  // Manager's lock held.
-  ImagePtr lookup(const std::string& entry) const;
-  void unregister(const ImagePtr& image);
+  // The images that entries name, each once, in the order given; every registered image for none.
+  std::vector<ImagePtr> targets(const std::vector<std::string>& entries, bool allWhenEmpty);
 
-  // Lock order: mu, then an image's lock or the queue's lock (never both of the latter).
-  std::mutex mu;
-  ImageQueue waitingQueue;
-  // Guarded by mu. Keys view the images' own ID and Path, which never change while registered.
-  std::unordered_map<std::string_view, ImagePtr> id2image;
-  std::map<std::string_view, ImagePtr> path2image;
-  ImageList listing;  // path2image's images in order; made on demand, dropped when the registry changes
+  // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter).
+  std::mutex mu_;
+  Registry registry_;  // guarded by mu_
+  ImageQueue waitingQueue_;
+  ThumbnailMaker thumbnails_;
 
-  Hooks hooks;
-  SlotChannel parallelChan;
+  Hooks hooks_;
+  SlotChannel parallelChan_;
+  std::stop_source stop_;  // ends the tools of running compressions
 
-  std::mutex workersMu;
-  std::condition_variable workersDone;
-  std::size_t runningWorkers = 0;  // guarded by workersMu
-  bool stopping = false;           // guarded by workersMu
-  std::thread dispatcher;
+  struct Worker {
+    ImagePtr image;
+    std::thread thread;
+    bool ended = false;
+  };
+  std::mutex workersMu_;
+  std::condition_variable workersChanged_;
+  std::list<Worker> workers_;  // guarded by workersMu_; ended ones are joined by the dispatcher
+  bool stopping_ = false;      // guarded by workersMu_
+  std::thread dispatcher_;
 };
 
 }  // namespace task

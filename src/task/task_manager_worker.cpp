@@ -9,61 +9,83 @@ namespace task {
 
 namespace {
 
-// The dispatcher is woken by each append; the poll only bounds how long a stop request waits.
+// The dispatcher is woken by each append; the poll only bounds how long a shutdown waits for it.
 constexpr std::chrono::milliseconds kPollInterval{100};
 
 }  // namespace
 
-TaskManager::TaskManager(unsigned parallelism) : parallelChan(parallelism) {
-  dispatcher = std::thread([this] { ForeverDoCompress(); });
+TaskManager::TaskManager(unsigned parallelism) : thumbnails_(parallelism), parallelChan_(parallelism) {
+  dispatcher_ = std::thread([this] { ForeverDoCompress(); });
 }
 
-TaskManager::~TaskManager() {
+TaskManager::~TaskManager() { Shutdown(); }
+
+void TaskManager::SetHooks(Hooks newHooks) { hooks_ = std::move(newHooks); }
+
+void TaskManager::Shutdown() {
   {
-    std::scoped_lock lock(workersMu);
-    stopping = true;
+    std::scoped_lock lock(workersMu_);
+    if (stopping_) return;
+    stopping_ = true;
   }
-  dispatcher.join();
-  std::unique_lock lock(workersMu);
-  workersDone.wait(lock, [this] { return runningWorkers == 0; });
+  stop_.request_stop();
+  dispatcher_.join();
+  // No worker starts any more; the running ones end as soon as their tools are ended.
+  std::list<Worker> workers;
+  {
+    std::scoped_lock lock(workersMu_);
+    workers.swap(workers_);
+  }
+  for (Worker& worker : workers) worker.thread.join();
 }
 
-void TaskManager::SetHooks(Hooks newHooks) { hooks = std::move(newHooks); }
+bool TaskManager::stopping() {
+  std::scoped_lock lock(workersMu_);
+  return stopping_;
+}
 
 void TaskManager::ForeverDoCompress() {
-  for (;;) {
-    {
-      std::scoped_lock lock(workersMu);
-      if (stopping) return;
-    }
-    ImagePtr image = waitingQueue.WaitPop(kPollInterval);
-    if (!image) continue;
+  while (!stopping()) {
+    ImagePtr image = waitingQueue_.WaitPop(kPollInterval);
+    if (!image || image->Retired()) continue;
+    joinEndedWorkers();
     startWorker(image);
     // Started before its token is put: with N tokens out, one more worker runs while this waits.
-    parallelChan.Put();
+    parallelChan_.Put();
   }
 }
 
 void TaskManager::startWorker(const ImagePtr& image) {
+  std::scoped_lock lock(workersMu_);
+  const auto worker = workers_.insert(workers_.end(), Worker{image, {}, false});
+  worker->thread = std::thread([this, worker] {
+    doCompress(worker->image);
+    parallelChan_.Take();
+    std::scoped_lock ended(workersMu_);
+    worker->ended = true;
+  });
+}
+
+void TaskManager::joinEndedWorkers() {
+  std::list<Worker> ended;
   {
-    std::scoped_lock lock(workersMu);
-    ++runningWorkers;
+    std::scoped_lock lock(workersMu_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      auto next = std::next(it);
+      if (it->ended) ended.splice(ended.end(), workers_, it);
+      it = next;
+    }
   }
-  std::thread([this, image] {
-    doCompress(image);
-    parallelChan.Take();
-    std::scoped_lock lock(workersMu);
-    --runningWorkers;
-    workersDone.notify_all();
-  }).detach();
+  // Each has only its return left.
+  for (Worker& worker : ended) worker.thread.join();
 }
 
 void TaskManager::doCompress(const ImagePtr& image) {
   logging::Info("[task] compress ... %v", image->Path);
-  hooks.OnCompressStart(image);
-  if (util::Error err = image->Compress()) {
+  hooks_.OnCompressStart(image);
+  if (util::Error err = image->Compress(stop_.get_token())) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);
-    hooks.OnCompressFailed(image, err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed);
+    hooks_.OnCompressFailed(image, err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed);
     return;
   }
   reportCompressed(image);
@@ -71,19 +93,14 @@ void TaskManager::doCompress(const ImagePtr& image) {
 
 // The output can be gone already when the image was restored in the meantime.
 void TaskManager::reportCompressed(const ImagePtr& image) {
-  std::string output;
-  {
-    const auto lock = image->Lock();
-    output = image->CompressedImagePath();
-  }
-  auto [size, err] = FileSize(output);
+  auto [size, err] = FileSize(image->CompressedImagePath());
   if (err) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);
-    hooks.OnCompressFailed(image, ErrorCompressFileFailed);
+    hooks_.OnCompressFailed(image, ErrorCompressFileFailed);
     return;
   }
   logging::Info("[task] compress >>> %v %v", image->Path, size);
-  hooks.OnCompressSuccess(image);
+  hooks_.OnCompressSuccess(image);
 }
 
 }  // namespace task

@@ -1,10 +1,9 @@
 #include "web/api.h"
 
-#include <charconv>
-
 #include "http/json.h"
 #include "log/log.h"
 #include "task/manager.h"
+#include "web/image_listing.h"
 
 namespace web {
 
@@ -23,11 +22,6 @@ const util::Error kImageNotFound = util::Error::New("image not found");
 const util::Error kImageNotCompressed = util::Error::New("image not compressed");
 const util::Error kUnknownImageType = util::Error::New("unknown image type");
 
-void appendInteger(std::string& out, int64_t value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 void answerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) {
   std::string body = "{\"files\":";
   jsonableTaskImages(images, body);
@@ -37,53 +31,26 @@ void answerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) 
 
 void answerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
 
-// Reads a path of the image under its lock, so a compression under way finishes first.
-template <class Getter>
-std::string lockedPath(const task::ImagePtr& image, Getter getter) {
-  auto lock = image->Lock();
-  return (image.get()->*getter)();
-}
-
 void serveThumbnail(http::Context& ctx, const task::ImagePtr& image) {
-  auto [thumbnail, err] = image->ThumbnailImagePath();
+  auto [thumbnail, err] = task::Manager().Thumbnail(image);
   if (!err) return ctx.File(thumbnail);
-  const std::string original = lockedPath(image, &task::TaskImage::OriginalImagePath);
+  const std::string original = image->OriginalImagePath();
   logging::Warn("thumbnail %s %s", original, err);
   ctx.File(original);
 }
 
 void serveCompressed(http::Context& ctx, const task::ImagePtr& image) {
-  const std::string compressed = lockedPath(image, &task::TaskImage::CompressedImagePath);
+  const std::string compressed = image->CompressedImagePath();
   if (compressed.empty()) return ctx.AbortWithError(404, kImageNotCompressed);
   ctx.File(compressed);
 }
 
-}  // namespace
-
-void jsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& json) {
-  std::size_t size = json.size() + 2;
-  for (const task::ImagePtr& image : images) size += image->Path.size() + 96;
-  json.reserve(size);
-  json += '[';
-  for (const task::ImagePtr& image : images) {
-    if (&image != &images.front()) json += ',';
-    const task::TaskImage::State state = image->Snapshot();
-    json += '{';
-    if (state.IsCompressed) {
-      json += "\"compressedSize\":";
-      appendInteger(json, state.CompressedSize);
-      json += ',';
-    }
-    json += "\"id\":";
-    http::AppendJsonString(json, image->ID);
-    json += ",\"originalSize\":";
-    appendInteger(json, image->OriginalSize);
-    json += ",\"path\":";
-    http::AppendJsonString(json, image->Path);
-    json += '}';
-  }
-  json += ']';
+ImageListing& listing() {
+  static ImageListing cache;
+  return cache;
 }
+
+}  // namespace
 
 void Include(http::Context& ctx) {
   PathList request;
@@ -91,7 +58,10 @@ void Include(http::Context& ctx) {
   answerFiles(ctx, task::Manager().Include(request.Paths));
 }
 
-void RegisterImages(http::Context& ctx) { answerFiles(ctx, *task::Manager().Images()); }
+void RegisterImages(http::Context& ctx) {
+  const std::shared_ptr<const std::string> body = listing().Body(task::Manager().Images());
+  ctx.JSONText(200, *body);
+}
 
 void Remove(http::Context& ctx) {
   IDList request;
@@ -118,7 +88,7 @@ void Image(http::Context& ctx) {
   const task::ImagePtr image = task::Manager().GetImage(ctx.Param("id"));
   if (!image) return ctx.AbortWithError(404, kImageNotFound);
   const std::string type = ctx.Param("type");
-  if (type == "original") return ctx.File(lockedPath(image, &task::TaskImage::OriginalImagePath));
+  if (type == "original") return ctx.File(image->OriginalImagePath());
   if (type == "thumbnail") return serveThumbnail(ctx, image);
   if (type == "compressed") return serveCompressed(ctx, image);
   ctx.AbortWithError(404, kUnknownImageType);

@@ -37,9 +37,4 @@ void Compress(http::Context& ctx);
 // GET "/image/:id/:type": the untouched image, its thumbnail or its compressed file.
 void Image(http::Context& ctx);
 
-// Appends the JSON array of the images' forms to json, in the given order: objects with "compressedSize"
-// (only while the image is compressed), "id", "originalSize" and "path". Written straight to text, since
-// a listing may hold a hundred thousand images.
-void jsonableTaskImages(const std::vector<std::shared_ptr<task::TaskImage>>& images, std::string& json);
-
 }  // namespace web

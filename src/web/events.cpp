@@ -117,14 +117,14 @@ void Broadcast(const std::string& kind, const PayloadMap& payload) {
   for (const ClientSet::Client& client : members) client->Send(text);
 }
 
-void onCompressStart(const task::ImagePtr& image) { Broadcast("COMPRESS_START", {{"id", image->ID}}); }
+void onCompressStart(const task::ImagePtr& image) { Broadcast("COMPRESS_START", {{"id", image->ID()}}); }
 
 void onCompressSuccess(const task::ImagePtr& image) {
-  Broadcast("COMPRESS_SUCCESS", {{"id", image->ID}, {"compressed_size", image->Snapshot().CompressedSize}});
+  Broadcast("COMPRESS_SUCCESS", {{"id", image->ID()}, {"compressed_size", image->Snapshot().CompressedSize}});
 }
 
 void onCompressFailed(const task::ImagePtr& image, const util::Error& err) {
-  Broadcast("COMPRESS_FAILED", {{"id", image->ID}, {"error", err.message()}});
+  Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.message()}});
 }
 
 }  // namespace web

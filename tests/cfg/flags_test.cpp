@@ -70,13 +70,41 @@ TEST(FlagSet, UsageListsOptionsByName) {
   flags.String("binDir", "", "dir for image processing executables");
   flags.Int("zero", 0, "no default shown");
   flags.String("named", "x", "quoted default");
+  flags.Duration("toolTimeout", std::chrono::minutes(30), "limit");
+  flags.Duration("wait", std::chrono::nanoseconds(0), "no default shown");
   EXPECT_EQ(flags.Usage(),
             "Usage of /usr/bin/zorv:\n"
             "  -binDir string\n    \tdir for image processing executables\n"
             "  -cacheDir string\n    \tdir for image backup and thumbnails\n"
             "  -named string\n    \tquoted default (default \"x\")\n"
             "  -port int\n    \tserver port (default 8080)\n"
+            "  -toolTimeout duration\n    \tlimit (default 30m0s)\n"
+            "  -wait duration\n    \tno default shown\n"
             "  -zero int\n    \tno default shown\n");
+}
+
+TEST(FlagSet, ReadsDurations) {
+  struct Case {
+    std::vector<std::string> args;
+    Outcome outcome;
+    std::chrono::nanoseconds value;
+    std::string problem;
+  } cases[] = {
+      {{}, Outcome::Ok, std::chrono::minutes(30), ""},
+      {{"-limit", "90s"}, Outcome::Ok, std::chrono::seconds(90), ""},
+      {{"-limit=0"}, Outcome::Ok, std::chrono::seconds(0), ""},
+      {{"-limit", "5"}, Outcome::Failed, {}, "invalid value \"5\" for flag -limit: parse error"},
+      {{"-limit=-1s"}, Outcome::Failed, {}, "invalid value \"-1s\" for flag -limit: parse error"},
+  };
+  for (const auto& c : cases) {
+    cfg::FlagSet flags("zorv");
+    std::chrono::nanoseconds* limit = flags.Duration("limit", std::chrono::minutes(30), "a limit");
+    EXPECT_EQ(flags.Parse(c.args), c.outcome);
+    EXPECT_EQ(flags.Problem(), c.problem);
+    if (c.outcome == Outcome::Ok) {
+      EXPECT_EQ(*limit, c.value);
+    }
+  }
 }
 
 }  // namespace

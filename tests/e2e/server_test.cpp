@@ -19,10 +19,11 @@ using testing_support::ServerProcess;
 
 TEST(E2eServer, WritesTheStartupLinesAndAnswersInfo) {
   testing_support::TempDir dir;
-  ServerProcess server({"-cacheDir", dir.path(), "-binDir", "/opt/tools"}, {{"ZORV_WORKSPACE", "/ignored"}});
+  ServerProcess server({"-cacheDir", dir.path(), "-binDir", "/opt/tools", "-toolTimeout", "90s"},
+                       {{"ZORV_WORKSPACE", "/ignored"}});
   EXPECT_EQ(server.WaitForLine("Server Starting..."), "\x1b[34m  INFO\x1b[0m[0000] Server Starting...       ");
   EXPECT_THAT(server.WaitForLine("CacheDir"),
-              HasSubstr("{CacheDir:\"" + dir.path() + "\" BinDir:\"/opt/tools\" Debug:false}"));
+              HasSubstr("{CacheDir:\"" + dir.path() + "\" BinDir:\"/opt/tools\" Debug:false ToolTimeout:1m30s}"));
   EXPECT_THAT(server.WaitForLine("port="), HasSubstr("port=" + std::to_string(server.port())));
 
   auto r = Request(server.port(), "GET", "/info", "", {{"X-Forwarded-For", " 10.0.0.7 , 10.0.0.1"}});

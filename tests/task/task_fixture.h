@@ -13,22 +13,28 @@ namespace task {
 class TaskImagePeer {
  public:
   static void SetOption(TaskImage& image, Option option) {
-    const auto lock = image.Lock();
-    image.option = std::make_shared<const Option>(std::move(option));
+    image.SetOption(std::make_shared<const Option>(std::move(option)));
   }
-  static bool IsReplacing(const TaskImage& image) { return image.isReplacing(); }
-  static bool IsReplacingWithDifferentFormat(const TaskImage& image) { return image.isReplacingWithDifferentFormat(); }
+  static bool IsReplacing(const TaskImage& image) {
+    std::scoped_lock lock(image.mu_);
+    return image.planFor(image.option_).replacing;
+  }
+  static bool IsReplacingWithDifferentFormat(const TaskImage& image) {
+    std::scoped_lock lock(image.mu_);
+    return image.planFor(image.option_).differentFormat;
+  }
   static std::string BackupPath(const TaskImage& image) {
-    const auto lock = image.Lock();
-    return image.backupPath;
+    std::scoped_lock lock(image.mu_);
+    return image.hasBackup_ ? image.backupPath() : "";
   }
   static util::Error Unbackup(TaskImage& image) {
-    const auto lock = image.Lock();
-    return image.unbackup();
+    std::unique_lock lock(image.mu_);
+    return image.putBackupBack(lock);
   }
-  static void SetThumbnailPath(TaskImage& image, std::string path) {
-    const auto lock = image.Lock();
-    image.thumbnailPath = std::move(path);
+  // Records the thumbnail as made, as if the file at its path had been written.
+  static void MarkThumbnail(TaskImage& image) {
+    std::scoped_lock lock(image.mu_);
+    image.hasThumbnail_ = true;
   }
 };
 

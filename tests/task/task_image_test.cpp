@@ -40,7 +40,6 @@ TEST(TaskImagePaths, FollowTheOption) {
     SCOPED_TRACE(c.outputDir + " " + c.format);
     auto image = NewTaskImage("/in/a.jpg", 10);
     TaskImagePeer::SetOption(*image, {c.outputDir, c.format});
-    const auto lock = image->Lock();
     EXPECT_EQ(image->OutputPath(), c.outputPath);
     EXPECT_EQ(TaskImagePeer::IsReplacing(*image), c.replacing);
     EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), c.differentFormat);
@@ -52,7 +51,7 @@ TEST(TaskImagePaths, FollowTheOption) {
 TEST(TaskImageIdentity, IdentifiersCountUpAndFieldsStartEmpty) {
   auto first = NewTaskImage("/a.png", 5);
   auto second = NewTaskImage("/a.png", 5);
-  EXPECT_EQ(std::stoll(second->ID), std::stoll(first->ID) + 1);
+  EXPECT_EQ(std::stoll(second->ID()), std::stoll(first->ID()) + 1);
   EXPECT_EQ(first->Path, "/a.png");
   EXPECT_EQ(first->OriginalSize, 5);
   EXPECT_FALSE(first->Snapshot().IsCompressed);
@@ -76,10 +75,7 @@ class TaskImageCompress : public TaskTest {
     TaskImagePeer::SetOption(*image, std::move(option));
     return image;
   }
-  static bool Compressed(TaskImage& image) {
-    const auto lock = image.Lock();
-    return image.IsCompressed();
-  }
+  static bool Compressed(TaskImage& image) { return image.Snapshot().IsCompressed; }
   static mode_t Mode(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -102,7 +98,6 @@ TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
   EXPECT_TRUE(image->Snapshot().IsCompressed);
   EXPECT_EQ(image->Snapshot().CompressedSize, 100);
   {
-    const auto lock = image->Lock();
     EXPECT_EQ(image->OriginalImagePath(), backup);
     EXPECT_EQ(image->CompressedImagePath(), image->Path);
   }
@@ -142,7 +137,6 @@ TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
   EXPECT_EQ(ListFolder(images), "photo.png.webp");
   EXPECT_NE(ToolLog().find("cwebp -o " + image->Path + ".webp -- " + image->Path), std::string::npos);
   {
-    const auto lock = image->Lock();
     EXPECT_EQ(ReadFile(image->OriginalImagePath()), before);
   }
 
@@ -164,7 +158,6 @@ TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
   EXPECT_EQ(ReadFile(image->Path), before);
   EXPECT_EQ(TaskImagePeer::BackupPath(*image), "");
   {
-    const auto lock = image->Lock();
     EXPECT_EQ(image->OriginalImagePath(), image->Path);
     EXPECT_EQ(image->CompressedImagePath(), out + "/a.gif");
   }

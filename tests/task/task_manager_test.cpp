@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "task/cache_name.h"
 #include "task/errors.h"
 #include "task/task_fixture.h"
 #include "task/task_manager.h"
@@ -22,9 +23,9 @@ class HookRecorder {
  public:
   Hooks hooks() {
     return Hooks{
-        [this](const ImagePtr& image) { record("start " + image->ID, +1); },
-        [this](const ImagePtr& image) { record("success " + image->ID, -1); },
-        [this](const ImagePtr& image, const util::Error& err) { record("failed " + image->ID + " " + err.message(), -1); },
+        [this](const ImagePtr& image) { record("start " + image->ID(), +1); },
+        [this](const ImagePtr& image) { record("success " + image->ID(), -1); },
+        [this](const ImagePtr& image, const util::Error& err) { record("failed " + image->ID() + " " + err.message(), -1); },
     };
   }
   // Waits until `ends` workers reported their end; false after a minute.
@@ -37,7 +38,7 @@ class HookRecorder {
     std::vector<std::string> out;
     for (const auto& [event, thread] : events) {
       const std::string id = event.substr(event.find(' ') + 1);
-      if (id == image->ID || id.rfind(image->ID + " ", 0) == 0) out.push_back(event);
+      if (id == image->ID() || id.rfind(image->ID() + " ", 0) == 0) out.push_back(event);
     }
     return out;
   }
@@ -98,8 +99,8 @@ TEST_F(TaskManagerTest, IncludeRegistersNewFilesInPathOrder) {
 
   const auto added = manager.Include({images});
   ASSERT_EQ(Paths(added), (std::vector<std::string>{images + "/B.jpg", images + "/a.gif", images + "/z.png"}));
-  EXPECT_EQ(std::stoll(added[1]->ID), std::stoll(added[0]->ID) + 1);
-  EXPECT_EQ(std::stoll(added[2]->ID), std::stoll(added[1]->ID) + 1);
+  EXPECT_EQ(std::stoll(added[1]->ID()), std::stoll(added[0]->ID()) + 1);
+  EXPECT_EQ(std::stoll(added[2]->ID()), std::stoll(added[1]->ID()) + 1);
   EXPECT_EQ(added[0]->OriginalSize, 1000);
 
   EXPECT_TRUE(manager.Include({images, images + "/missing"}).empty());
@@ -113,7 +114,7 @@ TEST_F(TaskManagerTest, LooksImagesUpByIdThenByPath) {
   const std::string path = MakeImage("a.png", "png");
   EXPECT_TRUE(manager.Images()->empty());
   const ImagePtr image = manager.Include({path}).at(0);
-  EXPECT_EQ(manager.GetImage(image->ID), image);
+  EXPECT_EQ(manager.GetImage(image->ID()), image);
   EXPECT_EQ(manager.GetImage(path), image);
   EXPECT_EQ(manager.GetImage("0"), nullptr);
   EXPECT_EQ(manager.GetImage(images), nullptr);
@@ -145,8 +146,8 @@ TEST_F(TaskManagerTest, WorkersReportStartThenTheirEnd) {
   };
   for (const auto& [name, end] : expected) {
     const ImagePtr image = byName(name);
-    const std::string endEvent = end.starts_with("failed") ? "failed " + image->ID + end.substr(6) : "success " + image->ID;
-    EXPECT_EQ(recorder.EventsOf(image), (std::vector<std::string>{"start " + image->ID, endEvent})) << name;
+    const std::string endEvent = end.starts_with("failed") ? "failed " + image->ID() + end.substr(6) : "success " + image->ID();
+    EXPECT_EQ(recorder.EventsOf(image), (std::vector<std::string>{"start " + image->ID(), endEvent})) << name;
   }
   EXPECT_TRUE(recorder.StartAndEndShareAWorkerThread());
   EXPECT_TRUE(byName("good.png")->Snapshot().IsCompressed);
@@ -155,15 +156,14 @@ TEST_F(TaskManagerTest, WorkersReportStartThenTheirEnd) {
 TEST_F(TaskManagerTest, CompressingACompressedImageKeepsItsOptionAndFails) {
   InstallToolsWriting(100);
   const ImagePtr image = manager.Include({MakeImage("a.png", "png")}).at(0);
-  manager.Compress({image->ID, image->ID}, InPlace());
+  manager.Compress({image->ID(), image->ID()}, InPlace());
   ASSERT_TRUE(recorder.WaitForEnds(1));
   manager.Compress({image->Path}, std::make_shared<const Option>(Option{temp / "elsewhere", ""}));
   ASSERT_TRUE(recorder.WaitForEnds(2));
 
-  EXPECT_EQ(recorder.EventsOf(image), (std::vector<std::string>{"start " + image->ID, "success " + image->ID,
-                                                                "start " + image->ID,
-                                                                "failed " + image->ID + " COMPRESS_FAILED"}));
-  const auto lock = image->Lock();
+  EXPECT_EQ(recorder.EventsOf(image), (std::vector<std::string>{"start " + image->ID(), "success " + image->ID(),
+                                                                "start " + image->ID(),
+                                                                "failed " + image->ID() + " COMPRESS_FAILED"}));
   EXPECT_EQ(image->CompressedImagePath(), image->Path);
 }
 
@@ -173,7 +173,7 @@ TEST_F(TaskManagerTest, RestoreCancelsAWaitingCompression) {
   const auto images = manager.Include({this->images});
   manager.Compress({}, InPlace());
   // Two workers hold the slots and a third runs while the dispatcher waits: the fourth stays queued.
-  manager.Restore({images[3]->ID, "nothing"});
+  manager.Restore({images[3]->ID(), "nothing"});
   Release();
   ASSERT_TRUE(recorder.WaitForEnds(3));
   EXPECT_TRUE(recorder.EventsOf(images[3]).empty());
@@ -185,18 +185,18 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
   const std::string out = temp / "out";
   std::filesystem::create_directories(out);
   const auto images = manager.Include({MakeImage("a.png", "png"), MakeImage("b.png", "png"), MakeImage("c.png", "png")});
-  manager.Compress({images[0]->ID, images[1]->Path}, InPlace());
-  manager.Compress({images[2]->ID}, std::make_shared<const Option>(Option{out, ""}));
+  manager.Compress({images[0]->ID(), images[1]->Path}, InPlace());
+  manager.Compress({images[2]->ID()}, std::make_shared<const Option>(Option{out, ""}));
   ASSERT_TRUE(recorder.WaitForEnds(3));
-  const std::string thumbnail = temp / "cache/thumbnail/a";
+  const std::string thumbnail = temp / "cache/thumbnail/" + CacheName(images[0]->Path);
   testing_support::WriteFile(thumbnail, "png");
-  TaskImagePeer::SetThumbnailPath(*images[0], thumbnail);
+  TaskImagePeer::MarkThumbnail(*images[0]);
 
   manager.Restore({images[1]->Path});
   EXPECT_EQ(ReadFile(images[1]->Path).size(), 1000u);
   EXPECT_FALSE(images[1]->Snapshot().IsCompressed);
 
-  manager.Remove({images[0]->ID, images[2]->Path, "nothing"});
+  manager.Remove({images[0]->ID(), images[2]->Path, "nothing"});
   EXPECT_EQ(ReadFile(images[0]->Path).size(), 1000u);
   EXPECT_EQ(ListFolder(BackupFolder()), "");
   EXPECT_FALSE(std::filesystem::exists(thumbnail));
@@ -205,7 +205,7 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
 
   const auto again = manager.Include({this->images});
   ASSERT_EQ(Paths(again), (std::vector<std::string>{images[0]->Path, images[2]->Path}));
-  EXPECT_GT(std::stoll(again[0]->ID), std::stoll(images[2]->ID));
+  EXPECT_GT(std::stoll(again[0]->ID()), std::stoll(images[2]->ID()));
 }
 
 TEST_F(TaskManagerTest, RunsAtMostOneWorkerMoreThanItHasSlots) {

@@ -1,0 +1,76 @@
+#include "task/registry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_set>
+
+namespace task {
+
+namespace {
+
+// An identifier's number: decimal digits only, no sign and no leading zero, as identifiers are written.
+bool ParseIdentifier(std::string_view entry, uint64_t& number) {
+  if (entry.empty() || entry.front() == '0') return false;
+  const auto [end, ec] = std::from_chars(entry.data(), entry.data() + entry.size(), number);
+  return ec == std::errc() && end == entry.data() + entry.size();
+}
+
+bool PathBefore(const ImagePtr& image, std::string_view path) { return image->Path < path; }
+
+}  // namespace
+
+Registry::Registry() : byPath_(std::make_shared<std::vector<ImagePtr>>()) {}
+
+ImagePtr Registry::findPath(std::string_view path) const {
+  const auto it = std::lower_bound(byPath_->begin(), byPath_->end(), path, PathBefore);
+  return it != byPath_->end() && (*it)->Path == path ? *it : nullptr;
+}
+
+ImagePtr Registry::Find(std::string_view entry) const {
+  uint64_t number = 0;
+  if (ParseIdentifier(entry, number)) {
+    const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), number,
+                                     [](const TaskImage* image, uint64_t n) { return image->Number() < n; });
+    if (it != byNumber_.end() && (*it)->Number() == number) return findPath((*it)->Path);
+  }
+  return findPath(entry);
+}
+
+std::vector<ImagePtr> Registry::Add(std::map<std::string, util::FileInfo> found) {
+  std::vector<ImagePtr> added;
+  const std::vector<ImagePtr>& current = *byPath_;
+  auto merged = std::make_shared<std::vector<ImagePtr>>();
+  merged->reserve(current.size() + found.size());
+  auto next = current.begin();
+  while (!found.empty()) {
+    auto entry = found.extract(found.begin());
+    while (next != current.end() && (*next)->Path < entry.key()) merged->push_back(*next++);
+    if (next != current.end() && (*next)->Path == entry.key()) continue;
+    ImagePtr image = NewTaskImage(std::move(entry.key()), entry.mapped().size);
+    byNumber_.push_back(image.get());
+    merged->push_back(image);
+    added.push_back(std::move(image));
+  }
+  if (added.empty()) return added;
+  merged->insert(merged->end(), next, current.end());
+  byPath_ = std::move(merged);
+  return added;
+}
+
+void Registry::Erase(const std::vector<ImagePtr>& images) {
+  std::unordered_set<const TaskImage*> gone;
+  for (const ImagePtr& image : images) {
+    if (findPath(image->Path) == image) gone.insert(image.get());
+  }
+  if (gone.empty()) return;
+  std::erase_if(ownedByPath(), [&](const ImagePtr& image) { return gone.contains(image.get()); });
+  std::erase_if(byNumber_, [&](const TaskImage* image) { return gone.contains(image); });
+}
+
+std::vector<ImagePtr>& Registry::ownedByPath() {
+  // Under the manager's lock nobody can take a new reference, so a count of one means nobody else has it.
+  if (byPath_.use_count() > 1) byPath_ = std::make_shared<std::vector<ImagePtr>>(*byPath_);
+  return *byPath_;
+}
+
+}  // namespace task

@@ -1,0 +1,52 @@
+#include "task/thumbnail_maker.h"
+
+namespace task {
+
+namespace {
+
+// One of the semaphore's slots, held for a scope.
+class Slot {
+ public:
+  explicit Slot(std::counting_semaphore<>& semaphore) : semaphore_(semaphore) { semaphore_.acquire(); }
+  ~Slot() { semaphore_.release(); }
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+
+ private:
+  std::counting_semaphore<>& semaphore_;
+};
+
+}  // namespace
+
+ThumbnailMaker::Result ThumbnailMaker::PathOf(const ImagePtr& image) {
+  if (std::string cached = image->CachedThumbnailPath(); !cached.empty()) return {std::move(cached), {}};
+  std::promise<Result> promise;
+  {
+    std::unique_lock lock(mu_);
+    if (auto it = inFlight_.find(image.get()); it != inFlight_.end()) {
+      std::shared_future<Result> shared = it->second;
+      lock.unlock();
+      return shared.get();
+    }
+    inFlight_.emplace(image.get(), promise.get_future().share());
+  }
+  // Forgotten on every way out, so a failure that escapes leaves no entry that later requests would wait on.
+  struct Forget {
+    ThumbnailMaker& maker;
+    const TaskImage* image;
+    ~Forget() {
+      std::scoped_lock lock(maker.mu_);
+      maker.inFlight_.erase(image);
+    }
+  } forget{*this, image.get()};
+  Result result = make(image);
+  promise.set_value(result);
+  return result;
+}
+
+ThumbnailMaker::Result ThumbnailMaker::make(const ImagePtr& image) {
+  Slot slot(decoders_);
+  return image->ThumbnailImagePath();
+}
+
+}  // namespace task

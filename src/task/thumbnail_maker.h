@@ -1,0 +1,36 @@
+#pragma once
+
+#include <future>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "task/task_image.h"
+#include "util/error.h"
+
+namespace task {
+
+// Makes images' thumbnails on the threads that ask for them. At most `parallelism` decode at once, so a
+// page asking for two hundred thumbnails does not decode two hundred photos side by side; concurrent
+// requests for one image share one decode and its result. Any thread may call it.
+class ThumbnailMaker {
+ public:
+  using Result = std::pair<std::string, util::Error>;
+
+  explicit ThumbnailMaker(unsigned parallelism) : decoders_(parallelism) {}
+
+  // The image's thumbnail path as TaskImage::ThumbnailImagePath gives it; a cached one at once.
+  Result PathOf(const ImagePtr& image);
+
+ private:
+  Result make(const ImagePtr& image);
+
+  std::counting_semaphore<> decoders_;
+  std::mutex mu_;
+  // The decodes under way, by image; guarded by mu_. An entry lives only while its maker holds the image.
+  std::unordered_map<const TaskImage*, std::shared_future<Result>> inFlight_;
+};
+
+}  // namespace task
