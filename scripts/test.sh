@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds zorv with warnings as errors, and runs every test; then runs the
-# unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers
+# that share state between threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,9 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_WERROR=ON -DZO
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -E '^(E2e|RealTools)')
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_TSAN=ON >/dev/null
+cmake --build build/tsan -j "$jobs" --target test_task test_web
+for program in test_task test_web; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$program" --gtest_brief=1
+done

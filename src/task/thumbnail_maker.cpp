@@ -46,7 +46,7 @@ ThumbnailMaker::Result ThumbnailMaker::PathOf(const ImagePtr& image) {
 
 ThumbnailMaker::Result ThumbnailMaker::make(const ImagePtr& image) {
   Slot slot(decoders_);
-  return image->ThumbnailImagePath();
+  return make_(*image);
 }
 
 }  // namespace task

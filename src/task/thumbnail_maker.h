@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <semaphore>
@@ -18,8 +19,11 @@ namespace task {
 class ThumbnailMaker {
  public:
   using Result = std::pair<std::string, util::Error>;
+  using Make = std::function<Result(TaskImage&)>;
 
-  explicit ThumbnailMaker(unsigned parallelism) : decoders_(parallelism) {}
+  // make is what one request that finds no thumbnail does: TaskImage::ThumbnailImagePath, except in tests.
+  explicit ThumbnailMaker(unsigned parallelism, Make make = &TaskImage::ThumbnailImagePath)
+      : decoders_(parallelism), make_(std::move(make)) {}
 
   // The image's thumbnail path as TaskImage::ThumbnailImagePath gives it; a cached one at once.
   Result PathOf(const ImagePtr& image);
@@ -28,6 +32,7 @@ class ThumbnailMaker {
   Result make(const ImagePtr& image);
 
   std::counting_semaphore<> decoders_;
+  const Make make_;
   std::mutex mu_;
   // The decodes under way, by image; guarded by mu_. An entry lives only while its maker holds the image.
   std::unordered_map<const TaskImage*, std::shared_future<Result>> inFlight_;

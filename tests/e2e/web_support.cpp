@@ -26,14 +26,16 @@ std::string FakeImage(const std::string& format, char fill) {
   return bytes;
 }
 
-ImageServer::ImageServer(const std::string& toolDir) {
+ImageServer::ImageServer(const std::string& toolDir, const std::vector<std::string>& options) {
   std::filesystem::create_directories(images());
   std::string tools = toolDir;
   if (tools.empty()) {
     tools = root_ / "tools";
     WriteFakeTools(tools);
   }
-  server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"-binDir", tools, "-cacheDir", cache()});
+  std::vector<std::string> args{"-binDir", tools, "-cacheDir", cache()};
+  args.insert(args.end(), options.begin(), options.end());
+  server_ = std::make_unique<ServerProcess>(std::move(args));
 }
 
 HttpResponse ImageServer::Post(const std::string& path, const std::string& body) {

@@ -19,7 +19,8 @@ std::string FakeImage(const std::string& format, char fill);
 
 class ImageServer {
  public:
-  explicit ImageServer(const std::string& toolDir = "");
+  // Extra options go to the server after the folders.
+  explicit ImageServer(const std::string& toolDir = "", const std::vector<std::string>& options = {});
   const TempDir& root() const { return root_; }
   std::string images() const { return root_ / "images"; }
   std::string cache() const { return root_ / "cache"; }

@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <stop_token>
+#include <thread>
 
 #include "cfg/cfg.h"
 #include "fake_tools.h"
 #include "img/compress.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -122,6 +127,64 @@ TEST(Execute, DrainsBothStreamsOfALoudTool) {
   auto [big, bigErr] = img::Execute("big", {});
   EXPECT_FALSE(bigErr);
   EXPECT_EQ(big.size(), 5000000u);
+}
+
+// Whether the process is gone: ended and reaped, or ended and waiting for a parent that never reaps.
+bool Gone(pid_t pid) {
+  const std::string stat = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  return stat.empty() || stat.find(") Z ") != std::string::npos;
+}
+
+// Waits until the process is gone; false when it is still there after ten seconds.
+bool EventuallyGone(pid_t pid) {
+  for (int i = 0; i < 1000 && !Gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return Gone(pid);
+}
+
+// A tool that hangs, with a child of its own holding its output open: each way of ending it must end
+// both, fail the run with a text saying why, and log it naming the tool.
+class EndedTool : public testing::Test {
+ protected:
+  EndedTool() : started(tools.dir() + "/started"), savedTimeout(cfg::CFG.ToolTimeout) {
+    tools.Add("hang", "sleep 600 & echo $! > '" + tools.dir() + "/child'; echo > '" + tools.dir() + "/started'; wait");
+  }
+  ~EndedTool() override { cfg::CFG.ToolTimeout = savedTimeout; }
+  pid_t Child() { return std::stoi(testing_support::ReadFile(tools.dir() + "/child")); }
+
+  FakeTools tools;
+  testing_support::FifoSignal started;
+  const std::chrono::nanoseconds savedTimeout;
+};
+
+TEST_F(EndedTool, AfterTheTimeLimit) {
+  cfg::CFG.ToolTimeout = std::chrono::milliseconds(300);
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::Execute("hang", {});
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(err.message(), "ran longer than the tool time-out of 300ms");
+  EXPECT_THAT(log, HasSubstr("[cmd] " + tools.dir() + "/hang: ran longer than the tool time-out of 300ms"));
+  EXPECT_TRUE(EventuallyGone(Child()));
+}
+
+TEST_F(EndedTool, WhenAStopIsRequested) {
+  cfg::CFG.ToolTimeout = std::chrono::nanoseconds(0);
+  std::stop_source stop;
+  std::thread stopper([&] {
+    if (started.Wait()) stop.request_stop();
+  });
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::Execute("hang", {}, stop.get_token());
+  testing::internal::GetCapturedStdout();
+  stopper.join();
+  EXPECT_EQ(err.message(), "stopped");
+  EXPECT_TRUE(EventuallyGone(Child()));
+
+  tools.ClearCalls();
+  testing::internal::CaptureStdout();
+  auto [none, refused] = img::Execute("hang", {}, stop.get_token());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(refused.message(), "stopped");
+  EXPECT_TRUE(tools.Calls().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace testing_support {
@@ -22,5 +23,20 @@ class TempDir {
 // Whole-file helpers for fixtures.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content, unsigned mode = 0644);
+
+// A named pipe at path through which a fake tool says it reached some point (`echo > PATH`), and the test
+// waits for that without polling. Held open for both ends, so the tool's write never blocks.
+class FifoSignal {
+ public:
+  explicit FifoSignal(const std::string& path);
+  ~FifoSignal();
+  FifoSignal(const FifoSignal&) = delete;
+  FifoSignal& operator=(const FifoSignal&) = delete;
+  // True once a line arrived (consumed), false when none came within timeout.
+  bool Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace testing_support

@@ -276,5 +276,28 @@ TEST_F(TaskImageCompress, AFailedBackupRunsNoTool) {
   EXPECT_FALSE(Compressed(*image));
 }
 
+// Someone else's change to the image while the tools ran must survive: such a compression is not
+// committed, and nothing it made is left behind.
+TEST_F(TaskImageCompress, AnImageChangedOnDiskMeanwhileIsLeftAsItIs) {
+  const std::pair<std::string, std::string> changes[] = {
+      {"printf edited > \"$in\"", "edited"},
+      {"printf new > \"$in.new\" && mv \"$in.new\" \"$in\"", "new"},
+      {"rm \"$in\"", ""},
+  };
+  for (const auto& [change, after] : changes) {
+    SCOPED_TRACE(change);
+    InstallTools("case \"$(basename \"$0\")\" in advpng|advdef) ;; *) " + change +
+                 "; head -c 100 /dev/zero > \"$out\" ;; esac");
+    for (const Option& option : {Option{}, Option{"", "webp_lossy"}}) {
+      auto image = Image("a.png", "png", option);
+      EXPECT_TRUE(image->Compress());
+      EXPECT_EQ(ReadFile(image->Path), after);
+      EXPECT_EQ(ListFolder(images), after.empty() ? "" : "a.png");
+      EXPECT_EQ(ListFolder(BackupFolder()), "");
+      EXPECT_FALSE(Compressed(*image));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace task

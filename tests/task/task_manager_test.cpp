@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "task/errors.h"
 #include "task/task_fixture.h"
 #include "task/task_manager.h"
+#include "support/test_support.h"
 
 namespace task {
 namespace {
@@ -216,6 +218,82 @@ TEST_F(TaskManagerTest, RunsAtMostOneWorkerMoreThanItHasSlots) {
   ASSERT_TRUE(recorder.WaitForEnds(8));
   EXPECT_LE(recorder.maxRunning(), 3);
   EXPECT_GE(recorder.maxRunning(), 2);
+}
+
+TEST_F(TaskManagerTest, ShutdownEndsRunningToolsAndRollsBack) {
+  testing_support::FifoSignal started(temp / "started");
+  InstallTools("echo > '" + temp / "started" + "'; exec sleep 600");
+  const ImagePtr image = manager.Include({MakeImage("a.png", "png")}).at(0);
+  const std::string before = ReadFile(image->Path);
+  manager.Compress({}, InPlace());
+  ASSERT_TRUE(started.Wait());
+
+  manager.Shutdown();
+  EXPECT_EQ(recorder.EventsOf(image),
+            (std::vector<std::string>{"start " + image->ID(), "failed " + image->ID() + " COMPRESS_FAILED"}));
+  EXPECT_EQ(ReadFile(image->Path), before);
+  EXPECT_EQ(ListFolder(images), "a.png");
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
+}
+
+TEST_F(TaskManagerTest, ReportsWhatWaitsAndWhatRuns) {
+  testing_support::FifoSignal started(temp / "started");
+  InstallTools("echo > '" + temp / "started" + "'\n"
+               "while [ ! -e \"$(dirname \"$0\")/release\" ]; do sleep 0.02; done\n"
+               "case \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) MakeImage(name, "png");
+  const auto images = manager.Include({this->images});
+  manager.Compress({images[4]->ID(), images[3]->ID(), images[2]->ID(), images[1]->ID(), images[0]->ID()}, InPlace());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(started.Wait());
+
+  // Two workers hold the slots and a third runs while the dispatcher waits for one.
+  const Activity activity = manager.CurrentActivity();
+  EXPECT_EQ(Paths(activity.Waiting), (std::vector<std::string>{images[1]->Path, images[0]->Path}));
+  std::vector<std::string> running = Paths(activity.Running);
+  std::sort(running.begin(), running.end());
+  EXPECT_EQ(running, (std::vector<std::string>{images[2]->Path, images[3]->Path, images[4]->Path}));
+  Release();
+  ASSERT_TRUE(recorder.WaitForEnds(5));
+  EXPECT_TRUE(manager.CurrentActivity().Waiting.empty());
+}
+
+// Requests of every kind from several threads while compressions commit and roll back: when all is
+// done and restored, every image holds its own bytes again and no backup is left.
+TEST_F(TaskManagerTest, ConcurrentRequestsLeaveEveryImageWhole) {
+  InstallToolsWriting(100);
+  std::map<std::string, std::string> originals;
+  for (int i = 0; i < 12; ++i) {
+    const std::string path = MakeImage("i" + std::to_string(i) + (i % 3 ? ".png" : ".gif"), i % 3 ? "png" : "gif");
+    testing_support::WriteFile(path, ReadFile(path) + std::to_string(i));
+    originals[path] = ReadFile(path);
+  }
+  const auto images = manager.Include({this->images});
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 4; ++c) {
+    clients.emplace_back([&, c] {
+      for (int step = 0; step < 150; ++step) {
+        const ImagePtr& image = images[static_cast<std::size_t>(step * 7 + c) % images.size()];
+        switch ((step + c) % 5) {
+          case 0: manager.Compress({image->ID()}, InPlace()); break;
+          case 1: manager.Restore({image->Path}); break;
+          case 2: (void)manager.Thumbnail(image); break;
+          case 3: (void)manager.Images(); break;
+          default: (void)manager.CurrentActivity(); (void)image->OriginalImagePath(); break;
+        }
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  for (int i = 0; i < 6000; ++i) {
+    const Activity activity = manager.CurrentActivity();
+    if (activity.Waiting.empty() && activity.Running.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (const ImagePtr& image : images) {
+    manager.Restore({image->ID()});
+    EXPECT_EQ(ReadFile(image->Path), originals[image->Path]) << image->Path;
+  }
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
 }
 
 }  // namespace

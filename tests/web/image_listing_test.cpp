@@ -1,0 +1,47 @@
+#include "web/image_listing.h"
+
+#include <gtest/gtest.h>
+
+#include "task/task_fixture.h"
+
+namespace web {
+namespace {
+
+using ImageListingTest = task_testing::TaskTest;
+
+std::string FullListing(const task::ImageList& images) {
+  std::string json = "{\"files\":";
+  jsonableTaskImages(*images, json);
+  return json + "}";
+}
+
+// The kept body must always read as a fresh encoding would, however few chunks were re-encoded.
+TEST_F(ImageListingTest, ReencodesWhatChangedAndReadsAsAFreshEncoding) {
+  InstallToolsWriting(100);
+  std::vector<task::ImagePtr> images;
+  for (int i = 0; i < 700; ++i) {
+    images.push_back(task::NewTaskImage(MakeImage("i" + std::to_string(i) + ".png", "png"), 1000));
+    task::TaskImagePeer::SetOption(*images.back(), {});
+  }
+  const auto all = std::make_shared<const std::vector<task::ImagePtr>>(images);
+  ImageListing listing;
+  const auto first = listing.Body(all);
+  EXPECT_EQ(*first, FullListing(all));
+  EXPECT_EQ(listing.Body(all), first);
+
+  for (int i : {0, 255, 256, 699}) ASSERT_TRUE(images[i]->Compress().ok());
+  const auto second = listing.Body(all);
+  EXPECT_EQ(*second, FullListing(all));
+  EXPECT_NE(*second, *first);
+
+  ASSERT_TRUE(images[256]->Restore().ok());
+  EXPECT_EQ(*listing.Body(all), FullListing(all));
+
+  const auto fewer = std::make_shared<const std::vector<task::ImagePtr>>(images.begin() + 250, images.begin() + 260);
+  EXPECT_EQ(*listing.Body(fewer), FullListing(fewer));
+  const auto none = std::make_shared<const std::vector<task::ImagePtr>>();
+  EXPECT_EQ(*listing.Body(none), "{\"files\":[]}");
+}
+
+}  // namespace
+}  // namespace web
