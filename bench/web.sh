@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Benchmarks of the whole server, each beside a reference from the same run: GET /images with 100 000
-# registered images against nginx serving the same JSON body as a file; event fan-out to 100 WebSocket
-# clients; and the whole compression workflow with the real tools on 200 images against the same tool
-# chains run directly on N + 1 parallel lanes.
+# Benchmarks of the whole server, each beside a reference from the same run: event fan-out to 100
+# WebSocket clients, and the whole compression workflow with the real tools on 200 images against the
+# same tool chains run directly on N + 1 parallel lanes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,32 +18,6 @@ start_zorv() {  # port, extra options...
   pids+=("$!")
   wait_port "$port"
 }
-rps() { wrk -t1 -c1 -d10s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
-
-# --- GET /images with 100 000 registered images -------------------------------------------------------
-python3 - "$work/tree" <<'PY'
-import os, sys
-root = sys.argv[1]
-for d in range(1000):
-    folder = os.path.join(root, f"folder{d:04}")
-    os.makedirs(folder)
-    for f in range(100):
-        open(os.path.join(folder, f"image{f:03}.png"), "wb").close()
-PY
-list_port=$(free_port)
-start_zorv "$list_port"
-curl -s -o /dev/null -X POST --data "{\"paths\":[\"$work/tree\"]}" "http://127.0.0.1:$list_port/include"
-curl -s -o "$work/images.json" "http://127.0.0.1:$list_port/images"
-chmod 644 "$work/images.json"
-
-nginx_port=$(free_port)
-start_nginx "$nginx_port" "location = /images { default_type \"application/json; charset=utf-8\"; alias $work/images.json; }" 1
-zorv_rps=$(rps "http://127.0.0.1:$list_port/images")
-nginx_rps=$(rps "http://127.0.0.1:$nginx_port/images")
-awk -v z="$zorv_rps" -v n="$nginx_rps" -v size="$(stat -c %s "$work/images.json")" 'BEGIN {
-  printf "GET /images, 100000 images (%.1f MB)  zorv %.1f ms  nginx %.1f ms  ratio %.2f (target <= 2)\n",
-         size / 1048576, 1000 / z, 1000 / n, n / z
-}'
 
 # --- WebSocket fan-out ----------------------------------------------------------------------------------
 "$build/bench/ws_fanout_driver" "$(free_port)" 100 2000 2>&1 >/dev/null || echo "fan-out: some clients missed events"

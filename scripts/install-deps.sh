@@ -16,7 +16,7 @@ packages=(
 )
 
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev wrk hyperfine nginx-light libvips-tools time)
+  packages+=(libbenchmark-dev wrk hyperfine nginx-light libvips-tools time golang-go)
 fi
 
 missing=()

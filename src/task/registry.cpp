@@ -46,7 +46,9 @@ std::vector<ImagePtr> Registry::Add(std::map<std::string, util::FileInfo> found)
     auto entry = found.extract(found.begin());
     while (next != current.end() && (*next)->Path < entry.key()) merged->push_back(*next++);
     if (next != current.end() && (*next)->Path == entry.key()) continue;
-    ImagePtr image = NewTaskImage(std::move(entry.key()), entry.mapped().size);
+    // A copy, not the walk's own string: the walk's memory is then freed in one piece, not left in holes
+    // between the records that live on.
+    ImagePtr image = NewTaskImage(entry.key(), entry.mapped().size);
     byNumber_.push_back(image.get());
     merged->push_back(image);
     added.push_back(std::move(image));

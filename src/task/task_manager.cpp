@@ -4,14 +4,29 @@
 
 #include "log/log.h"
 #include "task/private_errors.h"
+#include "util/memory.h"
 
 namespace task {
+
+namespace {
+
+// Files found by one walk beyond which the memory it used is handed back at once.
+constexpr std::size_t kLargeWalk = 10000;
+
+}  // namespace
 
 std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths) {
   // The walk can be long; it needs no lock, so other operations go on meanwhile.
   std::map<std::string, util::FileInfo> found = util::GrepImages(paths);
-  std::scoped_lock lock(mu_);
-  return registry_.Add(std::move(found));
+  const std::size_t walked = found.size();
+  std::vector<ImagePtr> added;
+  {
+    std::scoped_lock lock(mu_);
+    added = registry_.Add(std::move(found));
+  }
+  // A large walk's bookkeeping is gone now; its pages need not stay with the process.
+  if (walked >= kLargeWalk) util::ReleaseFreeMemory();
+  return added;
 }
 
 ImageList TaskManager::Images() {

@@ -1,0 +1,11 @@
+#include <malloc.h>
+
+#include "util/memory.h"
+
+namespace util {
+
+// The allocator keeps freed pages that lie between live allocations; trimming returns them. Its result
+// only says whether anything was returned.
+void ReleaseFreeMemory() { (void)::malloc_trim(0); }
+
+}  // namespace util
