@@ -1,5 +1,5 @@
 // Start-up: configuration defaults (cfg::CFG, before main), the task manager, the event channel, the
-// log, the options, the start-up lines, then serving until the process is killed.
+// log, the options, the start-up lines, then serving until SIGINT or SIGTERM asks for a stop.
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "util/console.h"
 #include "util/panic.h"
+#include "util/process.h"
 #include "web/router.h"
 #include "web/startup.h"
 
@@ -21,13 +22,8 @@ void setupLogging() {
   http::SetDebugMode(cfg::CFG.Debug);
 }
 
-struct Options {
-  int32_t port = 8080;
-  std::string host;
-};
-
-// Parses the command line into CFG and the listen options; an option error ends the process with 2.
-Options parseOptions(int argc, char** argv) {
+// Parses the command line into CFG and the listen address; an option error ends the process with 2.
+http::ListenAddress parseOptions(int argc, char** argv) {
   cfg::FlagSet flags(argv[0]);
   int32_t* port = flags.Int("port", 8080, "server port");
   std::string* binDir = flags.String("binDir", "", "dir for image processing executables");
@@ -48,42 +44,45 @@ Options parseOptions(int argc, char** argv) {
   if (!binDir->empty()) cfg::CFG.BinDir = *binDir;
   if (!cacheDir->empty()) cfg::CFG.CacheDir = *cacheDir;
   cfg::CFG.ToolTimeout = *toolTimeout;
-  return {*port, *host};
+  return {*host, *port};
 }
 
-void writeStartupLines(int32_t port) {
-  std::thread([port] {
+std::thread writeStartupLines(int32_t port) {
+  return std::thread([port] {
     logging::Info("%v", cfg::CFG.ToString());
     logging::Info("Server Starting...");
     logging::Info("port=%v", port);
-  }).detach();
+  });
 }
 
-// Serves until the process ends; a failure to serve is raised.
-void startServer(const std::string& addr) {
+// Serves until SIGINT or SIGTERM; a failure to serve is raised. Then stops serving, closing the
+// WebSocket clients, and ends the running compressions, rolling their images back.
+void startServer(const http::ListenAddress& address) {
   std::unique_ptr<http::Engine> engine = web::Router();
-  util::PanicIf(http::Serve(*engine, addr));
-}
-
-std::string listenAddress(const Options& options) {
-  std::string host = options.host;
-  if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
-  return host + ":" + std::to_string(options.port);
+  http::Server server(*engine);
+  util::PanicIf(server.Start(address));
+  const std::string signal = util::WaitForStopSignal();
+  logging::Info("Server Stopping... (%v)", signal);
+  server.Stop();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts, so that every thread leaves the stop signals to startServer.
+  util::BlockStopSignals();
   web::StartTaskManager();
   web::ConnectEventChannel();
   setupLogging();
-  const Options options = parseOptions(argc, argv);
-  writeStartupLines(options.port);
+  const http::ListenAddress address = parseOptions(argc, argv);
+  if (util::Error err = util::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
+  std::thread startupLines = writeStartupLines(address.port);
   try {
-    startServer(listenAddress(options));
+    startServer(address);
   } catch (const util::Panic& failure) {
     util::WriteStderr("panic: " + std::string(failure.what()) + "\n");
     // Ends at once: the start-up thread may still be writing, and nothing needs flushing.
     std::_Exit(2);
   }
+  startupLines.join();
 }

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "http/hijack.h"
 #include "http/request_log.h"
+#include "http/websocket/handshake.h"
 #include "util/console.h"
 #include "util/format.h"
 
@@ -45,20 +45,30 @@ void Context::Status(int status) {
 }
 
 void Context::SetHeader(std::string name, std::string value) {
-  answer_headers_.emplace_back(std::move(name), std::move(value));
+  if (!written_) answer_.headers.emplace_back(std::move(name), std::move(value));
 }
 
 void Context::WriteHead(int status, uint64_t content_length) {
   Status(status);
   if (written_) return;
   written_ = true;
-  transport_.WriteHead(status, answer_headers_, content_length);
+  answer_.status = status;
+  answer_.content_length = content_length;
+}
+
+void Context::WriteBody(std::string_view bytes) {
+  if (!bytes.empty()) answer_.body.emplace_back(std::string(bytes));
+}
+
+void Context::WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, uint64_t length) {
+  answer_.file = std::move(file);
+  answer_.body.emplace_back(FileRange{offset, length});
 }
 
 void Context::JSON(int status, const Json& value) { JSONText(status, value.Encode()); }
 
 void Context::JSONText(int status, std::string_view json) {
-  if (FindHeader(answer_headers_, "Content-Type").empty())
+  if (FindHeader(answer_.headers, "Content-Type").empty())
     SetHeader("Content-Type", "application/json; charset=utf-8");
   WriteHead(status, json.size());
   WriteBody(json);
@@ -80,10 +90,15 @@ void Context::AbortWithError(int status, const util::Error& err) {
   errors_.push_back(err.message());
 }
 
-HijackedConnection Context::Hijack() {
-  hijacked_ = true;
+void Context::Upgrade(std::shared_ptr<websocket::Listener> listener) {
+  websocket::HandshakeReply reply = websocket::Handshake({
+      .method = request_.method,
+      .target = request_.target,
+      .header = [this](std::string_view name) { return GetHeader(name); },
+  });
   written_ = true;
-  return transport_.Hijack();
+  upgrade_ = std::make_unique<WebSocketUpgrade>(
+      WebSocketUpgrade{reply.accepted, std::move(reply.bytes), std::move(listener)});
 }
 
 }  // namespace http

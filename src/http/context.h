@@ -8,51 +8,32 @@
 #include <utility>
 #include <vector>
 
+#include "http/answer.h"
 #include "http/binding.h"
 #include "http/json.h"
+#include "http/request.h"
 #include "http/router.h"
 #include "util/error.h"
 
 namespace http {
 
-using Header = std::pair<std::string, std::string>;
-using Headers = std::vector<Header>;
+namespace websocket {
+class Listener;
+}
 
-// The value of the first header called name (letter case ignored), or "".
-std::string_view FindHeader(const Headers& headers, std::string_view name);
-
-// What the engine read of one request.
-struct Request {
-  std::string method;
-  std::string target;  // as received
-  std::string path;    // percent-decoded, without the query
-  std::string query;
-  Headers headers;
-  std::string body;
-  std::string remote;  // "ip:port" of the peer
-  int version = 11;    // 10 for HTTP/1.0, 11 for HTTP/1.1
+// A request whose handler asked to switch to the WebSocket protocol: the handshake's reply, ready to
+// write, and who takes the connection when the reply accepts.
+struct WebSocketUpgrade {
+  bool accepted = false;
+  std::string reply;
+  std::shared_ptr<websocket::Listener> listener;
 };
 
-// What a handler gets when it takes its connection over; defined in http/hijack.h, which brings in Asio.
-struct HijackedConnection;
-
-// How a Context writes on its connection; the engine implements it.
-class Transport {
- public:
-  virtual ~Transport() = default;
-  // The status line and headers, with the body length; the engine adds its own connection headers.
-  virtual void WriteHead(int status, const Headers& headers, uint64_t content_length) = 0;
-  virtual void WriteBody(std::string_view bytes) = 0;
-  // length bytes of the open file fd from offset, copied by the kernel.
-  virtual void WriteFile(int fd, uint64_t offset, uint64_t length) = 0;
-  virtual HijackedConnection Hijack() = 0;
-};
-
-// One request and its answer, handed to the handler on the connection's thread; not shared.
+// One request and its answer, handed to the handler; used by one thread at a time. The handler fills
+// the answer, which the connection writes after the handler returns.
 class Context {
  public:
-  Context(const Request& request, Transport& transport)
-      : request_(request), transport_(transport), start_(std::chrono::steady_clock::now()) {}
+  explicit Context(const Request& request) : request_(request), start_(std::chrono::steady_clock::now()) {}
 
   const std::string& Method() const { return request_.method; }
   const std::string& Path() const { return request_.path; }
@@ -66,7 +47,7 @@ class Context {
 
   // Records the status sent with the answer (200 until set).
   void Status(int status);
-  // Adds a header to the answer.
+  // Adds a header to the answer; no effect once the head is written.
   void SetHeader(std::string name, std::string value);
   // Status plus the compact JSON body, Content-Type "application/json; charset=utf-8" unless set.
   void JSON(int status, const Json& value);
@@ -74,7 +55,7 @@ class Context {
   void JSONText(int status, std::string_view json);
   // Status plus a body with the given Content-Type.
   void Data(int status, std::string_view content_type, std::string_view body);
-  // Sends status with an empty body at once, marks the request answered and records err for the log.
+  // Answers status with an empty body, marks the request answered and records err for the log.
   void AbortWithError(int status, const util::Error& err);
   void AbortWithStatus(int status);
   // Fills record from the JSON body; on failure aborts with 400 carrying the error and returns false.
@@ -88,35 +69,36 @@ class Context {
   }
   // Serves the file at path with conditional and range requests.
   void File(const std::string& path);
+  // Switches the connection to the WebSocket protocol when the request is a valid handshake; listener
+  // then gets the connection. The handshake's reply, refusal or not, is written as it is, without an
+  // HTTP head, and the request is logged when the connection ends.
+  void Upgrade(std::shared_ptr<websocket::Listener> listener);
 
-  // Takes the connection over (see http/hijack.h).
-  HijackedConnection Hijack();
-
-  // For the engine and the file answer.
+  // For the engine, the file answer and the connection.
   void SetParams(Params params) { params_ = std::move(params); }
   void WriteHead(int status, uint64_t content_length);
-  void WriteBody(std::string_view bytes) { transport_.WriteBody(bytes); }
-  void WriteFile(int fd, uint64_t offset, uint64_t length) { transport_.WriteFile(fd, offset, length); }
+  void WriteBody(std::string_view bytes);
+  void WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, uint64_t length);
   bool Written() const { return written_; }
   bool Aborted() const { return aborted_; }
-  bool Hijacked() const { return hijacked_; }
   int status() const { return status_; }
-  Headers& answer_headers() { return answer_headers_; }
+  const Answer& answer() const { return answer_; }
+  Answer TakeAnswer() { return std::move(answer_); }
+  const WebSocketUpgrade* upgrade() const { return upgrade_.get(); }
   const std::vector<std::string>& errors() const { return errors_; }
   void AddError(std::string text) { errors_.push_back(std::move(text)); }
   std::chrono::steady_clock::time_point start() const { return start_; }
 
  private:
   const Request& request_;
-  Transport& transport_;
   std::chrono::steady_clock::time_point start_;
   Params params_;
-  Headers answer_headers_;
+  Answer answer_;
+  std::unique_ptr<WebSocketUpgrade> upgrade_;
   std::vector<std::string> errors_;
   int status_ = 200;
   bool written_ = false;
   bool aborted_ = false;
-  bool hijacked_ = false;
 };
 
 // Debug mode: the engine's diagnostic lines on standard error. Set once during start-up.

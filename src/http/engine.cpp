@@ -13,40 +13,53 @@ namespace http {
 
 Engine::Engine() { DebugPrint("[WARNING] Running in debug mode: unset zorv_debug to switch to release mode.\n"); }
 
-void Engine::GET(std::string path, std::string name, Handler handler) {
-  Add("GET", std::move(path), std::move(name), std::move(handler));
+void Engine::GET(std::string path, std::string name, Handler handler, RunOn run_on) {
+  Add("GET", std::move(path), std::move(name), std::move(handler), run_on);
 }
 
-void Engine::POST(std::string path, std::string name, Handler handler) {
-  Add("POST", std::move(path), std::move(name), std::move(handler));
+void Engine::POST(std::string path, std::string name, Handler handler, RunOn run_on) {
+  Add("POST", std::move(path), std::move(name), std::move(handler), run_on);
 }
 
-void Engine::Add(std::string method, std::string path, std::string name, Handler handler) {
+void Engine::Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on) {
   // Two middleware (request log, recovery) and the handler.
   DebugPrint(util::Format("%-6s %-25s --> %s (%d handlers)\n", method, path, name, 3));
-  router_.Add(std::move(method), std::move(path), std::move(name), std::move(handler));
+  router_.Add(std::move(method), std::move(path), std::move(name), std::move(handler), run_on);
 }
 
-void Engine::Handle(Context& ctx) const {
+const Router::Route* Engine::Route(Context& ctx) const {
   std::string refusal = RefusalReason(ctx.Method(), ctx.RequestHeaders(), check_host_.load(std::memory_order_relaxed));
   if (!refusal.empty()) {
     ctx.SetHeader("X-Content-Type-Options", "nosniff");
     ctx.Data(403, "text/plain; charset=utf-8", refusal + "\n");
     ctx.AddError(refusal);
-    return Log(ctx);
+    Log(ctx);
+    return nullptr;
   }
   if (auto match = router_.Find(ctx.Method(), ctx.Path())) {
     ctx.SetParams(std::move(match->params));
-    RunChain(ctx, match->route->handler);
-    if (ctx.Hijacked()) return;
-    if (!ctx.Written()) ctx.WriteHead(ctx.status(), 0);
-    return Log(ctx);
+    return match->route;
   }
   if (ctx.Method() == "GET" || ctx.Method() == "POST") {
-    if (auto to = router_.TrailingSlashTarget(ctx.Method(), ctx.Path())) return Redirect(ctx, *to);
+    if (auto to = router_.TrailingSlashTarget(ctx.Method(), ctx.Path())) {
+      Redirect(ctx, *to);
+      return nullptr;
+    }
   }
   ctx.Data(404, "text/plain", "404 page not found");
   Log(ctx);
+  return nullptr;
+}
+
+void Engine::Run(Context& ctx, const Router::Route& route) const {
+  RunChain(ctx, route.handler);
+  if (ctx.upgrade()) return;
+  if (!ctx.Written()) ctx.WriteHead(ctx.status(), 0);
+  Log(ctx);
+}
+
+void Engine::Handle(Context& ctx) const {
+  if (const Router::Route* route = Route(ctx)) Run(ctx, *route);
 }
 
 void Engine::RunChain(Context& ctx, const Handler& handler) const {

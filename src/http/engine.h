@@ -10,28 +10,33 @@
 namespace http {
 
 // The HTTP engine: the route table and the chain every request runs through (request log, recovery,
-// handler), the trailing-slash redirects and the 404 answer. Routes are added before serving; while
-// serving, Handle runs on every connection's thread at once and only reads.
+// handler), the refusals, the trailing-slash redirects and the 404 answer. Routes are added before
+// serving; while serving, any thread may call the rest at once: they only read.
 class Engine {
  public:
   Engine();
 
   // Registers a route; name is the handler's name for the debug listing.
-  void GET(std::string path, std::string name, Handler handler);
-  void POST(std::string path, std::string name, Handler handler);
+  void GET(std::string path, std::string name, Handler handler, RunOn run_on = RunOn::Pool);
+  void POST(std::string path, std::string name, Handler handler, RunOn run_on = RunOn::Pool);
 
   // Turns the Host header check on (while listening on loopback). Set before serving.
   void CheckHost(bool on) { check_host_.store(on, std::memory_order_relaxed); }
 
-  // Answers one request. A hijacked request is not logged here: the engine's connection loop closes
-  // the connection first and then calls Log.
+  // Answers and logs what needs no handler (refusals, redirects, 404) and returns nullptr; else returns
+  // the request's route, with its path parameters set on ctx.
+  const Router::Route* Route(Context& ctx) const;
+  // Runs the chain of the route Route returned and logs the request, unless the handler asked for a
+  // WebSocket upgrade: that request is logged with Log when its connection ends.
+  void Run(Context& ctx, const Router::Route& route) const;
+  // Route, then Run, on the calling thread.
   void Handle(Context& ctx) const;
   void Log(const Context& ctx) const;
 
   const Router& router() const { return router_; }
 
  private:
-  void Add(std::string method, std::string path, std::string name, Handler handler);
+  void Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on);
   void RunChain(Context& ctx, const Handler& handler) const;
   void Redirect(Context& ctx, const std::string& to) const;
 

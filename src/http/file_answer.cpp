@@ -1,10 +1,5 @@
 #include "http/file_answer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <random>
 
@@ -79,15 +74,14 @@ void PlainError(Context& ctx, int status, std::string_view text) {
 }
 
 // The file's media type: by extension, else sniffed from its first 512 bytes.
-std::string ContentTypeOf(int fd, const std::string& path) {
+std::string ContentTypeOf(const OpenFile& file, const std::string& path) {
   std::string type = TypeByExtension(path);
   if (!type.empty()) return type;
-  char head[512];
-  ssize_t n = ::pread(fd, head, sizeof head, 0);
-  return SniffContentType(std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0));
+  return SniffContentType(file.ReadHead(512));
 }
 
-void SendMultipart(Context& ctx, int fd, const RangePlan& plan, const std::string& type, uint64_t size) {
+void SendMultipart(Context& ctx, const std::shared_ptr<const OpenFile>& file, const RangePlan& plan,
+                   const std::string& type, uint64_t size) {
   const std::string boundary = RandomBoundary();
   std::vector<std::string> part_heads;
   uint64_t total = 0;
@@ -102,18 +96,10 @@ void SendMultipart(Context& ctx, int fd, const RangePlan& plan, const std::strin
   ctx.WriteHead(206, total);
   for (std::size_t i = 0; i < plan.ranges.size(); ++i) {
     ctx.WriteBody(part_heads[i]);
-    ctx.WriteFile(fd, plan.ranges[i].start, plan.ranges[i].length);
+    ctx.WriteFile(file, plan.ranges[i].start, plan.ranges[i].length);
   }
   ctx.WriteBody(closing);
 }
-
-// Closes the descriptor when the answer is done.
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -218,25 +204,22 @@ bool HasDotDotSegment(std::string_view path) {
 
 void ServeFile(Context& ctx, const std::string& path) {
   if (HasDotDotSegment(ctx.Path())) return PlainError(ctx, 400, "invalid URL path");
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  struct stat st {};
-  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
-    int err = errno;
-    if (err == ENOENT || err == ENOTDIR) return PlainError(ctx, 404, "404 page not found");
-    if (err == EACCES || err == EPERM) return PlainError(ctx, 403, "403 Forbidden");
-    return PlainError(ctx, 500, "500 Internal Server Error");
+  auto [file, failure] = OpenFile::Open(path);
+  switch (failure) {
+    case OpenFile::Failure::None: break;
+    case OpenFile::Failure::NotFound: return PlainError(ctx, 404, "404 page not found");
+    case OpenFile::Failure::Forbidden: return PlainError(ctx, 403, "403 Forbidden");
+    case OpenFile::Failure::Other: return PlainError(ctx, 500, "500 Internal Server Error");
   }
-  // Only regular files are served; a folder in an image's place counts as missing.
-  if (!S_ISREG(st.st_mode)) return PlainError(ctx, 404, "404 page not found");
-  const std::time_t mtime = st.st_mtime;
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const std::time_t mtime = file->modified();
+  const uint64_t size = file->size();
   if (mtime > 0) ctx.SetHeader("Last-Modified", FormatHttpDate(mtime));
 
   Preconditions pre = EvaluatePreconditions(ctx.Method(), ctx.RequestHeaders(), mtime);
   if (pre.outcome == Precondition::NotModified) return ctx.WriteHead(304, 0);
   if (pre.outcome == Precondition::Failed) return ctx.WriteHead(412, 0);
 
-  const std::string type = ContentTypeOf(file.fd, path);
+  const std::string type = ContentTypeOf(*file, path);
   ctx.SetHeader("Accept-Ranges", "bytes");
   RangePlan plan = PlanRanges(pre.use_range ? ctx.GetHeader("Range") : std::string_view(), size);
   if (plan.kind == RangePlan::Kind::Unsatisfiable) {
@@ -244,7 +227,7 @@ void ServeFile(Context& ctx, const std::string& path) {
     return PlainError(ctx, 416, plan.problem);
   }
   if (plan.kind == RangePlan::Kind::Partial && plan.ranges.size() > 1)
-    return SendMultipart(ctx, file.fd, plan, type, size);
+    return SendMultipart(ctx, file, plan, type, size);
   ctx.SetHeader("Content-Type", type);
   ByteRange whole{0, size};
   if (plan.kind == RangePlan::Kind::Partial) {
@@ -252,7 +235,7 @@ void ServeFile(Context& ctx, const std::string& path) {
     ctx.SetHeader("Content-Range", ContentRange(whole, size));
   }
   ctx.WriteHead(plan.kind == RangePlan::Kind::Partial ? 206 : 200, whole.length);
-  ctx.WriteFile(file.fd, whole.start, whole.length);
+  if (whole.length > 0) ctx.WriteFile(std::move(file), whole.start, whole.length);
 }
 
 void Context::File(const std::string& path) { ServeFile(*this, path); }

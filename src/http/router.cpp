@@ -33,8 +33,8 @@ bool PrefixMatches(const std::vector<std::string>& route, const std::vector<std:
 
 }  // namespace
 
-void Router::Add(std::string method, std::string path, std::string name, Handler handler) {
-  Route route{std::move(method), std::move(path), std::move(name), std::move(handler), {}};
+void Router::Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on) {
+  Route route{std::move(method), std::move(path), std::move(name), std::move(handler), run_on, {}};
   for (std::string_view s : Segments(route.path)) route.segments.emplace_back(s);
   routes_.push_back(std::move(route));
 }

@@ -13,6 +13,11 @@ class Context;
 using Handler = std::function<void(Context&)>;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
+// Where a route's handler runs. Pool, the default: on the bounded pool of handler threads, for anything
+// that may block (files, locks, folder walks). Loop: on the connection's I/O thread, only for handlers
+// that are cheap and never block.
+enum class RunOn { Pool, Loop };
+
 // The route table: method plus a path whose ":name" segments are parameters, matched against the
 // percent-decoded path. Built once before serving, then only read (safe from any thread).
 class Router {
@@ -22,6 +27,7 @@ class Router {
     std::string path;
     std::string name;
     Handler handler;
+    RunOn run_on;
     std::vector<std::string> segments;
   };
   struct Match {
@@ -29,7 +35,7 @@ class Router {
     Params params;
   };
 
-  void Add(std::string method, std::string path, std::string name, Handler handler);
+  void Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on = RunOn::Pool);
   std::optional<Match> Find(std::string_view method, std::string_view path) const;
   // Where a trailing-slash redirect sends the path: a route of the method without (or with) the final
   // slash, or a slash that ends the path just where a route continues with a parameter.

@@ -1,328 +1,171 @@
-// The only translation unit that sees Boost.Beast and Boost.Asio: listening, the connection loop and
-// the socket side of Transport.
 #include "http/server.h"
 
-#include <array>
-#include <sys/sendfile.h>
+#include <algorithm>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <cerrno>
-#include <csignal>
-#include <future>
-#include <memory>
-#include <thread>
-
-#include "http/hijack.h"
-#include "http/http_date.h"
-#include "http/url.h"
+#include "http/acceptor.h"
+#include "http/connection.h"
+#include "http/endpoint.h"
 #include "util/format.h"
+#include "util/process.h"
 
 namespace http {
 
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kHeaderLimit = 1 << 20;
-constexpr std::uint64_t kBodyLimit = 64ull << 20;
-// Bodies smaller than this are sent together with the head in one write.
-constexpr std::size_t kCoalesceLimit = 64 << 10;
+std::size_t LoopCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-std::string EndpointText(const tcp::endpoint& ep) {
-  std::string address = ep.address().to_string();
-  if (ep.address().is_v6()) address = "[" + address + "]";
-  return address + ":" + std::to_string(ep.port());
+// Handlers may wait on locks, disks and folder walks; a few per processor keep the cores busy.
+std::size_t HandlerThreads() { return std::max<std::size_t>(8, 4 * LoopCount()); }
+
+// How long the grace lasts, at a stop, for answers under way and WebSocket close frames; and then for
+// what was closed by force.
+constexpr std::chrono::milliseconds kStopGrace{500};
+
+// Deadlines are checked often enough for the shortest time-out: a quarter of it, 10 ms to 1 s.
+Clock::duration SweepPeriod(const Limits& limits) {
+  const auto shortest = std::min({limits.head_timeout, limits.body_timeout, limits.idle_timeout, limits.answer_timeout});
+  return std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(10), std::chrono::seconds(1));
 }
 
-// The Date header's value, formatted once per second per thread.
-const std::string& CurrentHttpDate() {
-  thread_local std::time_t cached_second = -1;
-  thread_local std::string cached_text;
-  std::time_t now = std::time(nullptr);
-  if (now != cached_second) {
-    cached_text = FormatHttpDate(now);
-    cached_second = now;
-  }
-  return cached_text;
-}
-
-// The socket side of one connection: answers are gathered and written in as few calls as possible.
-// Write failures are remembered and end the connection; they never reach the handler.
-class SocketTransport final : public Transport {
- public:
-  SocketTransport(tcp::socket& socket, beast::flat_buffer& buffer, std::string remote)
-      : socket_(socket), buffer_(buffer), remote_(std::move(remote)) {}
-
-  // head_only: the answer to HEAD carries its head alone, whatever the handler writes.
-  void Reset(unsigned version, bool keep_alive, bool head_only) {
-    version_ = version;
-    keep_alive_ = keep_alive;
-    head_only_ = head_only;
-  }
-  bool failed() const { return failed_; }
-
-  void WriteHead(int status, const Headers& headers, uint64_t content_length) override {
-    bhttp::response<bhttp::empty_body> res;
-    res.version(version_);
-    res.result(static_cast<unsigned>(status));
-    for (const auto& [name, value] : headers) res.insert(name, value);
-    res.set(bhttp::field::date, CurrentHttpDate());
-    if (status >= 200 && status != 204 && status != 304) res.content_length(content_length);
-    res.keep_alive(keep_alive_);
-    bhttp::response_serializer<bhttp::empty_body> serializer{res};
-    beast::error_code ec;
-    while (!serializer.is_done() && !ec) {
-      serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
-        for (auto b : beast::buffers_range_ref(buffers)) pending_.append(static_cast<const char*>(b.data()), b.size());
-        serializer.consume(beast::buffer_bytes(buffers));
-      });
-    }
-  }
-
-  void WriteBody(std::string_view bytes) override {
-    if (head_only_) return;
-    if (pending_.size() + bytes.size() < kCoalesceLimit) {
-      pending_.append(bytes);
-      return;
-    }
-    // A large body goes out from where it lies, behind the pending head, in one gathered write.
-    if (!failed_) {
-      beast::error_code ec;
-      const std::array<asio::const_buffer, 2> buffers{asio::buffer(pending_), asio::buffer(bytes)};
-      asio::write(socket_, buffers, ec);
-      if (ec) failed_ = true;
-    }
-    pending_.clear();
-  }
-
-  void WriteFile(int fd, uint64_t offset, uint64_t length) override {
-    if (head_only_) return;
-    Flush();
-    off_t at = static_cast<off_t>(offset);
-    while (length > 0 && !failed_) {
-      ssize_t n = ::sendfile(socket_.native_handle(), fd, &at, std::min<uint64_t>(length, 1 << 30));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) failed_ = true;
-      else length -= static_cast<uint64_t>(n);
-    }
-  }
-
-  HijackedConnection Hijack() override {
-    Flush();
-    std::string buffered = beast::buffers_to_string(buffer_.data());
-    buffer_.consume(buffer_.size());
-    return {socket_, remote_, std::move(buffered)};
-  }
-
-  void Flush() {
-    if (pending_.empty() || failed_) return pending_.clear();
-    beast::error_code ec;
-    asio::write(socket_, asio::buffer(pending_), ec);
-    if (ec) failed_ = true;
-    pending_.clear();
-  }
-
- private:
-  tcp::socket& socket_;
-  beast::flat_buffer& buffer_;
-  std::string remote_;
-  std::string pending_;
-  unsigned version_ = 11;
-  bool keep_alive_ = true;
-  bool head_only_ = false;
-  bool failed_ = false;
-};
-
-Request ToRequest(const bhttp::request<bhttp::string_body>& req, const std::string& remote) {
-  Request r;
-  r.method = std::string(req.method_string());
-  r.target = std::string(req.target());
-  r.version = static_cast<int>(req.version());
-  r.remote = remote;
-  r.headers.reserve(8);
-  for (const auto& field : req) r.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-  return r;
-}
-
-// A request that could not be read whole: answer what can be answered and log it.
-void AnswerUnreadable(const Engine& engine, SocketTransport& transport, const bhttp::request_parser<bhttp::string_body>& parser,
-                      const beast::error_code& ec, const std::string& remote) {
-  Request request;
-  request.remote = remote;
-  if (parser.is_header_done()) {
-    request = ToRequest(parser.get(), remote);
-    request.path = SplitTarget(request.target).path;
-  }
-  int status = ec == bhttp::error::header_limit ? 431 : ec == bhttp::error::body_limit ? 413 : 400;
-  transport.Reset(11, false, false);
-  Context ctx(request, transport);
-  ctx.AbortWithError(status, util::Error::New(ec.message()));
-  transport.Flush();
-  engine.Log(ctx);
-}
-
-// Reads the request head, lets a client waiting on "Expect: 100-continue" go on, then reads the body.
-void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, bhttp::request_parser<bhttp::string_body>& parser,
-                 beast::error_code& ec) {
-  bhttp::read_header(socket, buffer, parser, ec);
-  if (ec) return;
-  if (beast::iequals(parser.get()[bhttp::field::expect], "100-continue")) {
-    asio::write(socket, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), ec);
-    if (ec) return;
-  }
-  if (!parser.is_done()) bhttp::read(socket, buffer, parser, ec);
-}
-
-void ServeConnection(const Engine& engine, tcp::socket socket) {
-  beast::error_code ec;
-  socket.set_option(tcp::no_delay(true), ec);
-  const auto peer = socket.remote_endpoint(ec);
-  const std::string remote = ec ? std::string() : EndpointText(peer);
-  beast::flat_buffer buffer;
-  SocketTransport transport(socket, buffer, remote);
-  for (;;) {
-    bhttp::request_parser<bhttp::string_body> parser;
-    parser.header_limit(kHeaderLimit);
-    parser.body_limit(kBodyLimit);
-    ReadRequest(socket, buffer, parser, ec);
-    if (ec) {
-      if (parser.got_some() && ec != bhttp::error::end_of_stream) AnswerUnreadable(engine, transport, parser, ec, remote);
-      break;
-    }
-    auto& req = parser.get();
-    Request request = ToRequest(req, remote);
-    request.body = std::move(req.body());
-    transport.Reset(req.version(), req.keep_alive(), req.method() == bhttp::verb::head);
-    Target target = SplitTarget(request.target);
-    request.query = std::move(target.query);
-    auto decoded = PathUnescape(target.path);
-    Context ctx(request, transport);
-    if (!decoded) {
-      request.path = target.path;
-      ctx.AbortWithError(400, util::Error::New("invalid URL escape in " + target.path));
-      transport.Flush();
-      engine.Log(ctx);
-      continue;
-    }
-    request.path = std::move(*decoded);
-    engine.Handle(ctx);
-    if (ctx.Hijacked()) {
-      socket.shutdown(tcp::socket::shutdown_both, ec);
-      socket.close(ec);
-      engine.Log(ctx);
-      return;
-    }
-    transport.Flush();
-    if (transport.failed() || !req.keep_alive()) break;
-  }
-  socket.shutdown(tcp::socket::shutdown_send, ec);
-  socket.close(ec);
-}
-
-struct ListenAddress {
-  std::string host;
-  std::string port;
-};
-
-ListenAddress SplitAddress(std::string_view address) {
-  std::size_t colon = address.rfind(':');
-  if (colon == std::string_view::npos) return {std::string(address), ""};
-  std::string host(address.substr(0, colon));
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return {host, std::string(address.substr(colon + 1))};
-}
-
-util::Error Listen(asio::io_context& io, const asio::ip::address& address, unsigned short port,
-                   std::unique_ptr<tcp::acceptor>& out, beast::error_code& ec) {
-  tcp::endpoint endpoint(address, port);
-  auto acceptor = std::make_unique<tcp::acceptor>(io);
+util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, unsigned short port, tcp::acceptor& out,
+                     boost::system::error_code& ec) {
+  const tcp::endpoint endpoint(address, port);
+  tcp::acceptor acceptor(io);
   const char* step = "socket";
-  acceptor->open(endpoint.protocol(), ec);
+  acceptor.open(endpoint.protocol(), ec);
   if (!ec) {
-    acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-    if (address.is_v6()) acceptor->set_option(asio::ip::v6_only(true), ec);
+    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (address.is_v6()) acceptor.set_option(asio::ip::v6_only(true), ec);
     step = "bind";
-    acceptor->bind(endpoint, ec);
+    acceptor.bind(endpoint, ec);
   }
   if (!ec) {
     step = "listen";
-    acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    acceptor.listen(asio::socket_base::max_listen_connections, ec);
   }
   if (ec) return util::Error::New(util::Format("listen tcp %s: %s: %s", EndpointText(endpoint), step, ec.message()));
   out = std::move(acceptor);
   return {};
 }
 
-[[noreturn]] void AcceptLoop(const Engine& engine, tcp::acceptor& acceptor) {
-  for (;;) {
-    beast::error_code ec;
-    tcp::socket socket = acceptor.accept(ec);
-    if (ec) {
-      // Out of descriptors or an aborted handshake: pause and go on accepting.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    std::thread(ServeConnection, std::cref(engine), std::move(socket)).detach();
-  }
-}
-
-util::Error OpenListeners(asio::io_context& io, const std::string& address, Engine& engine,
-                          std::vector<std::unique_ptr<tcp::acceptor>>& acceptors) {
-  ListenAddress parts = SplitAddress(address);
-  int32_t port = -1;
-  try {
-    std::size_t used = 0;
-    port = std::stoi(parts.port, &used);
-    if (used != parts.port.size()) port = -1;
-  } catch (const std::exception&) {
-  }
-  if (port < 0 || port > 65535) return util::Error::New(util::Format("listen tcp: address %s: invalid port", address));
-  const auto p = static_cast<unsigned short>(port);
-  beast::error_code ec;
-  acceptors.emplace_back();
-  if (parts.host.empty()) {
-    engine.CheckHost(true);
-    if (auto err = Listen(io, asio::ip::address_v4::loopback(), p, acceptors.back(), ec)) return err;
-    const unsigned short got = acceptors.back()->local_endpoint().port();
-    acceptors.emplace_back();
-    if (auto err = Listen(io, asio::ip::address_v6::loopback(), got, acceptors.back(), ec)) {
-      if (ec != asio::error::address_family_not_supported && ec != boost::system::errc::address_not_available) return err;
-      acceptors.pop_back();  // no IPv6 on this machine
-    }
-    return {};
-  }
-  asio::ip::address host = asio::ip::make_address(parts.host, ec);
-  if (ec) {
-    tcp::resolver resolver(io);
-    auto results = resolver.resolve(parts.host, "", ec);
-    if (ec || results.empty())
-      return util::Error::New(util::Format("listen tcp %s: lookup %s: %s", address, parts.host, ec.message()));
-    host = results.begin()->endpoint().address();
-  }
-  engine.CheckHost(host.is_loopback());
-  return Listen(io, host, p, acceptors.back(), ec);
-}
-
 }  // namespace
 
-util::Error Serve(Engine& engine, std::string_view address) {
+std::string ListenAddress::Text() const {
+  std::string bracketed = host;
+  if (bracketed.find(':') != std::string::npos && bracketed.front() != '[') bracketed = "[" + bracketed + "]";
+  return bracketed + ":" + std::to_string(port);
+}
+
+Server::Server(Engine& engine, Limits limits)
+    : engine_(engine),
+      limits_(limits),
+      loops_([] {
+        std::vector<std::unique_ptr<asio::io_context>> loops;
+        for (std::size_t i = 0; i < LoopCount(); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+        return loops;
+      }()),
+      sweep_timer_(*loops_.front()),
+      handlers_(HandlerThreads()) {
+  for (auto& loop : loops_) keep_running_.push_back(asio::make_work_guard(*loop));
+}
+
+Server::~Server() { Stop(); }
+
+util::Error Server::Start(const ListenAddress& address) {
   // A peer that leaves mid-answer must fail the write, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  DebugPrint(util::Format("Listening and serving HTTP on %s\n", address));
-  static asio::io_context io;
-  static std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
-  if (util::Error err = OpenListeners(io, std::string(address), engine, acceptors)) {
+  util::IgnoreBrokenPipe();
+  DebugPrint(util::Format("Listening and serving HTTP on %s\n", address.Text()));
+  if (util::Error err = Listen(address)) {
     DebugPrint(util::Format("[ERROR] %v\n", err));
-    acceptors.clear();
+    acceptors_.clear();
     return err;
   }
-  for (std::size_t i = 1; i < acceptors.size(); ++i) std::thread(AcceptLoop, std::cref(engine), std::ref(*acceptors[i])).detach();
-  AcceptLoop(engine, *acceptors.front());
+  for (auto& acceptor : acceptors_) acceptor->Start();
+  Sweep();
+  for (auto& loop : loops_) threads_.emplace_back([&loop] { loop->run(); });
+  return {};
+}
+
+unsigned short Server::port() const { return acceptors_.empty() ? 0 : acceptors_.front()->port(); }
+
+util::Error Server::Listen(const ListenAddress& address) {
+  if (address.port < 0 || address.port > 65535)
+    return util::Error::New(util::Format("listen tcp: address %s: invalid port", address.Text()));
+  asio::io_context& io = *loops_.front();
+  auto add = [this](tcp::acceptor acceptor) {
+    acceptors_.push_back(std::make_unique<Acceptor>(
+        std::move(acceptor), registry_, limits_.max_connections, [this]() -> asio::io_context& { return NextLoop(); },
+        [this](tcp::socket socket) { Accepted(std::move(socket)); }));
+  };
+  boost::system::error_code ec;
+  tcp::acceptor acceptor(io);
+  const auto port = static_cast<unsigned short>(address.port);
+  if (address.host.empty()) {
+    engine_.CheckHost(true);
+    if (util::Error err = ListenOn(io, asio::ip::address_v4::loopback(), port, acceptor, ec)) return err;
+    const unsigned short got = acceptor.local_endpoint().port();
+    add(std::move(acceptor));
+    tcp::acceptor v6(io);
+    if (util::Error err = ListenOn(io, asio::ip::address_v6::loopback(), got, v6, ec)) {
+      if (ec != asio::error::address_family_not_supported && ec != boost::system::errc::address_not_available) return err;
+      return {};  // no IPv6 on this machine
+    }
+    add(std::move(v6));
+    return {};
+  }
+  asio::ip::address host = asio::ip::make_address(address.host, ec);
+  if (ec) {
+    tcp::resolver resolver(io);
+    auto results = resolver.resolve(address.host, "", ec);
+    if (ec || results.empty())
+      return util::Error::New(util::Format("listen tcp %s: lookup %s: %s", address.Text(), address.host, ec.message()));
+    host = results.begin()->endpoint().address();
+  }
+  engine_.CheckHost(host.is_loopback());
+  if (util::Error err = ListenOn(io, host, port, acceptor, ec)) return err;
+  add(std::move(acceptor));
+  return {};
+}
+
+asio::io_context& Server::NextLoop() { return *loops_[next_loop_++ % loops_.size()]; }
+
+void Server::Accepted(tcp::socket socket) {
+  auto connection = std::make_shared<Connection>(std::move(socket),
+                                                 ConnectionServices{engine_, handlers_, registry_, limits_});
+  registry_.Add(*connection);
+  connection->Start();
+}
+
+void Server::Sweep() {
+  registry_.Sweep();
+  sweep_timer_.expires_after(SweepPeriod(limits_));
+  sweep_timer_.async_wait([this](boost::system::error_code ec) {
+    if (!ec) Sweep();
+  });
+}
+
+void Server::Stop() {
+  if (threads_.empty()) return;
+  asio::post(*loops_.front(), [this] {
+    for (auto& acceptor : acceptors_) acceptor->Close();
+    sweep_timer_.cancel();
+  });
+  registry_.ShutdownAll();
+  if (!registry_.WaitUntilEmpty(Clock::now() + kStopGrace)) {
+    registry_.CloseAll();
+    registry_.WaitUntilEmpty(Clock::now() + kStopGrace);
+  }
+  handlers_.stop();
+  handlers_.join();
+  for (auto& loop : loops_) loop->stop();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 }  // namespace http

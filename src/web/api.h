@@ -8,7 +8,7 @@
 #include "task/task_image.h"
 
 // The image endpoints: thin handlers that read a request, call one operation of the task manager and
-// answer at once. They keep no state; any number run at the same time on the connections' threads.
+// answer at once. They keep no state; any number run at the same time on the server's handler threads.
 namespace web {
 
 struct PathList {

@@ -1,12 +1,9 @@
 #include "web/events.h"
 
 #include <algorithm>
-#include <boost/asio/write.hpp>
 
-#include "http/hijack.h"
 #include "http/json.h"
-#include "http/websocket_connection.h"
-#include "http/websocket_handshake.h"
+#include "http/websocket/connection.h"
 #include "log/log.h"
 
 namespace web {
@@ -21,38 +18,23 @@ http::Json ValueJson(const std::variant<std::string, int64_t>& value) {
   return std::visit([](const auto& v) { return http::Json(v); }, value);
 }
 
-// Takes the client out of the set and logs its end on every way out of the connection's life.
-class Membership {
+// The event channel's side of every connection: in the client set from before the peer sees the
+// handshake's reply, so it gets every event broadcast after that, until the connection ends.
+class EventChannel final : public http::websocket::Listener {
  public:
-  explicit Membership(ClientSet::Client client) : client_(std::move(client)) {
-    logging::Info("[ws] +++ %v", client_->RemoteAddress());
-    clients().Add(client_);
+  void OnOpen(const ClientSet::Client& client) override {
+    logging::Info("[ws] +++ %v", client->RemoteAddress());
+    clients().Add(client);
   }
-  ~Membership() {
-    clients().Remove(client_);
-    logging::Info("[ws] xxx %v", client_->RemoteAddress());
+  void OnMessage(const ClientSet::Client& client, std::string_view text) override {
+    if (text == ".") client->Send(".");
   }
-  Membership(const Membership&) = delete;
-  Membership& operator=(const Membership&) = delete;
-
- private:
-  ClientSet::Client client_;
+  void OnClose(const ClientSet::Client& client, const util::Error& reason) override {
+    logging::Error("[ws] !!! %v", reason);
+    clients().Remove(client);
+    logging::Info("[ws] xxx %v", client->RemoteAddress());
+  }
 };
-
-// The connection's life: in the client set from before the peer sees the handshake's reply, so it gets
-// every event broadcast after that; then the keep-alive loop until a receive fails.
-void serve(const ClientSet::Client& client, std::string handshakeReply) {
-  Membership membership(client);
-  client->Start(std::move(handshakeReply));
-  for (;;) {
-    http::websocket::Received message = client->Receive();
-    if (message.error) {
-      logging::Error("[ws] !!! %v", message.error);
-      return;
-    }
-    if (message.text == ".") client->Send(".");
-  }
-}
 
 }  // namespace
 
@@ -92,29 +74,16 @@ ClientSet& clients() {
 }
 
 void WebSocketAPI(http::Context& ctx) {
-  http::HijackedConnection connection = ctx.Hijack();
-  const http::websocket::HandshakeReply reply = http::websocket::Handshake({
-      .method = ctx.Method(),
-      .target = ctx.request().target,
-      .header = [&ctx](std::string_view name) { return ctx.GetHeader(name); },
-  });
-  if (!reply.accepted) {
-    boost::system::error_code ignored;
-    boost::asio::write(connection.socket, boost::asio::buffer(reply.bytes), ignored);
-    return;
-  }
-  serve(std::make_shared<http::websocket::Connection>(std::move(connection.socket), connection.remote,
-                                                      connection.buffered, http::websocket::ConnectionLimits{},
-                                                      http::websocket::Connection::Writing::AtStart),
-        reply.bytes);
+  static const auto channel = std::make_shared<EventChannel>();
+  ctx.Upgrade(channel);
 }
 
 void Broadcast(const std::string& kind, const PayloadMap& payload) {
   logging::Info("[ws] ))) %v %v", kind, PayloadText(payload));
   const std::vector<ClientSet::Client> members = clients().Members();
   if (members.empty()) return;
-  const std::string text = Msg{kind, payload}.JSON();
-  for (const ClientSet::Client& client : members) client->Send(text);
+  const http::websocket::Message message = http::websocket::TextMessage(Msg{kind, payload}.JSON());
+  for (const ClientSet::Client& client : members) client->Send(message);
 }
 
 void onCompressStart(const task::ImagePtr& image) { Broadcast("COMPRESS_START", {{"id", image->ID()}}); }

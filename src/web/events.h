@@ -48,7 +48,8 @@ class ClientSet {
 
 ClientSet& clients();
 
-// GET "/ws": the handshake, then the connection's life on its own thread, until it ends.
+// GET "/ws": hands the request to the WebSocket layer, which joins every accepted connection to clients
+// and answers its keep-alive "." until the connection ends.
 void WebSocketAPI(http::Context& ctx);
 
 // Logs the event and queues it for every connected client; returns at once, whatever the clients do.

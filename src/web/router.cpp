@@ -7,8 +7,8 @@ namespace web {
 
 std::unique_ptr<http::Engine> Router() {
   auto engine = std::make_unique<http::Engine>();
-  engine->GET("/ws", "web.WebSocketAPI", WebSocketAPI);
-  engine->GET("/info", "web.Info", Info);
+  engine->GET("/ws", "web.WebSocketAPI", WebSocketAPI, http::RunOn::Loop);
+  engine->GET("/info", "web.Info", Info, http::RunOn::Loop);
   engine->POST("/include", "web.Include", Include);
   engine->POST("/remove", "web.Remove", Remove);
   engine->POST("/restore", "web.Restore", Restore);

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "fake_transport.h"
+#include "http/recorded_answer.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class EngineTest : public testing::Test {
   }
 
   struct Answer {
-    FakeTransport t;
+    RecordedAnswer t;
     int logged_status;
     std::vector<std::string> errors;
   };
@@ -49,14 +49,11 @@ class EngineTest : public testing::Test {
     r.query = std::move(query);
     r.body = std::move(body);
     r.headers = {{"Host", "localhost"}};
-    Answer a;
-    http::Context ctx(r, a.t);
+    http::Context ctx(r);
     testing::internal::CaptureStdout();
     engine.Handle(ctx);
     testing::internal::GetCapturedStdout();
-    a.logged_status = ctx.status();
-    a.errors = ctx.errors();
-    return a;
+    return {RecordedAnswer(ctx), ctx.status(), ctx.errors()};
   }
 
   http::Engine engine;
@@ -68,7 +65,7 @@ TEST_F(EngineTest, RoutesToHandlersWithDecodedParams) {
   EXPECT_EQ(a.t.body, R"({"id":"7","type":"a b"})");
   auto s = Run("POST", "/silent");
   EXPECT_EQ(s.t.status, 200);
-  EXPECT_EQ(s.t.heads, 1);
+  EXPECT_TRUE(s.t.written);
   EXPECT_EQ(s.t.body, "");
 }
 
@@ -125,12 +122,11 @@ TEST_F(EngineTest, RefusesForeignHostsOnlyWhileOnLoopback) {
   r.headers = {{"Host", "attacker.example"}};
   for (bool loopback : {true, false}) {
     engine.CheckHost(loopback);
-    FakeTransport t;
-    http::Context ctx(r, t);
+    http::Context ctx(r);
     testing::internal::CaptureStdout();
     engine.Handle(ctx);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(t.status, loopback ? 403 : 200);
+    EXPECT_EQ(ctx.answer().status, loopback ? 403 : 200);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "fake_transport.h"
+#include "http/recorded_answer.h"
 #include "http/http_date.h"
 #include "support/test_support.h"
 
@@ -97,11 +97,10 @@ class ServeFileTest : public testing::Test {
     r.headers = std::move(headers);
     return r;
   }
-  FakeTransport Serve(const http::Request& request, const std::string& file) {
-    FakeTransport t;
-    http::Context ctx(request, t);
+  RecordedAnswer Serve(const http::Request& request, const std::string& file) {
+    http::Context ctx(request);
     ctx.File(file);
-    return t;
+    return RecordedAnswer(ctx);
   }
   testing_support::TempDir dir;
 };

@@ -1,4 +1,4 @@
-#include "http/websocket_frame.h"
+#include "http/websocket/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,10 @@ TEST(WebsocketFrame, ServerFramesUseTheShortestLengthField) {
   }
 }
 
-TEST(WebsocketFrame, ProtocolErrorCloseFrame) { EXPECT_EQ(ProtocolErrorCloseFrame(), "\x88\x02\x03\xea"); }
+TEST(WebsocketFrame, CloseFrames) {
+  EXPECT_EQ(CloseFrame(kProtocolError), "\x88\x02\x03\xea");
+  EXPECT_EQ(CloseFrame(kGoingAway), "\x88\x02\x03\xe9");
+}
 
 }  // namespace
 }  // namespace http::websocket

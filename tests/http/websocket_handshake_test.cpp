@@ -1,4 +1,4 @@
-#include "http/websocket_handshake.h"
+#include "http/websocket/handshake.h"
 
 #include <gtest/gtest.h>
 

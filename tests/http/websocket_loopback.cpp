@@ -39,6 +39,50 @@ std::string ReadExactly(boost::asio::ip::tcp::socket& socket, std::size_t n) {
 
 }  // namespace
 
+void Recorder::OnMessage(const std::shared_ptr<http::websocket::Connection>& connection, std::string_view text) {
+  if (answerKeepAlive_ && text == ".") connection->Send(".");
+  std::scoped_lock lock(mutex_);
+  messages_.emplace_back(text);
+  changed_.notify_all();
+}
+
+void Recorder::OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error& reason) {
+  std::scoped_lock lock(mutex_);
+  reason_ = reason.message();
+  changed_.notify_all();
+}
+
+std::optional<std::string> Recorder::NextMessage() {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return !messages_.empty(); })) return std::nullopt;
+  std::string message = std::move(messages_.front());
+  messages_.pop_front();
+  return message;
+}
+
+std::string Recorder::EndReason() {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(10), [this] { return reason_.has_value(); });
+  return reason_.value_or("(still open)");
+}
+
+Loopback::Loopback(const std::string& alreadyRead, http::websocket::ConnectionLimits limits,
+                   std::shared_ptr<Recorder> recorder)
+    : recorder(std::move(recorder)),
+      connection(std::make_shared<http::websocket::Connection>(std::move(pair.server), "127.0.0.1:1", alreadyRead,
+                                                               this->recorder, limits)),
+      work_(pair.io.get_executor()),
+      loop_([this] { pair.io.run(); }) {
+  connection->Start("");
+}
+
+Loopback::~Loopback() {
+  connection->Close();
+  recorder->EndReason();
+  work_.reset();
+  loop_.join();
+}
+
 SocketPair::SocketPair() {
   boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
   client.connect(acceptor.local_endpoint());

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
-// Test helpers: a connected loopback socket pair, and the client's side of WebSocket framing written
-// independently of the server code under test.
+#include "http/websocket/connection.h"
+
+// Test helpers: a connected loopback socket pair, a server connection on it with a listener that
+// records what it reports, and the client's side of WebSocket framing written independently of the
+// server code under test.
 namespace websocket_test {
 
 // A server socket and the client socket connected to it over 127.0.0.1.
@@ -16,6 +26,42 @@ struct SocketPair {
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket server{io};
   boost::asio::ip::tcp::socket client{io};
+};
+
+// Records what a connection reports; answers "." with "." when asked to.
+class Recorder : public http::websocket::Listener {
+ public:
+  explicit Recorder(bool answerKeepAlive = false) : answerKeepAlive_(answerKeepAlive) {}
+  void OnOpen(const std::shared_ptr<http::websocket::Connection>&) override {}
+  void OnMessage(const std::shared_ptr<http::websocket::Connection>& connection, std::string_view text) override;
+  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error& reason) override;
+  // The next message, or nothing when none comes within 10 s.
+  std::optional<std::string> NextMessage();
+  // Why the connection ended, waiting up to 10 s; "(still open)" if it did not.
+  std::string EndReason();
+
+ private:
+  const bool answerKeepAlive_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> messages_;
+  std::optional<std::string> reason_;
+};
+
+// A started server connection on one end of a loopback pair, its loop on a thread of its own; the raw
+// client socket on the other end.
+struct Loopback {
+  explicit Loopback(const std::string& alreadyRead = {}, http::websocket::ConnectionLimits limits = {},
+                    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>());
+  ~Loopback();
+  SocketPair pair;
+  std::shared_ptr<Recorder> recorder;
+  std::shared_ptr<http::websocket::Connection> connection;
+  boost::asio::ip::tcp::socket& client = pair.client;
+
+ private:
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+  std::thread loop_;
 };
 
 // A client frame with FIN set, masked with a fixed key unless masked is false.

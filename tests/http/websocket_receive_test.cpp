@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
-#include "http/websocket_connection.h"
+#include "http/websocket/connection.h"
 #include "http/websocket_loopback.h"
 
 namespace http::websocket {
@@ -11,20 +10,12 @@ namespace {
 
 using websocket_test::ClientFrame;
 using websocket_test::ClientHeader;
+using websocket_test::Loopback;
 using websocket_test::ReadServerFrame;
 using websocket_test::ReadUntilClosed;
 using websocket_test::WriteAll;
 
 constexpr std::uint8_t kContinuation = 0x0, kText = 0x1, kBinary = 0x2, kClose = 0x8, kPing = 0x9, kPong = 0xA;
-
-// A server connection on one end of a loopback pair, the raw client socket on the other.
-struct Loopback {
-  explicit Loopback(const std::string& alreadyRead = {})
-      : connection(std::move(pair.server), "127.0.0.1:1", alreadyRead) {}
-  websocket_test::SocketPair pair;
-  Connection connection;
-  boost::asio::ip::tcp::socket& client = pair.client;
-};
 
 TEST(WebsocketReceive, EveryDataFrameIsOneTextMessage) {
   const std::string medium(300, 'm');   // 16-bit length
@@ -40,9 +31,7 @@ TEST(WebsocketReceive, EveryDataFrameIsOneTextMessage) {
   Loopback loop;
   for (const Case& c : cases) {
     WriteAll(loop.client, ClientFrame(c.opcode, c.payload));
-    Received received = loop.connection.Receive();
-    EXPECT_TRUE(received.error.ok()) << received.error.message();
-    EXPECT_EQ(received.text, c.payload) << int(c.opcode) << " " << c.payload.size();
+    EXPECT_EQ(loop.recorder->NextMessage(), c.payload) << int(c.opcode) << " " << c.payload.size();
   }
 }
 
@@ -52,7 +41,7 @@ TEST(WebsocketReceive, BytesReadBeforeAndFramesSharingAReadAreKept) {
   // The handshake's reader took the first frame and half of the second.
   Loopback loop(first + second.substr(0, 3));
   WriteAll(loop.client, second.substr(3) + ClientFrame(kText, "three") + ClientFrame(kText, "four"));
-  for (const char* expected : {"one", "two", "three", "four"}) EXPECT_EQ(loop.connection.Receive().text, expected);
+  for (const char* expected : {"one", "two", "three", "four"}) EXPECT_EQ(loop.recorder->NextMessage(), expected);
 }
 
 TEST(WebsocketReceive, PingIsAnsweredAndPongDropped) {
@@ -60,8 +49,8 @@ TEST(WebsocketReceive, PingIsAnsweredAndPongDropped) {
   const std::string longPing(200, 'p');
   WriteAll(loop.client, ClientFrame(kPing, "hi") + ClientFrame(kPong, "ignored") + ClientFrame(kPing, longPing) +
                             ClientFrame(kText, "after"));
-  EXPECT_EQ(loop.connection.Receive().text, "after");
-  loop.connection.Send("end");
+  EXPECT_EQ(loop.recorder->NextMessage(), "after");
+  loop.connection->Send("end");
 
   const websocket_test::ServerFrame pong = ReadServerFrame(loop.client);
   EXPECT_EQ(pong.first, 0x8A);
@@ -76,15 +65,14 @@ TEST(WebsocketReceive, PingIsAnsweredAndPongDropped) {
 TEST(WebsocketReceive, CloseFrameEndsWithoutReply) {
   Loopback loop;
   WriteAll(loop.client, ClientFrame(kClose, "\x03\xe8"));
-  EXPECT_EQ(loop.connection.Receive().error.message(), "EOF");
-  loop.connection.Close();
+  EXPECT_EQ(loop.recorder->EndReason(), "EOF");
   EXPECT_EQ(ReadUntilClosed(loop.client), "");
 }
 
 TEST(WebsocketReceive, UnmaskedFrameIsAnsweredWithProtocolErrorClose) {
   Loopback loop;
   WriteAll(loop.client, ClientFrame(kText, "bare", /*masked=*/false));
-  EXPECT_EQ(loop.connection.Receive().error.message(), "EOF");
+  EXPECT_EQ(loop.recorder->EndReason(), "EOF");
   EXPECT_EQ(ReadUntilClosed(loop.client), "\x88\x02\x03\xea");
 }
 
@@ -92,30 +80,36 @@ TEST(WebsocketReceive, OversizedAnnouncedLengthFails) {
   for (std::uint64_t length : {std::uint64_t{33554433}, std::uint64_t{1} << 63}) {
     Loopback loop;
     WriteAll(loop.client, ClientHeader(kBinary, length));
-    EXPECT_EQ(loop.connection.Receive().error.message(), "websocket: frame payload size exceeds limit") << length;
+    EXPECT_EQ(loop.recorder->EndReason(), "websocket: frame payload size exceeds limit") << length;
   }
 }
 
-TEST(WebsocketReceive, PeerLeavingFailsTheReceive) {
+TEST(WebsocketReceive, PeerLeavingEndsTheConnection) {
   const std::string frame = ClientFrame(kText, "cut short");
   const std::string cuts[] = {"", frame.substr(0, 1), frame.substr(0, 4), frame.substr(0, frame.size() - 1)};
   for (const std::string& sent : cuts) {
     Loopback loop;
     WriteAll(loop.client, sent);
     loop.client.close();
-    EXPECT_EQ(loop.connection.Receive().error.message(), "EOF") << sent.size();
+    EXPECT_EQ(loop.recorder->EndReason(), "EOF") << sent.size();
   }
 }
 
-TEST(WebsocketReceive, CloseUnblocksAWaitingReceive) {
+TEST(WebsocketReceive, CloseEndsTheConnectionOnce) {
   Loopback loop;
-  Received received;
-  std::thread receiver([&] { received = loop.connection.Receive(); });
-  loop.connection.Close();
-  loop.connection.Close();
-  receiver.join();
-  EXPECT_EQ(received.error.message(), "connection closed");
-  EXPECT_FALSE(loop.connection.Send("late"));
+  loop.connection->Close();
+  loop.connection->Close();
+  EXPECT_EQ(loop.recorder->EndReason(), "connection closed");
+  EXPECT_FALSE(loop.connection->Send("late"));
+  EXPECT_EQ(ReadUntilClosed(loop.client), "");
+}
+
+TEST(WebsocketReceive, GoingAwaySendsTheCloseFrameBehindWhatIsQueued) {
+  Loopback loop;
+  loop.connection->Send("last event");
+  loop.connection->GoingAway();
+  EXPECT_EQ(loop.recorder->EndReason(), "server going away");
+  EXPECT_EQ(ReadUntilClosed(loop.client), "\x81\x0alast event\x88\x02\x03\xe9");
 }
 
 }  // namespace

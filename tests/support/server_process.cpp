@@ -98,6 +98,9 @@ void ChildProcess::Pump(int fd, std::string* sink) {
     changed_.notify_all();
   }
   ::close(fd);
+  std::scoped_lock lock(mutex_);
+  ++streams_ended_;
+  changed_.notify_all();
 }
 
 std::string ChildProcess::WaitForLine(std::string_view needle, std::chrono::milliseconds timeout) {
@@ -144,7 +147,9 @@ int ChildProcess::Wait(std::chrono::milliseconds timeout) {
     if (std::chrono::steady_clock::now() > deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::scoped_lock lock(mutex_);
+  // What the process wrote last may still be in the pipes; a child it left running may hold them open.
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(1), [this] { return streams_ended_ == 2; });
   return status_;
 }
 

@@ -34,7 +34,8 @@ class ChildProcess {
   std::string Stdout();
   std::string Stderr();
   void Signal(int signal);
-  // Waits for the end: the exit status, or 128 + the signal that ended it; -1 on timeout.
+  // Waits for the end: the exit status, or 128 + the signal that ended it; -1 on timeout. What the
+  // process wrote is then in Stdout and Stderr.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool Running();
 
@@ -43,10 +44,11 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   int status_ = -1;
-  std::mutex mutex_;  // guards out_, err_, status_
+  std::mutex mutex_;  // guards out_, err_, status_, streams_ended_
   std::condition_variable changed_;
   std::string out_;
   std::string err_;
+  int streams_ended_ = 0;
   std::thread out_reader_;
   std::thread err_reader_;
 };

@@ -1,4 +1,4 @@
-#include "http/websocket_frame.h"
+#include "http/websocket/frame.h"
 
 namespace http::websocket {
 
@@ -78,11 +78,10 @@ std::string EncodeFrame(Opcode opcode, std::string_view payload) {
   return frame;
 }
 
-std::string ProtocolErrorCloseFrame() {
-  constexpr std::uint16_t kProtocolError = 1002;
-  std::string status;
-  AppendBigEndian(status, kProtocolError, 2);
-  return EncodeFrame(Opcode::Close, status);
+std::string CloseFrame(std::uint16_t status) {
+  std::string payload;
+  AppendBigEndian(payload, status, 2);
+  return EncodeFrame(Opcode::Close, payload);
 }
 
 }  // namespace http::websocket

@@ -1,4 +1,4 @@
-#include "http/websocket_handshake.h"
+#include "http/websocket/handshake.h"
 
 #include <openssl/evp.h>
 
@@ -6,7 +6,7 @@
 #include <cctype>
 #include <vector>
 
-#include "http/request_uri.h"
+#include "http/websocket/request_uri.h"
 #include "util/panic.h"
 
 namespace http::websocket {

@@ -47,7 +47,11 @@ const util::Error& ErrorEOF();
 // Receiving fails with this when a frame announces more than kMaxPayloadLength bytes.
 const util::Error& ErrorFrameTooLarge();
 
-// The close frame a server sends on a protocol error (status 1002).
-std::string ProtocolErrorCloseFrame();
+// Close frame statuses: the server is going away; the peer broke the protocol.
+constexpr std::uint16_t kGoingAway = 1001;
+constexpr std::uint16_t kProtocolError = 1002;
+
+// A close frame carrying status.
+std::string CloseFrame(std::uint16_t status);
 
 }  // namespace http::websocket

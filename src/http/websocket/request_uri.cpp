@@ -1,4 +1,4 @@
-#include "http/request_uri.h"
+#include "http/websocket/request_uri.h"
 
 #include <string>
 

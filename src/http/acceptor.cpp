@@ -1,0 +1,72 @@
+#include "http/acceptor.h"
+
+#include "http/connection_registry.h"
+#include "log/log.h"
+#include "util/format.h"
+
+namespace http {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// How soon to try again once an idle connection was asked to close, and when none could be.
+constexpr std::chrono::milliseconds kAfterEviction{1};
+constexpr std::chrono::milliseconds kWhenNoneIdle{50};
+
+bool OutOfResources(const boost::system::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
+         ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+}
+
+}  // namespace
+
+Acceptor::Acceptor(asio::ip::tcp::acceptor acceptor, ConnectionRegistry& registry, std::size_t max_connections,
+                   NextLoop next_loop, Accepted accepted)
+    : acceptor_(std::move(acceptor)),
+      retry_(acceptor_.get_executor()),
+      registry_(registry),
+      max_connections_(max_connections),
+      next_loop_(std::move(next_loop)),
+      accepted_(std::move(accepted)) {}
+
+void Acceptor::Close() {
+  boost::system::error_code ignored;
+  acceptor_.close(ignored);
+  retry_.cancel();
+}
+
+void Acceptor::Accept() {
+  acceptor_.async_accept(next_loop_(), [this](boost::system::error_code ec, asio::ip::tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+    if (!ec) {
+      if (registry_.size() < max_connections_ ||
+          MakeRoom(std::to_string(max_connections_) + " connections open", "the new one is turned away")) {
+        accepted_(std::move(socket));
+      }
+      return Accept();
+    }
+    if (!OutOfResources(ec)) return Accept();  // the client gave up during the handshake
+    Retry(MakeRoom("accept: " + ec.message(), "new clients wait") ? kAfterEviction : kWhenNoneIdle);
+  });
+}
+
+void Acceptor::Retry(std::chrono::milliseconds after) {
+  retry_.expires_after(after);
+  retry_.async_wait([this](boost::system::error_code ec) {
+    if (!ec && acceptor_.is_open()) Accept();
+  });
+}
+
+bool Acceptor::MakeRoom(const std::string& why, const char* otherwise) {
+  const bool evicted = registry_.EvictOldestIdle();
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_warning_ >= std::chrono::seconds(1)) {
+    last_warning_ = now;
+    logging::Warn("[http] %v: %v", why,
+                  evicted ? "closing the oldest idle connection" : util::Format("none is idle; %v", otherwise));
+  }
+  return evicted;
+}
+
+}  // namespace http

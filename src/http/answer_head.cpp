@@ -1,0 +1,76 @@
+#include "http/answer_head.h"
+
+#include <strings.h>
+
+#include <boost/beast/http/status.hpp>
+#include <charconv>
+#include <ctime>
+
+#include "http/http_date.h"
+
+namespace http {
+
+namespace {
+
+bool Named(std::string_view name, std::string_view wanted) {
+  return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), name.size()) == 0;
+}
+
+bool EngineHeader(std::string_view name) {
+  return Named(name, "Date") || Named(name, "Content-Length") || Named(name, "Connection");
+}
+
+void AppendNumber(std::string& out, uint64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void AppendHeader(std::string& out, std::string_view name, std::string_view value) {
+  out.append(name);
+  out.append(": ");
+  out.append(value);
+  out.append("\r\n");
+}
+
+}  // namespace
+
+std::string AnswerHead(const Answer& answer, int version, bool keep_alive, std::string_view date) {
+  namespace bhttp = boost::beast::http;
+  const auto status = static_cast<unsigned>(answer.status);
+  std::string head;
+  head.reserve(160);
+  head.append("HTTP/");
+  AppendNumber(head, static_cast<uint64_t>(version / 10));
+  head += '.';
+  AppendNumber(head, static_cast<uint64_t>(version % 10));
+  head += ' ';
+  AppendNumber(head, status);
+  head += ' ';
+  head.append(bhttp::obsolete_reason(bhttp::int_to_status(status)));
+  head.append("\r\n");
+  for (const auto& [name, value] : answer.headers)
+    if (!EngineHeader(name)) AppendHeader(head, name, value);
+  AppendHeader(head, "Date", date);
+  if (status >= 200 && status != 204 && status != 304) {
+    head.append("Content-Length: ");
+    AppendNumber(head, answer.content_length);
+    head.append("\r\n");
+  }
+  if (version < 11 && keep_alive) AppendHeader(head, "Connection", "keep-alive");
+  if (version >= 11 && !keep_alive) AppendHeader(head, "Connection", "close");
+  head.append("\r\n");
+  return head;
+}
+
+const std::string& CurrentHttpDate() {
+  thread_local std::time_t cached_second = -1;
+  thread_local std::string cached_text;
+  const std::time_t now = std::time(nullptr);
+  if (now != cached_second) {
+    cached_text = FormatHttpDate(now);
+    cached_second = now;
+  }
+  return cached_text;
+}
+
+}  // namespace http

@@ -1,0 +1,381 @@
+#include "http/connection.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/error.hpp>
+#include <vector>
+
+#include "http/answer_head.h"
+#include "http/connection_registry.h"
+#include "http/duration.h"
+#include "http/endpoint.h"
+#include "http/engine.h"
+#include "http/request_parser.h"
+#include "http/send_file.h"
+#include "http/url.h"
+#include "http/websocket/connection.h"
+#include "log/log.h"
+
+namespace http {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr std::size_t kReadChunk = 64 << 10;
+// Requests answered in a row without returning to the loop, so a pipelining client cannot grow the stack.
+constexpr int kMaxDepth = 8;
+
+// Where each I/O thread reads into; what is left unparsed moves to the connection, so an idle
+// connection holds no buffer.
+std::vector<char>& ReadScratch() {
+  thread_local std::vector<char> scratch(kReadChunk);
+  return scratch;
+}
+
+}  // namespace
+
+Connection::Connection(tcp::socket socket, ConnectionServices services)
+    : socket_(std::move(socket)), executor_(socket_.get_executor()), services_(services) {}
+
+Connection::~Connection() { services_.registry.Remove(*this); }
+
+void Connection::Start() {
+  asio::post(executor_, [self = shared_from_this()] {
+    boost::system::error_code ec;
+    self->socket_.set_option(tcp::no_delay(true), ec);
+    self->socket_.non_blocking(true, ec);
+    const tcp::endpoint peer = self->socket_.remote_endpoint(ec);
+    if (!ec) self->remote_ = EndpointText(peer);
+    self->BeginRequest(true);
+  });
+}
+
+void Connection::SetPhase(Phase phase, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = timeout.count() > 0 ? Clock::now() + timeout : Clock::time_point::max();
+  deadline_.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
+  phase_.store(phase, std::memory_order_relaxed);
+}
+
+// A fresh connection gets the head time-out for its first request; a kept-alive one the idle time-out
+// until the next request's first byte.
+void Connection::BeginRequest(bool fresh) {
+  parser_ = std::make_unique<RequestParser>(services_.limits.head_limit, services_.limits.body_limit);
+  ctx_.reset();
+  request_ = Request{};
+  idle_since_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  SetPhase(Phase::Idle, fresh ? services_.limits.head_timeout : services_.limits.idle_timeout);
+  if (pending_.empty()) return Read();
+  SetPhase(Phase::Head, services_.limits.head_timeout);
+  Parse(pending_);
+}
+
+void Connection::Read() {
+  std::vector<char>& scratch = ReadScratch();
+  boost::system::error_code ec;
+  const std::size_t n = socket_.read_some(asio::buffer(scratch), ec);
+  if (ec == asio::error::would_block) return WaitReadable();
+  if (ec) return ReadFailed(ec);
+  Received(std::string_view(scratch.data(), n));
+}
+
+// Waits without a buffer; a read that found nothing comes first, so no readiness is missed.
+void Connection::WaitReadable() {
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](boost::system::error_code ec) {
+    self->depth_ = 0;
+    if (self->phase() == Phase::Closed) return;
+    if (ec) return self->ReadFailed(ec);
+    self->Read();
+  });
+}
+
+void Connection::ReadFailed(const boost::system::error_code& ec) {
+  if (!parser_->got_some()) return CloseSocket(tcp::socket::shutdown_send);
+  boost::system::error_code eof_ec;
+  if (ec == asio::error::eof) {
+    parser_->put_eof(eof_ec);
+    if (!eof_ec) return Dispatch();
+  }
+  Unreadable(eof_ec ? eof_ec : ec);
+}
+
+void Connection::Received(std::string_view bytes) {
+  if (phase() == Phase::Idle) SetPhase(Phase::Head, services_.limits.head_timeout);
+  if (phase() == Phase::Body) SetPhase(Phase::Body, services_.limits.body_timeout);
+  if (pending_.empty()) return Parse(bytes);
+  pending_.append(bytes);
+  Parse(pending_);
+}
+
+// Feeds the parser; an incomplete head is presented again whole with the bytes that follow.
+void Connection::Parse(std::string_view bytes) {
+  while (!parser_->is_done() && !bytes.empty()) {
+    const bool had_head = parser_->is_header_done();
+    boost::system::error_code ec;
+    const std::size_t used = parser_->put(asio::buffer(bytes.data(), bytes.size()), ec);
+    bytes.remove_prefix(used);
+    if (ec == bhttp::error::need_more) break;
+    if (ec) return Unreadable(ec);
+    if (!had_head && parser_->is_header_done()) {
+      if (!parser_->is_done()) SetPhase(Phase::Body, services_.limits.body_timeout);
+      if (parser_->ExpectsContinue()) {
+        Keep(bytes);
+        head_ = "HTTP/1.1 100 Continue\r\n\r\n";
+        return Write(Then::GoOnReading);
+      }
+    }
+  }
+  Keep(bytes);
+  if (parser_->is_done()) return Dispatch();
+  Read();
+}
+
+void Connection::Keep(std::string_view unparsed) {
+  const bool inside = !pending_.empty() && unparsed.data() >= pending_.data() &&
+                      unparsed.data() <= pending_.data() + pending_.size();
+  if (inside) {
+    pending_.erase(0, static_cast<std::size_t>(unparsed.data() - pending_.data()));
+  } else {
+    pending_.assign(unparsed);
+  }
+}
+
+void Connection::Dispatch() {
+  SetPhase(Phase::Handler, {});
+  keep_alive_ = parser_->keep_alive();
+  request_ = std::move(parser_->request());
+  request_.remote = remote_;
+  Target target = SplitTarget(request_.target);
+  request_.query = std::move(target.query);
+  ctx_ = std::make_unique<Context>(request_);
+  std::optional<std::string> decoded = PathUnescape(target.path);
+  if (!decoded) {
+    request_.path = target.path;
+    ctx_->AbortWithError(400, util::Error::New("invalid URL escape in " + target.path));
+    services_.engine.Log(*ctx_);
+    return WriteAnswer();
+  }
+  request_.path = std::move(*decoded);
+  const Router::Route* route = services_.engine.Route(*ctx_);
+  if (!route) return WriteAnswer();
+  if (route->run_on == RunOn::Loop) {
+    services_.engine.Run(*ctx_, *route);
+    return Answered();
+  }
+  asio::post(services_.handlers, [self = shared_from_this(), route] {
+    self->services_.engine.Run(*self->ctx_, *route);
+    asio::post(self->executor_, [self] {
+      self->depth_ = 0;
+      self->Answered();
+    });
+  });
+}
+
+// A request that could not be read whole: answer what can be answered and log it; then close.
+void Connection::Unreadable(const boost::system::error_code& ec) {
+  SetPhase(Phase::Handler, {});
+  request_ = parser_->is_header_done() ? std::move(parser_->request()) : Request{};
+  request_.remote = remote_;
+  request_.path = SplitTarget(request_.target).path;
+  request_.version = 11;
+  keep_alive_ = false;
+  pending_.clear();
+  const int status = ec == bhttp::error::header_limit ? 431 : ec == bhttp::error::body_limit ? 413 : 400;
+  ctx_ = std::make_unique<Context>(request_);
+  ctx_->AbortWithError(status, util::Error::New(ec.message()));
+  services_.engine.Log(*ctx_);
+  WriteAnswer();
+}
+
+void Connection::Answered() {
+  if (phase() == Phase::Closed) return;
+  if (const WebSocketUpgrade* upgrade = ctx_->upgrade()) return StartWebSocket(*upgrade);
+  WriteAnswer();
+}
+
+void Connection::WriteAnswer() {
+  answer_ = ctx_->TakeAnswer();
+  head_ = AnswerHead(answer_, request_.version, keep_alive_ && !closing_, CurrentHttpDate());
+  // The answer to HEAD carries its head alone, whatever the handler wrote.
+  if (request_.method == "HEAD") {
+    answer_.body.clear();
+    answer_.file.reset();
+  }
+  Write(Then::NextRequest);
+}
+
+void Connection::StartWebSocket(const WebSocketUpgrade& upgrade) {
+  if (!upgrade.accepted) {
+    head_ = upgrade.reply;
+    return Write(Then::CloseAndLog);
+  }
+  SetPhase(Phase::WebSocket, {});
+  websocket_ = std::make_shared<websocket::Connection>(std::move(socket_), remote_, std::exchange(pending_, {}),
+                                                       upgrade.listener, services_.limits.websocket);
+  websocket_->Start(upgrade.reply, [self = shared_from_this()] {
+    asio::post(self->executor_, [self] { self->WebSocketEnded(); });
+  });
+}
+
+// The request log line of a WebSocket shows the whole life of the connection.
+void Connection::WebSocketEnded() {
+  websocket_.reset();
+  SetPhase(Phase::Closed, {});
+  services_.registry.Remove(*this);
+  services_.engine.Log(*ctx_);
+}
+
+// Writes head_, then the answer's body parts.
+void Connection::Write(Then then) {
+  then_ = then;
+  unwritten_.assign(1, asio::buffer(head_));
+  next_part_ = 0;
+  file_sent_ = 0;
+  SetPhase(then == Then::GoOnReading ? phase() : Phase::Answer, services_.limits.answer_timeout);
+  WriteMore();
+}
+
+void Connection::WriteMore() {
+  for (;;) {
+    if (unwritten_.empty()) {
+      if (next_part_ == answer_.body.size()) return WriteDone();
+      if (const auto* bytes = std::get_if<std::string>(&answer_.body[next_part_])) {
+        // Text parts in a row go out in one gathered write.
+        while (next_part_ < answer_.body.size() && (bytes = std::get_if<std::string>(&answer_.body[next_part_]))) {
+          unwritten_.emplace_back(asio::buffer(*bytes));
+          ++next_part_;
+        }
+      } else if (!SendFilePart()) {
+        return;
+      }
+      continue;
+    }
+    boost::system::error_code ec;
+    std::size_t n = socket_.write_some(unwritten_, ec);
+    if (ec == asio::error::would_block) return WaitWritable();
+    // The peer left: the request is logged already; nothing more can be said to it.
+    if (ec) return CloseSocket(tcp::socket::shutdown_send);
+    SetPhase(phase(), services_.limits.answer_timeout);
+    auto first = unwritten_.begin();
+    while (first != unwritten_.end() && n >= first->size()) n -= (first++)->size();
+    unwritten_.erase(unwritten_.begin(), first);
+    if (!unwritten_.empty()) unwritten_.front() += n;
+  }
+}
+
+// True when the file part is out; false when waiting for the socket or failed.
+bool Connection::SendFilePart() {
+  const FileRange& range = std::get<FileRange>(answer_.body[next_part_]);
+  const SendFileResult result = SendFile(socket_.native_handle(), answer_.file->descriptor(),
+                                         range.offset + file_sent_, range.length - file_sent_);
+  file_sent_ += result.sent;
+  if (result.sent > 0) SetPhase(phase(), services_.limits.answer_timeout);
+  if (result.error) {
+    CloseSocket(tcp::socket::shutdown_send);
+    return false;
+  }
+  if (file_sent_ == range.length) {
+    ++next_part_;
+    file_sent_ = 0;
+    return true;
+  }
+  WaitWritable();
+  return false;
+}
+
+void Connection::WaitWritable() {
+  socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
+    self->depth_ = 0;
+    if (self->phase() == Phase::Closed) return;
+    if (ec) return self->CloseSocket(tcp::socket::shutdown_send);
+    self->WriteMore();
+  });
+}
+
+void Connection::WriteDone() {
+  answer_ = Answer{};
+  unwritten_.clear();
+  switch (then_) {
+    case Then::GoOnReading:
+      if (parser_->is_done()) return Dispatch();
+      if (!pending_.empty()) return Parse(pending_);
+      return Read();
+    case Then::CloseAndLog:
+      CloseSocket(tcp::socket::shutdown_both);
+      return services_.engine.Log(*ctx_);
+    case Then::NextRequest:
+      break;
+  }
+  if (!keep_alive_ || closing_) return CloseSocket(tcp::socket::shutdown_send);
+  if (++depth_ < kMaxDepth) return BeginRequest(false);
+  depth_ = 0;
+  asio::post(executor_, [self = shared_from_this()] { self->BeginRequest(false); });
+}
+
+void Connection::CloseSocket(asio::socket_base::shutdown_type how) {
+  if (phase() == Phase::Closed) return;
+  SetPhase(Phase::Closed, {});
+  boost::system::error_code ignored;
+  socket_.shutdown(how, ignored);
+  socket_.close(ignored);
+  answer_ = Answer{};
+  services_.registry.Remove(*this);
+}
+
+// The registry may call these while the last owner lets the connection go.
+void Connection::Evict() {
+  auto self = weak_from_this().lock();
+  if (!self) return;
+  evicting_.store(true, std::memory_order_relaxed);
+  asio::post(executor_, [self] {
+    if (self->phase() == Phase::Idle) self->CloseSocket(tcp::socket::shutdown_send);
+    self->evicting_.store(false, std::memory_order_relaxed);
+  });
+}
+
+void Connection::TimeOut() {
+  auto self = weak_from_this().lock();
+  if (!self) return;
+  asio::post(executor_, [self] { self->TimedOut(); });
+}
+
+void Connection::TimedOut() {
+  if (Clock::now() < deadline()) return;
+  const char* what = nullptr;
+  std::chrono::milliseconds limit{};
+  switch (phase()) {
+    case Phase::Idle: return CloseSocket(tcp::socket::shutdown_send);
+    case Phase::Head: what = "request head not complete within %v"; limit = services_.limits.head_timeout; break;
+    case Phase::Body: what = "request body made no progress for %v"; limit = services_.limits.body_timeout; break;
+    case Phase::Answer: what = "answer made no progress for %v"; limit = services_.limits.answer_timeout; break;
+    default: return;
+  }
+  logging::Warn("[http] %v closed: %v", remote_, util::Format(what, FormatDuration(limit)));
+  CloseSocket(tcp::socket::shutdown_send);
+}
+
+void Connection::Shutdown() {
+  auto self = weak_from_this().lock();
+  if (!self) return;
+  asio::post(executor_, [self] {
+    switch (self->phase()) {
+      case Phase::Idle:
+      case Phase::Head:
+      case Phase::Body: return self->CloseSocket(tcp::socket::shutdown_send);
+      case Phase::WebSocket: return self->websocket_->GoingAway();
+      default: self->closing_ = true;
+    }
+  });
+}
+
+void Connection::Close() {
+  auto self = weak_from_this().lock();
+  if (!self) return;
+  asio::post(executor_, [self] {
+    if (self->phase() == Phase::WebSocket) return self->websocket_->Close();
+    self->CloseSocket(tcp::socket::shutdown_both);
+  });
+}
+
+}  // namespace http

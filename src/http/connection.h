@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/answer.h"
+#include "http/context.h"
+#include "http/limits.h"
+#include "http/request.h"
+
+namespace http {
+
+class ConnectionRegistry;
+class Engine;
+class RequestParser;
+struct WebSocketUpgrade;
+namespace websocket {
+class Connection;
+}
+
+// What every connection of a server shares.
+struct ConnectionServices {
+  const Engine& engine;
+  boost::asio::thread_pool& handlers;
+  ConnectionRegistry& registry;
+  const Limits& limits;
+};
+
+// One accepted HTTP connection, driven by its socket's event loop: it reads a request, has it handled
+// (cheap routes on the loop, the rest on the handler pool), writes the answer, and goes on with the next
+// request while the connection is kept alive; or it hands the socket to a WebSocket connection. Every
+// phase but the handler's and the WebSocket's has a deadline. Everything runs on the loop's thread,
+// except the calls marked "any thread".
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Phase { Idle, Head, Body, Handler, Answer, WebSocket, Closed };
+
+  Connection(boost::asio::ip::tcp::socket socket, ConnectionServices services);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Any thread: starts serving on the connection's loop.
+  void Start();
+
+  // Any thread: what the registry reads to time out and evict.
+  Phase phase() const { return phase_.load(std::memory_order_relaxed); }
+  Clock::time_point deadline() const { return Clock::time_point(Clock::duration(deadline_.load(std::memory_order_relaxed))); }
+  Clock::time_point idle_since() const { return Clock::time_point(Clock::duration(idle_since_.load(std::memory_order_relaxed))); }
+  bool evicting() const { return evicting_.load(std::memory_order_relaxed); }
+
+  // Any thread: each posts to the loop, where it acts only if it still applies.
+  void Evict();     // closes the connection if it is still idle; evicting() until then
+  void TimeOut();   // closes the connection if its deadline passed
+  void Shutdown();  // the server stops: closes it once no answer is under way; a WebSocket goes away
+  void Close();     // closes it now, whatever it does
+
+ private:
+  // What comes once the bytes being written are out.
+  enum class Then { NextRequest, GoOnReading, CloseAndLog };
+
+  void SetPhase(Phase phase, std::chrono::milliseconds timeout);
+  void BeginRequest(bool fresh);
+  void Read();
+  void WaitReadable();
+  void ReadFailed(const boost::system::error_code& ec);
+  void Received(std::string_view bytes);
+  void Parse(std::string_view bytes);
+  void Keep(std::string_view unparsed);
+  void Dispatch();
+  void Unreadable(const boost::system::error_code& ec);
+  void Answered();
+  void WriteAnswer();
+  void StartWebSocket(const WebSocketUpgrade& upgrade);
+  void WebSocketEnded();
+  void Write(Then then);
+  void WriteMore();
+  bool SendFilePart();
+  void WaitWritable();
+  void WriteDone();
+  void CloseSocket(boost::asio::socket_base::shutdown_type how);
+  void TimedOut();
+
+  boost::asio::ip::tcp::socket socket_;
+  const boost::asio::any_io_executor executor_;
+  const ConnectionServices services_;
+  std::string remote_;
+
+  std::atomic<Phase> phase_{Phase::Idle};
+  std::atomic<Clock::rep> deadline_{0};
+  std::atomic<Clock::rep> idle_since_{0};
+  std::atomic<bool> evicting_{false};
+
+  // Loop only (and the handler's thread while the phase is Handler).
+  std::string pending_;  // bytes read but not yet parsed
+  std::unique_ptr<RequestParser> parser_;
+  Request request_;
+  std::unique_ptr<Context> ctx_;
+  bool keep_alive_ = false;
+  bool closing_ = false;  // the server stops: no further request
+  int depth_ = 0;         // requests answered without returning to the loop
+
+  Answer answer_;  // being written
+  std::string head_;
+  std::vector<boost::asio::const_buffer> unwritten_;
+  std::size_t next_part_ = 0;
+  uint64_t file_sent_ = 0;
+  Then then_ = Then::NextRequest;
+
+  std::shared_ptr<websocket::Connection> websocket_;
+};
+
+}  // namespace http

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <unordered_set>
+
+namespace http {
+
+class Connection;
+
+// The open connections of a server, for what concerns them all: the cap, time-outs, eviction of idle
+// ones and the server's stop. Any thread may call it; connections remove themselves when they close.
+// It asks connections to act only by posting to their loops.
+class ConnectionRegistry {
+ public:
+  void Add(Connection& connection);
+  // Idempotent.
+  void Remove(Connection& connection);
+  std::size_t size() const { return size_.load(std::memory_order_relaxed); }
+
+  // Asks the connection idle the longest to close; false when none is idle.
+  bool EvictOldestIdle();
+  // Asks every connection past its deadline to time out.
+  void Sweep();
+  // The server stops: idle connections close, answers under way finish first, WebSockets go away.
+  void ShutdownAll();
+  // Closes every connection now.
+  void CloseAll();
+  // True when every connection is gone before deadline.
+  bool WaitUntilEmpty(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable emptied_;
+  std::unordered_set<Connection*> members_;  // guarded by mutex_
+  std::atomic<std::size_t> size_{0};
+};
+
+}  // namespace http

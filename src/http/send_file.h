@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "util/error.h"
+
+// Copying a file range to a non-blocking socket in the kernel. The platform half lives in
+// send_file_<platform>.cpp.
+namespace http {
+
+struct SendFileResult {
+  uint64_t sent = 0;         // bytes that went out
+  bool would_block = false;  // the socket took all it could; wait until it is writable
+  util::Error error;
+};
+
+// Sends up to length bytes of file from offset on socket without blocking.
+[[nodiscard]] SendFileResult SendFile(int socket, int file, uint64_t offset, uint64_t length);
+
+}  // namespace http

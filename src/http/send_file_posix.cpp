@@ -1,0 +1,31 @@
+#include <sys/sendfile.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "http/send_file.h"
+
+namespace http {
+
+SendFileResult SendFile(int socket, int file, uint64_t offset, uint64_t length) {
+  SendFileResult result;
+  off_t at = static_cast<off_t>(offset);
+  while (result.sent < length) {
+    const ssize_t n = ::sendfile(socket, file, &at, std::min<uint64_t>(length - result.sent, 1u << 30));
+    if (n > 0) {
+      result.sent += static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      result.would_block = true;
+    } else {
+      // 0 bytes: the file is shorter than announced; the answer cannot be completed.
+      result.error = n == 0 ? util::Error::New("file shrank while being sent") : util::ErrnoError(errno);
+    }
+    break;
+  }
+  return result;
+}
+
+}  // namespace http

@@ -1,0 +1,47 @@
+#include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+
+#include "util/process.h"
+
+namespace util {
+
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+Error RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return ErrnoError(errno);
+  if (limit.rlim_cur == limit.rlim_max) return {};
+  limit.rlim_cur = limit.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return ErrnoError(errno);
+  return {};
+}
+
+void BlockStopSignals() {
+  const sigset_t set = StopSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+std::string WaitForStopSignal() {
+  const sigset_t set = StopSignals();
+  int received = 0;
+  while (::sigwait(&set, &received) != 0) {
+  }
+  return ::strsignal(received);
+}
+
+}  // namespace util
