@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -39,17 +38,6 @@ bool Receive(int port, int events) {
   return true;
 }
 
-void WaitUntilListening(int port) {
-  for (;;) {
-    try {
-      testing_support::WsClient probe(port);
-      return;
-    } catch (const std::exception&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,10 +51,12 @@ int main(int argc, char** argv) {
   const int workers = argc > 4 ? std::atoi(argv[4]) : static_cast<int>(std::thread::hardware_concurrency()) + 1;
 
   http::Engine engine;
-  engine.GET("/ws", "web.WebSocketAPI", web::WebSocketAPI);
-  std::thread([&engine, port] { http::Serve(engine, "127.0.0.1:" + std::to_string(port)); }).detach();
-
-  WaitUntilListening(port);
+  engine.GET("/ws", "web.WebSocketAPI", web::WebSocketAPI, http::RunOn::Loop);
+  http::Server server(engine);
+  if (util::Error err = server.Start({"127.0.0.1", port})) {
+    std::fprintf(stderr, "%s\n", err.message().c_str());
+    return 2;
+  }
 
   std::atomic<int> complete{0};
   std::vector<std::thread> readers;

@@ -1,8 +1,8 @@
 #include "http/connection.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/http/error.hpp>
-#include <vector>
 
 #include "http/answer_head.h"
 #include "http/connection_registry.h"
@@ -23,16 +23,12 @@ namespace asio = boost::asio;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-constexpr std::size_t kReadChunk = 64 << 10;
+// How much a read takes at most: small while heads come, so an idle connection holds little; more
+// for a body.
+constexpr std::size_t kHeadChunk = 2 << 10;
+constexpr std::size_t kBodyChunk = 64 << 10;
 // Requests answered in a row without returning to the loop, so a pipelining client cannot grow the stack.
 constexpr int kMaxDepth = 8;
-
-// Where each I/O thread reads into; what is left unparsed moves to the connection, so an idle
-// connection holds no buffer.
-std::vector<char>& ReadScratch() {
-  thread_local std::vector<char> scratch(kReadChunk);
-  return scratch;
-}
 
 }  // namespace
 
@@ -66,27 +62,25 @@ void Connection::BeginRequest(bool fresh) {
   request_ = Request{};
   idle_since_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   SetPhase(Phase::Idle, fresh ? services_.limits.head_timeout : services_.limits.idle_timeout);
-  if (pending_.empty()) return Read();
+  if (buffer_.size() == 0) {
+    // A large body's memory goes back before the connection idles.
+    if (buffer_.capacity() > kBodyChunk) buffer_.shrink_to_fit();
+    return Read();
+  }
   SetPhase(Phase::Head, services_.limits.head_timeout);
-  Parse(pending_);
+  Parse();
 }
 
+// Asio reads at once when bytes may be there, and otherwise waits for them.
 void Connection::Read() {
-  std::vector<char>& scratch = ReadScratch();
-  boost::system::error_code ec;
-  const std::size_t n = socket_.read_some(asio::buffer(scratch), ec);
-  if (ec == asio::error::would_block) return WaitReadable();
-  if (ec) return ReadFailed(ec);
-  Received(std::string_view(scratch.data(), n));
-}
-
-// Waits without a buffer; a read that found nothing comes first, so no readiness is missed.
-void Connection::WaitReadable() {
-  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](boost::system::error_code ec) {
+  const std::size_t chunk = phase() == Phase::Body ? kBodyChunk : kHeadChunk;
+  socket_.async_read_some(buffer_.prepare(chunk), [self = shared_from_this()](boost::system::error_code ec,
+                                                                              std::size_t n) {
     self->depth_ = 0;
     if (self->phase() == Phase::Closed) return;
     if (ec) return self->ReadFailed(ec);
-    self->Read();
+    self->buffer_.commit(n);
+    self->Received();
   });
 }
 
@@ -100,45 +94,31 @@ void Connection::ReadFailed(const boost::system::error_code& ec) {
   Unreadable(eof_ec ? eof_ec : ec);
 }
 
-void Connection::Received(std::string_view bytes) {
+void Connection::Received() {
   if (phase() == Phase::Idle) SetPhase(Phase::Head, services_.limits.head_timeout);
   if (phase() == Phase::Body) SetPhase(Phase::Body, services_.limits.body_timeout);
-  if (pending_.empty()) return Parse(bytes);
-  pending_.append(bytes);
-  Parse(pending_);
+  Parse();
 }
 
-// Feeds the parser; an incomplete head is presented again whole with the bytes that follow.
-void Connection::Parse(std::string_view bytes) {
-  while (!parser_->is_done() && !bytes.empty()) {
+// Feeds the parser from the buffer; an incomplete head stays there and is presented again whole with the
+// bytes that follow.
+void Connection::Parse() {
+  while (!parser_->is_done() && buffer_.size() > 0) {
     const bool had_head = parser_->is_header_done();
     boost::system::error_code ec;
-    const std::size_t used = parser_->put(asio::buffer(bytes.data(), bytes.size()), ec);
-    bytes.remove_prefix(used);
+    buffer_.consume(parser_->put(buffer_.data(), ec));
     if (ec == bhttp::error::need_more) break;
     if (ec) return Unreadable(ec);
     if (!had_head && parser_->is_header_done()) {
       if (!parser_->is_done()) SetPhase(Phase::Body, services_.limits.body_timeout);
       if (parser_->ExpectsContinue()) {
-        Keep(bytes);
         head_ = "HTTP/1.1 100 Continue\r\n\r\n";
         return Write(Then::GoOnReading);
       }
     }
   }
-  Keep(bytes);
   if (parser_->is_done()) return Dispatch();
   Read();
-}
-
-void Connection::Keep(std::string_view unparsed) {
-  const bool inside = !pending_.empty() && unparsed.data() >= pending_.data() &&
-                      unparsed.data() <= pending_.data() + pending_.size();
-  if (inside) {
-    pending_.erase(0, static_cast<std::size_t>(unparsed.data() - pending_.data()));
-  } else {
-    pending_.assign(unparsed);
-  }
 }
 
 void Connection::Dispatch() {
@@ -180,7 +160,7 @@ void Connection::Unreadable(const boost::system::error_code& ec) {
   request_.path = SplitTarget(request_.target).path;
   request_.version = 11;
   keep_alive_ = false;
-  pending_.clear();
+  buffer_.clear();
   const int status = ec == bhttp::error::header_limit ? 431 : ec == bhttp::error::body_limit ? 413 : 400;
   ctx_ = std::make_unique<Context>(request_);
   ctx_->AbortWithError(status, util::Error::New(ec.message()));
@@ -211,8 +191,11 @@ void Connection::StartWebSocket(const WebSocketUpgrade& upgrade) {
     return Write(Then::CloseAndLog);
   }
   SetPhase(Phase::WebSocket, {});
-  websocket_ = std::make_shared<websocket::Connection>(std::move(socket_), remote_, std::exchange(pending_, {}),
+  websocket_ = std::make_shared<websocket::Connection>(std::move(socket_), remote_,
+                                                       boost::beast::buffers_to_string(buffer_.data()),
                                                        upgrade.listener, services_.limits.websocket);
+  buffer_.clear();
+  buffer_.shrink_to_fit();
   websocket_->Start(upgrade.reply, [self = shared_from_this()] {
     asio::post(self->executor_, [self] { self->WebSocketEnded(); });
   });
@@ -238,17 +221,15 @@ void Connection::Write(Then then) {
 
 void Connection::WriteMore() {
   for (;;) {
+    // Text parts go out with what waits before them, in one gathered write.
+    const std::string* bytes;
+    while (next_part_ < answer_.body.size() && (bytes = std::get_if<std::string>(&answer_.body[next_part_]))) {
+      unwritten_.emplace_back(asio::buffer(*bytes));
+      ++next_part_;
+    }
     if (unwritten_.empty()) {
       if (next_part_ == answer_.body.size()) return WriteDone();
-      if (const auto* bytes = std::get_if<std::string>(&answer_.body[next_part_])) {
-        // Text parts in a row go out in one gathered write.
-        while (next_part_ < answer_.body.size() && (bytes = std::get_if<std::string>(&answer_.body[next_part_]))) {
-          unwritten_.emplace_back(asio::buffer(*bytes));
-          ++next_part_;
-        }
-      } else if (!SendFilePart()) {
-        return;
-      }
+      if (!SendFilePart()) return;
       continue;
     }
     boost::system::error_code ec;
@@ -298,9 +279,7 @@ void Connection::WriteDone() {
   unwritten_.clear();
   switch (then_) {
     case Then::GoOnReading:
-      if (parser_->is_done()) return Dispatch();
-      if (!pending_.empty()) return Parse(pending_);
-      return Read();
+      return Parse();
     case Then::CloseAndLog:
       CloseSocket(tcp::socket::shutdown_both);
       return services_.engine.Log(*ctx_);

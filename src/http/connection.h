@@ -3,6 +3,7 @@
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -70,11 +71,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void SetPhase(Phase phase, std::chrono::milliseconds timeout);
   void BeginRequest(bool fresh);
   void Read();
-  void WaitReadable();
   void ReadFailed(const boost::system::error_code& ec);
-  void Received(std::string_view bytes);
-  void Parse(std::string_view bytes);
-  void Keep(std::string_view unparsed);
+  void Received();
+  void Parse();
   void Dispatch();
   void Unreadable(const boost::system::error_code& ec);
   void Answered();
@@ -100,7 +99,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::atomic<bool> evicting_{false};
 
   // Loop only (and the handler's thread while the phase is Handler).
-  std::string pending_;  // bytes read but not yet parsed
+  boost::beast::flat_buffer buffer_;  // bytes read but not yet parsed
   std::unique_ptr<RequestParser> parser_;
   Request request_;
   std::unique_ptr<Context> ctx_;

@@ -6,7 +6,7 @@
 #include "http/recovery.h"
 #include "http/request_log.h"
 #include "http/url.h"
-#include "log/log.h"
+#include "util/console.h"
 #include "util/format.h"
 
 namespace http {
@@ -105,7 +105,8 @@ void Engine::Log(const Context& ctx) const {
   entry.method = ctx.Method();
   entry.path = ctx.Path();
   entry.errors = ctx.errors();
-  logging::WriteRaw(FormatRequestLog(entry, RequestLogColours()));
+  // One write of the whole text, without the application log's lock.
+  util::WriteStdout(FormatRequestLog(entry, RequestLogColours()));
 }
 
 }  // namespace http
