@@ -162,11 +162,20 @@ ServerProcess::Launch ServerProcess::WithPort(std::vector<std::string> args) {
   return {args, port};
 }
 
-ServerProcess::ServerProcess(std::vector<std::string> args, const EnvVars& env)
-    : ServerProcess(Launched{}, WithPort(std::move(args)), env) {}
+ServerProcess::ServerProcess(std::vector<std::string> args, const EnvVars& env, const std::vector<std::string>& launcher)
+    : ServerProcess(Launched{}, WithPort(std::move(args)), env, launcher) {}
 
-ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env)
-    : ChildProcess(ZORV_BINARY, launch.args, env), port_(launch.port) {
+ServerProcess::Launch ServerProcess::Behind(const std::vector<std::string>& launcher, Launch launch) {
+  if (launcher.empty()) return launch;
+  std::vector<std::string> args(launcher.begin() + 1, launcher.end());
+  args.push_back(ZORV_BINARY);
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  return {args, launch.port};
+}
+
+ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env, const std::vector<std::string>& launcher)
+    : ChildProcess(launcher.empty() ? ZORV_BINARY : launcher.front(), Behind(launcher, launch).args, env),
+      port_(launch.port) {
   if (port_ == 0) return;  // the OS picks the port; nothing to wait on
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (Running() && std::chrono::steady_clock::now() < deadline) {

@@ -53,10 +53,12 @@ class ChildProcess {
   std::thread err_reader_;
 };
 
-// The zorv binary on a free port (unless args name -port): waits until it accepts connections.
+// The zorv binary on a free port (unless args name -port): waits until it accepts connections. A
+// launcher, such as {"/usr/bin/prlimit", "--nofile=1024:1024"}, runs the binary.
 class ServerProcess : public ChildProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> args = {}, const EnvVars& env = {});
+  explicit ServerProcess(std::vector<std::string> args = {}, const EnvVars& env = {},
+                         const std::vector<std::string>& launcher = {});
   int port() const { return port_; }
 
  private:
@@ -65,8 +67,10 @@ class ServerProcess : public ChildProcess {
     int port;
   };
   static Launch WithPort(std::vector<std::string> args);
+  // The launcher's arguments, the binary, then the binary's arguments.
+  static Launch Behind(const std::vector<std::string>& launcher, Launch launch);
   struct Launched {};
-  ServerProcess(Launched, Launch launch, const EnvVars& env);
+  ServerProcess(Launched, Launch launch, const EnvVars& env, const std::vector<std::string>& launcher);
   int port_;
 };
 

@@ -1,0 +1,102 @@
+// The built server under many connections and stopped by a signal.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "e2e/web_support.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing_support::FakeImage;
+using testing_support::ImageServer;
+using testing_support::ReadFile;
+using testing_support::ServerProcess;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using testing_support::WsClient;
+
+// An open TCP connection to 127.0.0.1:port that sends nothing.
+int ConnectSilently(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(E2eServerLimits, ANewClientGetsInWhileIdleConnectionsExhaustTheDescriptors) {
+  // This process holds the idle connections, more than its own default limit.
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GE(limit.rlim_cur, 1400u);
+
+  ServerProcess server({}, {}, {"/usr/bin/prlimit", "--nofile=1024:1024"});
+  std::vector<int> idle;
+  for (int i = 0; i < 1200; ++i) idle.push_back(ConnectSilently(server.port()));
+  EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+
+  const auto answer = testing_support::Request(server.port(), "GET", "/info");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "{\"ack\":true}");
+  EXPECT_THAT(server.WaitForLine("idle connection"),
+              HasSubstr("[http] accept: Too many open files: closing the oldest idle connection"));
+  for (int fd : idle) ::close(fd);
+}
+
+TEST(E2eServerStop, SigtermSaysGoingAwayToWebSocketClientsAndExitsZero) {
+  ServerProcess server;
+  WsClient client(server.port());
+  ASSERT_TRUE(client.Open());
+  server.WaitForLine("[ws] +++");
+  server.Signal(SIGTERM);
+  const auto close = client.ReadFrame();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->opcode, 0x8);
+  EXPECT_EQ(close->payload, "\x03\xe9");
+  EXPECT_TRUE(client.ClosedByServer());
+  EXPECT_EQ(server.Wait(), 0);
+  EXPECT_THAT(server.Stdout(), HasSubstr("[ws] !!! server going away"));
+  EXPECT_THAT(server.Stdout(), HasSubstr("Server Stopping... (Terminated)"));
+}
+
+TEST(E2eServerStop, SigtermDuringACompressionEndsTheToolAndLeavesTheImageAsItWas) {
+  TempDir tools;
+  testing_support::WriteFakeTools(tools.path());
+  const std::string started = tools / "started";
+  // The compressor says it started, then holds the compression until it is ended.
+  WriteFile(tools / "pngquant-mod", "#!/bin/sh\necho $$ > \"" + started + ".tmp\"; mv \"" + started + ".tmp\" \"" +
+                                        started + "\"\nexec sleep 600\n", 0755);
+  ImageServer server(tools.path());
+  const std::string image = server.images() + "/a.png";
+  WriteFile(image, FakeImage("png", 'a'));
+  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.images()}) + "}");
+  server.Post("/compress", "{}");
+  for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(started)) << "the compressor never ran";
+
+  server.server().Signal(SIGTERM);
+  EXPECT_EQ(server.server().Wait(), 0);
+  EXPECT_EQ(ReadFile(image), FakeImage("png", 'a'));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(server.images())) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{image});
+  EXPECT_NE(::kill(std::stoi(ReadFile(started)), 0), 0) << "the compressor still runs";
+}
+
+}  // namespace
