@@ -9,6 +9,7 @@
 #include "cfg/flags.h"
 #include "http/server.h"
 #include "log/log.h"
+#include "task/manager.h"
 #include "util/console.h"
 #include "util/panic.h"
 #include "util/process.h"
@@ -64,6 +65,7 @@ void startServer(const http::ListenAddress& address) {
   const std::string signal = util::WaitForStopSignal();
   logging::Info("Server Stopping... (%v)", signal);
   server.Stop();
+  task::Manager().Shutdown();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "http/answer_head.h"
 #include "http/connection_registry.h"
-#include "http/duration.h"
+#include "util/duration.h"
 #include "http/endpoint.h"
 #include "http/engine.h"
 #include "http/request_parser.h"
@@ -32,8 +32,12 @@ constexpr int kMaxDepth = 8;
 
 }  // namespace
 
+// Idle from the start; a connection that has not yet run on its loop counts as the one active last.
 Connection::Connection(tcp::socket socket, ConnectionServices services)
-    : socket_(std::move(socket)), executor_(socket_.get_executor()), services_(services) {}
+    : socket_(std::move(socket)),
+      executor_(socket_.get_executor()),
+      services_(services),
+      last_active_(Clock::now().time_since_epoch().count()) {}
 
 Connection::~Connection() { services_.registry.Remove(*this); }
 
@@ -60,7 +64,6 @@ void Connection::BeginRequest(bool fresh) {
   parser_ = std::make_unique<RequestParser>(services_.limits.head_limit, services_.limits.body_limit);
   ctx_.reset();
   request_ = Request{};
-  idle_since_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   SetPhase(Phase::Idle, fresh ? services_.limits.head_timeout : services_.limits.idle_timeout);
   if (buffer_.size() == 0) {
     // A large body's memory goes back before the connection idles.
@@ -123,6 +126,7 @@ void Connection::Parse() {
 
 void Connection::Dispatch() {
   SetPhase(Phase::Handler, {});
+  last_active_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   keep_alive_ = parser_->keep_alive();
   request_ = std::move(parser_->request());
   request_.remote = remote_;
@@ -330,7 +334,7 @@ void Connection::TimedOut() {
     case Phase::Answer: what = "answer made no progress for %v"; limit = services_.limits.answer_timeout; break;
     default: return;
   }
-  logging::Warn("[http] %v closed: %v", remote_, util::Format(what, FormatDuration(limit)));
+  logging::Warn("[http] %v closed: %v", remote_, util::Format(what, util::FormatDuration(limit)));
   CloseSocket(tcp::socket::shutdown_send);
 }
 

@@ -55,7 +55,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Any thread: what the registry reads to time out and evict.
   Phase phase() const { return phase_.load(std::memory_order_relaxed); }
   Clock::time_point deadline() const { return Clock::time_point(Clock::duration(deadline_.load(std::memory_order_relaxed))); }
-  Clock::time_point idle_since() const { return Clock::time_point(Clock::duration(idle_since_.load(std::memory_order_relaxed))); }
+  // When the connection was accepted or its last request began; orders idle connections for eviction.
+  Clock::time_point last_active() const { return Clock::time_point(Clock::duration(last_active_.load(std::memory_order_relaxed))); }
   bool evicting() const { return evicting_.load(std::memory_order_relaxed); }
 
   // Any thread: each posts to the loop, where it acts only if it still applies.
@@ -95,7 +96,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   std::atomic<Phase> phase_{Phase::Idle};
   std::atomic<Clock::rep> deadline_{0};
-  std::atomic<Clock::rep> idle_since_{0};
+  std::atomic<Clock::rep> last_active_;
   std::atomic<bool> evicting_{false};
 
   // Loop only (and the handler's thread while the phase is Handler).

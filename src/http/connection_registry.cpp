@@ -23,7 +23,7 @@ bool ConnectionRegistry::EvictOldestIdle() {
   for (Connection* connection : members_) {
     // A connection already asked to go is on its way out.
     if (connection->phase() != Connection::Phase::Idle || connection->evicting()) continue;
-    if (!oldest || connection->idle_since() < oldest->idle_since()) oldest = connection;
+    if (!oldest || connection->last_active() < oldest->last_active()) oldest = connection;
   }
   if (!oldest) return false;
   oldest->Evict();

@@ -6,11 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <boost/asio/read.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/write.hpp>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <future>
+#include <iostream>
 #include <mutex>
 
 #include "http/websocket/connection.h"
@@ -21,55 +24,74 @@
 namespace http {
 namespace {
 
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 using testing::HasSubstr;
 using namespace std::chrono_literals;
 
-// A blocking client socket with a receive time-out.
+// A blocking client socket whose reads give up after 10 s.
 class Client {
  public:
-  explicit Client(unsigned short port, int receiveBuffer = 0) : socket_(io_) {
-    socket_.open(tcp::v4());
-    if (receiveBuffer > 0) socket_.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
-    socket_.connect({asio::ip::address_v4::loopback(), port});
+  explicit Client(unsigned short port, int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     const timeval tenSeconds{10, 0};
-    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tenSeconds, sizeof tenSeconds);
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tenSeconds, sizeof tenSeconds);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ADD_FAILURE() << "connect failed";
   }
-  void Send(std::string_view bytes) { asio::write(socket_, asio::buffer(bytes)); }
-  // Reads until the server closes the connection (or 10 s pass); what came.
+  ~Client() { ::close(fd_); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  void Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  // True when the server closes the connection within 10 s; what came before is dropped.
+  bool ClosedByServer() {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+      if (n < 0) return false;
+    }
+  }
+  // Reads until the server closes the connection or 10 s pass without a byte; what came.
   std::string ReadUntilClosed() {
     std::string got;
-    boost::system::error_code ec;
-    asio::read(socket_, asio::dynamic_buffer(got), ec);
-    closed_ = ec == asio::error::eof || ec == asio::error::connection_reset;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
     return got;
-  }
-  bool ClosedByServer() {
-    ReadUntilClosed();
-    return closed_;
   }
   std::string Get(std::string_view path) {
     Send("GET " + std::string(path) + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
     return ReadAnswer();
   }
-  // One answer with a body of Content-Length bytes, read exactly.
+  // One answer with a body of Content-Length bytes; "" when none comes whole within 10 s.
   std::string ReadAnswer() {
     std::string got;
-    boost::system::error_code ec;
-    asio::read_until(socket_, asio::dynamic_buffer(got), "\r\n\r\n", ec);
-    const std::size_t head = got.find("\r\n\r\n") + 4;
-    const std::size_t length_at = got.find("Content-Length: ");
-    const std::size_t length = std::stoul(got.substr(length_at + 16));
-    if (got.size() < head + length) asio::read(socket_, asio::dynamic_buffer(got), asio::transfer_exactly(head + length - got.size()), ec);
-    return got;
+    char byte;
+    while (got.find("\r\n\r\n") == std::string::npos) {
+      if (::recv(fd_, &byte, 1, 0) != 1) return "";
+      got += byte;
+    }
+    const std::size_t at = got.find("Content-Length: ");
+    std::size_t length = at == std::string::npos ? 0 : std::stoul(got.substr(at + 16));
+    std::string body(length, '\0');
+    for (std::size_t read = 0; read < length;) {
+      const ssize_t n = ::recv(fd_, body.data() + read, length - read, 0);
+      if (n <= 0) return "";
+      read += static_cast<std::size_t>(n);
+    }
+    return got + body;
   }
-  tcp::socket& socket() { return socket_; }
 
  private:
-  asio::io_context io_;
-  tcp::socket socket_;
-  bool closed_ = false;
+  int fd_;
 };
 
 Limits ShortTimeouts() {
@@ -122,13 +144,16 @@ class ServerTest : public testing::Test {
     capturing_ = true;
     ASSERT_TRUE(server_->Start({"127.0.0.1", 0}).ok());
   }
-  // Stops the server; what it logged.
+  // Stops the server; what it logged. Failures reported meanwhile were captured too: they go to
+  // standard error.
   std::string StopAndLog() {
     gate_.Open();
     server_.reset();
     if (!capturing_) return "";
     capturing_ = false;
-    return testing::internal::GetCapturedStdout();
+    std::string log = testing::internal::GetCapturedStdout();
+    if (HasFailure()) std::cerr << log;
+    return log;
   }
   void TearDown() override { StopAndLog(); }
   unsigned short port() const { return server_->port(); }
