@@ -15,8 +15,8 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return; sleep 0.05; done; }
 
 # Starts an nginx of our own on 127.0.0.1:PORT with the given location blocks; its files live in
-# $work/nginx.
-start_nginx() {  # port, locations, [worker processes]
+# $work/nginx. With "log", it writes its access log there, as zorv writes its request log.
+start_nginx() {  # port, locations, [worker processes], [log]
   mkdir -p "$work/nginx"
   cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes ${3:-auto};
@@ -25,7 +25,7 @@ error_log $work/nginx/error.log;
 daemon off;
 events { worker_connections 1024; }
 http {
-  access_log off;
+  access_log $([[ ${4:-} == log ]] && echo "$work/nginx/access.log" || echo off);
   sendfile on;
   client_body_temp_path $work/nginx;
   proxy_temp_path $work/nginx;

@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# Benchmarks of the whole server, each beside a reference from the same run: event fan-out to 100
-# WebSocket clients, and the whole compression workflow with the real tools on 200 images against the
-# same tool chains run directly on N + 1 parallel lanes.
+# Benchmark of the whole server beside a reference from the same run: the whole compression workflow
+# with the real tools on 200 images against the same tool chains run directly on N + 1 parallel lanes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_BENCH=ON -DZORV_TESTS=OFF >/dev/null
-cmake --build "$build" --target zorv ws_fanout_driver >/dev/null
-command -v wrk >/dev/null && command -v nginx >/dev/null || scripts/install-deps.sh --bench
+cmake --build "$build" --target zorv >/dev/null
 
 source bench/common.bash
 start_zorv() {  # port, extra options...
@@ -18,9 +16,6 @@ start_zorv() {  # port, extra options...
   pids+=("$!")
   wait_port "$port"
 }
-
-# --- WebSocket fan-out ----------------------------------------------------------------------------------
-"$build/bench/ws_fanout_driver" "$(free_port)" 100 2000 2>&1 >/dev/null || echo "fan-out: some clients missed events"
 
 # --- The whole workflow with the real tools ------------------------------------------------------------
 tools/build-toolfolder.sh "$work/tools"

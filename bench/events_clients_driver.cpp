@@ -1,0 +1,57 @@
+// The clients of the event fan-out benchmark: connects CLIENTS WebSocket clients to 127.0.0.1:PORT/ws,
+// each on a thread of its own, and reads EVENTS event messages on each. Checks that every client got
+// every event in order ("id" 1, 2, 3, ...) and prints the seconds from the last handshake to the last
+// event delivered; exits 1 when a client missed an event or got one out of order.
+//   events_clients_driver PORT CLIENTS EVENTS
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ws_client.h"
+
+namespace {
+
+// Reads events messages; true when they carry the ids 1 to events in order.
+bool ReadInOrder(testing_support::WsClient& client, int events) {
+  for (int expected = 1; expected <= events; ++expected) {
+    auto frame = client.ReadFrame(std::chrono::seconds(60));
+    if (!frame || frame->opcode != 0x1) return false;
+    const std::size_t id = frame->payload.find("\"id\":\"");
+    if (id == std::string::npos || std::atoi(frame->payload.c_str() + id + 6) != expected) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s PORT CLIENTS EVENTS\n", argv[0]);
+    return 2;
+  }
+  const int port = std::atoi(argv[1]);
+  const int clients = std::atoi(argv[2]);
+  const int events = std::atoi(argv[3]);
+
+  std::vector<std::unique_ptr<testing_support::WsClient>> connected;
+  for (int i = 0; i < clients; ++i) {
+    connected.push_back(std::make_unique<testing_support::WsClient>(port));
+    if (!connected.back()->Open()) {
+      std::fprintf(stderr, "handshake %d refused\n", i + 1);
+      return 1;
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<int> inOrder{0};
+  std::vector<std::thread> readers;
+  for (auto& client : connected) readers.emplace_back([&, c = client.get()] { inOrder += ReadInOrder(*c, events); });
+  for (std::thread& reader : readers) reader.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%d %.3f\n", inOrder.load(), seconds);
+  return inOrder == clients ? 0 : 1;
+}

@@ -1,0 +1,3 @@
+module zorv.local/events
+
+go 1.19
