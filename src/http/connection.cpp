@@ -66,8 +66,8 @@ void Connection::BeginRequest(bool fresh) {
   request_ = Request{};
   SetPhase(Phase::Idle, fresh ? services_.limits.head_timeout : services_.limits.idle_timeout);
   if (buffer_.size() == 0) {
-    // A large body's memory goes back before the connection idles.
-    if (buffer_.capacity() > kBodyChunk) buffer_.shrink_to_fit();
+    // A body's read buffer goes back before the connection idles.
+    if (buffer_.capacity() > 4 * kHeadChunk) buffer_.shrink_to_fit();
     return Read();
   }
   SetPhase(Phase::Head, services_.limits.head_timeout);

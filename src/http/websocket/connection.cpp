@@ -54,7 +54,7 @@ Connection::Connection(asio::ip::tcp::socket socket, std::string remoteAddress, 
       readBuffer_(std::move(alreadyRead)) {}
 
 void Connection::Start(std::string greeting, std::function<void()> ended) {
-  ended_ = std::move(ended);
+  onEnded_ = std::move(ended);
   asio::dispatch(strand_, [self = shared_from_this(), greeting = std::move(greeting)]() mutable {
     boost::system::error_code ignored;
     // Events are small and should leave at once.
@@ -98,7 +98,7 @@ void Connection::Close() {
 
 void Connection::ReadFrames() {
   for (int reads = 0; reads < kReadsPerTurn; ++reads) {
-    if (ended_flag_) return;
+    if (ended_) return;
     char chunk[kReadChunk];
     boost::system::error_code ec;
     const std::size_t n = socket_.read_some(asio::buffer(chunk), ec);
@@ -113,7 +113,7 @@ void Connection::ReadFrames() {
 void Connection::WaitReadable() {
   socket_.async_wait(asio::ip::tcp::socket::wait_read,
                      asio::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code ec) {
-                       if (self->ended_flag_) return;
+                       if (self->ended_) return;
                        if (ec) return self->End(ReadError(ec));
                        self->ReadFrames();
                      }));
@@ -121,7 +121,7 @@ void Connection::WaitReadable() {
 
 bool Connection::HandleFrames() {
   for (;;) {
-    if (ended_flag_ || ending_) return false;
+    if (ended_ || ending_) return false;
     const std::string_view data = std::string_view(readBuffer_).substr(readBegin_);
     if (data.size() < 2) break;
     const std::size_t headerSize = 2 + HeaderTail(static_cast<std::uint8_t>(data[1]));
@@ -163,7 +163,7 @@ bool Connection::HandleFrames() {
 }
 
 void Connection::Flush() {
-  if (writing_ || ended_flag_) return;
+  if (writing_ || ended_) return;
   if (TakeQueued()) WriteBatch();
 }
 
@@ -217,14 +217,14 @@ void Connection::WaitWritable() {
   });
   socket_.async_wait(asio::ip::tcp::socket::wait_write,
                      asio::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code ec) {
-                       if (self->ended_flag_) return;
+                       if (self->ended_) return;
                        if (ec) return self->End(util::Error::New(ec.message()));
                        self->WriteBatch();
                      }));
 }
 
 void Connection::SendLast(std::string frame, util::Error reason, bool discardQueued) {
-  if (ended_flag_ || ending_) return;
+  if (ended_ || ending_) return;
   MarkClosed(reason, discardQueued);
   ending_ = true;
   lastFrame_ = std::move(frame);
@@ -249,8 +249,8 @@ void Connection::Drop(const util::Error& reason) {
 }
 
 void Connection::End(const util::Error& reason) {
-  if (ended_flag_) return;
-  ended_flag_ = true;
+  if (ended_) return;
+  ended_ = true;
   MarkClosed(reason);
   util::Error why;
   {
@@ -262,7 +262,7 @@ void Connection::End(const util::Error& reason) {
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
   listener_->OnClose(shared_from_this(), why);
-  if (ended_) std::exchange(ended_, {})();
+  if (onEnded_) std::exchange(onEnded_, {})();
 }
 
 }  // namespace http::websocket

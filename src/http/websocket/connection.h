@@ -80,7 +80,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const std::string remoteAddress_;
   const std::shared_ptr<Listener> listener_;
   const ConnectionLimits limits_;
-  std::function<void()> ended_;
+  std::function<void()> onEnded_;
 
   // Strand only.
   std::string readBuffer_;
@@ -91,7 +91,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   util::Error lastReason_;
   bool writing_ = false;
   bool ending_ = false;
-  bool ended_flag_ = false;
+  bool ended_ = false;
 
   std::mutex mutex_;  // guards queue_, flushPosted_, closed_ and closeReason_
   std::deque<Message> queue_;
