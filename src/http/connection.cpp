@@ -61,7 +61,7 @@ void Connection::SetPhase(Phase phase, std::chrono::milliseconds timeout) {
 // A fresh connection gets the head time-out for its first request; a kept-alive one the idle time-out
 // until the next request's first byte.
 void Connection::BeginRequest(bool fresh) {
-  parser_ = std::make_unique<RequestParser>(services_.limits.head_limit, services_.limits.body_limit);
+  parser_.emplace(services_.limits.head_limit, services_.limits.body_limit);
   ctx_.reset();
   request_ = Request{};
   SetPhase(Phase::Idle, fresh ? services_.limits.head_timeout : services_.limits.idle_timeout);
@@ -132,7 +132,7 @@ void Connection::Dispatch() {
   request_.remote = remote_;
   Target target = SplitTarget(request_.target);
   request_.query = std::move(target.query);
-  ctx_ = std::make_unique<Context>(request_);
+  ctx_.emplace(request_);
   std::optional<std::string> decoded = PathUnescape(target.path);
   if (!decoded) {
     request_.path = target.path;
@@ -166,7 +166,7 @@ void Connection::Unreadable(const boost::system::error_code& ec) {
   keep_alive_ = false;
   buffer_.clear();
   const int status = ec == bhttp::error::header_limit ? 431 : ec == bhttp::error::body_limit ? 413 : 400;
-  ctx_ = std::make_unique<Context>(request_);
+  ctx_.emplace(request_);
   ctx_->AbortWithError(status, util::Error::New(ec.message()));
   services_.engine.Log(*ctx_);
   WriteAnswer();

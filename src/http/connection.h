@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,12 @@
 #include "http/context.h"
 #include "http/limits.h"
 #include "http/request.h"
+#include "http/request_parser.h"
 
 namespace http {
 
 class ConnectionRegistry;
 class Engine;
-class RequestParser;
 struct WebSocketUpgrade;
 namespace websocket {
 class Connection;
@@ -101,9 +102,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Loop only (and the handler's thread while the phase is Handler).
   boost::beast::flat_buffer buffer_;  // bytes read but not yet parsed
-  std::unique_ptr<RequestParser> parser_;
+  std::optional<RequestParser> parser_;
   Request request_;
-  std::unique_ptr<Context> ctx_;
+  std::optional<Context> ctx_;
   bool keep_alive_ = false;
   bool closing_ = false;  // the server stops: no further request
   int depth_ = 0;         // requests answered without returning to the loop

@@ -53,14 +53,44 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Pads text on the left to width characters (UTF-8 continuation bytes count for nothing).
+void AppendRightAligned(std::string& out, std::string_view text, std::size_t width) {
+  std::size_t characters = 0;
+  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (characters < width) out.append(width - characters, ' ');
+  out += text;
+}
+
 }  // namespace
 
+// The line of " %v |%s %3d %s| %13v | %15s |%s  %s %-7s %s\n%s" behind the tag, built by appending: it
+// is written for every request.
 std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
-  std::string errors;
-  for (std::size_t i = 0; i < e.errors.size(); ++i) errors += util::Format("Error #%02d: %s\n", i + 1, e.errors[i]);
-  return util::Format("[zorv] %v |%s %3d %s| %13v | %15s |%s  %s %-7s %s\n%s", LocalTime(e.end),
-                      colours ? StatusColour(e.status) : "", e.status, kReset, util::FormatDuration(e.latency), e.client,
-                      colours ? MethodColour(e.method) : "", e.method, kReset, e.path, errors);
+  std::string line;
+  line.reserve(112 + e.client.size() + e.path.size());
+  line += "[zorv] ";
+  line += LocalTime(e.end);
+  line += " |";
+  if (colours) line += StatusColour(e.status);
+  line += ' ';
+  AppendRightAligned(line, std::to_string(e.status), 3);
+  line += ' ';
+  line += kReset;
+  line += "| ";
+  AppendRightAligned(line, util::FormatDuration(e.latency), 13);
+  line += " | ";
+  AppendRightAligned(line, e.client, 15);
+  line += " |";
+  if (colours) line += MethodColour(e.method);
+  line += "  ";
+  line += e.method;
+  line += ' ';
+  line += kReset;
+  line += "    ";  // the reset code left-aligned in seven characters
+  line += e.path;
+  line += '\n';
+  for (std::size_t i = 0; i < e.errors.size(); ++i) line += util::Format("Error #%02d: %s\n", i + 1, e.errors[i]);
+  return line;
 }
 
 bool RequestLogColours() {

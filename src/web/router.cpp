@@ -18,6 +18,6 @@ std::unique_ptr<http::Engine> Router() {
   return engine;
 }
 
-void Info(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"ack", true}}); }
+void Info(http::Context& ctx) { ctx.JSONText(200, R"({"ack":true})"); }
 
 }  // namespace web
