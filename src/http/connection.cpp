@@ -43,6 +43,7 @@ Connection::~Connection() { services_.registry.Remove(*this); }
 
 void Connection::Start() {
   asio::post(executor_, [self = shared_from_this()] {
+    std::scoped_lock lock(self->mutex_);
     boost::system::error_code ec;
     self->socket_.set_option(tcp::no_delay(true), ec);
     self->socket_.non_blocking(true, ec);
@@ -79,6 +80,7 @@ void Connection::Read() {
   const std::size_t chunk = phase() == Phase::Body ? kBodyChunk : kHeadChunk;
   socket_.async_read_some(buffer_.prepare(chunk), [self = shared_from_this()](boost::system::error_code ec,
                                                                               std::size_t n) {
+    std::scoped_lock lock(self->mutex_);
     self->depth_ = 0;
     if (self->phase() == Phase::Closed) return;
     if (ec) return self->ReadFailed(ec);
@@ -147,12 +149,13 @@ void Connection::Dispatch() {
     services_.engine.Run(*ctx_, *route);
     return Answered();
   }
+  // The handler runs without the connection's lock, touching only its request and answer; then this
+  // thread goes on with the answer as the loop would, saving a hop back to the loop.
   asio::post(services_.handlers, [self = shared_from_this(), route] {
     self->services_.engine.Run(*self->ctx_, *route);
-    asio::post(self->executor_, [self] {
-      self->depth_ = 0;
-      self->Answered();
-    });
+    std::scoped_lock lock(self->mutex_);
+    self->depth_ = 0;
+    self->Answered();
   });
 }
 
@@ -201,7 +204,10 @@ void Connection::StartWebSocket(const WebSocketUpgrade& upgrade) {
   buffer_.clear();
   buffer_.shrink_to_fit();
   websocket_->Start(upgrade.reply, [self = shared_from_this()] {
-    asio::post(self->executor_, [self] { self->WebSocketEnded(); });
+    asio::post(self->executor_, [self] {
+      std::scoped_lock lock(self->mutex_);
+      self->WebSocketEnded();
+    });
   });
 }
 
@@ -271,6 +277,7 @@ bool Connection::SendFilePart() {
 
 void Connection::WaitWritable() {
   socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
+    std::scoped_lock lock(self->mutex_);
     self->depth_ = 0;
     if (self->phase() == Phase::Closed) return;
     if (ec) return self->CloseSocket(tcp::socket::shutdown_send);
@@ -293,7 +300,10 @@ void Connection::WriteDone() {
   if (!keep_alive_ || closing_) return CloseSocket(tcp::socket::shutdown_send);
   if (++depth_ < kMaxDepth) return BeginRequest(false);
   depth_ = 0;
-  asio::post(executor_, [self = shared_from_this()] { self->BeginRequest(false); });
+  asio::post(executor_, [self = shared_from_this()] {
+    std::scoped_lock lock(self->mutex_);
+    self->BeginRequest(false);
+  });
 }
 
 void Connection::CloseSocket(asio::socket_base::shutdown_type how) {
@@ -312,6 +322,7 @@ void Connection::Evict() {
   if (!self) return;
   evicting_.store(true, std::memory_order_relaxed);
   asio::post(executor_, [self] {
+    std::scoped_lock lock(self->mutex_);
     if (self->phase() == Phase::Idle) self->CloseSocket(tcp::socket::shutdown_send);
     self->evicting_.store(false, std::memory_order_relaxed);
   });
@@ -320,7 +331,10 @@ void Connection::Evict() {
 void Connection::TimeOut() {
   auto self = weak_from_this().lock();
   if (!self) return;
-  asio::post(executor_, [self] { self->TimedOut(); });
+  asio::post(executor_, [self] {
+    std::scoped_lock lock(self->mutex_);
+    self->TimedOut();
+  });
 }
 
 void Connection::TimedOut() {
@@ -342,6 +356,7 @@ void Connection::Shutdown() {
   auto self = weak_from_this().lock();
   if (!self) return;
   asio::post(executor_, [self] {
+    std::scoped_lock lock(self->mutex_);
     switch (self->phase()) {
       case Phase::Idle:
       case Phase::Head:
@@ -356,6 +371,7 @@ void Connection::Close() {
   auto self = weak_from_this().lock();
   if (!self) return;
   asio::post(executor_, [self] {
+    std::scoped_lock lock(self->mutex_);
     if (self->phase() == Phase::WebSocket) return self->websocket_->Close();
     self->CloseSocket(tcp::socket::shutdown_both);
   });

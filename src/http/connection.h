@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,9 @@ struct ConnectionServices {
 // One accepted HTTP connection, driven by its socket's event loop: it reads a request, has it handled
 // (cheap routes on the loop, the rest on the handler pool), writes the answer, and goes on with the next
 // request while the connection is kept alive; or it hands the socket to a WebSocket connection. Every
-// phase but the handler's and the WebSocket's has a deadline. Everything runs on the loop's thread,
-// except the calls marked "any thread".
+// phase but the handler's and the WebSocket's has a deadline. It runs on the loop's thread, and after a
+// pooled handler on that handler's thread until it waits for the socket again; the connection's lock
+// keeps the two apart. The calls marked "any thread" only post to the loop.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   using Clock = std::chrono::steady_clock;
@@ -100,7 +102,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::atomic<Clock::rep> last_active_;
   std::atomic<bool> evicting_{false};
 
-  // Loop only (and the handler's thread while the phase is Handler).
+  // Guards what follows, but for the request and the context while a pooled handler runs.
+  std::mutex mutex_;
   boost::beast::flat_buffer buffer_;  // bytes read but not yet parsed
   std::optional<RequestParser> parser_;
   Request request_;
