@@ -242,8 +242,10 @@ void Connection::WriteMore() {
       if (!SendFilePart()) return;
       continue;
     }
+    // A head followed by a file part waits for the file's first bytes, so both leave in one segment.
+    const bool file_follows = next_part_ < answer_.body.size();
     boost::system::error_code ec;
-    std::size_t n = socket_.write_some(unwritten_, ec);
+    std::size_t n = socket_.send(unwritten_, file_follows ? kMoreFollows : 0, ec);
     if (ec == asio::error::would_block) return WaitWritable();
     // The peer left: the request is logged already; nothing more can be said to it.
     if (ec) return CloseSocket(tcp::socket::shutdown_send);

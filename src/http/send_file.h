@@ -14,6 +14,9 @@ struct SendFileResult {
   util::Error error;
 };
 
+// The send flag that holds bytes back until what follows them (a file part) is sent too.
+extern const int kMoreFollows;
+
 // Sends up to length bytes of file from offset on socket without blocking.
 [[nodiscard]] SendFileResult SendFile(int socket, int file, uint64_t offset, uint64_t length);
 

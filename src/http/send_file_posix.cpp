@@ -1,4 +1,5 @@
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +7,8 @@
 #include "http/send_file.h"
 
 namespace http {
+
+const int kMoreFollows = MSG_MORE;
 
 SendFileResult SendFile(int socket, int file, uint64_t offset, uint64_t length) {
   SendFileResult result;
