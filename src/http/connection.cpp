@@ -6,7 +6,6 @@
 
 #include "http/answer_head.h"
 #include "http/connection_registry.h"
-#include "util/duration.h"
 #include "http/endpoint.h"
 #include "http/engine.h"
 #include "http/request_parser.h"
@@ -14,6 +13,7 @@
 #include "http/url.h"
 #include "http/websocket/connection.h"
 #include "log/log.h"
+#include "util/duration.h"
 
 namespace http {
 

@@ -80,10 +80,7 @@ void Context::Data(int status, std::string_view content_type, std::string_view b
   WriteBody(body);
 }
 
-void Context::AbortWithStatus(int status) {
-  WriteHead(status, 0);
-  aborted_ = true;
-}
+void Context::AbortWithStatus(int status) { WriteHead(status, 0); }
 
 void Context::AbortWithError(int status, const util::Error& err) {
   AbortWithStatus(status);

@@ -55,7 +55,7 @@ class Context {
   void JSONText(int status, std::string_view json);
   // Status plus a body with the given Content-Type.
   void Data(int status, std::string_view content_type, std::string_view body);
-  // Answers status with an empty body, marks the request answered and records err for the log.
+  // Answers status with an empty body and records err for the log.
   void AbortWithError(int status, const util::Error& err);
   void AbortWithStatus(int status);
   // Fills record from the JSON body; on failure aborts with 400 carrying the error and returns false.
@@ -80,7 +80,6 @@ class Context {
   void WriteBody(std::string_view bytes);
   void WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, uint64_t length);
   bool Written() const { return written_; }
-  bool Aborted() const { return aborted_; }
   int status() const { return status_; }
   const Answer& answer() const { return answer_; }
   Answer TakeAnswer() { return std::move(answer_); }
@@ -98,7 +97,6 @@ class Context {
   std::vector<std::string> errors_;
   int status_ = 200;
   bool written_ = false;
-  bool aborted_ = false;
 };
 
 // Debug mode: the engine's diagnostic lines on standard error. Set once during start-up.

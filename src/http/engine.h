@@ -33,8 +33,6 @@ class Engine {
   void Handle(Context& ctx) const;
   void Log(const Context& ctx) const;
 
-  const Router& router() const { return router_; }
-
  private:
   void Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on);
   void RunChain(Context& ctx, const Handler& handler) const;
