@@ -9,6 +9,8 @@
 #include "cfg/flags.h"
 #include "http/server.h"
 #include "log/log.h"
+#include "task/errors.h"
+#include "task/manager.h"
 #include "util/console.h"
 #include "util/panic.h"
 #include "web/router.h"
@@ -51,6 +53,18 @@ Options parseOptions(int argc, char** argv) {
   return {*port, *host};
 }
 
+// Takes the cache folder for this process and reads its history; a second zorv on the same folder ends
+// here. Without a usable cache folder the server still runs: what needs the cache fails, saying why.
+void openHistory() {
+  const util::Error err = task::Manager().OpenHistory();
+  if (!err) return;
+  if (err.Is(task::ErrorCacheInUse)) {
+    util::WriteStderr(err.message() + " " + cfg::CFG.CacheDir + ": give this one its own with -cacheDir\n");
+    std::exit(2);
+  }
+  logging::Error("[history] !!! compressions made now cannot be undone after a restart: %v", err);
+}
+
 void writeStartupLines(int32_t port) {
   std::thread([port] {
     logging::Info("%v", cfg::CFG.ToString());
@@ -78,6 +92,7 @@ int main(int argc, char** argv) {
   web::ConnectEventChannel();
   setupLogging();
   const Options options = parseOptions(argc, argv);
+  openHistory();
   writeStartupLines(options.port);
   try {
     startServer(listenAddress(options));

@@ -2,6 +2,7 @@
 
 #include "web/api.h"
 #include "web/events.h"
+#include "web/history_api.h"
 
 namespace web {
 
@@ -15,6 +16,9 @@ std::unique_ptr<http::Engine> Router() {
   engine->POST("/compress", "web.Compress", Compress);
   engine->GET("/images", "web.RegisterImages", RegisterImages);
   engine->GET("/image/:id/:type", "web.Image", Image);
+  engine->GET("/history", "web.History", History);
+  engine->POST("/history/restore", "web.RestoreHistory", RestoreHistory);
+  engine->POST("/history/forget", "web.ForgetHistory", ForgetHistory);
   return engine;
 }
 

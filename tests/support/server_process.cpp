@@ -160,8 +160,20 @@ ServerProcess::Launch ServerProcess::WithPort(std::vector<std::string> args) {
 ServerProcess::ServerProcess(std::vector<std::string> args, const EnvVars& env)
     : ServerProcess(Launched{}, WithPort(std::move(args)), env) {}
 
+namespace {
+
+EnvVars WithCacheHome(EnvVars env, const std::string& home) {
+  for (const auto& [name, value] : env) {
+    if (name == "XDG_CACHE_HOME") return env;
+  }
+  env.emplace_back("XDG_CACHE_HOME", home);
+  return env;
+}
+
+}  // namespace
+
 ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env)
-    : ChildProcess(ZORV_BINARY, launch.args, env), port_(launch.port) {
+    : ChildProcess(ZORV_BINARY, launch.args, WithCacheHome(env, cacheHome_.path())), port_(launch.port) {
   if (port_ == 0) return;  // the OS picks the port; nothing to wait on
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (Running() && std::chrono::steady_clock::now() < deadline) {
