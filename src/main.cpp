@@ -1,6 +1,7 @@
 // Start-up: configuration defaults (cfg::CFG, before main), the task manager, the event channel, the
 // log, the options, the start-up lines, then serving until the process is killed.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "task/manager.h"
 #include "util/console.h"
 #include "util/panic.h"
+#include "web/browser.h"
 #include "web/router.h"
 #include "web/startup.h"
 
@@ -26,6 +28,7 @@ void setupLogging() {
 struct Options {
   int32_t port = 8080;
   std::string host;
+  bool open = false;
 };
 
 // Parses the command line into CFG and the listen options; an option error ends the process with 2.
@@ -37,6 +40,7 @@ Options parseOptions(int argc, char** argv) {
   std::string* host = flags.String("host", "", "address to listen on (default loopback only)");
   std::chrono::nanoseconds* toolTimeout =
       flags.Duration("toolTimeout", cfg::kDefaultToolTimeout, "longest run of one compressor, e.g. 90s or 10m (0: no limit)");
+  bool* open = flags.Bool("open", false, "open the front end in the default browser");
   switch (flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
     case cfg::FlagSet::Outcome::Ok:
       break;
@@ -50,7 +54,7 @@ Options parseOptions(int argc, char** argv) {
   if (!binDir->empty()) cfg::CFG.BinDir = *binDir;
   if (!cacheDir->empty()) cfg::CFG.CacheDir = *cacheDir;
   cfg::CFG.ToolTimeout = *toolTimeout;
-  return {*port, *host};
+  return {*port, *host, *open};
 }
 
 // Takes the cache folder for this process and reads its history; a second zorv on the same folder ends
@@ -65,11 +69,17 @@ void openHistory() {
   logging::Error("[history] !!! compressions made now cannot be undone after a restart: %v", err);
 }
 
-void writeStartupLines(int32_t port) {
-  std::thread([port] {
+// The page's address is known in advance only for a fixed port; with port 0 the system picks one.
+std::string pageAddress(const Options& options) {
+  return options.port == 0 ? std::string() : web::PageAddress(options.host, options.port);
+}
+
+void writeStartupLines(int32_t port, const std::string& page) {
+  std::thread([port, page] {
     logging::Info("%v", cfg::CFG.ToString());
     logging::Info("Server Starting...");
     logging::Info("port=%v", port);
+    if (!page.empty()) logging::Info("open %v in a browser", page);
   }).detach();
 }
 
@@ -93,7 +103,12 @@ int main(int argc, char** argv) {
   setupLogging();
   const Options options = parseOptions(argc, argv);
   openHistory();
-  writeStartupLines(options.port);
+  const std::string page = pageAddress(options);
+  writeStartupLines(options.port, page);
+  std::optional<web::BrowserLauncher> browser;
+  if (options.open && page.empty()) logging::Warn("-open needs a fixed -port: the page's address is not known");
+  // Started just before serving: the opener and a browser take far longer to start than the listener.
+  if (options.open && !page.empty()) browser.emplace(page);
   try {
     startServer(listenAddress(options));
   } catch (const util::Panic& failure) {

@@ -3,6 +3,8 @@
 #include "web/api.h"
 #include "web/events.h"
 #include "web/history_api.h"
+#include "web/folders.h"
+#include "web/ui.h"
 
 namespace web {
 
@@ -19,6 +21,8 @@ std::unique_ptr<http::Engine> Router() {
   engine->GET("/history", "web.History", History);
   engine->POST("/history/restore", "web.RestoreHistory", RestoreHistory);
   engine->POST("/history/forget", "web.ForgetHistory", ForgetHistory);
+  engine->GET("/folders", "web.Folders", Folders);
+  AddUIRoutes(*engine);
   return engine;
 }
 

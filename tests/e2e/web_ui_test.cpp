@@ -1,0 +1,96 @@
+// The front end as the server answers it: the page and its files from the binary, with the headers a
+// local app needs, and the folder listing the page's folder browser reads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "e2e/web_support.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing_support::ImageServer;
+using testing_support::Request;
+using testing_support::WriteFile;
+
+TEST(E2eWebUI, ServesThePageWithItsHeadersAndRevalidatesByTag) {
+  ImageServer server;
+  auto page = server.Get("/");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_THAT(page.body, HasSubstr("/ui/js/main.mjs"));
+  EXPECT_THAT(page.Header("Content-Security-Policy"), HasSubstr("frame-ancestors 'none'"));
+  EXPECT_EQ(page.Header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(page.Header("Referrer-Policy"), "no-referrer");
+  const std::string tag = page.Header("ETag");
+  ASSERT_FALSE(tag.empty());
+
+  auto again = Request(server.port(), "GET", "/", "", {{"If-None-Match", tag}});
+  EXPECT_EQ(again.status, 304);
+  EXPECT_EQ(again.body, "");
+  EXPECT_EQ(again.Header("ETag"), tag);
+
+  auto script = server.Get("/ui/js/main.mjs");
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.Header("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_NE(script.Header("ETag"), tag);
+  EXPECT_EQ(server.Get("/ui/nothing.js").status, 404);
+  // The routes the page drives are as they were.
+  EXPECT_EQ(server.Get("/info").body, "{\"ack\":true}");
+}
+
+TEST(E2eWebUI, ListsAFolderForTheBrowserAndExplainsWhatItCannotList) {
+  ImageServer server;
+  const std::string root = server.images();
+  WriteFile(root + "/a.png", "x");
+  WriteFile(root + "/b.txt", "x");
+  WriteFile(root + "/My Photos/c.jpg", "x");
+  WriteFile(root + "/sub/d.gif", "x");
+
+  auto listing = server.Get("/folders?path=" + root + "%2F.%2F");
+  ASSERT_EQ(listing.status, 200);
+  EXPECT_EQ(listing.body.substr(0, listing.body.find(",\"home\"")), "{\"folders\":[\"My Photos\",\"sub\"]");
+  EXPECT_THAT(listing.body, HasSubstr("\"images\":1,\"parent\":\"" + server.root().path() + "\",\"path\":\"" +
+                                          root + "\"}"));
+  EXPECT_THAT(server.Get("/folders?path=/").body, HasSubstr("\"parent\":\"\",\"path\":\"/\"}"));
+
+  struct Case {
+    std::string query;
+    int status;
+    std::string text;
+  } cases[] = {
+      {"path=relative", 400, "not an absolute path: relative"},
+      {"path=" + root + "/a.png", 400, root + "/a.png is not a folder"},
+      {"path=" + root + "/gone", 404, "lstat " + root + "/gone: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    auto r = server.Get("/folders?" + c.query);
+    EXPECT_EQ(r.status, c.status) << c.query;
+    EXPECT_EQ(r.body, c.text);
+    EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
+  }
+}
+
+TEST(E2eWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
+  testing_support::TempDir bin;
+  const std::string opened = bin / "opened";
+  WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > '" + opened + "'\n", 0755);
+  testing_support::ServerProcess server({"-open"}, {{"PATH", bin.path() + ":/usr/bin:/bin"}});
+  const std::string page = "http://localhost:" + std::to_string(server.port()) + "/";
+  EXPECT_THAT(server.WaitForLine("in a browser"), HasSubstr("open " + page + " in a browser"));
+  for (int i = 0; i < 100 && !std::filesystem::exists(opened); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(testing_support::ReadFile(opened), page);
+}
+
+TEST(E2eWebUI, AFailedOpenIsLoggedAndServingGoesOn) {
+  testing_support::TempDir bin;
+  WriteFile(bin / "xdg-open", "#!/bin/sh\necho 'no method available' >&2\nexit 3\n", 0755);
+  testing_support::ServerProcess server({"-open"}, {{"PATH", bin.path()}});
+  EXPECT_THAT(server.WaitForLine("exit status 3"), HasSubstr("no method available"));
+  EXPECT_EQ(Request(server.port(), "GET", "/info").status, 200);
+}
+
+}  // namespace
