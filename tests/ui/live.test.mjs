@@ -1,0 +1,79 @@
+// The page's link to the server: it survives a server restart, and it asks for a thumbnail only when
+// the image's row is in view.
+
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchBrowser, row, rowNames, until, withPage } from './support/browser.mjs';
+import { makeImage, Zorv } from './support/server.mjs';
+
+describe('the live link', () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(() => browser?.close());
+
+  test('shows a banner while the server is gone and re-reads the list when it is back', (t) =>
+    withPage(t, browser, async (page) => {
+      const zorv = new Zorv();
+      t.after(() => zorv.dispose());
+      makeImage(join(zorv.images, 'a.png'));
+      makeImage(join(zorv.images, 'b.png'), '64x48', 2);
+      await zorv.start();
+      await zorv.post('/include', { paths: [zorv.images] });
+      await page.goto(zorv.url);
+      await until(async () => (await rowNames(page)).length === 2, 'two rows');
+
+      await zorv.stop();
+      const banner = page.getByRole('alert').filter({ hasText: 'Can’t reach zorv' });
+      await banner.waitFor();
+      assert.match(await banner.textContent(), /Retrying/);
+
+      // A new process knows nothing of the old list: the page must show only what it now holds.
+      await zorv.start();
+      await zorv.post('/include', { paths: [join(zorv.images, 'b.png')] });
+      await banner.waitFor({ state: 'hidden', timeout: 15_000 });
+      assert.deepEqual(await until(async () => {
+        const names = await rowNames(page);
+        return names.length === 1 && names;
+      }, 'the re-read list'), ['b.png']);
+
+      // Events flow again on the new connection.
+      await zorv.post('/compress', { ids: [], option: { outputDir: '', format: '' } });
+      await until(async () => (await row(page, 'b.png').getAttribute('data-state')) === 'done', 'the event');
+    }));
+
+  test('asks for thumbnails only for rows in view', (t) =>
+    withPage(t, browser, async (page) => {
+      const zorv = new Zorv();
+      t.after(() => zorv.dispose());
+      const first = join(zorv.images, 'img-000.png');
+      makeImage(first);
+      mkdirSync(zorv.images, { recursive: true });
+      for (let i = 1; i < 300; i += 1) copyFileSync(first, join(zorv.images, `img-${String(i).padStart(3, '0')}.png`));
+      await zorv.start();
+      const files = (await zorv.post('/include', { paths: [zorv.images] })).files;
+      const last = files.at(-1).id;
+
+      const asked = new Set();
+      page.on('request', (request) => {
+        const match = new URL(request.url()).pathname.match(/^\/image\/(\d+)\/thumbnail$/);
+        if (match) asked.add(match[1]);
+      });
+      await page.goto(zorv.url);
+      await until(async () => asked.size > 0, 'the first thumbnails');
+      await page.waitForTimeout(400);
+      const rowsInView = await page.$eval('#image-list', (grid) => Math.ceil(grid.clientHeight / 56));
+      assert.ok(asked.size <= rowsInView, `${asked.size} thumbnails asked for ${rowsInView} rows in view`);
+      assert.ok(!asked.has(last));
+
+      await page.$eval('#image-list', (grid) => {
+        grid.scrollTop = grid.scrollHeight;
+      });
+      await until(() => asked.has(last), 'the last row\'s thumbnail');
+      assert.ok(asked.size <= 2 * rowsInView, `${asked.size} thumbnails asked after one jump`);
+    }));
+});
