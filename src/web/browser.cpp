@@ -1,22 +1,9 @@
 #include "web/browser.h"
 
-#include "img/process.h"
 #include "log/log.h"
-#include "util/look_path.h"
+#include "util/desktop.h"
 
 namespace web {
-
-namespace {
-
-void open(const std::string& url) {
-  auto [opener, err] = util::LookPath("xdg-open");
-  if (err) return logging::Warn("open %v: %v", url, err);
-  const img::ProcessRun run = img::RunProcess(opener, {url}, "");
-  if (run.startError) return logging::Warn("open %v: %v", url, run.startError);
-  if (!run.exitText.empty()) logging::With("err", run.err).Warn("open %v: %v %v", url, opener, run.exitText);
-}
-
-}  // namespace
 
 std::string PageAddress(std::string_view host, int32_t port) {
   std::string name(host);
@@ -25,6 +12,9 @@ std::string PageAddress(std::string_view host, int32_t port) {
   return "http://" + name + ":" + std::to_string(port) + "/";
 }
 
-BrowserLauncher::BrowserLauncher(std::string url) : thread_([url = std::move(url)] { open(url); }) {}
+BrowserLauncher::BrowserLauncher(std::string url)
+    : thread_([url = std::move(url)] {
+        if (util::Error err = util::OpenInBrowser(url)) logging::Warn("open %v: %v", url, err);
+      }) {}
 
 }  // namespace web

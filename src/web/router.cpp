@@ -2,8 +2,9 @@
 
 #include "web/api.h"
 #include "web/events.h"
-#include "web/history_api.h"
 #include "web/folders.h"
+#include "web/history_api.h"
+#include "web/queue.h"
 #include "web/ui.h"
 
 namespace web {
@@ -21,6 +22,7 @@ std::unique_ptr<http::Engine> Router() {
   engine->GET("/history", "web.History", History);
   engine->POST("/history/restore", "web.RestoreHistory", RestoreHistory);
   engine->POST("/history/forget", "web.ForgetHistory", ForgetHistory);
+  engine->GET("/queue", "web.Queue", Queue);
   engine->GET("/folders", "web.Folders", Folders);
   AddUIRoutes(*engine);
   return engine;

@@ -73,6 +73,39 @@ TEST(E2eWebUI, ListsAFolderForTheBrowserAndExplainsWhatItCannotList) {
   }
 }
 
+TEST(E2eWebUI, ListsWhatRunsAndWhatWaits) {
+  testing_support::TempDir tools;
+  testing_support::WriteFakeTools(tools.path());
+  // The PNG compressor holds on while the file "hold" exists.
+  WriteFile(tools / "pngquant-mod",
+            "#!/bin/sh\nwhile [ -e \"$(dirname \"$0\")/hold\" ]; do sleep 0.02; done\n"
+            "head -c 10 \"$1\" > \"${2#--output=}\"\n",
+            0755);
+  WriteFile(tools / "hold", "");
+  ImageServer server(tools.path());
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"})
+    WriteFile(server.images() + "/" + name, testing_support::FakeImage("png", name[0]));
+  EXPECT_EQ(server.Get("/queue").body, "{\"running\":[],\"waiting\":[]}");
+  server.Post("/include", "{\"paths\":[\"" + server.images() + "\"]}");
+  server.Post("/compress", "{\"ids\":[\"6\",\"5\",\"4\",\"3\",\"2\",\"1\"]}");
+
+  // Every image is either running or waiting, the waiting ones in queue order.
+  std::string queue;
+  for (int i = 0; i < 200; ++i) {
+    queue = server.Get("/queue").body;
+    if (queue.find("\"running\":[]") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_THAT(queue, testing::MatchesRegex(R"(\{"running":\["[456]"(,"[456]"){0,2}\],"waiting":\[(("5",)?"4",)?"3","2","1"\]\})"));
+
+  std::filesystem::remove(tools / "hold");
+  for (int i = 0; i < 500 && queue != "{\"running\":[],\"waiting\":[]}"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    queue = server.Get("/queue").body;
+  }
+  EXPECT_EQ(queue, "{\"running\":[],\"waiting\":[]}");
+}
+
 TEST(E2eWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
   testing_support::TempDir bin;
   const std::string opened = bin / "opened";
@@ -87,9 +120,9 @@ TEST(E2eWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
 
 TEST(E2eWebUI, AFailedOpenIsLoggedAndServingGoesOn) {
   testing_support::TempDir bin;
-  WriteFile(bin / "xdg-open", "#!/bin/sh\necho 'no method available' >&2\nexit 3\n", 0755);
-  testing_support::ServerProcess server({"-open"}, {{"PATH", bin.path()}});
-  EXPECT_THAT(server.WaitForLine("exit status 3"), HasSubstr("no method available"));
+  WriteFile(bin / "xdg-open", "#!/bin/sh\nexit 3\n", 0755);
+  testing_support::ServerProcess server({"-open"}, {{"PATH", bin.path() + ":/usr/bin:/bin"}});
+  EXPECT_THAT(server.WaitForLine("exit status 3"), HasSubstr("xdg-open: exit status 3 (no program found to open it with)"));
   EXPECT_EQ(Request(server.port(), "GET", "/info").status, 200);
 }
 

@@ -46,6 +46,26 @@ describe('the live link', () => {
       await until(async () => (await row(page, 'b.png').getAttribute('data-state')) === 'done', 'the event');
     }));
 
+  test('shows what waits and what runs when opened in the middle of a batch', (t) =>
+    withPage(t, browser, async (page) => {
+      const zorv = new Zorv();
+      t.after(() => zorv.dispose());
+      for (const name of ['a', 'b', 'c', 'd', 'e']) makeImage(join(zorv.images, `${name}.png`));
+      await zorv.start();
+      await zorv.post('/include', { paths: [zorv.images] });
+      zorv.hold(true);
+      await zorv.post('/compress', { ids: [], option: { outputDir: '', format: '' } });
+      await until(async () => (await (await fetch(`${zorv.url}queue`)).json()).running.length > 0, 'a running one');
+
+      await page.goto(zorv.url);
+      await until(async () => (await page.locator('.row[data-state="running"]').count()) > 0, 'compressing rows');
+      assert.ok((await page.locator('.row[data-state="waiting"]').count()) > 0);
+      assert.equal(await page.locator('#batch-text').textContent(), '0 of 5 done');
+      zorv.hold(false);
+      await until(async () => (await page.locator('#batch-text').textContent()) === 'Finished: 5 of 5 compressed.',
+        'the end of the batch');
+    }));
+
   test('asks for thumbnails only for rows in view', (t) =>
     withPage(t, browser, async (page) => {
       const zorv = new Zorv();
