@@ -7,8 +7,9 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { once } from 'node:events';
+import { fileURLToPath } from 'node:url';
 
-export const SOURCE_DIR = resolve(import.meta.dirname, '../../..');
+export const SOURCE_DIR = fileURLToPath(new URL('../../..', import.meta.url));
 export const BINARY = process.env.ZORV_BINARY ?? join(SOURCE_DIR, 'build/release/src/zorv');
 
 export function tempDir(prefix = 'zorv-ui-') {
