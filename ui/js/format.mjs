@@ -37,8 +37,13 @@ export function failureReason(error) {
   return REASONS[error] ?? `Failed (${error})`;
 }
 
+// 1234567 -> "1,234,567". Written out by hand: the first use of Intl costs a page ~100 ms.
+export function formatCount(count) {
+  return String(count).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
 export function plural(count, one, many = `${one}s`) {
-  return `${count.toLocaleString('en')} ${count === 1 ? one : many}`;
+  return `${formatCount(count)} ${count === 1 ? one : many}`;
 }
 
 // "/a/b/c.png" -> { name: "c.png", folder: "/a/b" }; Windows separators count too.

@@ -6,7 +6,7 @@ import { Batch } from './batch.mjs';
 import { FolderBrowser } from './browse.mjs';
 import { EventChannel } from './channel.mjs';
 import { CompareView } from './compare.mjs';
-import { formatBytes, formatSaving, plural } from './format.mjs';
+import { formatBytes, formatCount, formatSaving, plural } from './format.mjs';
 import { ImageList } from './list.mjs';
 import { Messages } from './messages.mjs';
 import { ImageStore, State } from './store.mjs';
@@ -62,7 +62,7 @@ store.subscribe((kind) => {
 function renderTotals() {
   const { count, original, current } = store.totals;
   const fields = {
-    count: count.toLocaleString('en'),
+    count: formatCount(count),
     original: formatBytes(original),
     current: formatBytes(current),
     saved: original > 0 ? `${formatBytes(original - current)} (${formatSaving(original, current)})` : '0 B',
@@ -115,25 +115,74 @@ const channel = new EventChannel(`${location.protocol === 'https:' ? 'wss' : 'ws
   },
   onOnline: () => {
     setOffline(null);
-    sync();
+    if (firstConnection) {
+      firstConnection = false;
+      firstSync.then(checkFirstSync);
+    } else {
+      sync();
+    }
   },
   onOffline: (retryAt) => setOffline(retryAt),
 });
 
-// Re-reads the list and the queue; events that arrive meanwhile are applied after it.
-async function sync() {
+// The list is read at once, while the channel connects, so the first rows come quickly. Events of
+// compressions that ended between that reading and the connection would be lost: when something was
+// or is under way, the list is read again.
+let firstConnection = true;
+let firstSync = null;
+
+async function checkFirstSync() {
+  if (!listRead) return sync();
+  const busy = store.records.some((record) => record.state === State.Waiting || record.state === State.Running);
+  const activity = await queueActivity().catch(() => ({ running: [], waiting: [] }));
+  if (busy || activity.running.length > 0 || activity.waiting.length > 0) sync();
+}
+
+// Re-reads the list and the queue; events that arrive meanwhile are applied after it. A call while one
+// runs makes it read once more.
+let syncing = null;
+let syncAgain = false;
+let listRead = false;
+function sync() {
+  if (syncing) {
+    syncAgain = true;
+    return syncing;
+  }
   channel.hold(true);
+  syncing = (async () => {
+    try {
+      do {
+        syncAgain = false;
+        await readServerState();
+      } while (syncAgain);
+    } finally {
+      syncing = null;
+      channel.hold(false);
+    }
+  })();
+  return syncing;
+}
+
+async function readServerState() {
   try {
-    const [files, activity] = await Promise.all([api.images(), queueActivity()]);
+    const [files, activity] = await Promise.all([listRead ? api.images() : firstList(), queueActivity()]);
     store.replaceAll(files, activity);
+    listRead = true;
     const active = new Set([...activity.running, ...activity.waiting]);
     batch.resync(active, (id) => store.get(id)?.state === State.Done);
     schedulePaint();
   } catch (error) {
     if (!(error instanceof OfflineError)) messages.problem(`Could not read the image list: ${error.message}`);
-  } finally {
-    channel.hold(false);
   }
+}
+
+// The first reading of the list shows its first rows while the rest arrives, when they are the rows the
+// list starts with anyway (in the server's order, unfiltered).
+function firstList() {
+  const early = store.sortKey === 'path' && !store.descending && store.filter === '';
+  return api.imagesAsTheyCome((files) => {
+    if (early && !listRead) store.replaceAll(files);
+  }, 100);
 }
 
 async function queueActivity() {
@@ -384,6 +433,7 @@ async function start() {
   loadOptions();
   saveOptions();
   applySort();
+  firstSync = sync();
   channel.connect();
   try {
     home = (await api.folders('')).home;

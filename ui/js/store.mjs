@@ -10,23 +10,55 @@ export const State = Object.freeze({
   Idle: 'idle', Waiting: 'waiting', Running: 'running', Done: 'done', Failed: 'failed',
 });
 
-function makeRecord(file) {
-  const { name, folder } = splitPath(file.path);
-  const compressed = file.compressedSize !== undefined;
-  return {
-    id: file.id,
-    path: file.path,
-    name,
-    folder,
-    nameKey: name.toLowerCase(),
-    pathKey: file.path.toLowerCase(),
-    originalSize: file.originalSize,
-    compressedSize: compressed ? file.compressedSize : 0,
-    state: compressed ? State.Done : State.Idle,
-    error: '',
-    selected: false,
-    version: 0,
-  };
+// One registered image. The name, folder and lower-case keys are worked out on first use: a list of
+// 100 000 images is read much faster when only the rows shown and the sort or filter in use need them.
+class ImageRecord {
+  constructor(file) {
+    this.id = file.id;
+    this.path = file.path;
+    this.originalSize = file.originalSize;
+    const compressed = file.compressedSize !== undefined;
+    this.compressedSize = compressed ? file.compressedSize : 0;
+    this.state = compressed ? State.Done : State.Idle;
+    this.error = '';
+    this.selected = false;
+    this.version = 0;
+    this.parts = null;
+    this.lowerName = null;
+    this.lowerPath = null;
+  }
+
+  get name() {
+    this.parts ??= splitPath(this.path);
+    return this.parts.name;
+  }
+
+  get folder() {
+    this.parts ??= splitPath(this.path);
+    return this.parts.folder;
+  }
+
+  get nameKey() {
+    this.lowerName ??= this.name.toLowerCase();
+    return this.lowerName;
+  }
+
+  get pathKey() {
+    this.lowerPath ??= this.path.toLowerCase();
+    return this.lowerPath;
+  }
+}
+
+// What only the page knows of an image it showed before (its selection and why it failed) stays with it
+// while the server still lists the same image under the same path.
+function keepPageState(record, old) {
+  if (!old || old.path !== record.path) return;
+  record.selected = old.selected;
+  record.version = old.version + 1;
+  if (old.state === State.Failed && record.state === State.Idle) {
+    record.state = State.Failed;
+    record.error = old.error;
+  }
 }
 
 const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
@@ -45,7 +77,7 @@ function savingOf(record) {
 export class ImageStore {
   constructor() {
     this.records = [];
-    this.byId = new Map();
+    this.byIdCache = null;
     this.view = [];
     this.filter = '';
     this.sortKey = 'path';
@@ -65,40 +97,41 @@ export class ImageStore {
   }
 
   get(id) {
-    return this.byId.get(id);
+    return this.index().get(id);
+  }
+
+  // The records by identifier, made when first asked for: the first rows of a long list need none.
+  index() {
+    this.byIdCache ??= new Map(this.records.map((record) => [record.id, record]));
+    return this.byIdCache;
   }
 
   // Takes the server's list as the truth: records of images still registered under the same path keep
   // their selection and failure; states come from the list and the queue's activity.
   replaceAll(files, activity = { running: [], waiting: [] }) {
-    const previous = this.byId;
-    this.records = files.map((file) => {
-      const record = makeRecord(file);
-      const old = previous.get(file.id);
-      if (old && old.path === record.path) {
-        record.selected = old.selected;
-        record.version = old.version + 1;
-        if (old.state === State.Failed && record.state === State.Idle) {
-          record.state = State.Failed;
-          record.error = old.error;
-        }
-      }
-      return record;
-    });
-    this.byId = new Map(this.records.map((record) => [record.id, record]));
-    for (const id of activity.waiting) this.setState(this.byId.get(id), State.Waiting);
-    for (const id of activity.running) this.setState(this.byId.get(id), State.Running);
+    const previous = this.records.length > 0 ? this.index() : null;
+    const records = new Array(files.length);
+    for (let i = 0; i < files.length; i += 1) {
+      const record = new ImageRecord(files[i]);
+      if (previous) keepPageState(record, previous.get(record.id));
+      records[i] = record;
+    }
+    this.records = records;
+    this.byIdCache = null;
+    for (const id of activity.waiting) this.setState(this.get(id), State.Waiting);
+    for (const id of activity.running) this.setState(this.get(id), State.Running);
     this.recount();
     this.rebuildView();
   }
 
   add(files) {
     const added = [];
+    const byId = this.index();
     for (const file of files) {
-      if (this.byId.has(file.id)) continue;
-      const record = makeRecord(file);
+      if (byId.has(file.id)) continue;
+      const record = new ImageRecord(file);
       this.records.push(record);
-      this.byId.set(record.id, record);
+      byId.set(record.id, record);
       added.push(record);
     }
     if (added.length === 0) return added;
@@ -110,7 +143,7 @@ export class ImageStore {
   remove(ids) {
     const gone = new Set(ids);
     this.records = this.records.filter((record) => !gone.has(record.id));
-    for (const id of ids) this.byId.delete(id);
+    for (const id of ids) this.index().delete(id);
     this.recount();
     this.rebuildView();
   }
@@ -118,7 +151,7 @@ export class ImageStore {
   // After a restore: back to the untouched image, and out of the queue.
   restored(ids) {
     for (const id of ids) {
-      const record = this.byId.get(id);
+      const record = this.get(id);
       if (!record) continue;
       this.setCompressed(record, false, 0);
       this.setState(record, State.Idle);
@@ -128,14 +161,14 @@ export class ImageStore {
   }
 
   markWaiting(ids) {
-    for (const id of ids) this.setState(this.byId.get(id), State.Waiting);
+    for (const id of ids) this.setState(this.get(id), State.Waiting);
     this.emit('records');
   }
 
   // Puts records back as they were before an optimistic change that the server refused.
   revert(snapshots) {
     for (const { id, state, error } of snapshots) {
-      const record = this.byId.get(id);
+      const record = this.get(id);
       if (!record) continue;
       record.error = error;
       this.setState(record, state);
@@ -147,7 +180,7 @@ export class ImageStore {
   applyEvents(events) {
     const changed = [];
     for (const event of events) {
-      const record = this.byId.get(event.payload?.id);
+      const record = this.get(event.payload?.id);
       if (record && this.applyEvent(record, event)) changed.push(record);
     }
     if (changed.length > 0) {
