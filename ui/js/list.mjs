@@ -109,7 +109,8 @@ class Row {
       this.restore.setAttribute('aria-label', `Restore ${record.name}`);
       this.remove.setAttribute('aria-label', `Remove ${record.name}`);
       setText(this.name, record.name);
-      setText(this.folder, record.folder);
+      // Marks keep the path in reading order inside the right-to-left box that cuts its start.
+      setText(this.folder, `\u200e${record.folder}\u200e`);
       this.el.title = record.path;
       setText(this.original, formatBytes(record.originalSize));
     }
@@ -266,10 +267,11 @@ export class ImageList {
     return this.store.view[this.active];
   }
 
-  toggle(index, shift) {
+  // Selects or unselects the row at index (the opposite of now unless selected is given); with shift,
+  // every row from the last one clicked.
+  toggle(index, shift, selected = !this.store.view[index]?.selected) {
     const record = this.store.view[index];
     if (!record) return;
-    const selected = !record.selected;
     if (shift) {
       this.store.selectRange(this.anchor, index, selected);
     } else {
@@ -289,10 +291,8 @@ export class ImageList {
       return;
     }
     if (event.target === row.check) {
-      // The checkbox shows the record's state, which toggle sets; the browser's own flip is undone.
-      event.preventDefault();
       this.setActive(row.index, false);
-      this.toggle(row.index, event.shiftKey);
+      this.toggle(row.index, event.shiftKey, row.check.checked);
       return;
     }
     this.setActive(row.index, false);
