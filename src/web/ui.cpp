@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "util/text.h"
+
 namespace web {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // Letters, digits and the punctuation of a name, an IPv4 or a bracketed IPv6 address with a port: a
 // Host header that could bend the policy's syntax is left out of it.
@@ -34,7 +30,7 @@ std::string ContentSecurityPolicy(std::string_view host) {
 bool ETagMatches(std::string_view ifNoneMatch, std::string_view etag) {
   while (!ifNoneMatch.empty()) {
     const std::size_t comma = ifNoneMatch.find(',');
-    std::string_view tag = Trim(ifNoneMatch.substr(0, comma));
+    std::string_view tag = util::TrimBlanks(ifNoneMatch.substr(0, comma));
     if (tag == "*") return true;
     if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
     if (tag == etag) return true;

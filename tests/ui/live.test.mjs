@@ -6,7 +6,7 @@ import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, row, rowNames, until, withPage } from './support/browser.mjs';
+import { launchBrowser, messagesText, row, rowNames, until, withPage } from './support/browser.mjs';
 import { makeImage, Zorv } from './support/server.mjs';
 
 describe('the live link', () => {
@@ -64,6 +64,30 @@ describe('the live link', () => {
       zorv.hold(false);
       await until(async () => (await page.locator('#batch-text').textContent()) === 'Finished: 5 of 5 compressed.',
         'the end of the batch');
+    }));
+
+  test('adds what is dropped as file URIs and explains drops without paths', (t) =>
+    withPage(t, browser, async (page) => {
+      const zorv = new Zorv();
+      t.after(() => zorv.dispose());
+      makeImage(join(zorv.images, 'dropped folder', 'a.png'));
+      await zorv.start();
+      await page.goto(zorv.url);
+      const drop = async (type, data) => {
+        const transfer = await page.evaluateHandle(([kind, text]) => {
+          const dt = new DataTransfer();
+          if (kind === 'Files') dt.items.add(new File([text], 'a.png'));
+          else dt.setData(kind, text);
+          return dt;
+        }, [type, data]);
+        await page.dispatchEvent('body', 'dragenter', { dataTransfer: transfer });
+        await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
+      };
+      await drop('text/uri-list', `file://${encodeURI(join(zorv.images, 'dropped folder'))}\r\n`);
+      assert.deepEqual(await until(() => rowNames(page), 'the dropped image'), ['a.png']);
+      assert.ok(await page.locator('#drop-overlay').isHidden());
+      await drop('Files', 'not a path');
+      await until(async () => (await messagesText(page)).includes('Type or paste the path'), 'the advice');
     }));
 
   test('asks for thumbnails only for rows in view', (t) =>

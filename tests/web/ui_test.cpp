@@ -25,6 +25,12 @@ TEST(EmbeddedAssets, HoldThePageAndItsFilesUnderOnePrefixWithTypesAndTags) {
   EXPECT_THAT(std::string(byPath["/"]->bytes), HasSubstr("<!doctype html>"));
   ASSERT_TRUE(byPath.count("/ui/js/main.mjs"));
   EXPECT_EQ(byPath["/ui/js/main.mjs"]->contentType, "text/javascript; charset=utf-8");
+  // The page names every module up front, so the browser fetches them all at once.
+  for (const auto& [path, asset] : byPath) {
+    if (!path.ends_with(".mjs") || path == "/ui/js/main.mjs") continue;
+    EXPECT_THAT(std::string(byPath["/"]->bytes), HasSubstr("<link rel=\"modulepreload\" href=\"" + std::string(path)))
+        << path;
+  }
   ASSERT_TRUE(byPath.count("/ui/css/app.css"));
   EXPECT_EQ(byPath["/ui/css/app.css"]->contentType, "text/css; charset=utf-8");
 }

@@ -36,7 +36,7 @@ async function call(method, path, body) {
 
 // The first count images of a listing's text as far as it arrived, or null while fewer are in. In JSON
 // text the sequence },{" only ever separates two objects: inside a string the quote would be escaped.
-function firstImages(text, count) {
+export function firstImages(text, count) {
   let end = text.indexOf('[{');
   for (let i = 0; i < count && end >= 0; i += 1) end = text.indexOf('},{"', end + 1);
   if (end < 0) return null;

@@ -4,6 +4,7 @@
 export class Batch {
   constructor() {
     this.pending = new Set();
+    this.resolved = new Set();
     this.total = 0;
     this.succeeded = 0;
     this.failed = 0;
@@ -27,14 +28,16 @@ export class Batch {
     }
   }
 
-  // Feeds the channel's events; an image that starts without being queued here joins.
+  // Feeds the channel's events; an image that starts without being queued here joins, unless its start
+  // arrives after its result.
   observe(events) {
     for (const { kind, payload } of events) {
       const id = payload?.id;
       if (kind === 'COMPRESS_START') {
-        if (!this.pending.has(id)) this.join([id]);
+        if (!this.pending.has(id) && !this.resolved.has(id)) this.join([id]);
       } else if (kind === 'COMPRESS_SUCCESS' || kind === 'COMPRESS_FAILED') {
         if (!this.pending.delete(id)) continue;
+        this.resolved.add(id);
         if (kind === 'COMPRESS_SUCCESS') this.succeeded += 1;
         else this.failed += 1;
       }
@@ -61,6 +64,7 @@ export class Batch {
 
   reset() {
     this.pending.clear();
+    this.resolved.clear();
     this.total = 0;
     this.succeeded = 0;
     this.failed = 0;

@@ -254,31 +254,24 @@ async function compress(records) {
   }
 }
 
-async function restore(records) {
+// Restore and remove: the server first, then the page, with a word on what happened.
+async function changeOnServer(records, { call, applyLocally, done, verb }) {
   const ids = records.map((record) => record.id);
   try {
-    await api.restore(ids);
-    store.restored(ids);
+    await call(ids);
+    applyLocally(ids);
     batch.drop(ids);
     schedulePaint();
-    messages.info(records.length === 1 ? `Restored ${records[0].name}.` : `Restored ${plural(ids.length, 'image')}.`);
+    messages.info(`${done} ${records.length === 1 ? records[0].name : plural(ids.length, 'image')}.`);
   } catch (error) {
-    messages.problem(`Could not restore: ${error.message}`);
+    messages.problem(`Could not ${verb}: ${error.message}`);
   }
 }
 
-async function remove(records) {
-  const ids = records.map((record) => record.id);
-  try {
-    await api.remove(ids);
-    store.remove(ids);
-    batch.drop(ids);
-    schedulePaint();
-    messages.info(records.length === 1 ? `Removed ${records[0].name}.` : `Removed ${plural(ids.length, 'image')}.`);
-  } catch (error) {
-    messages.problem(`Could not remove: ${error.message}`);
-  }
-}
+const restore = (records) =>
+  changeOnServer(records, { call: api.restore, applyLocally: (ids) => store.restored(ids), done: 'Restored', verb: 'restore' });
+const remove = (records) =>
+  changeOnServer(records, { call: api.remove, applyLocally: (ids) => store.remove(ids), done: 'Removed', verb: 'remove' });
 
 function rowAction(action, record) {
   if (!record) return;
