@@ -52,7 +52,8 @@ TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
       {"HEAD", "/info", 404, ""},
       {"OPTIONS", "/info", 404, ""},
       {"GET", "/INFO", 404, ""},
-      {"GET", "/", 404, ""},
+      {"GET", "/ui", 404, ""},
+      {"HEAD", "/", 404, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " " + c.target);
@@ -174,6 +175,7 @@ TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
       "  -binDir string\n    \tdir for image processing executables\n"
       "  -cacheDir string\n    \tdir for image backup and thumbnails\n"
       "  -host string\n    \taddress to listen on (default loopback only)\n"
+      "  -open\n    \topen the front end in the default browser\n"
       "  -port int\n    \tserver port (default 8080)\n"
       "  -toolTimeout duration\n    \tlongest run of one compressor, e.g. 90s or 10m (0: no limit) (default 30m0s)\n";
   struct Case {

@@ -1,14 +1,16 @@
 // The page: wires the image store to the list, the controls, the event channel and the dialogs.
 
 import { Adder } from './adding.mjs';
-import { api, OfflineError } from './api.mjs';
+import { api } from './api.mjs';
 import { Batch } from './batch.mjs';
 import { FolderBrowser } from './browse.mjs';
-import { EventChannel } from './channel.mjs';
 import { CompareView } from './compare.mjs';
+import { acceptDrops } from './drop.mjs';
 import { formatBytes, formatCount, formatSaving, plural } from './format.mjs';
 import { ImageList } from './list.mjs';
 import { Messages } from './messages.mjs';
+import { OfflineBanner, ServerState } from './server-state.mjs';
+import { CompressSettings, SortControls } from './settings.mjs';
 import { ImageStore, State } from './store.mjs';
 
 const $ = (selector) => document.querySelector(selector);
@@ -106,127 +108,24 @@ function renderBatch() {
 
 // ---- the server's state
 
-const channel = new EventChannel(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/ws`, {
-  onEvents: (events) => {
-    const changed = store.applyEvents(events);
-    batch.observe(events);
-    for (const record of changed) compare.refresh(record);
-    schedulePaint();
+const server = new ServerState(
+  { store, batch, messages, banner: new OfflineBanner($('#offline-banner'), $('#offline-text'), $('#retry-now'), messages) },
+  {
+    onEvents: (changed) => {
+      for (const record of changed) compare.refresh(record);
+    },
+    onChange: schedulePaint,
   },
-  onOnline: () => {
-    setOffline(null);
-    if (firstConnection) {
-      firstConnection = false;
-      firstSync.then(checkFirstSync);
-    } else {
-      sync();
-    }
-  },
-  onOffline: (retryAt) => setOffline(retryAt),
-});
-
-// The list is read at once, while the channel connects, so the first rows come quickly. Events of
-// compressions that ended between that reading and the connection would be lost: when something was
-// or is under way, the list is read again.
-let firstConnection = true;
-let firstSync = null;
-
-async function checkFirstSync() {
-  if (!listRead) return sync();
-  const busy = store.records.some((record) => record.state === State.Waiting || record.state === State.Running);
-  const activity = await queueActivity().catch(() => ({ running: [], waiting: [] }));
-  if (busy || activity.running.length > 0 || activity.waiting.length > 0) sync();
-}
-
-// Re-reads the list and the queue; events that arrive meanwhile are applied after it. A call while one
-// runs makes it read once more.
-let syncing = null;
-let syncAgain = false;
-let listRead = false;
-function sync() {
-  if (syncing) {
-    syncAgain = true;
-    return syncing;
-  }
-  channel.hold(true);
-  syncing = (async () => {
-    try {
-      do {
-        syncAgain = false;
-        await readServerState();
-      } while (syncAgain);
-    } finally {
-      syncing = null;
-      channel.hold(false);
-    }
-  })();
-  return syncing;
-}
-
-async function readServerState() {
-  try {
-    const [files, activity] = await Promise.all([listRead ? api.images() : firstList(), queueActivity()]);
-    store.replaceAll(files, activity);
-    listRead = true;
-    const active = new Set([...activity.running, ...activity.waiting]);
-    batch.resync(active, (id) => store.get(id)?.state === State.Done);
-    schedulePaint();
-  } catch (error) {
-    if (!(error instanceof OfflineError)) messages.problem(`Could not read the image list: ${error.message}`);
-  }
-}
-
-// The first reading of the list shows its first rows while the rest arrives, when they are the rows the
-// list starts with anyway (in the server's order, unfiltered).
-function firstList() {
-  const early = store.sortKey === 'path' && !store.descending && store.filter === '';
-  return api.imagesAsTheyCome((files) => {
-    if (early && !listRead) store.replaceAll(files);
-  }, 100);
-}
-
-async function queueActivity() {
-  try {
-    return await api.queue();
-  } catch (error) {
-    if (error instanceof OfflineError) throw error;
-    return { running: [], waiting: [] };
-  }
-}
-
-let offlineTimer = 0;
-let wasOffline = false;
-function setOffline(retryAt) {
-  clearInterval(offlineTimer);
-  const banner = $('#offline-banner');
-  if (retryAt === null) {
-    if (wasOffline) messages.info('Connected to zorv again.');
-    wasOffline = false;
-    banner.hidden = true;
-    return;
-  }
-  wasOffline = true;
-  const tell = () => {
-    const seconds = Math.max(0, Math.ceil((retryAt - Date.now()) / 1000));
-    $('#offline-text').textContent = `Can’t reach zorv. ${seconds > 0 ? `Retrying in ${seconds} s…` : 'Retrying…'}`;
-  };
-  tell();
-  banner.hidden = false;
-  offlineTimer = setInterval(tell, 1000);
-}
-
-$('#retry-now').addEventListener('click', () => channel.retryNow());
+);
 
 // ---- compressing, restoring, removing
 
-function compressOption() {
-  const toFolder = document.querySelector('input[name="output"]:checked').value === 'folder';
-  return { format: $('#format-select').value, outputDir: toFolder ? $('#output-folder').value.trim() : '' };
-}
+const settings = new CompressSettings();
+const sorting = new SortControls(store);
 
 async function compress(records) {
-  const option = compressOption();
-  if (document.querySelector('input[name="output"]:checked').value === 'folder' && option.outputDir === '') {
+  const option = settings.option();
+  if (settings.toFolder && option.outputDir === '') {
     messages.problem('Choose the output folder first, or pick “Replace the originals”.');
     $('#output-folder').focus();
     return;
@@ -328,66 +227,13 @@ $('#select-all').addEventListener('change', (event) => {
   renderControls();
 });
 
-function applySort() {
-  const key = $('#sort-select').value;
-  const descending = $('#sort-direction').dataset.descending === 'true';
-  store.setSort(key, descending);
-  const direction = $('#sort-direction');
-  direction.textContent = descending ? '↓' : '↑';
-  direction.setAttribute('aria-label', descending ? 'Descending, change to ascending' : 'Ascending, change to descending');
-  for (const header of document.querySelectorAll('[role="columnheader"][data-sort]')) {
-    if (header.dataset.sort === key) header.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
-    else header.removeAttribute('aria-sort');
-  }
-  localStorage.setItem('zorv.sort', JSON.stringify({ key, descending }));
-}
-
-$('#sort-select').addEventListener('change', applySort);
-$('#sort-direction').addEventListener('click', () => {
-  const direction = $('#sort-direction');
-  direction.dataset.descending = String(direction.dataset.descending !== 'true');
-  applySort();
-});
-
-// ---- options, kept between visits
-
-function saveOptions() {
-  localStorage.setItem('zorv.options', JSON.stringify({
-    format: $('#format-select').value,
-    output: document.querySelector('input[name="output"]:checked').value,
-    folder: $('#output-folder').value,
-  }));
-  const toFolder = document.querySelector('input[name="output"]:checked').value === 'folder';
-  $('#folder-choice').classList.toggle('dimmed', !toFolder);
-}
-
-function loadOptions() {
-  try {
-    const options = JSON.parse(localStorage.getItem('zorv.options') ?? '{}');
-    if (options.format !== undefined) $('#format-select').value = options.format;
-    if (options.output) document.querySelector(`input[name="output"][value="${options.output}"]`).checked = true;
-    if (options.folder) $('#output-folder').value = options.folder;
-    const sort = JSON.parse(localStorage.getItem('zorv.sort') ?? '{}');
-    if (sort.key) $('#sort-select').value = sort.key;
-    $('#sort-direction').dataset.descending = String(Boolean(sort.descending));
-  } catch {
-    // Stored options from another version: the defaults do.
-  }
-}
-
-for (const control of document.querySelectorAll('#format-select, input[name="output"], #output-folder'))
-  control.addEventListener('change', saveOptions);
-
 $('#choose-output').addEventListener('click', async () => {
   const folder = await browser.open({
     title: 'Choose the output folder',
     action: 'Use this folder',
     start: $('#output-folder').value,
   });
-  if (folder === null) return;
-  $('#output-folder').value = folder;
-  document.querySelector('input[name="output"][value="folder"]').checked = true;
-  saveOptions();
+  if (folder !== null) settings.useFolder(folder);
 });
 
 $('#browse-button').addEventListener('click', async () => {
@@ -395,39 +241,13 @@ $('#browse-button').addEventListener('click', async () => {
   if (folder !== null) adder.add([folder]);
 });
 
-// ---- dropping folders on the page
-
-let dragDepth = 0;
-const overlay = $('#drop-overlay');
-const carriesFiles = (event) => [...event.dataTransfer.types].some((type) => type === 'Files' || type === 'text/uri-list');
-document.addEventListener('dragenter', (event) => {
-  if (!carriesFiles(event)) return;
-  dragDepth += 1;
-  overlay.hidden = false;
-});
-document.addEventListener('dragleave', () => {
-  dragDepth = Math.max(0, dragDepth - 1);
-  if (dragDepth === 0) overlay.hidden = true;
-});
-document.addEventListener('dragover', (event) => {
-  if (carriesFiles(event)) event.preventDefault();
-});
-document.addEventListener('drop', (event) => {
-  if (!carriesFiles(event)) return;
-  event.preventDefault();
-  dragDepth = 0;
-  overlay.hidden = true;
-  adder.addDropped(event.dataTransfer);
-});
+acceptDrops($('#drop-overlay'), adder);
 
 // ---- start
 
 async function start() {
-  loadOptions();
-  saveOptions();
-  applySort();
-  firstSync = sync();
-  channel.connect();
+  sorting.apply();
+  server.start();
   try {
     home = (await api.folders('')).home;
   } catch {
