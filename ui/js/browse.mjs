@@ -71,8 +71,10 @@ export class FolderBrowser {
       }),
     );
     this.renderCrumbs(path);
+    const hidden = folders.length - shown.length;
     const sub = shown.length === 0 ? 'no subfolders' : plural(shown.length, 'subfolder');
-    this.info.textContent = `${plural(images, 'image')} directly in this folder, ${sub}.`;
+    const more = hidden > 0 ? ` (${hidden} hidden)` : '';
+    this.info.textContent = `${plural(images, 'image')} directly in this folder, ${sub}${more}.`;
     this.choose.disabled = false;
   }
 

@@ -121,7 +121,9 @@ class Row {
     setText(this.compressed, done ? formatBytes(record.compressedSize) : '—');
     setText(this.saving, done ? formatSaving(record.originalSize, record.compressedSize) : '—');
     setText(this.badge, STATE_TEXT[record.state]);
-    setText(this.reason, record.state === State.Failed ? failureReason(record.error) : '');
+    const reason = record.state === State.Failed ? failureReason(record.error) : '';
+    setText(this.reason, reason);
+    this.reason.title = reason;
     this.el.dataset.error = record.state === State.Failed ? record.error : '';
     this.restore.disabled = !(done || record.state === State.Waiting);
   }
