@@ -101,8 +101,8 @@ async function listBench(browser) {
     console.log(`${parse.count.toLocaleString('en')} registered images`);
     line('first rows painted after navigation', `${painted.toFixed(0)} ms`, '≤ 1000 ms',
       `reference: fetch + parse of GET /images ${parse.ms.toFixed(0)} ms (ratio ${(painted / parse.ms).toFixed(2)})`);
-    line('longest task, scrolling top to bottom', `${Math.max(0, ...scroll.tasks).toFixed(0)} ms`, '≤ 50 ms',
-      `${scroll.tasks.length} tasks over 50 ms; longest frame ${scroll.worstFrame.toFixed(0)} ms; bottom reached: ${scroll.lastShown}`);
+    line('tasks over 50 ms, scrolling top to bottom', String(scroll.tasks.length), 'none',
+      `longest: ${Math.max(0, ...scroll.tasks).toFixed(0)} ms; longest frame ${scroll.worstFrame.toFixed(0)} ms; bottom reached: ${scroll.lastShown}`);
     line('JS heap after the scroll', `${heap.toFixed(1)} MB`, '≤ 150 MB',
       `reference: the parsed list alone ${referenceHeap.toFixed(1)} MB (ratio ${(heap / referenceHeap).toFixed(2)})`);
   } finally {
@@ -156,9 +156,9 @@ async function batchBench(browser) {
     });
     const settled = result.states.every((state) => state === 'done' || state === 'failed');
     console.log(`${BATCH_SIZE.toLocaleString('en')} compressions with instant fake tools: ${result.events} events in ${seconds.toFixed(1)} s; "${result.text}"`);
-    line('longest task while the events arrive', `${Math.max(0, ...result.tasks).toFixed(0)} ms`, '≤ 50 ms',
-      `${result.tasks.length} tasks over 50 ms`);
-    line('last result shown after the last event', `${result.lag.toFixed(0)} ms`, '1 frame',
+    line('tasks over 50 ms while the events arrive', String(result.tasks.length), 'none',
+      `longest: ${Math.max(0, ...result.tasks).toFixed(0)} ms`);
+    line('last result shown after the last event', `${result.lag.toFixed(0)} ms`, 'next frame',
       `reference: one frame is 16.7 ms; rows at the bottom settled: ${settled}`);
     await page.close();
   } finally {
