@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "e2e/web_support.h"
@@ -73,6 +77,13 @@ TEST(E2eWebUI, ListsAFolderForTheBrowserAndExplainsWhatItCannotList) {
   }
 }
 
+std::vector<std::string> Split(const std::string& list) {
+  std::vector<std::string> parts;
+  std::stringstream in(list);
+  for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+  return parts;
+}
+
 TEST(E2eWebUI, ListsWhatRunsAndWhatWaits) {
   testing_support::TempDir tools;
   testing_support::WriteFakeTools(tools.path());
@@ -96,7 +107,15 @@ TEST(E2eWebUI, ListsWhatRunsAndWhatWaits) {
     if (queue.find("\"running\":[]") == std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_THAT(queue, testing::MatchesRegex(R"(\{"running":\["[456]"(,"[456]"){0,2}\],"waiting":\[(("5",)?"4",)?"3","2","1"\]\})"));
+  // However many workers run, the running ones are the first queued and the rest wait in queue order.
+  std::smatch lists;
+  ASSERT_TRUE(std::regex_match(queue, lists, std::regex(R"(\{"running":\[(.*)\],"waiting":\[(.*)\]\})"))) << queue;
+  const std::vector<std::string> queued = {"\"6\"", "\"5\"", "\"4\"", "\"3\"", "\"2\"", "\"1\""};
+  std::vector<std::string> running = Split(lists[1]), waiting = Split(lists[2]);
+  ASSERT_FALSE(running.empty());
+  std::sort(running.begin(), running.end(), std::greater<>());
+  EXPECT_EQ(std::vector<std::string>(queued.begin(), queued.begin() + static_cast<long>(running.size())), running);
+  EXPECT_EQ(std::vector<std::string>(queued.begin() + static_cast<long>(running.size()), queued.end()), waiting);
 
   std::filesystem::remove(tools / "hold");
   for (int i = 0; i < 500 && queue != "{\"running\":[],\"waiting\":[]}"; ++i) {

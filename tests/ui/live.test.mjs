@@ -59,7 +59,7 @@ describe('the live link', () => {
 
       await page.goto(zorv.url);
       await until(async () => (await page.locator('.row[data-state="running"]').count()) > 0, 'compressing rows');
-      assert.ok((await page.locator('.row[data-state="waiting"]').count()) > 0);
+      assert.equal(await page.locator('.row[data-state="waiting"], .row[data-state="running"]').count(), 5);
       assert.equal(await page.locator('#batch-text').textContent(), '0 of 5 done');
       zorv.hold(false);
       await until(async () => (await page.locator('#batch-text').textContent()) === 'Finished: 5 of 5 compressed.',

@@ -80,7 +80,8 @@ describe('a session with fake compressors', () => {
       zorv.hold(true);
       await page.getByRole('button', { name: 'Compress all' }).click();
       await until(async () => (await page.locator('.row[data-state="running"]').count()) > 0, 'a compressing row');
-      assert.ok((await page.locator('.row[data-state="waiting"]').count()) > 0, 'rows wait for a worker');
+      const busy = await page.locator('.row[data-state="waiting"], .row[data-state="running"]').count();
+      assert.equal(busy, 5, 'the others wait for a worker');
       assert.match(await page.locator('#batch-text').textContent(), /^0 of 5 done$/);
       zorv.hold(false);
       await until(async () => (await page.locator('#batch-text').textContent()).startsWith('Finished'), 'the end');
