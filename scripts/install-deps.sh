@@ -11,6 +11,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev python3 python3-websockets imagemagick
   clang libclang-rt-14-dev
+  # browser tests: Debian's Chromium, driven from Node.js
+  chromium nodejs
   # the compressors behind the tool folder
   pngquant advancecomp gifsicle webp libjpeg-turbo-progs
 )
@@ -23,6 +25,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+
+# Node.js from elsewhere brings its own npm; Debian's needs the package.
+command -v npm >/dev/null || missing+=(npm)
 
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds zorv with warnings as errors, and runs every test; then runs the
-# unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers
-# that share state between threads under ThreadSanitizer.
+# Installs what the tests need, builds zorv with warnings as errors, and runs every test (the browser
+# tests included); then runs the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the tests of the layers that share state between threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +11,12 @@ jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
+
+# The front end in headless Chromium against the built binary: fake compressors, then one session with
+# the real ones. A failing test leaves a screenshot in build/ui-artifacts/.
+(cd tests/ui && npm ci --no-audit --no-fund --loglevel=error)
+tools/build-toolfolder.sh build/tools >/dev/null
+(cd tests/ui && ZORV_BINARY="$PWD/../../build/release/src/zorv" ZORV_TOOLS="$PWD/../../build/tools" npm test --silent)
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_WERROR=ON -DZORV_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"

@@ -1,6 +1,7 @@
 // Start-up: configuration defaults (cfg::CFG, before main), the task manager, the event channel, the
 // log, the options, the start-up lines, then serving until SIGINT or SIGTERM asks for a stop.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,10 +10,12 @@
 #include "cfg/flags.h"
 #include "http/server.h"
 #include "log/log.h"
+#include "task/errors.h"
 #include "task/manager.h"
 #include "util/console.h"
 #include "util/panic.h"
 #include "util/process.h"
+#include "web/browser.h"
 #include "web/router.h"
 #include "web/startup.h"
 
@@ -23,8 +26,14 @@ void setupLogging() {
   http::SetDebugMode(cfg::CFG.Debug);
 }
 
-// Parses the command line into CFG and the listen address; an option error ends the process with 2.
-http::ListenAddress parseOptions(int argc, char** argv) {
+struct Options {
+  int32_t port = 8080;
+  std::string host;
+  bool open = false;
+};
+
+// Parses the command line into CFG and the listen options; an option error ends the process with 2.
+Options parseOptions(int argc, char** argv) {
   cfg::FlagSet flags(argv[0]);
   int32_t* port = flags.Int("port", 8080, "server port");
   std::string* binDir = flags.String("binDir", "", "dir for image processing executables");
@@ -32,6 +41,7 @@ http::ListenAddress parseOptions(int argc, char** argv) {
   std::string* host = flags.String("host", "", "address to listen on (default loopback only)");
   std::chrono::nanoseconds* toolTimeout =
       flags.Duration("toolTimeout", cfg::kDefaultToolTimeout, "longest run of one compressor, e.g. 90s or 10m (0: no limit)");
+  bool* open = flags.Bool("open", false, "open the front end in the default browser");
   switch (flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
     case cfg::FlagSet::Outcome::Ok:
       break;
@@ -45,14 +55,32 @@ http::ListenAddress parseOptions(int argc, char** argv) {
   if (!binDir->empty()) cfg::CFG.BinDir = *binDir;
   if (!cacheDir->empty()) cfg::CFG.CacheDir = *cacheDir;
   cfg::CFG.ToolTimeout = *toolTimeout;
-  return {*host, *port};
+  return {*port, *host, *open};
 }
 
-std::thread writeStartupLines(int32_t port) {
-  return std::thread([port] {
+// Takes the cache folder for this process and reads its history; a second zorv on the same folder ends
+// here. Without a usable cache folder the server still runs: what needs the cache fails, saying why.
+void openHistory() {
+  const util::Error err = task::Manager().OpenHistory();
+  if (!err) return;
+  if (err.Is(task::ErrorCacheInUse)) {
+    util::WriteStderr(err.message() + " " + cfg::CFG.CacheDir + ": give this one its own with -cacheDir\n");
+    std::exit(2);
+  }
+  logging::Error("[history] !!! compressions made now cannot be undone after a restart: %v", err);
+}
+
+// The page's address is known in advance only for a fixed port; with port 0 the system picks one.
+std::string pageAddress(const Options& options) {
+  return options.port == 0 ? std::string() : web::PageAddress(options.host, options.port);
+}
+
+std::thread writeStartupLines(int32_t port, const std::string& page) {
+  return std::thread([port, page] {
     logging::Info("%v", cfg::CFG.ToString());
     logging::Info("Server Starting...");
     logging::Info("port=%v", port);
+    if (!page.empty()) logging::Info("open %v in a browser", page);
   });
 }
 
@@ -76,11 +104,17 @@ int main(int argc, char** argv) {
   web::StartTaskManager();
   web::ConnectEventChannel();
   setupLogging();
-  const http::ListenAddress address = parseOptions(argc, argv);
+  const Options options = parseOptions(argc, argv);
+  openHistory();
   if (util::Error err = util::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
-  std::thread startupLines = writeStartupLines(address.port);
+  const std::string page = pageAddress(options);
+  std::thread startupLines = writeStartupLines(options.port, page);
+  std::optional<web::BrowserLauncher> browser;
+  if (options.open && page.empty()) logging::Warn("-open needs a fixed -port: the page's address is not known");
+  // Started just before serving: the opener and a browser take far longer to start than the listener.
+  if (options.open && !page.empty()) browser.emplace(page);
   try {
-    startServer(address);
+    startServer({options.host, options.port});
   } catch (const util::Panic& failure) {
     util::WriteStderr("panic: " + std::string(failure.what()) + "\n");
     // Ends at once: the start-up thread may still be writing, and nothing needs flushing.

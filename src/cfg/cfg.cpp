@@ -4,6 +4,7 @@
 
 #include "util/duration.h"
 #include "util/path.h"
+#include "util/user.h"
 
 namespace cfg {
 
@@ -27,7 +28,7 @@ std::string Quote(const std::string& text) {
 
 Config DefaultConfig() {
   Config c;
-  c.CacheDir = "/tmp";
+  c.CacheDir = util::UserCacheFolder("zorv");
   c.BinDir = util::path::SlashJoin({Env(kWorkspaceVariable), "src"});
   c.Debug = !Env(kDebugVariable).empty();
   c.ToolTimeout = kDefaultToolTimeout;

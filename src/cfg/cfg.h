@@ -15,12 +15,13 @@ struct Config {
   std::chrono::nanoseconds ToolTimeout{0};
 
   // The record as the first start-up line shows it:
-  // {CacheDir:"/tmp" BinDir:"src" Debug:false ToolTimeout:30m0s}.
+  // {CacheDir:"/home/ann/.cache/zorv" BinDir:"src" Debug:false ToolTimeout:30m0s}.
   std::string ToString() const;
 };
 
-// The defaults taken from the environment: CacheDir "/tmp", BinDir the workspace variable joined with
-// "src", Debug when "zorv_debug" is non-empty; ToolTimeout 30 minutes.
+// The defaults taken from the environment: CacheDir the user's own cache folder for zorv (see
+// util::UserCacheFolder), BinDir the workspace variable joined with "src", Debug when "zorv_debug" is
+// non-empty; ToolTimeout 30 minutes.
 Config DefaultConfig();
 
 extern Config CFG;

@@ -43,6 +43,15 @@ bool ParseInt32(const std::string& text, int32_t& out) {
   return true;
 }
 
+bool ParseBool(const std::string& text, bool& out) {
+  static const std::string kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+  static const std::string kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+  const bool isTrue = std::find(std::begin(kTrue), std::end(kTrue), text) != std::end(kTrue);
+  const bool isFalse = std::find(std::begin(kFalse), std::end(kFalse), text) != std::end(kFalse);
+  if (isTrue || isFalse) out = isTrue;
+  return isTrue || isFalse;
+}
+
 FlagSet::Flag& FlagSet::Add(std::string name, std::string usage, Kind kind, std::string default_text) {
   auto flag = std::make_unique<Flag>();
   flag->name = std::move(name);
@@ -72,6 +81,12 @@ std::chrono::nanoseconds* FlagSet::Duration(std::string name, std::chrono::nanos
   return &flag.duration_value;
 }
 
+bool* FlagSet::Bool(std::string name, bool default_value, std::string usage) {
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::Bool, default_value ? "true" : "false");
+  flag.bool_value = default_value;
+  return &flag.bool_value;
+}
+
 FlagSet::Flag* FlagSet::Find(const std::string& name) {
   for (auto& flag : flags_)
     if (flag->name == name) return flag.get();
@@ -95,6 +110,9 @@ util::Error FlagSet::Set(Flag& flag, const std::string& value) {
       flag.duration_value = duration;
       return {};
     }
+    case Kind::Bool:
+      if (!ParseBool(value, flag.bool_value)) return invalid("parse error");
+      return {};
   }
   return {};
 }
@@ -125,6 +143,8 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args) {
     std::string value;
     if (eq != std::string::npos) {
       value = body.substr(eq + 1);
+    } else if (flag->kind == Kind::Bool) {
+      value = "true";
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
@@ -144,6 +164,7 @@ const char* FlagSet::TypeWord(Kind kind) {
   switch (kind) {
     case Kind::Int: return "int";
     case Kind::Duration: return "duration";
+    case Kind::Bool: return "";
     case Kind::String: break;
   }
   return "string";
@@ -154,6 +175,7 @@ std::string FlagSet::DefaultNote(const Flag& flag) {
   switch (flag.kind) {
     case Kind::Int: return flag.default_text == "0" ? "" : " (default " + flag.default_text + ")";
     case Kind::Duration: return flag.default_text == "0s" ? "" : " (default " + flag.default_text + ")";
+    case Kind::Bool: return flag.default_text == "false" ? "" : " (default " + flag.default_text + ")";
     case Kind::String: break;
   }
   return flag.default_text.empty() ? "" : " (default \"" + flag.default_text + "\")";
@@ -165,7 +187,8 @@ std::string FlagSet::Usage() const {
   std::sort(sorted.begin(), sorted.end(), [](const Flag* a, const Flag* b) { return a->name < b->name; });
   std::string out = "Usage of " + program_ + ":\n";
   for (const Flag* flag : sorted) {
-    out += "  -" + flag->name + " " + TypeWord(flag->kind) + "\n    \t" + flag->usage;
+    const std::string type = TypeWord(flag->kind);
+    out += "  -" + flag->name + (type.empty() ? "" : " " + type) + "\n    \t" + flag->usage;
     out += DefaultNote(*flag) + "\n";
   }
   return out;

@@ -13,7 +13,7 @@ namespace cfg {
 // A small command-line flag set: "-name=value", "-name value", one or two dashes; parsing stops at the
 // first argument that is not an option or after "--". Integers are signed 32-bit, written in decimal,
 // in hexadecimal behind "0x" or in octal behind a leading "0"; durations are written as "90s" or "1h30m" and are never negative.
-// Used once, from main.
+// A boolean flag takes no separate value: "-name" sets it, "-name=false" clears it. Used once, from main.
 class FlagSet {
  public:
   explicit FlagSet(std::string program) : program_(std::move(program)) {}
@@ -22,6 +22,7 @@ class FlagSet {
   int32_t* Int(std::string name, int32_t default_value, std::string usage);
   std::string* String(std::string name, std::string default_value, std::string usage);
   std::chrono::nanoseconds* Duration(std::string name, std::chrono::nanoseconds default_value, std::string usage);
+  bool* Bool(std::string name, bool default_value, std::string usage);
 
   enum class Outcome { Ok, Help, Failed };
   // Parses args (without the program name). On Failed, Problem() says why.
@@ -34,7 +35,7 @@ class FlagSet {
   std::string Usage() const;
 
  private:
-  enum class Kind { Int, String, Duration };
+  enum class Kind { Int, String, Duration, Bool };
   struct Flag {
     std::string name;
     std::string usage;
@@ -43,6 +44,7 @@ class FlagSet {
     int32_t int_value = 0;
     std::string string_value;
     std::chrono::nanoseconds duration_value{0};
+    bool bool_value = false;
   };
   Flag& Add(std::string name, std::string usage, Kind kind, std::string default_text);
   Flag* Find(const std::string& name);
@@ -58,5 +60,7 @@ class FlagSet {
 
 // Reads a signed 32-bit integer the way the options do; false when the text is not one.
 bool ParseInt32(const std::string& text, int32_t& out);
+// Reads a boolean the way the options do: 1, t, T, TRUE, true, True and their false counterparts.
+bool ParseBool(const std::string& text, bool& out);
 
 }  // namespace cfg

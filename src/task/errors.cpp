@@ -6,6 +6,7 @@ namespace task {
 const util::Error ErrorCompressFailed = util::Error::New("COMPRESS_FAILED");
 const util::Error ErrorCompressLarger = util::Error::New("COMPRESS_LARGER");
 const util::Error ErrorCompressFileFailed = util::Error::New("COMPRESS_FILE_FAILED");
+const util::Error ErrorCacheInUse = util::Error::New("another zorv process uses the cache folder");
 
 const util::Error errorFormatNotSupported = util::Error::New("format not supported");
 const util::Error errorAlreadyCompressed = util::Error::New("already comporessed");

@@ -10,4 +10,7 @@ extern const util::Error ErrorCompressFailed;
 extern const util::Error ErrorCompressLarger;
 extern const util::Error ErrorCompressFileFailed;
 
+// Another process holds the cache folder.
+extern const util::Error ErrorCacheInUse;
+
 }  // namespace task

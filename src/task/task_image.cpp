@@ -75,6 +75,11 @@ bool TaskImage::Retired() const {
   return retired_;
 }
 
+bool TaskImage::HoldsBackup() const {
+  std::scoped_lock lock(mu_);
+  return hasBackup_;
+}
+
 void TaskImage::waitUntilIdle(std::unique_lock<std::mutex>& lock) const {
   while (busy_.load(std::memory_order_acquire)) {
     lock.unlock();

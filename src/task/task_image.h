@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "task/history.h"
 #include "task/option.h"
 #include "util/error.h"
 
@@ -62,15 +63,21 @@ class TaskImage {
   void SetOption(std::shared_ptr<const Option> option);
   // True once the image was retired from the registry.
   bool Retired() const;
+  // True while a compression in place stands, its backup holding the untouched image.
+  bool HoldsBackup() const;
 
   // Compresses the image (see task_image_compress.cpp). A stop request ends the tool under way; the
-  // compression then fails and is rolled back.
-  util::Error Compress(std::stop_token stop = {});
-  // Undoes a committed compression.
-  util::Error Restore();
+  // compression then fails and is rolled back. A compression in place is journaled in history, when
+  // given, before the image is replaced.
+  util::Error Compress(std::stop_token stop = {}, History* history = nullptr);
+  // Undoes a committed compression; a backup put back is journaled in history, when given.
+  util::Error Restore(History* history = nullptr);
   // Readies the image for leaving the registry: puts the untouched file back where a backup exists,
   // deletes the thumbnail, and refuses compressions from then on. The error is the roll-back's.
-  util::Error Retire();
+  util::Error Retire(History* history = nullptr);
+  // Takes up a compression in place that an earlier run committed and the history still holds: the image
+  // shows as compressed, its backup as its original. Only for a record that was never queued.
+  void Resume(const HistoryEntry& entry);
   // The path of a PNG thumbnail of the untouched image, made on the first call and cached. When only
   // writing the file failed, its path comes with the error.
   std::pair<std::string, util::Error> ThumbnailImagePath();
@@ -98,10 +105,11 @@ class TaskImage {
   void setState(bool compressed, int64_t size);
   void waitUntilIdle(std::unique_lock<std::mutex>& lock) const;
   void setBusy(bool busy);
-  util::Error putBackupBack(std::unique_lock<std::mutex>& lock);
+  util::Error putBackupBack(std::unique_lock<std::mutex>& lock, History* history);
   util::Error backup() const;
   util::Error runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const;
-  util::Error commit(Attempt& attempt);
+  util::Error commit(Attempt& attempt, History* history);
+  util::Error journal(const Attempt& attempt, History& history) const;
   void rollBack(const Attempt& attempt) const;
 
   const uint64_t number_;
@@ -110,6 +118,7 @@ class TaskImage {
   mutable std::mutex mu_;
   std::shared_ptr<const Option> option_;  // the last queueing's, or the committed compression's
   uint32_t generation_ = 0;  // counts the moves of the untouched content (commits in place, restores)
+  uint16_t originalMode_ = 0;   // the image file's permission bits when it was compressed in place
   bool hasBackup_ = false;      // a committed compression in place keeps the untouched file in the cache
   bool hasSibling_ = false;     // ... and its output lies next to the image under another name
   bool hasThumbnail_ = false;   // the thumbnail file was written

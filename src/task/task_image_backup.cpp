@@ -1,8 +1,8 @@
+#include "task/cache_folder.h"
 #include "task/cache_name.h"
 #include "task/image_files.h"
 #include "task/private_errors.h"
 #include "task/task_image.h"
-#include "util/files.h"
 #include "util/fs.h"
 
 namespace task {
@@ -10,7 +10,7 @@ namespace task {
 // The untouched file is copied next to the image while the image stays readable, then renamed over it
 // under the lock; a copy that fails or is cut short never touches the image, and the backup stays
 // recorded for the next attempt.
-util::Error TaskImage::putBackupBack(std::unique_lock<std::mutex>& lock) {
+util::Error TaskImage::putBackupBack(std::unique_lock<std::mutex>& lock, History* history) {
   if (!hasBackup_) return errorNoBackup;
   const std::string backup = backupPath();
   setBusy(true);
@@ -19,10 +19,11 @@ util::Error TaskImage::putBackupBack(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   setBusy(false);
   if (copyErr) return copyErr;
-  if (util::Error err = scratch.ReplaceTarget()) return err;
+  if (util::Error err = scratch.ReplaceTarget(originalMode_)) return err;
   ++generation_;
   hasBackup_ = false;
   util::Error err = RemoveFile(backup);
+  if (history) history->Closed(CacheName(Path), JournalRecord::Kind::Restored);
   if (hasSibling_) {
     // The output that replaced the image under another name; failing to delete it loses nothing.
     (void)RemoveFile(planFor(option_).output);
@@ -31,12 +32,12 @@ util::Error TaskImage::putBackupBack(std::unique_lock<std::mutex>& lock) {
   return err;
 }
 
-util::Error TaskImage::Restore() {
+util::Error TaskImage::Restore(History* history) {
   std::unique_lock lock(mu_);
   waitUntilIdle(lock);
   if (!compressed()) return errorNotCompressed;
   if (hasBackup_) {
-    util::Error err = putBackupBack(lock);
+    util::Error err = putBackupBack(lock, history);
     // The copy back failed: the image stays compressed and keeps its backup, so a later call retries.
     if (hasBackup_) return err;
   } else {
@@ -47,11 +48,11 @@ util::Error TaskImage::Restore() {
   return {};
 }
 
-util::Error TaskImage::Retire() {
+util::Error TaskImage::Retire(History* history) {
   std::unique_lock lock(mu_);
   waitUntilIdle(lock);
   retired_ = true;
-  util::Error err = putBackupBack(lock);
+  util::Error err = putBackupBack(lock, history);
   if (hasThumbnail_) {
     // A thumbnail left behind is rewritten by the next record for this path.
     (void)RemoveFile(thumbnailPath());
@@ -60,10 +61,21 @@ util::Error TaskImage::Retire() {
   return err.Is(errorNoBackup) ? util::Error() : err;
 }
 
+// Written whole and made durable before the compression goes on: it is the only copy of the untouched
+// image once the compression commits.
 util::Error TaskImage::backup() const {
-  const std::string dir = BackupDir();
-  if (util::Error err = util::fs::MkdirAll(dir, 0777)) return err;
-  return util::CopyFile(Path, backupPath());
+  if (util::Error err = PrepareCache()) return err;
+  auto [source, openErr] = util::fs::File::Open(Path);
+  if (openErr) return openErr;
+  return util::fs::ReplaceFile(backupPath(), 0600, true, [&source](util::fs::File& copy) { return copy.WriteAllOf(source); });
+}
+
+void TaskImage::Resume(const HistoryEntry& entry) {
+  std::scoped_lock lock(mu_);
+  option_ = std::make_shared<const Option>();
+  hasBackup_ = true;
+  originalMode_ = static_cast<uint16_t>(entry.originalMode);
+  setState(true, entry.compressedSize);
 }
 
 }  // namespace task

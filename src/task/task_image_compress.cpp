@@ -3,6 +3,7 @@
 
 #include "img/compress.h"
 #include "img/format.h"
+#include "task/cache_name.h"
 #include "task/errors.h"
 #include "task/image_files.h"
 #include "task/private_errors.h"
@@ -54,7 +55,7 @@ struct TaskImage::Attempt {
 // Runs the tools with the image marked busy and its lock released, so readers of the image and every
 // other request go on; only a restore or removal of this image waits. The outcome is settled under the
 // lock: commit, or roll-back of everything written.
-util::Error TaskImage::Compress(std::stop_token stop) {
+util::Error TaskImage::Compress(std::stop_token stop, History* history) {
   Attempt attempt;
   {
     std::unique_lock lock(mu_);
@@ -73,7 +74,7 @@ util::Error TaskImage::Compress(std::stop_token stop) {
     err = runTools(attempt, format, std::move(stop));
   }
   std::scoped_lock lock(mu_);
-  if (!err) err = commit(attempt);
+  if (!err) err = commit(attempt, history);
   if (err) {
     rollBack(attempt);
     setState(false, attempt.size);
@@ -111,18 +112,25 @@ util::Error TaskImage::runTools(Attempt& attempt, const std::string& imageFormat
 }
 
 // Lock held. An image that changed on disk while the tools ran is left as it now is: committing would
-// overwrite or delete what someone else wrote.
-util::Error TaskImage::commit(Attempt& attempt) {
+// overwrite or delete what someone else wrote. The undo is journaled before the image is replaced.
+util::Error TaskImage::commit(Attempt& attempt, History* history) {
   const Plan& plan = attempt.plan;
   if (plan.replacing) {
     auto [now, err] = StampOf(Path);
     if (err) return err;
-    if (!(now == attempt.image)) return errorImageChanged;
+    if (now != attempt.image) return errorImageChanged;
+    if (history) {
+      if (util::Error journalErr = journal(attempt, *history)) return journalErr;
+    }
     if (attempt.scratch) {
-      if (util::Error replaceErr = attempt.scratch->ReplaceTarget()) return replaceErr;
+      if (util::Error replaceErr = attempt.scratch->ReplaceTarget(attempt.image.mode)) {
+        if (history) history->Closed(CacheName(Path), JournalRecord::Kind::Restored);
+        return replaceErr;
+      }
     }
     // The untouched content now lies only in the backup.
     ++generation_;
+    originalMode_ = static_cast<uint16_t>(attempt.image.mode);
   }
   option_ = std::move(attempt.option);
   hasBackup_ = plan.replacing;
@@ -131,6 +139,22 @@ util::Error TaskImage::commit(Attempt& attempt) {
   // The image was converted next to itself: the backup holds it. Failing to delete it loses nothing.
   if (plan.differentFormat) (void)RemoveFile(Path);
   return {};
+}
+
+// What a restart needs to undo the compression: where the untouched file goes, and which file at the
+// output is the one this compression left.
+util::Error TaskImage::journal(const Attempt& attempt, History& history) const {
+  auto [left, err] = StampOf(attempt.scratch ? attempt.scratch->path() : attempt.plan.output);
+  if (err) return err;
+  HistoryEntry entry;
+  entry.backup = CacheName(Path);
+  entry.imagePath = Path;
+  entry.outputPath = attempt.plan.output;
+  entry.originalSize = attempt.image.size;
+  entry.originalMode = attempt.image.mode;
+  entry.compressedSize = left.size;
+  entry.compressedModNs = left.modTimeNs;
+  return history.Compressed(std::move(entry));
 }
 
 // Lock held. The image file itself was never written, so dropping what the attempt made is the whole

@@ -1,4 +1,5 @@
 #include "img/thumbnail.h"
+#include "task/cache_folder.h"
 #include "task/cache_name.h"
 #include "task/private_errors.h"
 #include "task/task_image.h"
@@ -42,10 +43,12 @@ std::pair<std::string, util::Error> TaskImage::ThumbnailImagePath() {
     if (hasThumbnail_) return {thumbnailPath(), {}};
     if (err) return {"", err};
     if (retired_) return {"", errorRetired};
-    const std::string dir = ThumbnailDir();
-    if (util::Error mkdirErr = util::fs::MkdirAll(dir, 0777)) return {"", mkdirErr};
+    if (util::Error cacheErr = PrepareCache()) return {"", cacheErr};
     const std::string file = thumbnailPath();
-    if (util::Error writeErr = util::fs::WriteFile(file, bytes, 0666)) return {file, writeErr};
+    if (util::Error writeErr =
+            util::fs::ReplaceFile(file, 0600, false, [&bytes](util::fs::File& out) { return out.Write(bytes); })) {
+      return {file, writeErr};
+    }
     hasThumbnail_ = true;
     return {file, {}};
   }

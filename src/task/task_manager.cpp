@@ -3,8 +3,10 @@
 #include <unordered_set>
 
 #include "log/log.h"
+#include "task/image_files.h"
 #include "task/private_errors.h"
 #include "util/memory.h"
+#include "util/path.h"
 
 namespace task {
 
@@ -13,16 +15,31 @@ namespace {
 // Files found by one walk beyond which the memory it used is handed back at once.
 constexpr std::size_t kLargeWalk = 10000;
 
+// The folders that hold the found files, each once.
+std::vector<std::string> FoldersOf(const std::map<std::string, util::FileInfo>& found) {
+  std::vector<std::string> folders;
+  for (const auto& [path, info] : found) {
+    std::string folder = util::path::Dir(path);
+    if (folders.empty() || folders.back() != folder) folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
 }  // namespace
 
 std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths) {
   // The walk can be long; it needs no lock, so other operations go on meanwhile.
   std::map<std::string, util::FileInfo> found = util::GrepImages(paths);
   const std::size_t walked = found.size();
+  RemoveScratchLeftovers(FoldersOf(found), startedNs_);
+  std::map<std::string, HistoryEntry> earlier = takeUpEarlier(found);
   std::vector<ImagePtr> added;
   {
     std::scoped_lock lock(mu_);
     added = registry_.Add(std::move(found));
+  }
+  for (const ImagePtr& image : added) {
+    if (auto it = earlier.find(image->Path); it != earlier.end()) image->Resume(it->second);
   }
   // A large walk's bookkeeping is gone now; its pages need not stay with the process.
   if (walked >= kLargeWalk) util::ReleaseFreeMemory();
@@ -60,7 +77,7 @@ void TaskManager::Remove(const std::vector<std::string>& entries) {
   const std::vector<ImagePtr> images = targets(entries, false);
   for (const ImagePtr& image : images) {
     waitingQueue_.Remove(image);
-    if (util::Error err = image->Retire()) logging::Warn("[task] remove !!! %v %v", image->Path, err);
+    if (util::Error err = image->Retire(&history_)) logging::Warn("[task] remove !!! %v %v", image->Path, err);
   }
   std::scoped_lock lock(mu_);
   registry_.Erase(images);
@@ -71,7 +88,7 @@ void TaskManager::Remove(const std::vector<std::string>& entries) {
 void TaskManager::Restore(const std::vector<std::string>& entries) {
   for (const ImagePtr& image : targets(entries, false)) {
     waitingQueue_.Remove(image);
-    util::Error err = image->Restore();
+    util::Error err = image->Restore(&history_);
     if (err && !err.Is(errorNotCompressed)) logging::Warn("[task] restore !!! %v %v", image->Path, err);
   }
 }

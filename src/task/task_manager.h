@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "task/history.h"
 #include "task/image_queue.h"
 #include "task/option.h"
 #include "task/registry.h"
@@ -38,6 +40,20 @@ struct Hooks {
 struct Activity {
   std::vector<ImagePtr> Waiting;
   std::vector<ImagePtr> Running;
+};
+
+// A file in the backup folder.
+struct BackupFile {
+  std::string Name;
+  int64_t Size = 0;
+};
+
+// What the cache keeps of compressions made in place: the history entries that the image list does
+// not show, the backups that no entry names (left by a crash), and the space all backups take.
+struct EarlierCompressions {
+  std::vector<HistoryEntry> Entries;
+  std::vector<BackupFile> Orphans;
+  int64_t BackupBytes = 0;
 };
 
 // The registry of every known image and the engine that compresses them: a dispatcher thread takes
@@ -77,6 +93,17 @@ class TaskManager {
   // The image's thumbnail path (see ThumbnailMaker).
   ThumbnailMaker::Result Thumbnail(const ImagePtr& image) { return thumbnails_.PathOf(image); }
 
+  // Takes the cache folder for this process and reads the history of its compressions in place
+  // (History::Open). Called once, at start-up.
+  [[nodiscard]] util::Error OpenHistory();
+  EarlierCompressions Earlier();
+  // Puts each named entry's untouched image back, while the file at its output is still the one the
+  // compression left. Returns the reasons of the refused ones by backup name.
+  std::map<std::string, std::string> RestoreEarlier(const std::vector<std::string>& backups);
+  // Drops each named entry and deletes its backup, or deletes a backup that no entry names. Returns the
+  // reasons of the refused ones by backup name.
+  std::map<std::string, std::string> ForgetEarlier(const std::vector<std::string>& backups);
+
   // Stops the dispatcher, ends the tools of running compressions and waits until their workers have
   // rolled them back and reported. Images still waiting stay uncompressed. Later calls do nothing.
   void Shutdown();
@@ -91,12 +118,23 @@ class TaskManager {
 
   // The images that entries name, each once, in the order given; every registered image for none.
   std::vector<ImagePtr> targets(const std::vector<std::string>& entries, bool allWhenEmpty);
+  // Of the found files, those whose compression in place an earlier run left standing: their sizes
+  // become the untouched ones, and the paths are returned with the entries to resume.
+  std::map<std::string, HistoryEntry> takeUpEarlier(std::map<std::string, util::FileInfo>& found) const;
+  std::string restoreEarlier(const std::string& backup);
+  std::string forgetEarlier(const std::string& backup);
+  // The image registered at path that holds its backup, or null.
+  ImagePtr holderOfBackup(const std::string& imagePath);
 
   // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter).
   std::mutex mu_;
   Registry registry_;  // guarded by mu_
   ImageQueue waitingQueue_;
   ThumbnailMaker thumbnails_;
+
+  History history_;
+  std::mutex earlierMu_;  // one restore or forget of history entries at a time
+  const int64_t startedNs_;  // files of ours older than this were left by an earlier process
 
   Hooks hooks_;
   SlotChannel parallelChan_;

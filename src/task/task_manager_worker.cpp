@@ -14,7 +14,12 @@ constexpr std::chrono::milliseconds kPollInterval{100};
 
 }  // namespace
 
-TaskManager::TaskManager(unsigned parallelism) : thumbnails_(parallelism), parallelChan_(parallelism) {
+TaskManager::TaskManager(unsigned parallelism)
+    : thumbnails_(parallelism),
+      startedNs_(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count()),
+      parallelChan_(parallelism) {
   dispatcher_ = std::thread([this] { ForeverDoCompress(); });
 }
 
@@ -83,7 +88,7 @@ void TaskManager::joinEndedWorkers() {
 void TaskManager::doCompress(const ImagePtr& image) {
   logging::Info("[task] compress ... %v", image->Path);
   hooks_.OnCompressStart(image);
-  if (util::Error err = image->Compress(stop_.get_token())) {
+  if (util::Error err = image->Compress(stop_.get_token(), &history_)) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);
     hooks_.OnCompressFailed(image, err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed);
     return;

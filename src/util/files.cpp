@@ -19,14 +19,7 @@ Error CopyFile(const std::string& srcPath, const std::string& dstPath) {
 
   auto [dst, createErr] = fs::File::Create(dstPath, 0777);
   if (createErr) return createErr;
-
-  char buffer[128 * 1024];
-  for (;;) {
-    auto [n, readErr] = src.Read(buffer, sizeof buffer);
-    if (readErr) return readErr;
-    if (n == 0) return Error();
-    if (Error err = dst.Write(std::string_view(buffer, n))) return err;
-  }
+  return dst.WriteAllOf(src);
 }
 
 bool StringInSlice(const std::string& text, const std::vector<std::string>& list) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/error.h"
@@ -22,6 +23,9 @@ struct FileInfo {
 // Copies the content of srcPath to dstPath, creating the destination's missing folders (0777) and the
 // file (0777) or truncating it. Streams through a buffer; never changes the source.
 Error CopyFile(const std::string& srcPath, const std::string& dstPath);
+
+// True when the lower-cased extension of name is ".png", ".jpg", ".jpeg" or ".gif".
+bool HasImageExtension(std::string_view name);
 
 // Walks each root in order, in name order, symbolic links visited but not followed, and records every
 // non-directory entry whose lower-cased extension is ".png", ".jpg", ".jpeg" or ".gif". A walk error ends

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,11 +28,22 @@ class File {
   static std::pair<File, Error> Open(const std::string& path);
   // Opens for writing only, creating the file with `mode` when missing and truncating it when present.
   static std::pair<File, Error> Create(const std::string& path, unsigned mode);
+  // Creates a new file with `mode` for writing; fails when anything, a link included, is at path.
+  static std::pair<File, Error> CreateNew(const std::string& path, unsigned mode);
+  // Opens for appending, creating the file with `mode` when missing; a link at path is refused.
+  static std::pair<File, Error> OpenForAppend(const std::string& path, unsigned mode);
+  // Opens (creating it with `mode`) and locks the file at path for as long as the object lives, against
+  // every other process locking it; fails at once when one holds it. A link at path is refused.
+  static std::pair<File, Error> Lock(const std::string& path, unsigned mode);
 
   // Reads at most `size` bytes; 0 bytes means the end of the file.
   std::pair<std::size_t, Error> Read(char* buffer, std::size_t size);
   // Writes all of `bytes`.
   Error Write(std::string_view bytes);
+  // Writes everything read from `source` until its end.
+  Error WriteAllOf(File& source);
+  // Makes what was written durable.
+  Error Sync();
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -40,6 +52,11 @@ class File {
   int fd_ = -1;
   std::string path_;
 };
+
+// Writes the file at path anew: through a new file of a fresh name in the same folder, created with
+// `mode` (never through a link), filled by `fill`, synced when `sync` says so, and renamed over path. A
+// failure at any step leaves path as it was and no temporary file behind.
+Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::function<Error(File&)>& fill);
 
 // True only when a status query of path answers that it does not exist.
 bool NotExist(const std::string& path);

@@ -1,9 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "util/fs.h"
@@ -42,6 +45,26 @@ std::pair<File, Error> File::Create(const std::string& path, unsigned mode) {
   return {File(fd, path), Error()};
 }
 
+std::pair<File, Error> File::CreateNew(const std::string& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return {File(), PathError("open", path, errno)};
+  return {File(fd, path), Error()};
+}
+
+std::pair<File, Error> File::OpenForAppend(const std::string& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return {File(), PathError("open", path, errno)};
+  return {File(fd, path), Error()};
+}
+
+std::pair<File, Error> File::Lock(const std::string& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return {File(), PathError("open", path, errno)};
+  File file(fd, path);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return {File(), PathError("lock", path, errno)};
+  return {std::move(file), Error()};
+}
+
 std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd_, buffer, size);
@@ -60,6 +83,37 @@ Error File::Write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return Error();
+}
+
+Error File::WriteAllOf(File& source) {
+  char buffer[128 * 1024];
+  for (;;) {
+    auto [n, readErr] = source.Read(buffer, sizeof buffer);
+    if (readErr) return readErr;
+    if (n == 0) return Error();
+    if (Error err = Write(std::string_view(buffer, n))) return err;
+  }
+}
+
+Error File::Sync() {
+  if (::fsync(fd_) != 0) return PathError("sync", path_, errno);
+  return Error();
+}
+
+Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::function<Error(File&)>& fill) {
+  // A name nobody else can have picked: the creation itself is what decides.
+  static std::atomic<uint64_t> counter{0};
+  const std::string temporary =
+      path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  auto [file, err] = File::CreateNew(temporary, mode);
+  if (err) return err;
+  // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
+  Error result = fill(file);
+  if (!result && sync) result = file.Sync();
+  file = File();
+  if (!result && ::rename(temporary.c_str(), path.c_str()) != 0) result = PathError("rename", temporary, errno);
+  if (result) ::unlink(temporary.c_str());
+  return result;
 }
 
 bool NotExist(const std::string& path) {

@@ -8,15 +8,6 @@ namespace util {
 
 namespace {
 
-bool HasImageExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string ext(name.substr(dot));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
-}
-
 // The listing's own type answer spares a status query for every entry that is neither a folder nor an
 // image; only images need their information and only an unknown type needs asking.
 bool WantStatus(std::string_view name, fs::EntryKind kind) {
@@ -68,6 +59,15 @@ class Walk {
 };
 
 }  // namespace
+
+bool HasImageExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string ext(name.substr(dot));
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
+}
 
 std::map<std::string, FileInfo> GrepImages(const std::vector<std::string>& paths) {
   std::map<std::string, FileInfo> found;

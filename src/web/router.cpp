@@ -2,6 +2,10 @@
 
 #include "web/api.h"
 #include "web/events.h"
+#include "web/folders.h"
+#include "web/history_api.h"
+#include "web/queue.h"
+#include "web/ui.h"
 
 namespace web {
 
@@ -15,6 +19,12 @@ std::unique_ptr<http::Engine> Router() {
   engine->POST("/compress", "web.Compress", Compress);
   engine->GET("/images", "web.RegisterImages", RegisterImages);
   engine->GET("/image/:id/:type", "web.Image", Image);
+  engine->GET("/history", "web.History", History);
+  engine->POST("/history/restore", "web.RestoreHistory", RestoreHistory);
+  engine->POST("/history/forget", "web.ForgetHistory", ForgetHistory);
+  engine->GET("/queue", "web.Queue", Queue);
+  engine->GET("/folders", "web.Folders", Folders);
+  AddUIRoutes(*engine);
   return engine;
 }
 

@@ -63,6 +63,36 @@ TEST(FlagSet, ParsesTheOptionSyntax) {
   }
 }
 
+TEST(FlagSet, BooleanFlagsTakeNoSeparateValue) {
+  struct Case {
+    std::vector<std::string> args;
+    Outcome outcome;
+    bool open;
+    std::vector<std::string> rest;
+    std::string problem;
+  } cases[] = {
+      {{}, Outcome::Ok, false, {}, ""},
+      {{"-open"}, Outcome::Ok, true, {}, ""},
+      {{"--open=true"}, Outcome::Ok, true, {}, ""},
+      {{"-open=T"}, Outcome::Ok, true, {}, ""},
+      {{"-open", "-open=0"}, Outcome::Ok, false, {}, ""},
+      {{"-open", "false"}, Outcome::Ok, true, {"false"}, ""},
+      {{"-open=yes"}, Outcome::Failed, false, {}, "invalid value \"yes\" for flag -open: parse error"},
+      {{"-open="}, Outcome::Failed, false, {}, "invalid value \"\" for flag -open: parse error"},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (const auto& a : c.args) what += a + " ";
+    cfg::FlagSet flags("zorv");
+    bool* open = flags.Bool("open", false, "open the page");
+    EXPECT_EQ(flags.Parse(c.args), c.outcome) << what;
+    EXPECT_EQ(flags.Problem(), c.problem) << what;
+    if (c.outcome != Outcome::Ok) continue;
+    EXPECT_EQ(*open, c.open) << what;
+    EXPECT_EQ(flags.Rest(), c.rest) << what;
+  }
+}
+
 TEST(FlagSet, UsageListsOptionsByName) {
   cfg::FlagSet flags("/usr/bin/zorv");
   flags.Int("port", 8080, "server port");
@@ -72,11 +102,15 @@ TEST(FlagSet, UsageListsOptionsByName) {
   flags.String("named", "x", "quoted default");
   flags.Duration("toolTimeout", std::chrono::minutes(30), "limit");
   flags.Duration("wait", std::chrono::nanoseconds(0), "no default shown");
+  flags.Bool("open", false, "open the page");
+  flags.Bool("on", true, "set unless cleared");
   EXPECT_EQ(flags.Usage(),
             "Usage of /usr/bin/zorv:\n"
             "  -binDir string\n    \tdir for image processing executables\n"
             "  -cacheDir string\n    \tdir for image backup and thumbnails\n"
             "  -named string\n    \tquoted default (default \"x\")\n"
+            "  -on\n    \tset unless cleared (default true)\n"
+            "  -open\n    \topen the page\n"
             "  -port int\n    \tserver port (default 8080)\n"
             "  -toolTimeout duration\n    \tlimit (default 30m0s)\n"
             "  -wait duration\n    \tno default shown\n"

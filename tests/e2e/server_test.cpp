@@ -52,7 +52,8 @@ TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
       {"HEAD", "/info", 404, ""},
       {"OPTIONS", "/info", 404, ""},
       {"GET", "/INFO", 404, ""},
-      {"GET", "/", 404, ""},
+      {"GET", "/ui", 404, ""},
+      {"HEAD", "/", 404, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " " + c.target);
@@ -174,7 +175,9 @@ TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
       "  -binDir string\n    \tdir for image processing executables\n"
       "  -cacheDir string\n    \tdir for image backup and thumbnails\n"
       "  -host string\n    \taddress to listen on (default loopback only)\n"
-      "  -port int\n    \tserver port (default 8080)\n";
+      "  -open\n    \topen the front end in the default browser\n"
+      "  -port int\n    \tserver port (default 8080)\n"
+      "  -toolTimeout duration\n    \tlongest run of one compressor, e.g. 90s or 10m (0: no limit) (default 30m0s)\n";
   struct Case {
     std::vector<std::string> args;
     std::string stderr_part;
@@ -186,9 +189,10 @@ TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
       {{"-port", "08080"}, "invalid value \"08080\" for flag -port"},
       {{"-port=70000"}, "listen tcp: address :70000: invalid port"},
   };
+  testing_support::TempDir cacheHome;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    ChildProcess child(ZORV_BINARY, c.args);
+    ChildProcess child(ZORV_BINARY, c.args, {{"XDG_CACHE_HOME", cacheHome.path()}});
     EXPECT_EQ(child.Wait(), 2);
     EXPECT_THAT(child.Stderr(), HasSubstr(c.stderr_part));
   }
@@ -196,7 +200,8 @@ TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
 
 TEST(E2eServer, ASecondInstanceOnTheSamePortEndsWithStatus2) {
   ServerProcess first;
-  ChildProcess second(ZORV_BINARY, {"-port", std::to_string(first.port())});
+  testing_support::TempDir cacheHome;
+  ChildProcess second(ZORV_BINARY, {"-port", std::to_string(first.port())}, {{"XDG_CACHE_HOME", cacheHome.path()}});
   EXPECT_EQ(second.Wait(), 2);
   EXPECT_THAT(second.Stderr(), HasSubstr("127.0.0.1:" + std::to_string(first.port()) + ": bind: Address already in use"));
   EXPECT_EQ(Request(first.port(), "GET", "/info").status, 200);

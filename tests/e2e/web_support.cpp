@@ -1,5 +1,7 @@
 #include "e2e/web_support.h"
 
+#include <signal.h>
+
 #include <filesystem>
 
 namespace testing_support {
@@ -33,9 +35,16 @@ ImageServer::ImageServer(const std::string& toolDir, const std::vector<std::stri
     tools = root_ / "tools";
     WriteFakeTools(tools);
   }
-  std::vector<std::string> args{"-binDir", tools, "-cacheDir", cache()};
-  args.insert(args.end(), options.begin(), options.end());
-  server_ = std::make_unique<ServerProcess>(std::move(args));
+  args_ = {"-binDir", tools, "-cacheDir", cache()};
+  args_.insert(args_.end(), options.begin(), options.end());
+  server_ = std::make_unique<ServerProcess>(args_);
+}
+
+void ImageServer::KillAndRestart() {
+  server_->Signal(SIGKILL);
+  server_->Wait();
+  server_.reset();
+  server_ = std::make_unique<ServerProcess>(args_);
 }
 
 HttpResponse ImageServer::Post(const std::string& path, const std::string& body) {

@@ -27,6 +27,9 @@ class ImageServer {
   ServerProcess& server() { return *server_; }
   int port() const { return server_->port(); }
 
+  // Kills the server at once (as a crash would) and starts a new one on the same folders.
+  void KillAndRestart();
+
   HttpResponse Post(const std::string& path, const std::string& body);
   HttpResponse Get(const std::string& target);
   // The JSON list of texts ["a","b"].
@@ -34,6 +37,7 @@ class ImageServer {
 
  private:
   TempDir root_;
+  std::vector<std::string> args_;
   std::unique_ptr<ServerProcess> server_;
 };
 

@@ -165,6 +165,18 @@ ServerProcess::Launch ServerProcess::WithPort(std::vector<std::string> args) {
 ServerProcess::ServerProcess(std::vector<std::string> args, const EnvVars& env, const std::vector<std::string>& launcher)
     : ServerProcess(Launched{}, WithPort(std::move(args)), env, launcher) {}
 
+namespace {
+
+EnvVars WithCacheHome(EnvVars env, const std::string& home) {
+  for (const auto& [name, value] : env) {
+    if (name == "XDG_CACHE_HOME") return env;
+  }
+  env.emplace_back("XDG_CACHE_HOME", home);
+  return env;
+}
+
+}  // namespace
+
 ServerProcess::Launch ServerProcess::Behind(const std::vector<std::string>& launcher, Launch launch) {
   if (launcher.empty()) return launch;
   std::vector<std::string> args(launcher.begin() + 1, launcher.end());
@@ -174,7 +186,8 @@ ServerProcess::Launch ServerProcess::Behind(const std::vector<std::string>& laun
 }
 
 ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env, const std::vector<std::string>& launcher)
-    : ChildProcess(launcher.empty() ? ZORV_BINARY : launcher.front(), Behind(launcher, launch).args, env),
+    : ChildProcess(launcher.empty() ? ZORV_BINARY : launcher.front(), Behind(launcher, launch).args,
+                   WithCacheHome(env, cacheHome_.path())),
       port_(launch.port) {
   if (port_ == 0) return;  // the OS picks the port; nothing to wait on
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_support.h"
+
 // Starting the built server for end-to-end tests and talking raw HTTP to it.
 namespace testing_support {
 
@@ -53,9 +55,17 @@ class ChildProcess {
   std::thread err_reader_;
 };
 
-// The zorv binary on a free port (unless args name -port): waits until it accepts connections. A
+// A cache folder of the server's own for the test's duration, so that servers started side by side never
+// share one (the second would refuse to start).
+class OwnCacheHome {
+ protected:
+  TempDir cacheHome_;
+};
+
+// The zorv binary on a free port (unless args name -port): waits until it accepts connections. Its
+// default cache folder lies in a temporary folder of its own unless env names XDG_CACHE_HOME. A
 // launcher, such as {"/usr/bin/prlimit", "--nofile=1024:1024"}, runs the binary.
-class ServerProcess : public ChildProcess {
+class ServerProcess : private OwnCacheHome, public ChildProcess {
  public:
   explicit ServerProcess(std::vector<std::string> args = {}, const EnvVars& env = {},
                          const std::vector<std::string>& launcher = {});

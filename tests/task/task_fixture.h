@@ -29,7 +29,7 @@ class TaskImagePeer {
   }
   static util::Error Unbackup(TaskImage& image) {
     std::unique_lock lock(image.mu_);
-    return image.putBackupBack(lock);
+    return image.putBackupBack(lock, nullptr);
   }
   // Records the thumbnail as made, as if the file at its path had been written.
   static void MarkThumbnail(TaskImage& image) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -294,6 +295,25 @@ TEST_F(TaskManagerTest, ConcurrentRequestsLeaveEveryImageWhole) {
     EXPECT_EQ(ReadFile(image->Path), originals[image->Path]) << image->Path;
   }
   EXPECT_EQ(ListFolder(BackupFolder()), "");
+}
+
+TEST_F(TaskManagerTest, IncludeRemovesCopiesThatAKilledCompressionLeft) {
+  MakeImage("a.png", "png");
+  const std::string left = images + "/.a.png.zorv-Ab12Cd";
+  testing_support::WriteFile(left, "half written");
+  std::filesystem::last_write_time(left, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  const std::string underWay = images + "/.b.png.zorv-Xy34Zw";  // written since this process started
+  testing_support::WriteFile(underWay, "being written");
+  const std::string lookalike = images + "/.a.png.zorv-old";
+  testing_support::WriteFile(lookalike, "someone's own");
+  std::filesystem::last_write_time(lookalike, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(manager.Include({images}).size(), 1u);
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("[task] removed " + left));
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(underWay));
+  EXPECT_TRUE(std::filesystem::exists(lookalike));
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+#include "task/history_entry.h"
+
+#include <zlib.h>
+
+#include <charconv>
+#include <vector>
+
+namespace task {
+
+namespace {
+
+constexpr char kSeparator = '\t';
+
+// Paths may hold any byte but the separators: those, the escape itself and control bytes go as %XX.
+std::string Escape(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '%') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = HexDigit(text[i + 1]);
+    const int low = HexDigit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+template <class Number>
+bool ParseNumber(std::string_view text, Number& out, int base = 10) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string Checksum(std::string_view text) {
+  const uLong crc = ::crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+  char hex[9];
+  const auto end = std::to_chars(hex, hex + sizeof hex, static_cast<uint32_t>(crc), 16).ptr;
+  return std::string(hex, end);
+}
+
+std::vector<std::string_view> Split(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = line.find(kSeparator, start);
+    fields.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return fields;
+    start = end + 1;
+  }
+}
+
+char KindLetter(JournalRecord::Kind kind) {
+  switch (kind) {
+    case JournalRecord::Kind::Compressed: return 'C';
+    case JournalRecord::Kind::Restored: return 'R';
+    case JournalRecord::Kind::Forgotten: return 'F';
+  }
+  return '?';
+}
+
+}  // namespace
+
+// C time backup originalSize originalMode compressedSize compressedModNs imagePath outputPath checksum
+// R time backup checksum, and likewise F.
+std::string EncodeRecord(const JournalRecord& record) {
+  const HistoryEntry& e = record.entry;
+  std::string line(1, KindLetter(record.kind));
+  const auto add = [&line](std::string_view field) {
+    line += kSeparator;
+    line += field;
+  };
+  add(std::to_string(e.timeNs));
+  add(Escape(e.backup));
+  if (record.kind == JournalRecord::Kind::Compressed) {
+    char mode[12];
+    add(std::to_string(e.originalSize));
+    add(std::string_view(mode, std::to_chars(mode, mode + sizeof mode, e.originalMode, 8).ptr - mode));
+    add(std::to_string(e.compressedSize));
+    add(std::to_string(e.compressedModNs));
+    add(Escape(e.imagePath));
+    add(Escape(e.outputPath));
+  }
+  add(Checksum(line));
+  return line + '\n';
+}
+
+std::optional<JournalRecord> DecodeRecord(std::string_view line) {
+  const std::size_t last = line.rfind(kSeparator);
+  if (last == std::string_view::npos || Checksum(line.substr(0, last)) != line.substr(last + 1)) return std::nullopt;
+  const std::vector<std::string_view> fields = Split(line.substr(0, last));
+  JournalRecord record;
+  HistoryEntry& e = record.entry;
+  if (fields[0] == "C" && fields.size() == 9) {
+    record.kind = JournalRecord::Kind::Compressed;
+  } else if ((fields[0] == "R" || fields[0] == "F") && fields.size() == 3) {
+    record.kind = fields[0] == "R" ? JournalRecord::Kind::Restored : JournalRecord::Kind::Forgotten;
+  } else {
+    return std::nullopt;
+  }
+  std::optional<std::string> backup = Unescape(fields[2]);
+  if (!ParseNumber(fields[1], e.timeNs) || !backup || backup->empty()) return std::nullopt;
+  e.backup = std::move(*backup);
+  if (record.kind != JournalRecord::Kind::Compressed) return record;
+  std::optional<std::string> image = Unescape(fields[7]);
+  std::optional<std::string> output = Unescape(fields[8]);
+  if (!ParseNumber(fields[3], e.originalSize) || !ParseNumber(fields[4], e.originalMode, 8) ||
+      !ParseNumber(fields[5], e.compressedSize) || !ParseNumber(fields[6], e.compressedModNs) || !image ||
+      !output || image->empty() || output->empty()) {
+    return std::nullopt;
+  }
+  e.imagePath = std::move(*image);
+  e.outputPath = std::move(*output);
+  return record;
+}
+
+}  // namespace task

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "util/error.h"
+
+namespace util {
+
+// Opens url in the desktop's default browser with xdg-open, at normal priority and with no stream of the
+// server's attached, and waits for the opener (not the browser) to end. The error says why it did not
+// open, for a log line. Any thread may call it.
+[[nodiscard]] Error OpenInBrowser(const std::string& url);
+
+}  // namespace util

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/error.h"
+
+// What a folder holds, for a person choosing where to look for images. Safe from any thread.
+namespace util {
+
+struct FolderListing {
+  std::vector<std::string> folders;  // names of the subfolders, in byte order; links are not followed
+  int64_t images = 0;                // files directly in the folder that the image walk would register
+};
+
+// Lists the folder at path; an error when it cannot be read or is no folder.
+[[nodiscard]] std::pair<FolderListing, Error> ListFolder(const std::string& path);
+
+// The user's home folder, or "" when the system names none.
+std::string HomeDir();
+
+}  // namespace util

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The user the server runs as, and where such a user keeps things.
+namespace util {
+
+// The folder for this user's cached files of the application `name`: "$XDG_CACHE_HOME/name" when that
+// variable holds an absolute path, else "$HOME/.cache/name", else "name-UID" in the temporary folder.
+// Nothing is created.
+std::string UserCacheFolder(std::string_view name);
+
+}  // namespace util

@@ -1,0 +1,20 @@
+#include "web/browser.h"
+
+#include "log/log.h"
+#include "util/desktop.h"
+
+namespace web {
+
+std::string PageAddress(std::string_view host, int32_t port) {
+  std::string name(host);
+  if (name.empty() || name == "0.0.0.0" || name == "::" || name == "[::]") name = "localhost";
+  if (name.find(':') != std::string::npos && name.front() != '[') name = "[" + name + "]";
+  return "http://" + name + ":" + std::to_string(port) + "/";
+}
+
+BrowserLauncher::BrowserLauncher(std::string url)
+    : thread_([url = std::move(url)] {
+        if (util::Error err = util::OpenInBrowser(url)) logging::Warn("open %v: %v", url, err);
+      }) {}
+
+}  // namespace web

@@ -1,0 +1,36 @@
+#include "web/folders.h"
+
+#include "util/folders.h"
+#include "util/fs.h"
+#include "util/path.h"
+#include "web/query.h"
+
+namespace web {
+
+namespace {
+
+void answerProblem(http::Context& ctx, int status, const std::string& text) {
+  ctx.Data(status, "text/plain; charset=utf-8", text);
+}
+
+}  // namespace
+
+void Folders(http::Context& ctx) {
+  const std::string home = util::HomeDir();
+  std::string path = QueryValue(ctx.request().query, "path").value_or("");
+  if (path.empty()) path = home;
+  if (!util::path::IsAbs(path)) return answerProblem(ctx, 400, "not an absolute path: " + path);
+  path = util::path::Clean(path);
+  auto [listing, err] = util::ListFolder(path);
+  if (err) return answerProblem(ctx, util::fs::NotExist(path) ? 404 : 400, err.message());
+  const std::string parent = util::path::Dir(path);
+  ctx.JSON(200, http::Json::Map{
+                    {"folders", http::Json(std::move(listing.folders))},
+                    {"home", home},
+                    {"images", http::Json(static_cast<long long>(listing.images))},
+                    {"parent", parent == path ? std::string() : parent},
+                    {"path", path},
+                });
+}
+
+}  // namespace web

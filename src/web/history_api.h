@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "http/context.h"
+
+// The endpoints of the earlier compressions: those made in place that the cache keeps across restarts,
+// and the backups that nothing names any more.
+namespace web {
+
+struct BackupList {
+  std::vector<std::string> Backups;
+};
+
+// GET "/history": {"backupBytes":N,"entries":[...],"orphans":[...]}; an entry is
+// {"backup":NAME,"compressedSize":N,"originalSize":N,"outputPath":P,"path":P,"time":SECONDS}.
+void History(http::Context& ctx);
+// POST "/history/restore" {"backups":[NAME...]}: puts the untouched images back; answers
+// {"refused":{NAME:REASON...}}.
+void RestoreHistory(http::Context& ctx);
+// POST "/history/forget" {"backups":[NAME...]}: drops the entries and deletes their backups, or deletes
+// backups no entry names; answers {"refused":{NAME:REASON...}}.
+void ForgetHistory(http::Context& ctx);
+
+}  // namespace web

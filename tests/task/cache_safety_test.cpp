@@ -1,0 +1,127 @@
+// The cache holds copies of the user's photos: no other user may read or plant anything in it, and no
+// link found where a cache file goes is ever written through.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "cfg/cfg.h"
+#include "img/thumbnail.h"
+#include "task/cache_folder.h"
+#include "task/cache_name.h"
+#include "task/task_fixture.h"
+#include "task/task_image.h"
+
+namespace task {
+namespace {
+
+using testing::HasSubstr;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+class CacheSafety : public task_testing::TaskTest {
+ protected:
+  // A real 8x8 PNG, so a thumbnail can be made of it.
+  ImagePtr PngImage(const std::string& name) {
+    auto [bytes, err] = img::PNGImageToBytes(img::Image{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90)});
+    EXPECT_TRUE(err.ok());
+    WriteFile(images + "/" + name, bytes);
+    auto image = NewTaskImage(images + "/" + name, static_cast<int64_t>(bytes.size()));
+    TaskImagePeer::SetOption(*image, {});
+    return image;
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode;
+  }
+};
+
+TEST_F(CacheSafety, ALinkPlantedUnderACacheNameIsReplacedNeverFollowed) {
+  InstallToolsWriting(20);
+  const ImagePtr image = PngImage("a.png");
+  const std::string original = ReadFile(image->Path);
+  const std::string victim = temp / "victim";
+  WriteFile(victim, "precious");
+  ASSERT_TRUE(PrepareCache().ok());
+  for (const std::string& folder : {BackupFolder(), temp / "cache/thumbnail"}) {
+    std::filesystem::create_symlink(victim, folder + "/" + CacheName(image->Path));
+  }
+
+  ASSERT_TRUE(image->ThumbnailImagePath().second.ok());
+  ASSERT_TRUE(image->Compress().ok());
+  EXPECT_EQ(ReadFile(victim), "precious");
+  const std::string backup = BackupFolder() + "/" + CacheName(image->Path);
+  EXPECT_TRUE(S_ISREG(Mode(backup)));
+  EXPECT_EQ(Mode(backup) & 07777, 0600u);
+  EXPECT_EQ(ReadFile(backup), original);
+  EXPECT_EQ(Mode(temp / "cache/thumbnail/" + CacheName(image->Path)) & 07777, 0600u);
+  for (const char* folder : {"cache/backup", "cache/thumbnail"}) EXPECT_EQ(Mode(temp / folder) & 07777, 0700u);
+}
+
+TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
+  InstallToolsWriting(20);
+  const std::string outside = temp / "outside";
+  std::filesystem::create_directories(outside);
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& cache)> setUp;
+    std::string refusal;  // empty: accepted
+  } cases[] = {
+      {"open to everyone", [](const std::string& cache) { std::filesystem::create_directories(cache); ::chmod(cache.c_str(), 0777); },
+       "can be written by other users"},
+      {"shared with the sticky bit", [](const std::string& cache) { std::filesystem::create_directories(cache); ::chmod(cache.c_str(), 01777); },
+       ""},
+      {"backup is a link",
+       [&](const std::string& cache) {
+         std::filesystem::create_directories(cache);
+         std::filesystem::create_directory_symlink(outside, cache + "/backup");
+       },
+       "is a link"},
+      {"an old backup folder open to all", [](const std::string& cache) { std::filesystem::create_directories(cache + "/backup"); ::chmod((cache + "/backup").c_str(), 0755); },
+       ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cfg::CFG.CacheDir = temp / ("cache" + std::to_string(++n));
+    c.setUp(cfg::CFG.CacheDir);
+    const ImagePtr image = PngImage("a" + std::to_string(n) + ".png");
+    testing::internal::CaptureStdout();
+    const util::Error err = PrepareCache();
+    const util::Error compressErr = image->Compress();
+    testing::internal::GetCapturedStdout();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(err.ok()) << err.message();
+      EXPECT_TRUE(compressErr.ok()) << compressErr.message();
+      EXPECT_EQ(Mode(cfg::CFG.CacheDir + "/backup") & 07777, 0700u);
+    } else {
+      EXPECT_THAT(err.message(), HasSubstr(c.refusal));
+      EXPECT_EQ(compressErr.message(), err.message());
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
+// Root may write anywhere, so the check runs in a child process that gives root up first.
+TEST_F(CacheSafety, RefusesACacheFolderOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a folder of another user, which only root can make";
+  std::filesystem::create_directories(temp / "theirs");
+  ::chmod(temp.path().c_str(), 0755);
+  ::chmod((temp / "theirs").c_str(), 0755);
+  cfg::CFG.CacheDir = temp / "theirs";
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        const util::Error err = PrepareCache();
+        ::_exit(err.message().find("belongs to another user") != std::string::npos ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::is_empty(temp / "theirs"));
+}
+
+}  // namespace
+}  // namespace task

@@ -1,0 +1,116 @@
+// The folder browser: walks the machine's folders from the user's home through GET /folders, and hands
+// the chosen folder to whoever opened it (to add its images, or as the output folder).
+
+import { api } from './api.mjs';
+import { plural } from './format.mjs';
+
+export class FolderBrowser {
+  constructor(dialog, messages) {
+    this.dialog = dialog;
+    this.messages = messages;
+    this.crumbs = dialog.querySelector('#browse-crumbs');
+    this.list = dialog.querySelector('#browse-list');
+    this.info = dialog.querySelector('#browse-info');
+    this.hidden = dialog.querySelector('#browse-hidden');
+    this.choose = dialog.querySelector('#browse-choose');
+    this.current = null;
+    this.resolve = null;
+    this.choose.addEventListener('click', () => this.finish(this.current?.path ?? null));
+    dialog.querySelector('#browse-up').addEventListener('click', () => {
+      if (this.current?.parent) this.go(this.current.parent);
+    });
+    dialog.querySelector('#browse-home').addEventListener('click', () => this.go(this.current?.home ?? ''));
+    this.hidden.addEventListener('change', () => this.render());
+    dialog.addEventListener('close', () => this.finish(null));
+    this.list.addEventListener('keydown', (event) => this.onKey(event));
+  }
+
+  // Resolves with the chosen folder's path, or null when the person cancels.
+  open({ title, action, start }) {
+    this.dialog.querySelector('#browse-title').textContent = title;
+    this.choose.textContent = action;
+    this.dialog.showModal();
+    this.go(start || '');
+    return new Promise((resolve) => {
+      this.resolve = resolve;
+    });
+  }
+
+  finish(path) {
+    const resolve = this.resolve;
+    this.resolve = null;
+    if (this.dialog.open) this.dialog.close();
+    resolve?.(path);
+  }
+
+  async go(path) {
+    this.info.textContent = 'Reading…';
+    try {
+      this.current = await api.folders(path);
+      this.render();
+      this.list.querySelector('button')?.focus();
+    } catch (error) {
+      this.info.textContent = error.message;
+      if (!this.current && path !== '') this.go('');
+    }
+  }
+
+  render() {
+    const { path, folders, images } = this.current;
+    const shown = this.hidden.checked ? folders : folders.filter((name) => !name.startsWith('.'));
+    this.list.replaceChildren(
+      ...shown.map((name) => {
+        const item = document.createElement('li');
+        const open = document.createElement('button');
+        open.type = 'button';
+        open.className = 'folder';
+        open.textContent = name;
+        open.addEventListener('click', () => this.go(join(path, name)));
+        item.append(open);
+        return item;
+      }),
+    );
+    this.renderCrumbs(path);
+    const hidden = folders.length - shown.length;
+    const sub = shown.length === 0 ? 'no subfolders' : plural(shown.length, 'subfolder');
+    const more = hidden > 0 ? ` (${hidden} hidden)` : '';
+    this.info.textContent = `${plural(images, 'image')} directly in this folder, ${sub}${more}.`;
+    this.choose.disabled = false;
+  }
+
+  renderCrumbs(path) {
+    const parts = path.split('/').filter(Boolean);
+    const crumbs = [{ name: '/', path: '/' }];
+    parts.forEach((name, i) => crumbs.push({ name, path: `/${parts.slice(0, i + 1).join('/')}` }));
+    this.crumbs.replaceChildren(
+      ...crumbs.map((crumb, i) => {
+        const item = document.createElement('button');
+        item.type = 'button';
+        item.className = 'crumb';
+        item.textContent = crumb.name;
+        if (i === crumbs.length - 1) item.setAttribute('aria-current', 'location');
+        item.addEventListener('click', () => this.go(crumb.path));
+        return item;
+      }),
+    );
+  }
+
+  // Up and down move between the folders; Backspace goes to the parent.
+  onKey(event) {
+    const buttons = [...this.list.querySelectorAll('button')];
+    const at = buttons.indexOf(document.activeElement);
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      const next = at + (event.key === 'ArrowDown' ? 1 : -1);
+      buttons[Math.max(0, Math.min(buttons.length - 1, next))]?.focus();
+    } else if (event.key === 'Backspace' && this.current?.parent) {
+      this.go(this.current.parent);
+    } else {
+      return;
+    }
+    event.preventDefault();
+  }
+}
+
+function join(folder, name) {
+  return folder.endsWith('/') ? folder + name : `${folder}/${name}`;
+}

@@ -1,0 +1,54 @@
+// Texts for people: sizes in human units, savings, and the reasons behind failed compressions.
+
+const UNITS = ['B', 'KB', 'MB', 'GB', 'TB'];
+
+// 1536 -> "1.5 KB": powers of 1024, three significant digits at most.
+export function formatBytes(bytes) {
+  if (!Number.isFinite(bytes)) return '—';
+  const negative = bytes < 0;
+  let value = Math.abs(bytes);
+  let unit = 0;
+  while (value >= 1024 && unit < UNITS.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  const digits = unit === 0 || value >= 100 ? 0 : value >= 10 ? 1 : 2;
+  return `${negative ? '−' : ''}${Number(value.toFixed(digits))} ${UNITS[unit]}`;
+}
+
+// The share saved, as "42.1%"; "—" when there is nothing to compare.
+export function formatSaving(original, current) {
+  if (!(original > 0)) return '—';
+  const percent = ((original - current) / original) * 100;
+  return `${percent >= 10 || percent <= -10 ? percent.toFixed(0) : percent.toFixed(1)}%`;
+}
+
+export function savingRatio(original, current) {
+  return original > 0 ? (original - current) / original : 0;
+}
+
+const REASONS = {
+  COMPRESS_LARGER: 'Already as small as it gets',
+  COMPRESS_FAILED: 'Could not be compressed: damaged, not a real PNG, JPEG or GIF, or already compressed',
+  COMPRESS_FILE_FAILED: 'The compressed file could not be found afterwards; check the output folder',
+};
+
+export function failureReason(error) {
+  return REASONS[error] ?? `Failed (${error})`;
+}
+
+// 1234567 -> "1,234,567". Written out by hand: the first use of Intl costs a page ~100 ms.
+export function formatCount(count) {
+  return String(count).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
+export function plural(count, one, many = `${one}s`) {
+  return `${formatCount(count)} ${count === 1 ? one : many}`;
+}
+
+// "/a/b/c.png" -> { name: "c.png", folder: "/a/b" }; Windows separators count too.
+export function splitPath(path) {
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  if (cut < 0) return { name: path, folder: '' };
+  return { name: path.slice(cut + 1), folder: path.slice(0, cut) || path.slice(0, 1) };
+}

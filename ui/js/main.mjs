@@ -1,0 +1,258 @@
+// The page: wires the image store to the list, the controls, the event channel and the dialogs.
+
+import { Adder } from './adding.mjs';
+import { api } from './api.mjs';
+import { Batch } from './batch.mjs';
+import { FolderBrowser } from './browse.mjs';
+import { CompareView } from './compare.mjs';
+import { acceptDrops } from './drop.mjs';
+import { formatBytes, formatCount, formatSaving, plural } from './format.mjs';
+import { ImageList } from './list.mjs';
+import { Messages } from './messages.mjs';
+import { OfflineBanner, ServerState } from './server-state.mjs';
+import { CompressSettings, SortControls } from './settings.mjs';
+import { ImageStore, State } from './store.mjs';
+
+const $ = (selector) => document.querySelector(selector);
+
+const store = new ImageStore();
+const batch = new Batch();
+const messages = new Messages($('#messages'));
+const browser = new FolderBrowser($('#browse-dialog'), messages);
+let home = '';
+
+const list = new ImageList($('#image-list'), $('#grid-body'), store, {
+  onAction: (action, record) => rowAction(action, record),
+  onSelection: () => renderControls(),
+});
+
+const compare = new CompareView($('#compare-dialog'), (record, step) => {
+  const at = store.view.indexOf(record);
+  return at < 0 ? undefined : store.view[at + step];
+});
+
+const adder = new Adder($('#add-form'), {
+  store,
+  messages,
+  home: () => home,
+  onAdded: (records) => list.revealRecord(records[0]),
+});
+
+// ---- painting
+
+let paintFrame = 0;
+function schedulePaint() {
+  if (paintFrame) return;
+  paintFrame = requestAnimationFrame(() => {
+    paintFrame = 0;
+    renderTotals();
+    renderControls();
+    renderBatch();
+  });
+}
+
+store.subscribe((kind) => {
+  if (kind === 'view') {
+    list.viewChanged();
+    $('#empty-state').hidden = store.records.length > 0;
+  } else {
+    list.schedule();
+  }
+  schedulePaint();
+});
+
+function renderTotals() {
+  const { count, original, current } = store.totals;
+  const fields = {
+    count: formatCount(count),
+    original: formatBytes(original),
+    current: formatBytes(current),
+    saved: original > 0 ? `${formatBytes(original - current)} (${formatSaving(original, current)})` : '0 B',
+  };
+  for (const [key, text] of Object.entries(fields)) {
+    const element = document.querySelector(`[data-total="${key}"]`);
+    if (element.textContent !== text) element.textContent = text;
+  }
+}
+
+function renderControls() {
+  const selected = store.selectedCount;
+  $('#compress-selected').disabled = selected === 0;
+  $('#restore-selected').disabled = selected === 0;
+  $('#remove-selected').disabled = selected === 0;
+  $('#compress-all').disabled = store.records.length === 0;
+  $('#selection-count').textContent = selected > 0 ? `${plural(selected, 'image')} selected` : '';
+  const shown = store.view.length;
+  const shownSelected = shown > 0 ? store.selectedShownCount() : 0;
+  const all = $('#select-all');
+  all.checked = shown > 0 && shownSelected === shown;
+  all.indeterminate = shownSelected > 0 && shownSelected < shown;
+  all.disabled = shown === 0;
+}
+
+function renderBatch() {
+  const panel = $('#batch');
+  panel.hidden = !batch.active;
+  if (!batch.active) return;
+  const finished = batch.succeeded + batch.failed;
+  const bar = $('#batch-progress');
+  bar.max = batch.total;
+  bar.value = finished;
+  const failed = batch.failed > 0 ? `, ${batch.failed} failed` : '';
+  const text = batch.finished
+    ? `Finished: ${batch.succeeded} of ${batch.total} compressed${failed}.`
+    : `${finished} of ${batch.total} done${failed}`;
+  const line = $('#batch-text');
+  if (line.textContent !== text) line.textContent = text;
+}
+
+// ---- the server's state
+
+const server = new ServerState(
+  { store, batch, messages, banner: new OfflineBanner($('#offline-banner'), $('#offline-text'), $('#retry-now'), messages) },
+  {
+    onEvents: (changed) => {
+      for (const record of changed) compare.refresh(record);
+    },
+    onChange: schedulePaint,
+  },
+);
+
+// ---- compressing, restoring, removing
+
+const settings = new CompressSettings();
+const sorting = new SortControls(store);
+
+async function compress(records) {
+  const option = settings.option();
+  if (settings.toFolder && option.outputDir === '') {
+    messages.problem('Choose the output folder first, or pick “Replace the originals”.');
+    $('#output-folder').focus();
+    return;
+  }
+  const queued = records.filter((record) => record.state !== State.Done && record.state !== State.Waiting &&
+                                            record.state !== State.Running);
+  const skipped = records.filter((record) => record.state === State.Done).length;
+  if (skipped > 0) messages.info(`${plural(skipped, 'image')} already compressed; restore them to compress again.`);
+  if (queued.length === 0) {
+    if (skipped === 0) messages.info('Those images are already waiting or being compressed.');
+    return;
+  }
+  const before = queued.map(({ id, state, error }) => ({ id, state, error }));
+  const ids = queued.map((record) => record.id);
+  store.markWaiting(ids);
+  batch.join(ids);
+  schedulePaint();
+  try {
+    await api.compress(ids, option);
+  } catch (error) {
+    store.revert(before);
+    batch.drop(ids);
+    schedulePaint();
+    messages.problem(`Could not start compressing: ${error.message}`);
+  }
+}
+
+// Restore and remove: the server first, then the page, with a word on what happened.
+async function changeOnServer(records, { call, applyLocally, done, verb }) {
+  const ids = records.map((record) => record.id);
+  try {
+    await call(ids);
+    applyLocally(ids);
+    batch.drop(ids);
+    schedulePaint();
+    messages.info(`${done} ${records.length === 1 ? records[0].name : plural(ids.length, 'image')}.`);
+  } catch (error) {
+    messages.problem(`Could not ${verb}: ${error.message}`);
+  }
+}
+
+const restore = (records) =>
+  changeOnServer(records, { call: api.restore, applyLocally: (ids) => store.restored(ids), done: 'Restored', verb: 'restore' });
+const remove = (records) =>
+  changeOnServer(records, { call: api.remove, applyLocally: (ids) => store.remove(ids), done: 'Removed', verb: 'remove' });
+
+function rowAction(action, record) {
+  if (!record) return;
+  if (action === 'compare') compare.open(record);
+  else if (action === 'restore') restore([record]);
+  else if (action === 'remove') remove([record]);
+}
+
+function confirmAction({ title, text, action }) {
+  const dialog = $('#confirm-dialog');
+  $('#confirm-title').textContent = title;
+  $('#confirm-text').textContent = text;
+  $('#confirm-ok').textContent = action;
+  dialog.returnValue = '';
+  dialog.showModal();
+  return new Promise((resolve) => {
+    dialog.addEventListener('close', () => resolve(dialog.returnValue === 'ok'), { once: true });
+  });
+}
+
+$('#compress-selected').addEventListener('click', () => compress(store.selectedRecords()));
+$('#compress-all').addEventListener('click', () => compress(store.records));
+
+$('#restore-selected').addEventListener('click', async () => {
+  const records = store.selectedRecords();
+  const ok = await confirmAction({
+    title: `Restore ${plural(records.length, 'image')}?`,
+    text: 'Each compressed image gets its original back; images waiting to be compressed are taken out of the queue. They stay in the list.',
+    action: 'Restore',
+  });
+  if (ok) restore(records);
+});
+
+$('#remove-selected').addEventListener('click', async () => {
+  const records = store.selectedRecords();
+  const ok = await confirmAction({
+    title: `Remove ${plural(records.length, 'image')} from the list?`,
+    text: 'Images compressed in place get their original back, then zorv forgets them. Files saved into another folder stay there.',
+    action: 'Remove',
+  });
+  if (ok) remove(records);
+});
+
+// ---- list controls
+
+let filterTimer = 0;
+$('#filter-input').addEventListener('input', (event) => {
+  clearTimeout(filterTimer);
+  filterTimer = setTimeout(() => store.setFilter(event.target.value), 120);
+});
+
+$('#select-all').addEventListener('change', (event) => {
+  store.selectAllShown(event.target.checked);
+  renderControls();
+});
+
+$('#choose-output').addEventListener('click', async () => {
+  const folder = await browser.open({
+    title: 'Choose the output folder',
+    action: 'Use this folder',
+    start: $('#output-folder').value,
+  });
+  if (folder !== null) settings.useFolder(folder);
+});
+
+$('#browse-button').addEventListener('click', async () => {
+  const folder = await browser.open({ title: 'Add a folder', action: 'Add this folder', start: '' });
+  if (folder !== null) adder.add([folder]);
+});
+
+acceptDrops($('#drop-overlay'), adder);
+
+// ---- start
+
+async function start() {
+  sorting.apply();
+  server.start();
+  try {
+    home = (await api.folders('')).home;
+  } catch {
+    // The home folder only serves "~" in typed paths.
+  }
+}
+
+start();
