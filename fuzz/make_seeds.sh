@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Writes small seed images of every decoder path into the folder given, for the thumbnail fuzzer:
-#   fuzz/make_seeds.sh SEEDS && build-fuzz/fuzz/thumbnail_fuzzer -max_total_time=180 CORPUS SEEDS
+# Writes small seed images of every decoder path into the folder given; it made fuzz/corpus/thumbnail_fuzzer:
+#   fuzz/make_seeds.sh fuzz/corpus/thumbnail_fuzzer
 set -euo pipefail
 out=${1:?seed folder}
 mkdir -p "$out"

@@ -86,7 +86,14 @@ std::string Clean(std::string_view p, Flavour f) {
       if (c == '/') c = '\\';
   if (rest.empty() && vol > 2) return volume;  // a bare UNC share
   if (rest.empty() && vol == 2) return volume + ".";
-  return volume + CleanElements(rest, IsSep, f, Sep(f));
+  std::string cleaned = CleanElements(rest, IsSep, f, Sep(f));
+  // Cleaning ".\a:" to "a:" would turn a file of the current folder into a drive: a relative first
+  // element holding a colon keeps a ".\" before it.
+  if (f == Flavour::Windows && vol == 0 && !IsSep(cleaned[0], f) &&
+      cleaned.substr(0, cleaned.find(Sep(f))).find(':') != std::string::npos) {
+    cleaned.insert(0, ".\\");
+  }
+  return volume + cleaned;
 }
 
 std::string Join(std::initializer_list<std::string_view> parts, Flavour f) {

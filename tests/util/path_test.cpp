@@ -51,8 +51,16 @@ TEST(Path, CleanFollowsThePlatform) {
       {W, "//host/share/foo/../baz", "\\\\host\\share\\baz"},
       {W, "\\\\host\\share", "\\\\host\\share"},
       {W, "\\\\i\\..\\c$", "\\c$"},
+      // A file of the current folder whose name holds a colon must not become a drive.
+      {W, ".\\\\a:", ".\\a:"},
+      {W, "a\\..\\b:c\\d", ".\\b:c\\d"},
+      {W, ".\\a:", ".\\a:"},
+      {P, "./a:", "a:"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Clean(c.in, c.flavour), c.want) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Clean(c.in, c.flavour), c.want) << c.in;
+    EXPECT_EQ(Clean(Clean(c.in, c.flavour), c.flavour), c.want) << c.in;
+  }
 }
 
 TEST(Path, BaseIsTheLastElement) {
