@@ -51,9 +51,19 @@ TEST(BindJSON, FailsOnEmptyMalformedAndMistypedBodies) {
     EXPECT_TRUE(err) << json;
     EXPECT_FALSE(err.message().empty()) << json;
   }
-  Body body;
-  EXPECT_EQ(http::BindJSON(R"({"paths":"/a"})", kBody, body).message(),
-            "json: cannot unmarshal string into field Body.paths of type []string");
+  const std::pair<std::string, std::string> messages[] = {
+      {R"({"paths":"/a"})", "json: cannot unmarshal string into field Body.paths of type []string"},
+      // A later duplicate of the key does not make the first, wrong value right.
+      {R"({"paths":5,"paths":["/d"]})", "json: cannot unmarshal number into field Body.paths of type []string"},
+      {R"({"option":{"format":[]},"option":{}})", "json: cannot unmarshal array into field Option.format of type string"},
+      {R"({"PATHS":[true],"paths":[]})", "json: cannot unmarshal bool into field Body.paths of type string"},
+      {R"([{"paths":1}])", "json: cannot unmarshal array into value of type Body"},
+      {R"({"name":5,"name":"x")", "incomplete JSON"},
+  };
+  for (const auto& [json, message] : messages) {
+    Body body;
+    EXPECT_EQ(http::BindJSON(json, kBody, body).message(), message) << json;
+  }
 }
 
 }  // namespace
