@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "util/text.h"
+
 namespace task {
 
 namespace {
@@ -25,30 +27,6 @@ std::string Escape(std::string_view text) {
     } else {
       out += c;
     }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = HexDigit(text[i + 1]);
-    const int low = HexDigit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
   }
   return out;
 }
@@ -124,12 +102,12 @@ std::optional<JournalRecord> DecodeRecord(std::string_view line) {
   } else {
     return std::nullopt;
   }
-  std::optional<std::string> backup = Unescape(fields[2]);
+  std::optional<std::string> backup = util::PercentDecode(fields[2]);
   if (!ParseNumber(fields[1], e.timeNs) || !backup || backup->empty()) return std::nullopt;
   e.backup = std::move(*backup);
   if (record.kind != JournalRecord::Kind::Compressed) return record;
-  std::optional<std::string> image = Unescape(fields[7]);
-  std::optional<std::string> output = Unescape(fields[8]);
+  std::optional<std::string> image = util::PercentDecode(fields[7]);
+  std::optional<std::string> output = util::PercentDecode(fields[8]);
   if (!ParseNumber(fields[3], e.originalSize) || !ParseNumber(fields[4], e.originalMode, 8) ||
       !ParseNumber(fields[5], e.compressedSize) || !ParseNumber(fields[6], e.compressedModNs) || !image ||
       !output || image->empty() || output->empty()) {

@@ -6,14 +6,6 @@ namespace web {
 
 namespace {
 
-// The byte of the escape "%XY" starting at text[at], or -1 when there is none.
-int EscapedByte(std::string_view text, std::size_t at) {
-  if (text[at] != '%' || at + 2 >= text.size()) return -1;
-  const int high = util::HexDigitValue(text[at + 1]);
-  const int low = util::HexDigitValue(text[at + 2]);
-  return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
-
 // A "%" that does not start a valid escape stands for itself.
 std::string Unescape(std::string_view text) {
   std::string out;
@@ -21,7 +13,7 @@ std::string Unescape(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (const int byte = EscapedByte(text, i); byte >= 0) {
+    } else if (const int byte = util::PercentEscapedByte(text, i); byte >= 0) {
       out += static_cast<char>(byte);
       i += 2;
     } else {
