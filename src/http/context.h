@@ -69,6 +69,8 @@ class Context {
   }
   // Serves the file at path with conditional and range requests.
   void File(const std::string& path);
+  // The same with a file the handler opened itself (see OpenFile::Open); path names it.
+  void File(OpenedFile opened, const std::string& path);
   // Switches the connection to the WebSocket protocol when the request is a valid handshake; listener
   // then gets the connection. The handshake's reply, refusal or not, is written as it is, without an
   // HTTP head, and the request is logged when the connection ends.

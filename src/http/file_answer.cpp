@@ -202,9 +202,11 @@ bool HasDotDotSegment(std::string_view path) {
   return false;
 }
 
-void ServeFile(Context& ctx, const std::string& path) {
+void ServeFile(Context& ctx, const std::string& path) { ServeOpenedFile(ctx, OpenFile::Open(path), path); }
+
+void ServeOpenedFile(Context& ctx, OpenedFile opened, const std::string& path) {
   if (HasDotDotSegment(ctx.Path())) return PlainError(ctx, 400, "invalid URL path");
-  auto [file, failure] = OpenFile::Open(path);
+  auto& [file, failure] = opened;
   switch (failure) {
     case OpenFile::Failure::None: break;
     case OpenFile::Failure::NotFound: return PlainError(ctx, 404, "404 page not found");
@@ -239,5 +241,7 @@ void ServeFile(Context& ctx, const std::string& path) {
 }
 
 void Context::File(const std::string& path) { ServeFile(*this, path); }
+
+void Context::File(OpenedFile opened, const std::string& path) { ServeOpenedFile(*this, std::move(opened), path); }
 
 }  // namespace http

@@ -33,4 +33,7 @@ class OpenFile {
   std::time_t modified_;
 };
 
+// What OpenFile::Open gives: the file, or why there is none.
+using OpenedFile = std::pair<std::shared_ptr<const OpenFile>, OpenFile::Failure>;
+
 }  // namespace http

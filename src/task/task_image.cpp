@@ -55,9 +55,16 @@ std::string TaskImage::OutputPath() const {
   return planFor(option_).output;
 }
 
-std::string TaskImage::OriginalImagePath() const {
+std::string TaskImage::OriginalImagePath() const { return originalSource().path; }
+
+TaskImage::Source TaskImage::originalSource() const {
   std::scoped_lock lock(mu_);
-  return hasBackup_ ? backupPath() : Path;
+  return {hasBackup_ ? backupPath() : Path, generation_};
+}
+
+bool TaskImage::movedSince(uint32_t generation) const {
+  std::scoped_lock lock(mu_);
+  return generation_ != generation;
 }
 
 std::string TaskImage::CompressedImagePath() const {

@@ -56,6 +56,10 @@ class TaskImage {
   std::string OutputPath() const;
   // Where the untouched image can be read: the backup of an image compressed in place, else Path.
   std::string OriginalImagePath() const;
+  // What open(OriginalImagePath()) gives, opened again when a commit or restore moved the untouched
+  // image meanwhile, so that what is opened is never the compressed file. open runs without the lock.
+  template <class Opener>
+  auto OpenOriginal(Opener open) const -> decltype(open(std::string()));
   // The committed output, or "" while not compressed.
   std::string CompressedImagePath() const;
   // The option for the next compression. A committed compression keeps the option it was made with, so
@@ -95,6 +99,16 @@ class TaskImage {
     bool differentFormat = false;  // replacing, and the output is another file than the image
   };
   struct Attempt;
+  // Where the untouched image lies now, and how often it moved before.
+  struct Source {
+    std::string path;
+    uint32_t generation;
+  };
+  Source originalSource() const;
+  bool movedSince(uint32_t generation) const;
+  // Reads of the untouched image that found it moved are made again this many times at most.
+  static constexpr int kReadAttempts = 3;
+
   // Derived from Path and an option; no lock needed.
   Plan planFor(const std::shared_ptr<const Option>& option) const;
   std::string backupPath() const;
@@ -129,5 +143,14 @@ class TaskImage {
   // the compressed flag in the low bit, so both change in one store. File sizes never come near 2^62.
   std::atomic<int64_t> published_{0};
 };
+
+template <class Opener>
+auto TaskImage::OpenOriginal(Opener open) const -> decltype(open(std::string())) {
+  for (int attempt = 1;; ++attempt) {
+    const Source source = originalSource();
+    auto opened = open(source.path);
+    if (attempt == kReadAttempts || !movedSince(source.generation)) return opened;
+  }
+}
 
 }  // namespace task

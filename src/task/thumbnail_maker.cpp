@@ -28,6 +28,8 @@ ThumbnailMaker::Result ThumbnailMaker::PathOf(const ImagePtr& image) {
       lock.unlock();
       return shared.get();
     }
+    // A decode that ended since the first look left its thumbnail recorded before it let go of its entry.
+    if (std::string cached = image->CachedThumbnailPath(); !cached.empty()) return {std::move(cached), {}};
     inFlight_.emplace(image.get(), promise.get_future().share());
   }
   // Forgotten on every way out, so a failure that escapes leaves no entry that later requests would wait on.

@@ -31,12 +31,28 @@ void answerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) 
 
 void answerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
 
+// The untouched image, opened so that a compression committing meanwhile cannot put the compressed
+// file in its place; the path it was opened at.
+std::pair<http::OpenedFile, std::string> openOriginal(const task::ImagePtr& image) {
+  std::string path;
+  http::OpenedFile opened = image->OpenOriginal([&path](const std::string& source) {
+    path = source;
+    return http::OpenFile::Open(source);
+  });
+  return {std::move(opened), std::move(path)};
+}
+
+void serveOriginal(http::Context& ctx, const task::ImagePtr& image) {
+  auto [opened, path] = openOriginal(image);
+  ctx.File(std::move(opened), path);
+}
+
 void serveThumbnail(http::Context& ctx, const task::ImagePtr& image) {
   auto [thumbnail, err] = task::Manager().Thumbnail(image);
   if (!err) return ctx.File(thumbnail);
-  const std::string original = image->OriginalImagePath();
-  logging::Warn("thumbnail %s %s", original, err);
-  ctx.File(original);
+  auto [opened, path] = openOriginal(image);
+  logging::Warn("thumbnail %s %s", path, err);
+  ctx.File(std::move(opened), path);
 }
 
 void serveCompressed(http::Context& ctx, const task::ImagePtr& image) {
@@ -88,7 +104,7 @@ void Image(http::Context& ctx) {
   const task::ImagePtr image = task::Manager().GetImage(ctx.Param("id"));
   if (!image) return ctx.AbortWithError(404, kImageNotFound);
   const std::string type = ctx.Param("type");
-  if (type == "original") return ctx.File(image->OriginalImagePath());
+  if (type == "original") return serveOriginal(ctx, image);
   if (type == "thumbnail") return serveThumbnail(ctx, image);
   if (type == "compressed") return serveCompressed(ctx, image);
   ctx.AbortWithError(404, kUnknownImageType);

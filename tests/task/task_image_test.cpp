@@ -299,5 +299,23 @@ TEST_F(TaskImageCompress, AnImageChangedOnDiskMeanwhileIsLeftAsItIs) {
   }
 }
 
+// A commit that lands between finding the untouched image and opening it moves it into the backup; the
+// open is then made again there, never on the compressed file.
+TEST_F(TaskImageCompress, OpeningTheOriginalAsACommitLandsReadsTheUntouchedImage) {
+  InstallToolsWriting(100);
+  auto image = Image("a.png", "png");
+  const std::string before = ReadFile(image->Path);
+  std::vector<std::string> opened;
+  const std::string content = image->OpenOriginal([&](const std::string& path) {
+    if (opened.empty()) {
+      EXPECT_TRUE(image->Compress().ok());
+    }
+    opened.push_back(path);
+    return ReadFile(path);
+  });
+  EXPECT_EQ(content, before);
+  EXPECT_EQ(opened, (std::vector<std::string>{image->Path, BackupFolder() + "/" + CacheName(image->Path)}));
+}
+
 }  // namespace
 }  // namespace task
