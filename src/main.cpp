@@ -70,26 +70,25 @@ void openHistory() {
   logging::Error("[history] !!! compressions made now cannot be undone after a restart: %v", err);
 }
 
-// The page's address is known in advance only for a fixed port; with port 0 the system picks one.
-std::string pageAddress(const Options& options) {
-  return options.port == 0 ? std::string() : web::PageAddress(options.host, options.port);
-}
-
-std::thread writeStartupLines(int32_t port, const std::string& page) {
-  return std::thread([port, page] {
+std::thread writeStartupLines(int32_t port) {
+  return std::thread([port] {
     logging::Info("%v", cfg::CFG.ToString());
     logging::Info("Server Starting...");
     logging::Info("port=%v", port);
-    if (!page.empty()) logging::Info("open %v in a browser", page);
   });
 }
 
-// Serves until SIGINT or SIGTERM; a failure to serve is raised. Then stops serving, closing the
-// WebSocket clients, and ends the running compressions, rolling their images back.
-void startServer(const http::ListenAddress& address) {
+// Serves until SIGINT or SIGTERM; a failure to serve is raised. Once listening, names the page's
+// address (with the port the system chose, for port 0) and opens it when asked. At the end stops serving,
+// closing the WebSocket clients, and ends the running compressions, rolling their images back.
+void startServer(const Options& options) {
   std::unique_ptr<http::Engine> engine = web::Router();
   http::Server server(*engine);
-  util::PanicIf(server.Start(address));
+  util::PanicIf(server.Start({options.host, options.port}));
+  const std::string page = web::PageAddress(options.host, server.port());
+  logging::Info("open %v in a browser", page);
+  std::optional<web::BrowserLauncher> browser;
+  if (options.open) browser.emplace(page);
   const std::string signal = util::WaitForStopSignal();
   logging::Info("Server Stopping... (%v)", signal);
   server.Stop();
@@ -107,14 +106,9 @@ int main(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
   openHistory();
   if (util::Error err = util::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
-  const std::string page = pageAddress(options);
-  std::thread startupLines = writeStartupLines(options.port, page);
-  std::optional<web::BrowserLauncher> browser;
-  if (options.open && page.empty()) logging::Warn("-open needs a fixed -port: the page's address is not known");
-  // Started just before serving: the opener and a browser take far longer to start than the listener.
-  if (options.open && !page.empty()) browser.emplace(page);
+  std::thread startupLines = writeStartupLines(options.port);
   try {
-    startServer({options.host, options.port});
+    startServer(options);
   } catch (const util::Panic& failure) {
     util::WriteStderr("panic: " + std::string(failure.what()) + "\n");
     // Ends at once: the start-up thread may still be writing, and nothing needs flushing.

@@ -137,6 +137,11 @@ TEST(E2eWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
   EXPECT_EQ(testing_support::ReadFile(opened), page);
 }
 
+TEST(E2eWebUI, NamesThePortTheSystemChoseForPortZero) {
+  testing_support::ServerProcess server({"-port", "0"});
+  EXPECT_THAT(server.WaitForLine("in a browser"), testing::MatchesRegex(".*open http://localhost:[1-9][0-9]*/ in a browser.*"));
+}
+
 TEST(E2eWebUI, AFailedOpenIsLoggedAndServingGoesOn) {
   testing_support::TempDir bin;
   WriteFile(bin / "xdg-open", "#!/bin/sh\nexit 3\n", 0755);
