@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The front end in headless Chromium: 100 000 registered images (first paint, scrolling, heap) and a batch
-# of 1 000 compressions with instant fake tools. Figures beside their budgets and same-run references.
+# The front end in headless Chromium: 100 000 registered images (first paint, scrolling, heap), a batch of
+# 1 000 compressions with instant fake tools, and 20 000 earlier compressions. Figures beside their budgets
+# and same-run references.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

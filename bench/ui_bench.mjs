@@ -4,7 +4,9 @@
 //    fetched and parsed in an empty page of the same origin), the longest task while scrolling from top to
 //    bottom, and the page's JS heap (reference: the parsed list alone);
 //  - 1 000 compressions with instant fake compressors: the longest task while the events pour in, and how
-//    long after the last event the last row shows its result.
+//    long after the last event the last row shows its result;
+//  - 20 000 earlier compressions: the dialog's rows painted after opening it, and the longest task while
+//    it reads the list, selects all and filters (reference: the answer's text parsed and sorted).
 // Usage: node bench/ui_bench.mjs (ZORV_BINARY names the binary; tests/ui must have its node_modules).
 
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -15,6 +17,7 @@ import { Zorv } from '../tests/ui/support/server.mjs';
 
 const LIST_SIZE = 100_000;
 const BATCH_SIZE = 1_000;
+const HISTORY_SIZE = 20_000;
 
 function fakeTree(root, count, bytes) {
   for (let i = 0; i < count; i += 1) {
@@ -166,10 +169,56 @@ async function batchBench(browser) {
   }
 }
 
+// The earlier compressions' dialog with 20 000 entries, answered by the page's own route so the figure is
+// the page's alone: from the click on "Review…" to the rows painted, then selecting all and filtering.
+async function historyBench(browser) {
+  const zorv = new Zorv();
+  try {
+    await zorv.start();
+    const entries = Array.from({ length: HISTORY_SIZE }, (_, i) => {
+      const path = `/home/u/Pictures/folder${String(Math.floor(i / 1000)).padStart(3, '0')}/photo${i}.png`;
+      return { backup: Buffer.from(path).toString('base64'), compressedSize: 9000, originalSize: 20000, outputPath: path,
+        path, time: 1765900000 + Math.floor(i / 16) };
+    });
+    const body = JSON.stringify({ backupBytes: HISTORY_SIZE * 20000, entries, orphans: [] });
+    const page = await browser.context.newPage();
+    await page.route('**/history', (route) => route.fulfill({ contentType: 'application/json', body }));
+    await page.goto(zorv.url);
+    await page.getByRole('button', { name: 'Review…' }).waitFor();
+    const reference = await page.evaluate((text) => {
+      const start = performance.now();
+      JSON.parse(text).entries.sort((a, b) => b.time - a.time);
+      return performance.now() - start;
+    }, body);
+    await page.evaluate(watchTasks);
+    const opened = await page.evaluate(async () => {
+      const start = performance.now();
+      document.querySelector('#history-open').click();
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      return { ms: performance.now() - start, rows: document.querySelectorAll('#history-list .row:not([hidden])').length };
+    });
+    await page.locator('#history-list').press('Control+a');
+    await page.locator('#history-filter').fill('folder01');
+    await until(async () => (await page.locator('#history-list .row:not([hidden])').count()) > 0 &&
+      (await page.locator('#history-list').getAttribute('aria-rowcount')) === '10001', 'the filtered entries');
+    const tasks = await page.evaluate(() => window.__tasks);
+    console.log(`${HISTORY_SIZE.toLocaleString('en')} earlier compressions`);
+    const longest = Math.max(0, ...tasks);
+    line('rows painted after "Review…"', `${opened.ms.toFixed(0)} ms`, '≤ 100 ms',
+      `reference: the two frames waited for, 33 ms; ${opened.rows} rows`);
+    line('longest task: read, select all, filter', `${longest.toFixed(0)} ms`, '≤ 200 ms',
+      `reference: parse + sort of the answer ${reference.toFixed(0)} ms (ratio ${(longest / reference).toFixed(2)}); ${tasks.length} tasks over 50 ms`);
+    await page.close();
+  } finally {
+    await zorv.dispose();
+  }
+}
+
 const browser = await launchBrowser();
 try {
   await listBench(browser);
   await batchBench(browser);
+  await historyBench(browser);
 } finally {
   await browser.close();
 }

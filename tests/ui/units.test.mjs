@@ -1,12 +1,13 @@
 // The page's pure parts, run in Node: texts for people, reading typed and dropped paths, the listing's
-// early first rows, and how events change records and the batch.
+// early first rows, how events change records and the batch, and the earlier compressions' model.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { firstImages } from '../../ui/js/api.mjs';
 import { Batch } from '../../ui/js/batch.mjs';
-import { failureReason, formatBytes, formatCount, formatSaving } from '../../ui/js/format.mjs';
+import { failureReason, formatBytes, formatCount, formatSaving, formatWhen } from '../../ui/js/format.mjs';
+import { backupImagePath, History } from '../../ui/js/history-model.mjs';
 import { parsePaths, pathsFromUriList } from '../../ui/js/paths.mjs';
 import { ImageStore, State } from '../../ui/js/store.mjs';
 
@@ -21,6 +22,19 @@ test('sizes, savings and counts read as people write them', () => {
   assert.equal(failureReason('COMPRESS_LARGER'), 'Already as small as it gets');
   assert.match(failureReason('COMPRESS_FILE_FAILED'), /could not be found afterwards/);
   assert.equal(failureReason('SOMETHING_NEW'), 'Failed (SOMETHING_NEW)');
+});
+
+test('times read as local days, across a clock change', (t) => {
+  const zone = process.env.TZ;
+  t.after(() => {
+    process.env.TZ = zone;
+  });
+  process.env.TZ = 'Europe/Berlin';
+  const now = new Date(2025, 2, 31, 0, 30); // the day before had 23 hours
+  const at = (...local) => new Date(...local).getTime() / 1000;
+  assert.equal(formatWhen(at(2025, 2, 31, 0, 5), now), 'today 00:05');
+  assert.equal(formatWhen(at(2025, 2, 30, 0, 5), now), 'yesterday 00:05');
+  assert.equal(formatWhen(at(2025, 2, 29, 23, 59), now), '2025-03-29 23:59');
 });
 
 test('typed paths: one per line, quotes off, ~ and file URIs resolved, relative ones refused', () => {
@@ -70,4 +84,35 @@ test('events move records and the batch, in whatever order they arrive', () => {
   store.view[1].selected = true;
   store.replaceAll([{ id: '2', path: '/p/b.png', originalSize: 100 }, { id: '3', path: '/q/other.png', originalSize: 5 }]);
   assert.deepEqual(store.records.map((r) => [r.state, r.selected]), [[State.Failed, true], [State.Idle, false]]);
+});
+
+test('earlier compressions: newest first, selection and refusals kept across readings, settled actions', () => {
+  const entry = (name, time) => ({ backup: `b-${name}`, compressedSize: 40, originalSize: 100, outputPath: `/p/${name}`,
+    path: `/p/${name}`, time });
+  const history = new History();
+  history.replace({ backupBytes: 300, entries: [entry('a.png', 5), entry('b.png', 9), entry('c.png', 5)],
+    orphans: [{ backup: 'L25vd2hlcmUvbG9zdC5wbmc=', size: 7 }, { backup: 'sha256.ab', size: 8 }] });
+  assert.deepEqual(history.view.map((r) => r.name), ['b.png', 'a.png', 'c.png']);
+  assert.deepEqual(history.leftovers.map((l) => l.path), ['/nowhere/lost.png', null]);
+
+  history.selectAllShown(true);
+  history.settle(new Set(['b-a.png', 'b-b.png', 'sha256.ab']), { 'b-a.png': 'changed since it was compressed' });
+  assert.deepEqual(history.view.map((r) => [r.name, r.reason]), [['a.png', 'changed since it was compressed'], ['c.png', '']]);
+  assert.equal(history.leftovers.length, 1);
+  assert.equal(history.selectedCount, 2);
+
+  // The server's next answer is the truth; what only the page knows stays with the entries still there.
+  history.replace({ backupBytes: 100, entries: [entry('a.png', 5), entry('d.png', 1)], orphans: [] });
+  assert.deepEqual(history.view.map((r) => [r.name, r.reason, r.selected]),
+    [['a.png', 'changed since it was compressed', true], ['d.png', '', false]]);
+  assert.equal(history.selectedCount, 1);
+  assert.equal(history.leftovers.length, 0);
+});
+
+test('a backup\'s name tells its image only when it is a path in URL-safe base64', () => {
+  const name = (path) => Buffer.from(path).toString('base64').replace(/\+/g, '-').replace(/\//g, '_');
+  for (const path of ['/p/été ü.png', '/a/b>?c.jpg', 'C:\\photos\\a.png']) assert.equal(backupImagePath(name(path)), path);
+  for (const stray of ['sha256.0123abcd', 'cmVsYXRpdmUucG5n', '__8=', 'not base64!', '']) {
+    assert.equal(backupImagePath(stray), null, stray);
+  }
 });

@@ -158,10 +158,10 @@ describe('a session with fake compressors', () => {
     withPage(t, browser, async (page) => {
       await page.goto(zorv.url);
       await until(async () => (await rowNames(page)).length === 3, 'three rows');
-      await page.getByLabel('Filter').fill('HOLIDAY/');
+      await page.getByRole('searchbox', { name: 'Filter' }).fill('HOLIDAY/');
       await until(async () => (await rowNames(page)).length === 2, 'the holiday rows');
       assert.ok(await page.getByRole('checkbox', { name: 'Select all shown images' }).isEnabled());
-      await page.getByLabel('Filter').fill('');
+      await page.getByRole('searchbox', { name: 'Filter' }).fill('');
       await page.getByLabel('Sort by').selectOption('name');
       assert.deepEqual(await until(async () => {
         const names = await rowNames(page);

@@ -83,6 +83,10 @@ export const api = {
   restore: (ids) => call('POST', '/restore', { ids }),
   remove: (ids) => call('POST', '/remove', { ids }),
   folders: (path) => call('GET', `/folders?path=${encodeURIComponent(path ?? '')}`),
+  history: () => call('GET', '/history'),
+  // Both answer with the refusals: { backup: reason }.
+  restoreEarlier: (backups) => call('POST', '/history/restore', { backups }).then((answer) => answer.refused),
+  forgetEarlier: (backups) => call('POST', '/history/forget', { backups }).then((answer) => answer.refused),
 };
 
 export const imageUrl = (id, type, version = '') =>

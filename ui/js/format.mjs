@@ -1,4 +1,4 @@
-// Texts for people: sizes in human units, savings, and the reasons behind failed compressions.
+// Texts for people: sizes in human units, savings, times, and the reasons behind failed compressions.
 
 const UNITS = ['B', 'KB', 'MB', 'GB', 'TB'];
 
@@ -51,4 +51,19 @@ export function splitPath(path) {
   const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
   if (cut < 0) return { name: path, folder: '' };
   return { name: path.slice(cut + 1), folder: path.slice(0, cut) || path.slice(0, 1) };
+}
+
+const pad = (number) => String(number).padStart(2, '0');
+
+// Seconds since 1970 as the local time people read: "today 14:03", "yesterday 09:12", else
+// "2025-12-16 14:03".
+export function formatWhen(seconds, now = new Date()) {
+  const at = new Date(seconds * 1000);
+  const clock = `${pad(at.getHours())}:${pad(at.getMinutes())}`;
+  const midnight = (date) => new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
+  // Rounded: a day with a clock change has 23 or 25 hours.
+  const days = Math.round((midnight(now) - midnight(at)) / 86_400_000);
+  if (days === 0) return `today ${clock}`;
+  if (days === 1) return `yesterday ${clock}`;
+  return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())} ${clock}`;
 }

@@ -5,13 +5,16 @@ import { api } from './api.mjs';
 import { Batch } from './batch.mjs';
 import { FolderBrowser } from './browse.mjs';
 import { CompareView } from './compare.mjs';
+import { confirmAction } from './confirm.mjs';
 import { acceptDrops } from './drop.mjs';
 import { formatBytes, formatCount, formatSaving, plural } from './format.mjs';
+import { EarlierCompressions } from './history.mjs';
 import { ImageList } from './list.mjs';
 import { Messages } from './messages.mjs';
 import { OfflineBanner, ServerState } from './server-state.mjs';
 import { CompressSettings, SortControls } from './settings.mjs';
 import { ImageStore, State } from './store.mjs';
+import { showSelectAll } from './virtual-grid.mjs';
 
 const $ = (selector) => document.querySelector(selector);
 
@@ -82,12 +85,7 @@ function renderControls() {
   $('#remove-selected').disabled = selected === 0;
   $('#compress-all').disabled = store.records.length === 0;
   $('#selection-count').textContent = selected > 0 ? `${plural(selected, 'image')} selected` : '';
-  const shown = store.view.length;
-  const shownSelected = shown > 0 ? store.selectedShownCount() : 0;
-  const all = $('#select-all');
-  all.checked = shown > 0 && shownSelected === shown;
-  all.indeterminate = shownSelected > 0 && shownSelected < shown;
-  all.disabled = shown === 0;
+  showSelectAll($('#select-all'), store);
 }
 
 function renderBatch() {
@@ -113,10 +111,25 @@ const server = new ServerState(
   {
     onEvents: (changed) => {
       for (const record of changed) compare.refresh(record);
+      // Each compression in place takes a backup.
+      if (changed.some((record) => record.state === State.Done)) earlier.refreshSoon();
     },
     onChange: schedulePaint,
+    onConnected: () => earlier.refresh(),
   },
 );
+
+// ---- earlier compressions
+
+// A restore from the history changes the file of any image the list shows at that path: the list is read
+// again.
+const earlier = new EarlierCompressions($('#history-panel'), $('#history-dialog'), {
+  messages,
+  onRestored: (paths) => {
+    const listed = new Set(store.records.map((record) => record.path));
+    if (paths.some((path) => listed.has(path))) server.sync();
+  },
+});
 
 // ---- compressing, restoring, removing
 
@@ -161,6 +174,7 @@ async function changeOnServer(records, { call, applyLocally, done, verb }) {
     applyLocally(ids);
     batch.drop(ids);
     schedulePaint();
+    earlier.refreshSoon();
     messages.info(`${done} ${records.length === 1 ? records[0].name : plural(ids.length, 'image')}.`);
   } catch (error) {
     messages.problem(`Could not ${verb}: ${error.message}`);
@@ -177,18 +191,6 @@ function rowAction(action, record) {
   if (action === 'compare') compare.open(record);
   else if (action === 'restore') restore([record]);
   else if (action === 'remove') remove([record]);
-}
-
-function confirmAction({ title, text, action }) {
-  const dialog = $('#confirm-dialog');
-  $('#confirm-title').textContent = title;
-  $('#confirm-text').textContent = text;
-  $('#confirm-ok').textContent = action;
-  dialog.returnValue = '';
-  dialog.showModal();
-  return new Promise((resolve) => {
-    dialog.addEventListener('close', () => resolve(dialog.returnValue === 'ok'), { once: true });
-  });
 }
 
 $('#compress-selected').addEventListener('click', () => compress(store.selectedRecords()));

@@ -4,20 +4,30 @@
 
 import { api, OfflineError } from './api.mjs';
 import { EventChannel } from './channel.mjs';
+import { coalesced } from './coalesce.mjs';
 import { State } from './store.mjs';
 
 const IDLE = { running: [], waiting: [] };
 
 export class ServerState {
-  // hooks: onEvents(events, changedRecords) after events were applied; onChange() after any change.
+  // hooks: onEvents(changedRecords) after events were applied; onChange() after any change; onConnected()
+  // whenever the channel connects, the first time and after a loss.
   constructor({ store, batch, messages, banner }, hooks) {
     this.store = store;
     this.batch = batch;
     this.messages = messages;
     this.banner = banner;
     this.hooks = hooks;
-    this.syncing = null;
-    this.again = false;
+    // Re-reads the list and the queue; events that arrive meanwhile are applied after it. A call while one
+    // runs makes it read once more.
+    this.sync = coalesced(async () => {
+      this.channel.hold(true);
+      try {
+        await this.read();
+      } finally {
+        this.channel.hold(false);
+      }
+    });
     this.listRead = false;
     this.firstConnection = true;
     this.firstSync = null;
@@ -42,6 +52,7 @@ export class ServerState {
 
   online() {
     this.banner.hide();
+    this.hooks.onConnected();
     if (!this.firstConnection) {
       this.sync();
       return;
@@ -57,28 +68,6 @@ export class ServerState {
     const busy = this.store.records.some((record) => record.state === State.Waiting || record.state === State.Running);
     const activity = await this.activity().catch(() => IDLE);
     if (busy || activity.running.length > 0 || activity.waiting.length > 0) this.sync();
-  }
-
-  // Re-reads the list and the queue; events that arrive meanwhile are applied after it. A call while one
-  // runs makes it read once more.
-  sync() {
-    if (this.syncing) {
-      this.again = true;
-      return this.syncing;
-    }
-    this.channel.hold(true);
-    this.syncing = (async () => {
-      try {
-        do {
-          this.again = false;
-          await this.read();
-        } while (this.again);
-      } finally {
-        this.syncing = null;
-        this.channel.hold(false);
-      }
-    })();
-    return this.syncing;
   }
 
   async read() {

@@ -2,7 +2,8 @@
 // state, the totals, the selection, and the view (the filtered, sorted order the list shows). Records
 // change only through these methods, each of which bumps the record's version so the list repaints it.
 
-import { savingRatio, splitPath } from './format.mjs';
+import { savingRatio } from './format.mjs';
+import { byPath, PathRecord, SelectableList } from './selectable.mjs';
 
 // waiting: queued on the server; running: being compressed; done: compressed; failed: the last try
 // failed (error says why); idle: none of these.
@@ -10,42 +11,16 @@ export const State = Object.freeze({
   Idle: 'idle', Waiting: 'waiting', Running: 'running', Done: 'done', Failed: 'failed',
 });
 
-// One registered image. The name, folder and lower-case keys are worked out on first use: a list of
-// 100 000 images is read much faster when only the rows shown and the sort or filter in use need them.
-class ImageRecord {
+// One registered image.
+class ImageRecord extends PathRecord {
   constructor(file) {
+    super(file.path);
     this.id = file.id;
-    this.path = file.path;
     this.originalSize = file.originalSize;
     const compressed = file.compressedSize !== undefined;
     this.compressedSize = compressed ? file.compressedSize : 0;
     this.state = compressed ? State.Done : State.Idle;
     this.error = '';
-    this.selected = false;
-    this.version = 0;
-    this.parts = null;
-    this.lowerName = null;
-    this.lowerPath = null;
-  }
-
-  get name() {
-    this.parts ??= splitPath(this.path);
-    return this.parts.name;
-  }
-
-  get folder() {
-    this.parts ??= splitPath(this.path);
-    return this.parts.folder;
-  }
-
-  get nameKey() {
-    this.lowerName ??= this.name.toLowerCase();
-    return this.lowerName;
-  }
-
-  get pathKey() {
-    this.lowerPath ??= this.path.toLowerCase();
-    return this.lowerPath;
   }
 }
 
@@ -61,7 +36,6 @@ function keepPageState(record, old) {
   }
 }
 
-const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
 const COMPARE = {
   path: byPath,
   name: (a, b) => (a.nameKey < b.nameKey ? -1 : a.nameKey > b.nameKey ? 1 : byPath(a, b)),
@@ -74,26 +48,13 @@ function savingOf(record) {
   return record.state === State.Done ? savingRatio(record.originalSize, record.compressedSize) : -Infinity;
 }
 
-export class ImageStore {
+export class ImageStore extends SelectableList {
   constructor() {
-    this.records = [];
+    super();
     this.byIdCache = null;
-    this.view = [];
-    this.filter = '';
     this.sortKey = 'path';
     this.descending = false;
-    this.selectedCount = 0;
     this.totals = { count: 0, original: 0, current: 0 };
-    this.listeners = new Set();
-  }
-
-  // fn(kind) runs after every change: 'view' when the order or membership changed, 'records' otherwise.
-  subscribe(fn) {
-    this.listeners.add(fn);
-  }
-
-  emit(kind) {
-    for (const fn of this.listeners) fn(kind);
   }
 
   get(id) {
@@ -232,12 +193,7 @@ export class ImageStore {
       current += record.state === State.Done ? record.compressedSize : record.originalSize;
     }
     this.totals = { count: this.records.length, original, current };
-    this.selectedCount = this.records.reduce((n, record) => n + (record.selected ? 1 : 0), 0);
-  }
-
-  setFilter(text) {
-    this.filter = text.trim().toLowerCase();
-    this.rebuildView();
+    this.countSelected();
   }
 
   setSort(key, descending) {
@@ -246,41 +202,8 @@ export class ImageStore {
     this.rebuildView();
   }
 
-  rebuildView() {
-    const needle = this.filter;
-    const view = needle ? this.records.filter((record) => record.pathKey.includes(needle)) : this.records.slice();
+  order() {
     const compare = COMPARE[this.sortKey];
-    view.sort(this.descending ? (a, b) => compare(b, a) : compare);
-    this.view = view;
-    this.emit('view');
-  }
-
-  // Selection. Indexes are positions in the view.
-  setSelected(record, selected) {
-    if (record.selected === selected) return;
-    record.selected = selected;
-    record.version += 1;
-    this.selectedCount += selected ? 1 : -1;
-  }
-
-  selectRange(from, to, selected) {
-    const [low, high] = from <= to ? [from, to] : [to, from];
-    for (let i = low; i <= high; i += 1) this.setSelected(this.view[i], selected);
-    this.emit('records');
-  }
-
-  selectAllShown(selected) {
-    for (const record of this.view) this.setSelected(record, selected);
-    this.emit('records');
-  }
-
-  selectedShownCount() {
-    let count = 0;
-    for (const record of this.view) if (record.selected) count += 1;
-    return count;
-  }
-
-  selectedRecords() {
-    return this.records.filter((record) => record.selected);
+    return this.descending ? (a, b) => compare(b, a) : compare;
   }
 }
