@@ -46,7 +46,10 @@ void Acceptor::Accept() {
       }
       return Accept();
     }
-    if (!OutOfResources(ec)) return Accept();  // the client gave up during the handshake
+    if (!OutOfResources(ec)) {
+      Warn("[http] accept: " + ec.message());
+      return Accept();
+    }
     Retry(MakeRoom("accept: " + ec.message(), "new clients wait") ? kAfterEviction : kWhenNoneIdle);
   });
 }
@@ -60,13 +63,16 @@ void Acceptor::Retry(std::chrono::milliseconds after) {
 
 bool Acceptor::MakeRoom(const std::string& why, const char* otherwise) {
   const bool evicted = registry_.EvictOldestIdle();
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_warning_ >= std::chrono::seconds(1)) {
-    last_warning_ = now;
-    logging::Warn("[http] %v: %v", why,
-                  evicted ? "closing the oldest idle connection" : util::Format("none is idle; %v", otherwise));
-  }
+  Warn(util::Format("[http] %v: %v", why,
+                    evicted ? "closing the oldest idle connection" : util::Format("none is idle; %v", otherwise)));
   return evicted;
+}
+
+void Acceptor::Warn(const std::string& text) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_warning_ < std::chrono::seconds(1)) return;
+  last_warning_ = now;
+  logging::Warn("%v", text);
 }
 
 }  // namespace http

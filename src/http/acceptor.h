@@ -14,8 +14,8 @@ class ConnectionRegistry;
 
 // Accepts connections on one listening socket, on its loop's thread. At the connection cap, or when the
 // process runs out of descriptors, it has the oldest idle connection closed so that a new client gets
-// in, and says so in the log at most once a second. With nothing idle to close, a client over the cap is
-// turned away, and when descriptors run out the acceptor waits a moment rather than spinning.
+// in. With nothing idle to close, a client over the cap is turned away, and when descriptors run out the
+// acceptor waits a moment rather than spinning. What goes wrong is logged, at most once a second.
 class Acceptor {
  public:
   // next_loop gives the context of the loop that serves the next connection; accepted starts it.
@@ -36,6 +36,8 @@ class Acceptor {
   // Makes room by closing the oldest idle connection; false when none is idle, and otherwise says what
   // happens then.
   bool MakeRoom(const std::string& why, const char* otherwise);
+  // Logs the warning unless one was logged less than a second ago.
+  void Warn(const std::string& text);
 
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;

@@ -162,15 +162,15 @@ void Connection::Dispatch() {
 // A request that could not be read whole: answer what can be answered and log it; then close.
 void Connection::Unreadable(const boost::system::error_code& ec) {
   SetPhase(Phase::Handler, {});
-  request_ = parser_->is_header_done() ? std::move(parser_->request()) : Request{};
+  // What the parser read of the head, if anything, names the request in the log.
+  request_ = std::move(parser_->request());
   request_.remote = remote_;
   request_.path = SplitTarget(request_.target).path;
   request_.version = 11;
   keep_alive_ = false;
   buffer_.clear();
-  const int status = ec == bhttp::error::header_limit ? 431 : ec == bhttp::error::body_limit ? 413 : 400;
   ctx_.emplace(request_);
-  ctx_->AbortWithError(status, util::Error::New(ec.message()));
+  ctx_->AbortWithError(UnreadableStatus(ec), util::Error::New(ec.message()));
   services_.engine.Log(*ctx_);
   WriteAnswer();
 }

@@ -1,17 +1,46 @@
 #include "http/guard.h"
 
 #include <arpa/inet.h>
-#include <strings.h>
+
+#include <boost/beast/core/string.hpp>
+#include <optional>
 
 namespace http {
 
 namespace {
+
+using boost::beast::iequals;
 
 bool IsLoopbackAddress(const std::string& text) {
   in_addr v4{};
   if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   in6_addr v6{};
   return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// A WebSocket handshake is answered by its route without an HTTP answer, so it is judged here, before.
+bool AsksForWebSocket(const Headers& headers) { return iequals(FindHeader(headers, "Upgrade"), "websocket"); }
+
+// The host and port of an http or https origin; nothing for other schemes (file://, app://).
+std::optional<std::string_view> WebOriginAuthority(std::string_view origin) {
+  const std::size_t sep = origin.find("://");
+  if (sep == std::string_view::npos) return std::nullopt;
+  const std::string_view scheme = origin.substr(0, sep);
+  if (!iequals(scheme, "http") && !iequals(scheme, "https")) return std::nullopt;
+  std::string_view authority = origin.substr(sep + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const std::size_t at = authority.find('@');
+  return at == std::string_view::npos ? authority : authority.substr(at + 1);
+}
+
+// A web page may reach the server from a loopback host, or from the host the request is addressed to:
+// the page zorv serves itself, also on an address given with -host.
+std::string OriginRefusal(std::string_view origin, std::string_view host, bool refuse_null) {
+  if (origin.empty()) return "";
+  if (origin == "null") return refuse_null ? "forbidden: origin null" : "";
+  const std::optional<std::string_view> authority = WebOriginAuthority(origin);
+  if (!authority || IsLoopbackHost(*authority) || (!host.empty() && iequals(*authority, host))) return "";
+  return "forbidden: origin is not a loopback page";
 }
 
 }  // namespace
@@ -26,29 +55,19 @@ bool IsLoopbackHost(std::string_view host) {
   }
   std::string_view name = host.substr(0, host.find(':'));
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
-  if (name.size() == 9 && strncasecmp(name.data(), "localhost", 9) == 0) return true;
+  if (iequals(name, "localhost")) return true;
   return IsLoopbackAddress(std::string(name));
 }
 
 std::string RefusalReason(std::string_view method, const Headers& headers, bool check_host) {
-  if (check_host) {
-    std::string_view host = FindHeader(headers, "Host");
-    if (!host.empty() && !IsLoopbackHost(host)) return "forbidden: host is not a loopback name";
-  }
-  if (method != "POST") return "";
-  std::string_view origin = FindHeader(headers, "Origin");
-  if (origin.empty()) return "";
-  if (origin == "null") return "forbidden: origin null";
-  std::size_t sep = origin.find("://");
-  if (sep == std::string_view::npos) return "";
-  std::string_view scheme = origin.substr(0, sep);
-  bool web = (scheme.size() == 4 && strncasecmp(scheme.data(), "http", 4) == 0) ||
-             (scheme.size() == 5 && strncasecmp(scheme.data(), "https", 5) == 0);
-  if (!web) return "";
-  std::string_view authority = origin.substr(sep + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  authority = authority.substr(authority.find('@') == std::string_view::npos ? 0 : authority.find('@') + 1);
-  if (!IsLoopbackHost(authority)) return "forbidden: origin is not a loopback page";
+  const std::string_view host = FindHeader(headers, "Host");
+  if (check_host && !host.empty() && !IsLoopbackHost(host)) return "forbidden: host is not a loopback name";
+  // Browsers say so of every request a foreign page makes, even those no Origin names (images, links).
+  if (iequals(FindHeader(headers, "Sec-Fetch-Site"), "cross-site")) return "forbidden: cross-site request";
+  const std::string_view origin = FindHeader(headers, "Origin");
+  if (method == "POST") return OriginRefusal(origin, host, true);
+  // The handshake itself refuses the origin null, as it always did.
+  if (AsksForWebSocket(headers)) return OriginRefusal(origin, host, false);
   return "";
 }
 

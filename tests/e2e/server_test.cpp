@@ -8,6 +8,7 @@
 
 #include "support/server_process.h"
 #include "support/test_support.h"
+#include "support/ws_client.h"
 
 namespace {
 
@@ -87,40 +88,121 @@ TEST(E2eServer, BindingFailureAnswers400AndLogsTheDecoderError) {
   EXPECT_FALSE(server.WaitForLine("Error #01: ").empty());
 }
 
-TEST(E2eServer, RefusesForeignHostsAndCrossSitePosts) {
+// Every refusal rule, on the routes of each kind: the page, a JSON answer, a file answer, a POST and the
+// event channel.
+TEST(E2eServer, RefusesForeignHostsOriginsAndCrossSiteRequestsOnEveryRoute) {
   ServerProcess server;
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  const std::string ids = R"({"ids":[]})";
   struct Case {
-    std::string method;
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::string method, target;
+    Headers headers;
     int status;
   } cases[] = {
-      {"GET", {{"Host", "localhost:8080"}}, 200},
-      {"GET", {{"Host", "127.0.0.2"}}, 200},
-      {"GET", {{"Host", "[::1]:1"}}, 200},
-      {"GET", {{"Host", "evil.example:8080"}}, 403},
-      {"GET", {{"Host", "localhost.evil.example"}}, 403},
-      {"POST", {{"Origin", "null"}}, 403},
-      {"POST", {{"Origin", "https://evil.example"}}, 403},
-      {"POST", {{"Origin", "http://localhost:3000"}}, 404},
-      {"POST", {{"Origin", "file://"}}, 404},
-      {"POST", {{"Origin", "app://front"}}, 404},
+      {"GET", "/info", {{"Host", "localhost:8080"}}, 200},
+      {"GET", "/info", {{"Host", "127.0.0.2"}}, 200},
+      {"GET", "/info", {{"Host", "[::1]:1"}}, 200},
+      {"GET", "/info", {{"Host", "evil.example:8080"}}, 403},
+      {"GET", "/info", {{"Host", "localhost.evil.example"}}, 403},
+      {"GET", "/", {{"Host", "evil.example"}}, 403},
+      {"GET", "/ws", {{"Host", "evil.example"}, {"Origin", "http://localhost"}}, 403},
+      {"POST", "/remove", {{"Origin", "null"}}, 403},
+      {"POST", "/remove", {{"Origin", "https://evil.example"}}, 403},
+      {"POST", "/remove", {{"Origin", "http://localhost:3000"}}, 200},
+      {"POST", "/remove", {{"Origin", "file://"}}, 200},
+      {"POST", "/remove", {{"Origin", "app://front"}}, 200},
+      {"POST", "/info", {{"Origin", "https://evil.example"}}, 403},
+      {"GET", "/ws", {{"Origin", "https://evil.example"}}, 403},
+      {"GET", "/ws", {{"Origin", "http://evil.example:8080"}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"GET", "/ws", {{"Origin", "http://localhost:3000"}}, 101},
+      {"GET", "/ws", {{"Origin", "file://"}}, 101},
+      {"GET", "/ws", {{"Origin", "http://127.0.0.1"}, {"Sec-Fetch-Site", "same-site"}}, 101},
+      {"GET", "/ws", {{"Origin", "http://localhost"}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"GET", "/", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"GET", "/", {{"Sec-Fetch-Site", "none"}}, 200},
+      {"GET", "/", {{"Sec-Fetch-Site", "same-origin"}}, 200},
+      {"GET", "/image/1/original", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"GET", "/image/1/original", {{"Sec-Fetch-Site", "same-site"}}, 404},
+      {"GET", "/info", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"HEAD", "/info", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"POST", "/remove", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"POST", "/remove", {{"Sec-Fetch-Site", "same-origin"}, {"Origin", "http://127.0.0.1"}}, 200},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.method + " " + c.headers[0].second);
-    auto r = Request(server.port(), c.method, "/info", "", c.headers);
+    std::string what = c.method + " " + c.target;
+    for (const auto& [name, value] : c.headers) what += ", " + name + ": " + value;
+    SCOPED_TRACE(what);
+    const testing_support::HttpResponse r =
+        c.target == "/ws" ? testing_support::ParseResponse(testing_support::WsClient(server.port()).Handshake(c.headers))
+                          : Request(server.port(), c.method, c.target, c.method == "POST" ? ids : "", c.headers);
     EXPECT_EQ(r.status, c.status);
     if (c.status == 403) {
       EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
-      EXPECT_THAT(r.body, HasSubstr("forbidden"));
+      if (c.method != "HEAD") {
+        EXPECT_THAT(r.body, HasSubstr("forbidden"));
+      }
     }
   }
   EXPECT_THAT(server.WaitForLine("Error #01: forbidden: origin null"), HasSubstr("origin null"));
+  EXPECT_THAT(server.WaitForLine("Error #01: forbidden: cross-site"), HasSubstr("cross-site request"));
 }
 
-TEST(E2eServer, HostCheckIsOffOnANonLoopbackAddress) {
+TEST(E2eServer, HostCheckIsOffOnANonLoopbackAddressAndThePageMayUseItsOwnOrigin) {
   ServerProcess server({"-host", "0.0.0.0"});
+  const std::vector<std::pair<std::string, std::string>> own = {{"Host", "my-machine:8080"},
+                                                                {"Origin", "http://my-machine:8080"}};
   EXPECT_EQ(Request(server.port(), "GET", "/info", "", {{"Host", "my-machine:8080"}}).status, 200);
+  EXPECT_EQ(Request(server.port(), "POST", "/remove", R"({"ids":[]})", own).status, 200);
+  EXPECT_EQ(Request(server.port(), "POST", "/remove", R"({"ids":[]})",
+                    {{"Host", "my-machine:8080"}, {"Origin", "http://other-machine:8080"}})
+                .status,
+            403);
   EXPECT_EQ(Request(server.port(), "POST", "/info", "", {{"Origin", "null"}}).status, 403);
+  EXPECT_EQ(testing_support::WsClient(server.port()).Handshake(own).substr(0, 12), "HTTP/1.1 101");
+}
+
+// Each request is followed, in the same bytes, by a second one that is answered only when the first's
+// framing was sound: a refused first request leaves the connection closed after one answer.
+TEST(E2eServer, RefusesAmbiguousFramingAndClosesTheConnection) {
+  ServerProcess server;
+  const std::string next = "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+  const std::string post = "POST /remove HTTP/1.1\r\nHost: localhost\r\n";
+  const std::string chunked_ids = "a\r\n{\"ids\":[]}\r\n0\r\n\r\n";
+  struct Case {
+    std::string name, request;
+    int status;
+    int answers;
+  } cases[] = {
+      {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n" + chunked_ids, 200, 2},
+      {"bogus coding", post + "Transfer-Encoding: bogus\r\n\r\n", 400, 1},
+      {"gzip alone", post + "Transfer-Encoding: gzip\r\n\r\n", 400, 1},
+      {"identity", post + "Transfer-Encoding: identity\r\n\r\n", 400, 1},
+      {"chunked then gzip", post + "Transfer-Encoding: chunked, gzip\r\n\r\n", 400, 1},
+      {"chunked twice", post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunked_ids, 400, 1},
+      {"empty coding", post + "Transfer-Encoding: ,\r\n\r\n", 400, 1},
+      {"gzip before chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked_ids, 501, 1},
+      {"codings on two lines", post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_ids,
+       501, 1},
+      {"length and chunked", post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_ids, 400, 1},
+      {"coding in HTTP/1.0", "POST /remove HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_ids, 400, 1},
+      {"two hosts", "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400, 1},
+      {"no host", "GET /info HTTP/1.1\r\n\r\n", 400, 1},
+      {"HTTP/1.0 without host", "GET /info HTTP/1.0\r\n\r\n", 200, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing_support::RawAnswers got = testing_support::RawExchangeKeepingOpen(server.port(), c.request + next);
+    EXPECT_TRUE(got.closed);
+    EXPECT_EQ(testing_support::ParseResponse(got.bytes).status, c.status);
+    int answers = 0;
+    for (std::size_t at = got.bytes.find("HTTP/1."); at != std::string::npos; at = got.bytes.find("HTTP/1.", at + 1))
+      ++answers;
+    EXPECT_EQ(answers, c.answers) << got.bytes;
+    if (c.status >= 400) {
+      EXPECT_THAT(got.bytes, HasSubstr("\r\nConnection: close\r\n"));
+    }
+  }
+  EXPECT_THAT(server.WaitForLine("Error #01: transfer coding not implemented"), HasSubstr("not implemented"));
 }
 
 TEST(E2eServer, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {

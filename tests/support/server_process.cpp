@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -213,21 +214,37 @@ bool HttpResponse::HasHeader(std::string_view name) const {
   return false;
 }
 
-std::string RawExchange(int port, const std::string& bytes) {
+namespace {
+
+enum class AfterSending { HalfClose, KeepOpen };
+
+RawAnswers Exchange(int port, const std::string& bytes, AfterSending after) {
+  RawAnswers answers;
   int fd = Connect(port);
-  if (fd < 0) return "";
+  if (fd < 0) return answers;
   for (std::size_t sent = 0; sent < bytes.size();) {
     ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }
   // Half-close: the server sees the end of what we send and closes after its answers.
-  ::shutdown(fd, SHUT_WR);
-  std::string got;
+  if (after == AfterSending::HalfClose) ::shutdown(fd, SHUT_WR);
   char buffer[65536];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  ssize_t n;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answers.bytes.append(buffer, static_cast<std::size_t>(n));
+  answers.closed = n == 0 || errno == ECONNRESET;
   ::close(fd);
-  return got;
+  return answers;
+}
+
+}  // namespace
+
+std::string RawExchange(int port, const std::string& bytes) {
+  return Exchange(port, bytes, AfterSending::HalfClose).bytes;
+}
+
+RawAnswers RawExchangeKeepingOpen(int port, const std::string& bytes) {
+  return Exchange(port, bytes, AfterSending::KeepOpen);
 }
 
 HttpResponse ParseResponse(const std::string& raw) {

@@ -96,6 +96,14 @@ struct HttpResponse {
 // Sends bytes to 127.0.0.1:port, half-closes, and returns all bytes read until the server closes (or
 // 10 s pass).
 std::string RawExchange(int port, const std::string& bytes);
+// What a connection that stays open on the client's side got: every byte read, and whether the server
+// closed it (rather than 10 s passing without a byte).
+struct RawAnswers {
+  std::string bytes;
+  bool closed = false;
+};
+// Sends bytes to 127.0.0.1:port without closing either side, and reads until the server closes.
+RawAnswers RawExchangeKeepingOpen(int port, const std::string& bytes);
 // Parses one answer from the start of raw; the body is what follows the head, up to Content-Length.
 HttpResponse ParseResponse(const std::string& raw);
 // One request with "Connection: close" and a Host of 127.0.0.1:port unless headers give one.

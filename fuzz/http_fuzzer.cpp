@@ -1,0 +1,130 @@
+// libFuzzer target: any bytes as what one client sends on one connection to a server on loopback with a
+// route table like the app's. The requests in them, heads and bodies, go through the parser and its
+// framing rules, the guards, the routing and its redirects, body binding, file answers from a temporary
+// folder (conditional and range requests included), the page's assets, and the WebSocket upgrade with
+// the frames after it. The client half-closes after the input, so the server answers what it got and
+// closes; a server that leaves the connection open hangs the input, which libFuzzer reports.
+#include <stdlib.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/context.h"
+#include "http/engine.h"
+#include "http/server.h"
+#include "http/websocket/connection.h"
+#include "web/ui.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+struct PathList {
+  std::vector<std::string> paths;
+};
+const auto kPathList = http::Record<PathList>("PathList").Texts("paths", &PathList::paths);
+
+// Answers "." with "." as the event channel does.
+class KeepAlive final : public http::websocket::Listener {
+ public:
+  void OnOpen(const std::shared_ptr<http::websocket::Connection>&) override {}
+  void OnMessage(const std::shared_ptr<http::websocket::Connection>& connection, std::string_view text) override {
+    if (text == ".") connection->Send(".");
+  }
+  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error&) override {}
+};
+
+// A folder of this process with the images the file answers serve, by identifier.
+class ImageFolder {
+ public:
+  ImageFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "zorv-http-fuzz-XXXXXX").string();
+    if (!mkdtemp(name.data())) std::abort();
+    path_ = name;
+    Write("1", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'p'));
+    Write("2", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100 << 10, 'j'));
+    Write("3", "GIF89a");
+    std::filesystem::create_directory(path_ / "4");
+  }
+  ~ImageFolder() { std::filesystem::remove_all(path_); }
+  ImageFolder(const ImageFolder&) = delete;
+  ImageFolder& operator=(const ImageFolder&) = delete;
+
+  std::string operator/(const std::string& id) const { return (path_ / id).string(); }
+
+ private:
+  void Write(const std::string& id, const std::string& bytes) { std::ofstream(path_ / id, std::ios::binary) << bytes; }
+  std::filesystem::path path_;
+};
+
+void AddRoutes(http::Engine& engine, const ImageFolder& images) {
+  engine.GET("/ws", "WebSocket", [listener = std::make_shared<KeepAlive>()](http::Context& ctx) { ctx.Upgrade(listener); },
+             http::RunOn::Loop);
+  engine.GET("/info", "Info", [](http::Context& ctx) { ctx.JSONText(200, R"({"ack":true})"); }, http::RunOn::Loop);
+  for (const char* path : {"/include", "/remove", "/restore", "/compress"}) {
+    engine.POST(path, "Bind", [](http::Context& ctx) {
+      PathList body;
+      if (ctx.BindJSON(kPathList, body)) ctx.JSON(200, http::Json::Map{{"paths", body.paths}});
+    });
+  }
+  engine.GET("/images", "Images", [](http::Context& ctx) { ctx.JSONText(200, R"({"files":[]})"); });
+  engine.GET("/image/:id/:type", "Image", [&images](http::Context& ctx) {
+    const std::string type = ctx.Param("type");
+    const std::string path = images / ctx.Param("id");
+    if (type == "original") return ctx.File(path);
+    if (type == "thumbnail") return ctx.File(http::OpenFile::Open(path), path);
+    ctx.AbortWithError(404, util::Error::New("unknown image type"));
+  });
+  web::AddUIRoutes(engine);
+}
+
+// The server and what it serves, for the whole run.
+struct Target {
+  Target() {
+    AddRoutes(engine, images);
+    if (util::Error err = server.Start({"", 0})) {
+      std::fprintf(stderr, "http_fuzzer: %s\n", err.message().c_str());
+      std::abort();
+    }
+  }
+  ImageFolder images;
+  http::Engine engine;
+  http::Server server{engine};
+};
+
+std::unique_ptr<Target> target;
+asio::io_context client_io;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The request log would fill the fuzzer's output.
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  target = std::make_unique<Target>();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tcp::socket client(client_io);
+  boost::system::error_code ec;
+  client.connect({asio::ip::address_v4::loopback(), target->server.port()}, ec);
+  if (ec) std::abort();
+  // The server may answer and close before it has read everything; what is left unsent does not matter.
+  asio::write(client, asio::buffer(data, size), ec);
+  client.shutdown(tcp::socket::shutdown_send, ec);
+  char answer[64 << 10];
+  while (!ec) client.read_some(asio::buffer(answer), ec);
+  // Reset rather than linger, so a long run leaves no connections waiting out the close.
+  client.set_option(asio::socket_base::linger(true, 0), ec);
+  client.close(ec);
+  return 0;
+}

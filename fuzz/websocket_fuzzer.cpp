@@ -1,0 +1,86 @@
+// libFuzzer target: any bytes as a WebSocket upgrade request's head followed by the client's frames. The
+// head goes through the request parser and the handshake; when the handshake accepts, the frames go to a
+// server connection on a loopback socket, half of them as the bytes read past the head and the rest sent
+// on the socket, and its frame reader takes them, answering pings and "." until it reads the end.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/request_parser.h"
+#include "http/websocket/connection.h"
+#include "http/websocket/handshake.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+class KeepAlive final : public http::websocket::Listener {
+ public:
+  void OnOpen(const std::shared_ptr<http::websocket::Connection>&) override {}
+  void OnMessage(const std::shared_ptr<http::websocket::Connection>& connection, std::string_view text) override {
+    if (text == ".") connection->Send(".");
+  }
+  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error&) override {}
+};
+
+// The handshake's reply to the head at the start of input, and how many bytes the head took; nothing
+// accepted when the head is not a whole request.
+struct Upgrade {
+  http::websocket::HandshakeReply reply;
+  std::size_t head_size = 0;
+};
+
+Upgrade Shake(std::string_view input) {
+  http::RequestParser parser(8 << 10, 0);
+  boost::system::error_code ec;
+  const std::size_t head_size = parser.put(asio::buffer(input.data(), input.size()), ec);
+  if (ec || !parser.is_done()) return {};
+  const http::Request& request = parser.request();
+  return {http::websocket::Handshake({
+              .method = request.method,
+              .target = request.target,
+              .header = [&request](std::string_view name) { return http::FindHeader(request.headers, name); },
+          }),
+          head_size};
+}
+
+asio::io_context io(1);
+tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+
+// Runs a server connection over frames until it ends, the client having sent its share and half-closed.
+void Converse(std::string greeting, std::string_view frames) {
+  tcp::socket client(io);
+  tcp::socket server(io);
+  boost::system::error_code ec;
+  client.connect(acceptor.local_endpoint(), ec);
+  if (!ec) acceptor.accept(server, ec);
+  if (ec) std::abort();
+  const std::size_t already_read = frames.size() / 2;
+  bool ended = false;
+  auto connection = std::make_shared<http::websocket::Connection>(
+      std::move(server), "fuzz", std::string(frames.substr(0, already_read)), std::make_shared<KeepAlive>());
+  connection->Start(std::move(greeting), [&ended] { ended = true; });
+  asio::write(client, asio::buffer(frames.substr(already_read)), ec);
+  client.shutdown(tcp::socket::shutdown_send, ec);
+  connection.reset();
+  while (!ended && io.run_one() > 0) {
+  }
+  io.poll();
+  io.restart();
+  client.set_option(asio::socket_base::linger(true, 0), ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  Upgrade upgrade = Shake(input);
+  if (upgrade.reply.accepted) Converse(std::move(upgrade.reply.bytes), input.substr(upgrade.head_size));
+  return 0;
+}
