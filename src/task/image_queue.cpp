@@ -24,10 +24,9 @@ ImageQueue::Image ImageQueue::Pop() {
   return popFront();
 }
 
-ImageQueue::Image ImageQueue::WaitPop(std::chrono::milliseconds timeout) {
+bool ImageQueue::WaitForAny(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mu_);
-  appended_.wait_for(lock, timeout, [this] { return !list_.empty(); });
-  return popFront();
+  return appended_.wait_for(lock, timeout, [this] { return !list_.empty(); });
 }
 
 std::size_t ImageQueue::Length() const {

@@ -13,7 +13,7 @@
 namespace task {
 
 // The images waiting for compression, first in, first out, each at most once (by identity). The task
-// manager appends and removes under its own lock; the dispatcher pops with no other lock held. The
+// manager appends and removes under its own lock; the dispatcher waits with no lock held and pops under the workers' lock. The
 // queue's lock is innermost: nothing that takes another lock runs under it.
 class ImageQueue {
  public:
@@ -25,8 +25,8 @@ class ImageQueue {
   void Remove(const Image& image);
   // The front image, taken out; null when none is waiting.
   Image Pop();
-  // Like Pop, but waits up to timeout for an image to be appended.
-  Image WaitPop(std::chrono::milliseconds timeout);
+  // Waits up to timeout for an image to be waiting; true when one is.
+  bool WaitForAny(std::chrono::milliseconds timeout);
   std::size_t Length() const;
   // The zero-based position of image, or -1 when it is not waiting.
   long IndexOf(const Image& image) const;

@@ -104,8 +104,8 @@ void TaskManager::Compress(const std::vector<std::string>& entries, const std::s
 
 Activity TaskManager::CurrentActivity() {
   Activity activity;
-  activity.Waiting = waitingQueue_.Snapshot();
   std::scoped_lock lock(workersMu_);
+  activity.Waiting = waitingQueue_.Snapshot();
   for (const Worker& worker : workers_) {
     if (!worker.ended) activity.Running.push_back(worker.image);
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
@@ -112,7 +111,8 @@ class TaskManager {
   void ForeverDoCompress();
   void doCompress(const ImagePtr& image);
   void reportCompressed(const ImagePtr& image);
-  void startWorker(const ImagePtr& image);
+  // Takes the front waiting image and starts its worker; false when none is to be compressed.
+  bool startNextWorker();
   void joinEndedWorkers();
   bool stopping();
 
@@ -126,7 +126,8 @@ class TaskManager {
   // The image registered at path that holds its backup, or null.
   ImagePtr holderOfBackup(const std::string& imagePath);
 
-  // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter).
+  // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter); workersMu_
+  // (never with mu_), then the queue's lock.
   std::mutex mu_;
   Registry registry_;  // guarded by mu_
   ImageQueue waitingQueue_;
@@ -145,8 +146,9 @@ class TaskManager {
     std::thread thread;
     bool ended = false;
   };
+  // Taken before the queue's lock: an image leaves the queue and joins the workers in one step under it,
+  // so that CurrentActivity sees each image in exactly one place.
   std::mutex workersMu_;
-  std::condition_variable workersChanged_;
   std::list<Worker> workers_;  // guarded by workersMu_; ended ones are joined by the dispatcher
   bool stopping_ = false;      // guarded by workersMu_
   std::thread dispatcher_;

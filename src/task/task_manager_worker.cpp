@@ -51,17 +51,18 @@ bool TaskManager::stopping() {
 
 void TaskManager::ForeverDoCompress() {
   while (!stopping()) {
-    ImagePtr image = waitingQueue_.WaitPop(kPollInterval);
-    if (!image || image->Retired()) continue;
+    if (!waitingQueue_.WaitForAny(kPollInterval)) continue;
     joinEndedWorkers();
-    startWorker(image);
+    if (!startNextWorker()) continue;
     // Started before its token is put: with N tokens out, one more worker runs while this waits.
     parallelChan_.Put();
   }
 }
 
-void TaskManager::startWorker(const ImagePtr& image) {
+bool TaskManager::startNextWorker() {
   std::scoped_lock lock(workersMu_);
+  ImagePtr image = waitingQueue_.Pop();
+  if (!image || image->Retired()) return false;
   const auto worker = workers_.insert(workers_.end(), Worker{image, {}, false});
   worker->thread = std::thread([this, worker] {
     doCompress(worker->image);
@@ -69,6 +70,7 @@ void TaskManager::startWorker(const ImagePtr& image) {
     std::scoped_lock ended(workersMu_);
     worker->ended = true;
   });
+  return true;
 }
 
 void TaskManager::joinEndedWorkers() {

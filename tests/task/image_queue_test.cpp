@@ -30,12 +30,13 @@ TEST(ImageQueue, IsFirstInFirstOutWithEachImageOnce) {
   EXPECT_EQ(queue.Pop(), nullptr);
 }
 
-TEST(ImageQueue, WaitPopWakesOnAppend) {
+TEST(ImageQueue, WaitForAnyWakesOnAppend) {
   ImageQueue queue;
-  EXPECT_EQ(queue.WaitPop(std::chrono::milliseconds(1)), nullptr);
+  EXPECT_FALSE(queue.WaitForAny(std::chrono::milliseconds(1)));
   auto a = NewTaskImage("/a.png", 1);
   std::thread appender([&] { queue.Append(a); });
-  EXPECT_EQ(queue.WaitPop(std::chrono::hours(1)), a);
+  EXPECT_TRUE(queue.WaitForAny(std::chrono::hours(1)));
+  EXPECT_EQ(queue.Pop(), a);
   appender.join();
 }
 

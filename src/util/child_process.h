@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "util/error.h"
+
+// Child processes, one platform file each (child_process_posix.cpp here). RunProcess blocks the calling
+// thread until the child has exited; any number of threads may run children at once.
+namespace util {
+
+// What may end a child before it is done: a time limit (zero: none) and a stop request. Either ends the
+// child together with every process it started.
+struct RunLimits {
+  std::chrono::nanoseconds timeout{0};
+  std::stop_token stop;
+};
+
+// How a child is started and how long it may run.
+struct ChildOptions {
+  std::string workDir;        // its working folder; the caller's own when empty
+  bool searchPath = false;    // a bare program name is looked up in PATH, else taken from workDir's caller
+  bool idlePriority = false;  // runs in the idle scheduling class: only on processor time nothing else wants
+  bool discardOutput = false;  // both output streams go to /dev/null, for a child whose own children
+                               // (a browser) would hold captured streams open long after it ended
+  RunLimits limits;
+};
+
+// How one child process went.
+struct ProcessRun {
+  Error startError;  // set when the program could not be started; nothing else is then filled in
+  std::string exitText;    // empty for exit status 0, else "exit status N" or how the child was ended
+  std::string out;         // everything written to standard output
+  std::string err;         // everything written to standard error
+  bool timedOut = false;   // ended because it ran longer than the time limit
+  bool stopped = false;    // ended, or never started, because a stop was requested
+};
+
+// Runs `program` (a relative name is taken from the caller's working folder, unless searchPath) with
+// `args` after the program name, no shell in between, with every signal at its default, empty standard
+// input and both output streams captured whole (unless discarded). The child leads a process group of its own; within the
+// limits it is ended with everything it started.
+ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                      const ChildOptions& options = {});
+
+}  // namespace util
