@@ -59,7 +59,7 @@ util::Error History::Open(const std::string& cacheDir) {
       entries_.erase(record->entry.backup);
     }
   }
-  std::erase_if(entries_, [this](const auto& entry) {
+  std::erase_if(entries_, [](const auto& entry) {
     if (BackupExists(entry.first)) return false;
     logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.imagePath, entry.first);
     return true;

@@ -67,7 +67,9 @@ util::Error TaskImage::backup() const {
   if (util::Error err = PrepareCache()) return err;
   auto [source, openErr] = util::fs::File::Open(Path);
   if (openErr) return openErr;
-  return util::fs::ReplaceFile(backupPath(), 0600, true, [&source](util::fs::File& copy) { return copy.WriteAllOf(source); });
+  util::fs::File& original = source;
+  return util::fs::ReplaceFile(backupPath(), 0600, true,
+                               [&original](util::fs::File& copy) { return copy.WriteAllOf(original); });
 }
 
 void TaskImage::Resume(const HistoryEntry& entry) {
