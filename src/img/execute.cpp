@@ -1,9 +1,10 @@
 #include "cfg/cfg.h"
 #include "img/compress.h"
-#include "img/process.h"
 #include "log/log.h"
+#include "util/child_process.h"
 #include "util/duration.h"
 #include "util/format.h"
+#include "util/path.h"
 
 namespace img {
 
@@ -12,7 +13,7 @@ namespace {
 // Folds a run into the tool result: a clean, silent exit yields standard output; anything written to
 // standard error or a non-zero exit is a failure whose text the compressors inspect. Only a success
 // takes the captured output away; a failure leaves both streams for the log.
-ToolResult Decide(ProcessRun& run, std::chrono::nanoseconds timeout) {
+ToolResult Decide(util::ProcessRun& run, std::chrono::nanoseconds timeout) {
   if (run.startError) return {std::string(), run.startError};
   if (run.timedOut) {
     return {std::string(), util::Error::New("ran longer than the tool time-out of " + util::FormatDuration(timeout))};
@@ -30,9 +31,11 @@ ToolResult Decide(ProcessRun& run, std::chrono::nanoseconds timeout) {
 
 ToolResult Execute(const std::string& name, const std::vector<std::string>& args, std::stop_token stop) {
   const std::string binDir = cfg::CFG.BinDir;
-  const std::string path = ToolExecutable(binDir, name);
+  const std::string path = util::path::Join({binDir, name});
   const std::chrono::nanoseconds timeout = cfg::CFG.ToolTimeout;
-  ProcessRun run = RunProcess(path, args, binDir, {timeout, std::move(stop)});
+  // The tools run in the idle scheduling class, so that a batch never slows the server or the desktop.
+  util::ProcessRun run = util::RunProcess(
+      path, args, {.workDir = binDir, .idlePriority = true, .limits = {timeout, std::move(stop)}});
   ToolResult result = Decide(run, timeout);
   if (result.second) {
     logging::With("std", std::move(run.out))

@@ -45,7 +45,7 @@ class PNGChunk {
 };
 
 // Reads the chunk at the start of raw; "LEN ERROR" when raw is too short to hold it.
-std::pair<PNGChunk, util::Error> ParsePNGChunk(std::string_view raw);
+[[nodiscard]] std::pair<PNGChunk, util::Error> ParsePNGChunk(std::string_view raw);
 
 // True when the PNG file in blob holds an "sRGB", "gAMA" or "iCCP" chunk before its first unreadable
 // chunk.

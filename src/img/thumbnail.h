@@ -19,9 +19,9 @@ struct Image {
 
 // Decodes the PNG, JPEG or GIF (first frame) at path, chosen by content, and shrinks it to fit in
 // 400x400 with the Mitchell-Netravali filter; smaller images are returned at their own size.
-std::pair<Image, util::Error> MakeThumbnail(const std::string& path);
+[[nodiscard]] std::pair<Image, util::Error> MakeThumbnail(const std::string& path);
 
 // The PNG encoding of image.
-std::pair<std::string, util::Error> PNGImageToBytes(const Image& image);
+[[nodiscard]] std::pair<std::string, util::Error> PNGImageToBytes(const Image& image);
 
 }  // namespace img

@@ -13,7 +13,7 @@ namespace task {
 
 util::Error RemoveFile(const std::string& path);
 // The size of the file at path (a symbolic link is followed).
-std::pair<int64_t, util::Error> FileSize(const std::string& path);
+[[nodiscard]] std::pair<int64_t, util::Error> FileSize(const std::string& path);
 
 // What tells one version of a file from another: the file itself, its size, its modification time and
 // its permission bits.
@@ -26,7 +26,7 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 // The stamp of the file at path (a symbolic link is followed).
-std::pair<FileStamp, util::Error> StampOf(const std::string& path);
+[[nodiscard]] std::pair<FileStamp, util::Error> StampOf(const std::string& path);
 
 // Deletes the copies that a process killed during a compression left in the folders (see ScratchCopy):
 // those last written before startedNs, when this process started, so that no compression under way is
@@ -41,7 +41,7 @@ void RemoveScratchLeftovers(const std::vector<std::string>& folders, int64_t sta
 class ScratchCopy {
  public:
   // Copies source into a new file in the folder of target.
-  static std::pair<ScratchCopy, util::Error> Create(const std::string& source, const std::string& target);
+  [[nodiscard]] static std::pair<ScratchCopy, util::Error> Create(const std::string& source, const std::string& target);
 
   ScratchCopy(ScratchCopy&& other) noexcept;
   ScratchCopy& operator=(ScratchCopy&&) = delete;

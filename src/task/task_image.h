@@ -84,7 +84,7 @@ class TaskImage {
   void Resume(const HistoryEntry& entry);
   // The path of a PNG thumbnail of the untouched image, made on the first call and cached. When only
   // writing the file failed, its path comes with the error.
-  std::pair<std::string, util::Error> ThumbnailImagePath();
+  [[nodiscard]] std::pair<std::string, util::Error> ThumbnailImagePath();
   // The cached thumbnail's path, or "" when none was made yet. Never decodes.
   std::string CachedThumbnailPath() const;
 

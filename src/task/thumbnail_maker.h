@@ -26,7 +26,7 @@ class ThumbnailMaker {
       : decoders_(parallelism), make_(std::move(make)) {}
 
   // The image's thumbnail path as TaskImage::ThumbnailImagePath gives it; a cached one at once.
-  Result PathOf(const ImagePtr& image);
+  [[nodiscard]] Result PathOf(const ImagePtr& image);
 
  private:
   Result make(const ImagePtr& image);

@@ -21,7 +21,10 @@ std::string ExitMeaning(const std::string& exitText) {
 
 // At normal priority, unlike the compressors: the browser it may start inherits it.
 Error OpenInBrowser(const std::string& url) {
-  const ProcessRun run = RunProcess(kOpener, {url}, {.searchPath = true, .discardOutput = true});
+  ChildOptions options;
+  options.searchPath = true;
+  options.discardOutput = true;
+  const ProcessRun run = RunProcess(kOpener, {url}, options);
   if (run.startError) return run.startError;
   if (run.exitText.empty()) return Error();
   return Error::New(std::string(kOpener) + ": " + run.exitText + " (" + ExitMeaning(run.exitText) + ")");

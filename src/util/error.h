@@ -7,8 +7,9 @@
 namespace util {
 
 // An error value: one message text, or nothing for success. Copying shares the text, so a fixed error
-// made once and handed around can be recognised by identity with Is(). Safe to copy between threads.
-class Error {
+// made once and handed around can be recognised by identity with Is(). Safe to copy between threads. A
+// result that is an Error must be looked at; one ignored on purpose says why where it is dropped.
+class [[nodiscard]] Error {
  public:
   Error() = default;
   static Error New(std::string message) {

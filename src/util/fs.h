@@ -25,19 +25,19 @@ class File {
   ~File();
 
   // Opens for reading only.
-  static std::pair<File, Error> Open(const std::string& path);
+  [[nodiscard]] static std::pair<File, Error> Open(const std::string& path);
   // Opens for writing only, creating the file with `mode` when missing and truncating it when present.
-  static std::pair<File, Error> Create(const std::string& path, unsigned mode);
+  [[nodiscard]] static std::pair<File, Error> Create(const std::string& path, unsigned mode);
   // Creates a new file with `mode` for writing; fails when anything, a link included, is at path.
-  static std::pair<File, Error> CreateNew(const std::string& path, unsigned mode);
+  [[nodiscard]] static std::pair<File, Error> CreateNew(const std::string& path, unsigned mode);
   // Opens for appending, creating the file with `mode` when missing; a link at path is refused.
-  static std::pair<File, Error> OpenForAppend(const std::string& path, unsigned mode);
+  [[nodiscard]] static std::pair<File, Error> OpenForAppend(const std::string& path, unsigned mode);
   // Opens (creating it with `mode`) and locks the file at path for as long as the object lives, against
   // every other process locking it; fails at once when one holds it. A link at path is refused.
-  static std::pair<File, Error> Lock(const std::string& path, unsigned mode);
+  [[nodiscard]] static std::pair<File, Error> Lock(const std::string& path, unsigned mode);
 
   // Reads at most `size` bytes; 0 bytes means the end of the file.
-  std::pair<std::size_t, Error> Read(char* buffer, std::size_t size);
+  [[nodiscard]] std::pair<std::size_t, Error> Read(char* buffer, std::size_t size);
   // Writes all of `bytes`.
   Error Write(std::string_view bytes);
   // Writes everything read from `source` until its end.
@@ -63,7 +63,7 @@ bool NotExist(const std::string& path);
 // Creates path and every missing parent with `mode`; an existing folder is fine.
 Error MkdirAll(const std::string& path, unsigned mode);
 
-std::pair<std::string, Error> ReadFile(const std::string& path);
+[[nodiscard]] std::pair<std::string, Error> ReadFile(const std::string& path);
 // Writes bytes to path, creating it with `mode` or truncating it.
 Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode);
 
@@ -87,9 +87,9 @@ using WantStatus = bool (*)(std::string_view name, EntryKind kind);
 
 // The entries of the folder at path, without "." and "..", in no particular order. The status of each
 // entry that `wantStatus` picks is read through the open folder, which is much cheaper than by path.
-std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantStatus wantStatus);
+[[nodiscard]] std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantStatus wantStatus);
 
-std::pair<Status, Error> Lstat(const std::string& path);
+[[nodiscard]] std::pair<Status, Error> Lstat(const std::string& path);
 
 // True when both paths exist and lead to the very same file or folder, however they are spelt (relative
 // paths, symbolic links, doubled separators).

@@ -56,7 +56,7 @@ TEST(Execute, LogsBothStreamsOfAFailure) {
   FakeTools tools;
   tools.Add("tool", "printf 'to out'; printf 'to err' >&2; exit 2");
   testing::internal::CaptureStdout();
-  img::Execute("tool", {});
+  EXPECT_TRUE(img::Execute("tool", {}).second);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("ERROR"));
   EXPECT_THAT(log, HasSubstr("err\x1b[0m=to err "));

@@ -6,7 +6,7 @@
 #include "cfg/cfg.h"
 #include "img/compress.h"
 #include "img/format.h"
-#include "img/process.h"
+#include "util/child_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -15,7 +15,9 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 
 void RunCommand(const std::vector<std::string>& args, const std::string& workDir) {
-  const img::ProcessRun run = img::RunProcess("/usr/bin/env", args, workDir);
+  util::ChildOptions options;
+  options.workDir = workDir;
+  const util::ProcessRun run = util::RunProcess("/usr/bin/env", args, options);
   ASSERT_FALSE(run.startError) << run.startError.message();
   ASSERT_EQ(run.exitText, "") << args[0] << ": " << run.err;
 }

@@ -34,7 +34,8 @@ TEST_F(E2eCrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   if (child == 0) {
     auto image = NewTaskImage(path, 1000);
     TaskImagePeer::SetOption(*image, {});
-    image->Compress();
+    // The parent kills this process while the tool runs: the compression never returns.
+    (void)image->Compress();
     ::_exit(0);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
