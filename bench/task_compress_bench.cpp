@@ -86,14 +86,18 @@ void BM_ToolLanes(benchmark::State& state) {
     }
     const auto start = Clock::now();
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> failed{0};
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < lanes; ++i) {
       threads.emplace_back([&] {
-        for (std::size_t k; (k = next++) < paths.size();) img::Gifsicle(paths[k], paths[k]);
+        for (std::size_t k; (k = next++) < paths.size();) {
+          if (img::Gifsicle(paths[k], paths[k]).second) ++failed;
+        }
       });
     }
     for (std::thread& t : threads) t.join();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (failed > 0) state.SkipWithError("a tool run failed");
   }
 }
 BENCHMARK(BM_ToolLanes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build/fuzz
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 scripts/install-deps.sh
 mapfile -t targets < <(for source in fuzz/*_fuzzer.cpp; do basename "$source" .cpp; done)
