@@ -3,7 +3,8 @@
 # same run: GET /images with 100 000 registered images against nginx serving the same body as a static
 # file; resident memory with those images against a minimal Go program holding the same records in two
 # maps; and the p99 latency of GET /images and of cached thumbnails, asked for at a front end's pace,
-# while 1 000 images are compressed with the real tools, against the same figures on the idle server.
+# while 1 000 images are compressed with the real tools, against the same figures on the idle server and
+# with busy loops at the tools' priority in place of the batch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -77,11 +78,20 @@ for t in "${thumbnails[@]}"; do curl -s -o /dev/null "$url$t"; done
 p99() { bench/latency_probe.py "$port" "$@" | awk '{ print $2 }'; }
 idle_list=$(p99 10 15 /images)
 idle_thumb=$(p99 100 15 "${thumbnails[@]}")
+# The control: the processors as busy as the batch keeps them, at the tools' idle priority, with no work in
+# zorv at all. What this costs is the machine's share of the figures below.
+burners=()
+for _ in $(seq "$(nproc)"); do chrt -i 0 sh -c 'while :; do :; done' & burners+=($!); done
+pids+=("${burners[@]}")
+control_list=$(p99 10 15 /images)
+control_thumb=$(p99 100 15 "${thumbnails[@]}")
+kill "${burners[@]}"
 curl -s -o /dev/null -X POST --data "{\"ids\":$ids}" "$url/compress"
 busy_list=$(p99 10 15 /images)
 busy_thumb=$(p99 100 15 "${thumbnails[@]}")
 compressed=$(curl -s "$url/images" | grep -o '"compressedSize"' | wc -l)
-awk -v il="$idle_list" -v bl="$busy_list" -v it="$idle_thumb" -v bt="$busy_thumb" -v done="$compressed" 'BEGIN {
-  printf "p99 GET /images during the batch   %.1f ms  idle %.1f ms  ratio %.2f (target <= 2)\n", bl, il, bl / il
-  printf "p99 cached thumbnail during it     %.2f ms  idle %.2f ms  ratio %.2f (target <= 2)\n", bt, it, bt / it
+awk -v il="$idle_list" -v bl="$busy_list" -v cl="$control_list" -v it="$idle_thumb" -v bt="$busy_thumb" \
+  -v ct="$control_thumb" -v done="$compressed" 'BEGIN {
+  printf "p99 GET /images during the batch   %.1f ms  idle %.1f ms  ratio %.2f (target <= 2)  busy loops alone %.2f\n", bl, il, bl / il, cl / il
+  printf "p99 cached thumbnail during it     %.2f ms  idle %.2f ms  ratio %.2f (target <= 2)  busy loops alone %.2f\n", bt, it, bt / it, ct / it
   printf "(%d of 1000 images compressed when the measurements ended)\n", done }'
