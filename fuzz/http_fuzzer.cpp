@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "echo_listener.h"
 #include "http/context.h"
 #include "http/engine.h"
 #include "http/server.h"
@@ -32,16 +33,6 @@ struct PathList {
   std::vector<std::string> paths;
 };
 const auto kPathList = http::Record<PathList>("PathList").Texts("paths", &PathList::paths);
-
-// Answers "." with "." as the event channel does.
-class KeepAlive final : public http::websocket::Listener {
- public:
-  void OnOpen(const std::shared_ptr<http::websocket::Connection>&) override {}
-  void OnMessage(const std::shared_ptr<http::websocket::Connection>& connection, std::string_view text) override {
-    if (text == ".") connection->Send(".");
-  }
-  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error&) override {}
-};
 
 // A folder of this process with the images the file answers serve, by identifier.
 class ImageFolder {
@@ -67,7 +58,7 @@ class ImageFolder {
 };
 
 void AddRoutes(http::Engine& engine, const ImageFolder& images) {
-  engine.GET("/ws", "WebSocket", [listener = std::make_shared<KeepAlive>()](http::Context& ctx) { ctx.Upgrade(listener); },
+  engine.GET("/ws", "WebSocket", [listener = std::make_shared<EchoListener>()](http::Context& ctx) { ctx.Upgrade(listener); },
              http::RunOn::Loop);
   engine.GET("/info", "Info", [](http::Context& ctx) { ctx.JSONText(200, R"({"ack":true})"); }, http::RunOn::Loop);
   for (const char* path : {"/include", "/remove", "/restore", "/compress"}) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "echo_listener.h"
 #include "http/request_parser.h"
 #include "http/websocket/connection.h"
 #include "http/websocket/handshake.h"
@@ -19,15 +20,6 @@ namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
-
-class KeepAlive final : public http::websocket::Listener {
- public:
-  void OnOpen(const std::shared_ptr<http::websocket::Connection>&) override {}
-  void OnMessage(const std::shared_ptr<http::websocket::Connection>& connection, std::string_view text) override {
-    if (text == ".") connection->Send(".");
-  }
-  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error&) override {}
-};
 
 // The handshake's reply to the head at the start of input, and how many bytes the head took; nothing
 // accepted when the head is not a whole request.
@@ -64,7 +56,7 @@ void Converse(std::string greeting, std::string_view frames) {
   const std::size_t already_read = frames.size() / 2;
   bool ended = false;
   auto connection = std::make_shared<http::websocket::Connection>(
-      std::move(server), "fuzz", std::string(frames.substr(0, already_read)), std::make_shared<KeepAlive>());
+      std::move(server), "fuzz", std::string(frames.substr(0, already_read)), std::make_shared<EchoListener>());
   connection->Start(std::move(greeting), [&ended] { ended = true; });
   asio::write(client, asio::buffer(frames.substr(already_read)), ec);
   client.shutdown(tcp::socket::shutdown_send, ec);
