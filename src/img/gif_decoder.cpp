@@ -105,12 +105,8 @@ class ScreenPainter {
     stop_ = std::min(frame.Left + frame.Width, screen_width);
   }
 
-  const uint8_t* Empty() {
-    std::fill(row_.begin(), row_.end(), 0);
-    return row_.data();
-  }
   const uint8_t* Paint(const GifPixelType* line) {
-    Empty();
+    std::fill(row_.begin(), row_.end(), 0);
     for (int x = first_; x < stop_; ++x) {
       std::memcpy(&row_[static_cast<size_t>(x) * 4], palette_[line[x - frame_.Left]].data(), 4);
     }
@@ -160,7 +156,7 @@ util::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBui
   for (int y = 0; y < gif->SHeight; ++y) {
     const int frame_row = y - frame.Top;
     if (frame_row < 0 || frame_row >= visible_rows) {
-      builder.PushRow(painter.Empty());
+      builder.PushBlankRow();
       continue;
     }
     GifPixelType* line = &lines[frame.Interlace ? static_cast<size_t>(frame_row) * frame.Width : 0];

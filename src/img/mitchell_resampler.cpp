@@ -20,8 +20,21 @@ MitchellResampler::MitchellResampler(Size from, Size to, int channels)
 
 void MitchellResampler::PushRow(const uint8_t* row) {
   LoadRow(row);
-  const int slot = next_source_row_ % ring_rows_;
-  FilterHorizontally(&ring_[static_cast<size_t>(slot) * to_.width]);
+  FilterHorizontally(NextSlot());
+  Advance();
+}
+
+// Transparent pixels weigh nothing, so the filtered row is all zeros.
+void MitchellResampler::PushBlankRow() {
+  std::fill_n(NextSlot(), to_.width, Pixel{});
+  Advance();
+}
+
+MitchellResampler::Pixel* MitchellResampler::NextSlot() {
+  return &ring_[static_cast<size_t>(next_source_row_ % ring_rows_) * to_.width];
+}
+
+void MitchellResampler::Advance() {
   while (next_output_row_ < to_.height &&
          rows_.first[next_output_row_] + rows_.count[next_output_row_] - 1 <= next_source_row_) {
     EmitRow(next_output_row_++);

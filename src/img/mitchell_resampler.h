@@ -17,8 +17,10 @@ class MitchellResampler {
   // Source rows hold `channels` (3: RGB, 4: RGBA) 8-bit samples per pixel.
   MitchellResampler(Size from, Size to, int channels);
 
-  // Takes the next source row, top to bottom; exactly from.height calls.
+  // Take the next source row, top to bottom; exactly from.height calls in all. A blank row is fully
+  // transparent, and costs the output's width rather than the source's.
   void PushRow(const uint8_t* row);
+  void PushBlankRow();
 
   // The shrunk image, 8-bit RGBA with straight alpha, rows packed; complete after the last PushRow.
   std::vector<uint8_t> TakePixels() { return std::move(pixels_); }
@@ -28,6 +30,10 @@ class MitchellResampler {
 
   void LoadRow(const uint8_t* row);
   void FilterHorizontally(Pixel* out) const;
+  // The ring's slot for the next source row.
+  Pixel* NextSlot();
+  // Emits every output row that the rows so far complete, and moves on to the next source row.
+  void Advance();
   void EmitRow(int y);
 
   Size from_;

@@ -1,5 +1,6 @@
 #include "img/thumbnail_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "util/format.h"
@@ -47,6 +48,16 @@ void ThumbnailBuilder::PushRow(const uint8_t* row) {
       std::memcpy(out, row, 3);
       out[3] = channels_ == 4 ? row[3] : 255;
     }
+  }
+  ++rows_pushed_;
+}
+
+void ThumbnailBuilder::PushBlankRow() {
+  transparent_ = true;
+  if (resampler_) {
+    resampler_->PushBlankRow();
+  } else {
+    std::fill_n(&rgba_[static_cast<size_t>(rows_pushed_) * decoded_.width * 4], decoded_.width * 4, 0);
   }
   ++rows_pushed_;
 }

@@ -30,6 +30,8 @@ class ThumbnailBuilder {
   // below target()) with `channels` (3: RGB, 4: RGBA) 8-bit samples per pixel.
   void Start(Size decoded, int channels);
   void PushRow(const uint8_t* row);
+  // A row of fully transparent pixels, as a GIF's screen has around its frame; cheap however wide.
+  void PushBlankRow();
 
   // The thumbnail, once every row was pushed.
   Image Finish();
