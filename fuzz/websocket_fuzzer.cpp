@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -47,12 +48,21 @@ tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
 
 // Runs a server connection over frames until it ends, the client having sent its share and half-closed.
 void Converse(std::string greeting, std::string_view frames) {
+  // Each closed connection holds its client port for a while (the client closes first), and tens of
+  // thousands of inputs a second would run out of ports on one address: the client takes turns over
+  // 250 loopback addresses.
+  static uint32_t next_source = 0;
   tcp::socket client(io);
   tcp::socket server(io);
   boost::system::error_code ec;
-  client.connect(acceptor.local_endpoint(), ec);
+  client.open(tcp::v4(), ec);
+  if (!ec) client.bind({asio::ip::address_v4(0x7F000001 + next_source++ % 250), 0}, ec);
+  if (!ec) client.connect(acceptor.local_endpoint(), ec);
   if (!ec) acceptor.accept(server, ec);
-  if (ec) std::abort();
+  if (ec) {
+    std::fprintf(stderr, "websocket_fuzzer: loopback connection: %s\n", ec.message().c_str());
+    std::abort();
+  }
   const std::size_t already_read = frames.size() / 2;
   bool ended = false;
   auto connection = std::make_shared<http::websocket::Connection>(
