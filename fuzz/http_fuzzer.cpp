@@ -106,9 +106,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tcp::socket client(client_io);
+  // Connected on a loop, which retries what libFuzzer's timer signal interrupts; a blocking connect
+  // would fail with it.
   boost::system::error_code ec;
-  client.connect({asio::ip::address_v4::loopback(), target->server.port()}, ec);
-  if (ec) std::abort();
+  client.async_connect({asio::ip::address_v4::loopback(), target->server.port()},
+                       [&ec](const boost::system::error_code& connected) { ec = connected; });
+  client_io.run();
+  client_io.restart();
+  if (ec) {
+    std::fprintf(stderr, "http_fuzzer: loopback connection: %s\n", ec.message().c_str());
+    std::abort();
+  }
   // The server may answer and close before it has read everything; what is left unsent does not matter.
   asio::write(client, asio::buffer(data, size), ec);
   client.shutdown(tcp::socket::shutdown_send, ec);

@@ -43,22 +43,26 @@ Upgrade Shake(std::string_view input) {
           head_size};
 }
 
-asio::io_context io(1);
-tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+asio::io_context listener_io(1);
+tcp::acceptor listener(listener_io, {asio::ip::address_v4::loopback(), 0});
 
 // Runs a server connection over frames until it ends, the client having sent its share and half-closed.
+// Each input has a loop of its own, so nothing a connection left pending outlives its input.
 void Converse(std::string greeting, std::string_view frames) {
-  // Each closed connection holds its client port for a while (the client closes first), and tens of
-  // thousands of inputs a second would run out of ports on one address: the client takes turns over
-  // 250 loopback addresses.
-  static uint32_t next_source = 0;
+  asio::io_context io(1);
   tcp::socket client(io);
   tcp::socket server(io);
+  // libFuzzer's timer signal interrupts blocking calls: the connect goes through the loop, which retries,
+  // and an interrupted accept is retried here.
   boost::system::error_code ec;
-  client.open(tcp::v4(), ec);
-  if (!ec) client.bind({asio::ip::address_v4(0x7F000001 + next_source++ % 250), 0}, ec);
-  if (!ec) client.connect(acceptor.local_endpoint(), ec);
-  if (!ec) acceptor.accept(server, ec);
+  client.async_connect(listener.local_endpoint(), [&ec](const boost::system::error_code& connected) { ec = connected; });
+  io.run();
+  io.restart();
+  if (!ec) {
+    do {
+      listener.accept(server, ec);
+    } while (ec == asio::error::interrupted);
+  }
   if (ec) {
     std::fprintf(stderr, "websocket_fuzzer: loopback connection: %s\n", ec.message().c_str());
     std::abort();
@@ -74,7 +78,6 @@ void Converse(std::string greeting, std::string_view frames) {
   while (!ended && io.run_one() > 0) {
   }
   io.poll();
-  io.restart();
   client.set_option(asio::socket_base::linger(true, 0), ec);
 }
 
