@@ -55,7 +55,8 @@ void Converse(std::string greeting, std::string_view frames) {
   // libFuzzer's timer signal interrupts blocking calls: the connect goes through the loop, which retries,
   // and an interrupted accept is retried here.
   boost::system::error_code ec;
-  client.async_connect(listener.local_endpoint(), [&ec](const boost::system::error_code& connected) { ec = connected; });
+  client.async_connect(listener.local_endpoint(),
+                       [&ec](const boost::system::error_code& connected) { ec = connected; });
   io.run();
   io.restart();
   if (!ec) {

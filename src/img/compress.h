@@ -17,15 +17,20 @@ using ToolResult = std::pair<std::string, util::Error>;
 // Runs the tool named `name` from the configured tool folder with `args`, working directory the tool
 // folder, empty standard input, both output streams captured, ended after the configured tool time-out.
 // Failed runs are logged at error level.
-[[nodiscard]] ToolResult Execute(const std::string& name, const std::vector<std::string>& args, std::stop_token stop = {});
+[[nodiscard]] ToolResult Execute(const std::string& name, const std::vector<std::string>& args,
+                                 std::stop_token stop = {});
 
-[[nodiscard]] ToolResult Pngquant(const std::string& fullPath, const std::string& outputPath, std::stop_token stop = {});
+[[nodiscard]] ToolResult Pngquant(const std::string& fullPath, const std::string& outputPath,
+                                  std::stop_token stop = {});
 [[nodiscard]] ToolResult Advpng(const std::string& fullPath, std::stop_token stop = {});
 [[nodiscard]] ToolResult Advdef(const std::string& fullPath, std::stop_token stop = {});
-[[nodiscard]] ToolResult CompressPng(const std::string& fullPath, const std::string& outputPath, std::stop_token stop = {});
-[[nodiscard]] ToolResult Cjpeg(const std::string& fullPath, const std::string& outputPath, std::stop_token stop = {});
-[[nodiscard]] ToolResult Gifsicle(const std::string& fullPath, const std::string& outputPath, std::stop_token stop = {});
+[[nodiscard]] ToolResult CompressPng(const std::string& fullPath, const std::string& outputPath,
+                                     std::stop_token stop = {});
+[[nodiscard]] ToolResult Cjpeg(const std::string& fullPath, const std::string& outputPath,
+                               std::stop_token stop = {});
+[[nodiscard]] ToolResult Gifsicle(const std::string& fullPath, const std::string& outputPath,
+                                  std::stop_token stop = {});
 [[nodiscard]] ToolResult CompressWebp(const std::string& inputPath, const std::string& outputPath, bool lossless,
-                        std::stop_token stop = {});
+                                      std::stop_token stop = {});
 
 }  // namespace img

@@ -13,8 +13,8 @@
 namespace task {
 
 // The images waiting for compression, first in, first out, each at most once (by identity). The task
-// manager appends and removes under its own lock; the dispatcher waits with no lock held and pops under the workers' lock. The
-// queue's lock is innermost: nothing that takes another lock runs under it.
+// manager appends and removes under its own lock; the dispatcher waits with no lock held and pops under
+// the workers' lock. The queue's lock is innermost: nothing that takes another lock runs under it.
 class ImageQueue {
  public:
   using Image = std::shared_ptr<TaskImage>;

@@ -20,9 +20,9 @@ struct RunLimits {
 
 // How a child is started and how long it may run.
 struct ChildOptions {
-  std::string workDir;        // its working folder; the caller's own when empty
-  bool searchPath = false;    // a bare program name is looked up in PATH, else taken from workDir's caller
-  bool idlePriority = false;  // runs in the idle scheduling class: only on processor time nothing else wants
+  std::string workDir;         // its working folder; the caller's own when empty
+  bool searchPath = false;     // a bare program name is looked up in PATH
+  bool idlePriority = false;   // runs in the idle scheduling class: only on processor time nothing else wants
   bool discardOutput = false;  // both output streams go to /dev/null, for a child whose own children
                                // (a browser) would hold captured streams open long after it ended
   RunLimits limits;
@@ -30,7 +30,7 @@ struct ChildOptions {
 
 // How one child process went.
 struct ProcessRun {
-  Error startError;  // set when the program could not be started; nothing else is then filled in
+  Error startError;        // set when the program could not be started; nothing else is then filled in
   std::string exitText;    // empty for exit status 0, else "exit status N" or how the child was ended
   std::string out;         // everything written to standard output
   std::string err;         // everything written to standard error
@@ -40,8 +40,8 @@ struct ProcessRun {
 
 // Runs `program` (a relative name is taken from the caller's working folder, unless searchPath) with
 // `args` after the program name, no shell in between, with every signal at its default, empty standard
-// input and both output streams captured whole (unless discarded). The child leads a process group of its own; within the
-// limits it is ended with everything it started.
+// input and both output streams captured whole (unless discarded). The child leads a process group of
+// its own; within the limits it is ended with everything it started.
 ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                       const ChildOptions& options = {});
 

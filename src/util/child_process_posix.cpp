@@ -86,13 +86,15 @@ class FileActions {
   FileActions& operator=(const FileActions&) = delete;
 
   void Open(int fd, const char* path, int flags) {
-    if (!error_) check("posix_spawn_file_actions_addopen", ::posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0));
+    if (error_) return;
+    check("posix_spawn_file_actions_addopen", ::posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0));
   }
   void Dup2(int from, int to) {
     if (!error_) check("posix_spawn_file_actions_adddup2", ::posix_spawn_file_actions_adddup2(&actions_, from, to));
   }
   void Chdir(const std::string& dir) {
-    if (!error_) check("posix_spawn_file_actions_addchdir_np", ::posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()));
+    if (error_) return;
+    check("posix_spawn_file_actions_addchdir_np", ::posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()));
   }
   const Error& error() const { return error_; }
   const posix_spawn_file_actions_t* get() const { return &actions_; }
@@ -280,10 +282,11 @@ std::pair<Started, Error> Start(const std::string& program, const std::vector<st
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   Started started;
-  const int rc = options.searchPath
-                     ? ::posix_spawnp(&started.pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)
-                     : ::posix_spawn(&started.pid, FromCallerDir(program).c_str(), actions.get(), attributes.get(),
-                                     argv.data(), environ);
+  const int rc =
+      options.searchPath
+          ? ::posix_spawnp(&started.pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)
+          : ::posix_spawn(&started.pid, FromCallerDir(program).c_str(), actions.get(), attributes.get(), argv.data(),
+                          environ);
   if (rc != 0) return {Started(), StartError(program, options.workDir, rc)};
   started.out = std::move(out.read);
   started.err = std::move(err.read);
