@@ -1,15 +1,10 @@
 #include "http/url.h"
 
+#include "util/text.h"
+
 namespace http {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool KeptInPath(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -43,22 +38,7 @@ Target SplitTarget(std::string_view target) {
   return t;
 }
 
-std::optional<std::string> PathUnescape(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '%') {
-      out += path[i];
-      continue;
-    }
-    if (i + 2 >= path.size()) return std::nullopt;
-    int hi = HexValue(path[i + 1]), lo = HexValue(path[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
+std::optional<std::string> PathUnescape(std::string_view path) { return util::PercentDecode(path); }
 
 std::string PathEscape(std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
