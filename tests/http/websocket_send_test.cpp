@@ -97,5 +97,15 @@ TEST(WebsocketSend, PeerAcceptingNothingIsDroppedAfterTheTimeout) {
   EXPECT_NE(log.find("[ws] --- dropped 127.0.0.1:1: send timed out"), std::string::npos) << log;
 }
 
+// The closing frame queued behind what the peer never reads does not keep the connection open.
+TEST(WebsocketSend, PeerAcceptingNothingIsEndedAfterTheTimeoutAlsoWhileClosing) {
+  // Long enough for the closing frame to be queued before the time-out.
+  Loopback loop({}, {.queueLength = 100000, .sendTimeout = std::chrono::milliseconds(500)});
+  const std::string big(1 << 20, 'x');
+  for (int i = 0; i < 48; ++i) loop.connection->Send(big);
+  loop.connection->GoingAway();
+  EXPECT_EQ(loop.recorder->EndReason(), "server going away");
+}
+
 }  // namespace
 }  // namespace http::websocket

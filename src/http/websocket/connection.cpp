@@ -213,7 +213,11 @@ void Connection::Written(std::size_t bytes) {
 void Connection::WaitWritable() {
   sendTimer_.expires_after(limits_.sendTimeout);
   sendTimer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
-    if (!ec) self->Drop(ErrorSendTimeout());
+    if (ec) return;
+    self->Drop(ErrorSendTimeout());
+    // Ended here too, as a connection already closing (its last frame queued) is not dropped again: a
+    // peer that stopped reading never takes that frame.
+    self->End(ErrorSendTimeout());
   });
   socket_.async_wait(asio::ip::tcp::socket::wait_write,
                      asio::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code ec) {
