@@ -8,9 +8,9 @@
 // send_file_<platform>.cpp.
 namespace http {
 
+// Fewer bytes sent than asked, with no error: the socket took all it could, wait until it is writable.
 struct SendFileResult {
-  uint64_t sent = 0;         // bytes that went out
-  bool would_block = false;  // the socket took all it could; wait until it is writable
+  uint64_t sent = 0;  // bytes that went out
   util::Error error;
 };
 

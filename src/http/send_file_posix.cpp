@@ -20,12 +20,9 @@ SendFileResult SendFile(int socket, int file, uint64_t offset, uint64_t length) 
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      result.would_block = true;
-    } else {
-      // 0 bytes: the file is shorter than announced; the answer cannot be completed.
-      result.error = n == 0 ? util::Error::New("file shrank while being sent") : util::ErrnoError(errno);
-    }
+    // 0 bytes: the file is shorter than announced; the answer cannot be completed.
+    if (n == 0) result.error = util::Error::New("file shrank while being sent");
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) result.error = util::ErrnoError(errno);
     break;
   }
   return result;

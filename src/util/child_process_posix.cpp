@@ -318,6 +318,7 @@ void Collect(Started& child, const RunLimits& limits, ProcessRun& run) {
   }
   run.stopped = stopped;
   run.exitText = ExitText(status);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace

@@ -9,11 +9,13 @@ namespace {
 constexpr const char* kOpener = "xdg-open";
 
 // xdg-open's documented exit statuses.
-std::string ExitMeaning(const std::string& exitText) {
-  if (exitText == "exit status 1") return "bad command line";
-  if (exitText == "exit status 2") return "no such file";
-  if (exitText == "exit status 3") return "no program found to open it with";
-  if (exitText == "exit status 4") return "the browser failed to open it";
+std::string ExitMeaning(int exitCode) {
+  switch (exitCode) {
+    case 1: return "bad command line";
+    case 2: return "no such file";
+    case 3: return "no program found to open it with";
+    case 4: return "the browser failed to open it";
+  }
   return "failed";
 }
 
@@ -27,7 +29,7 @@ Error OpenInBrowser(const std::string& url) {
   const ProcessRun run = RunProcess(kOpener, {url}, options);
   if (run.startError) return run.startError;
   if (run.exitText.empty()) return Error();
-  return Error::New(std::string(kOpener) + ": " + run.exitText + " (" + ExitMeaning(run.exitText) + ")");
+  return Error::New(std::string(kOpener) + ": " + run.exitText + " (" + ExitMeaning(run.exitCode) + ")");
 }
 
 }  // namespace util
