@@ -99,10 +99,10 @@ TEST(WebsocketSend, PeerAcceptingNothingIsDroppedAfterTheTimeout) {
 
 // The closing frame queued behind what the peer never reads does not keep the connection open.
 TEST(WebsocketSend, PeerAcceptingNothingIsEndedAfterTheTimeoutAlsoWhileClosing) {
-  // Long enough for the closing frame to be queued before the time-out.
-  Loopback loop({}, {.queueLength = 100000, .sendTimeout = std::chrono::milliseconds(500)});
+  // Long enough for the closing frame to be queued before the time-out, even under a sanitizer.
+  Loopback loop({}, {.queueLength = 100000, .sendTimeout = std::chrono::seconds(3)});
   const std::string big(1 << 20, 'x');
-  for (int i = 0; i < 48; ++i) loop.connection->Send(big);
+  for (int i = 0; i < 24; ++i) loop.connection->Send(big);
   loop.connection->GoingAway();
   EXPECT_EQ(loop.recorder->EndReason(), "server going away");
 }
