@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "img/exif_orientation.h"
+
 namespace thumbnail_testing {
 
 bool Convert(const std::string& arguments) {
@@ -21,6 +23,47 @@ img::Image Thumbnail(const std::string& path) {
 Rgba PixelAt(const img::Image& image, int x, int y) {
   const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
   return {p[0], p[1], p[2], image.channels == 4 ? p[3] : 255};
+}
+
+namespace {
+
+void Append(std::string& out, uint32_t value, int bytes, bool bigEndian) {
+  for (int i = 0; i < bytes; ++i) {
+    const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+    out += static_cast<char>(value >> shift);
+  }
+}
+
+}  // namespace
+
+std::string ExifTiff(std::string_view byteOrder, const std::vector<TiffEntry>& entries) {
+  const bool big = byteOrder == "MM";
+  std::string tiff(byteOrder);
+  Append(tiff, 42, 2, big);
+  Append(tiff, 8, 4, big);
+  Append(tiff, static_cast<uint32_t>(entries.size()), 2, big);
+  for (const TiffEntry& entry : entries) {
+    Append(tiff, entry.tag, 2, big);
+    Append(tiff, entry.type, 2, big);
+    Append(tiff, entry.count, 4, big);
+    Append(tiff, entry.value, 2, big);
+    Append(tiff, 0, 2, big);
+  }
+  Append(tiff, 0, 4, big);
+  return tiff;
+}
+
+std::string WithApp1(const std::string& jpeg, const std::string& app1Data) {
+  std::string segment = "\xff\xe1";
+  Append(segment, static_cast<uint32_t>(app1Data.size() + 2), 2, true);
+  return jpeg.substr(0, 2) + segment + app1Data + jpeg.substr(2);
+}
+
+std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation) {
+  // Make and model come first, as in a camera's file, so the tag is not simply the first entry.
+  const std::string tiff = ExifTiff("MM", {{0x010f, 2, 4, 0}, {0x0110, 2, 4, 0},
+                                           {kOrientationTag, kShortType, 1, orientation}});
+  return WithApp1(jpeg, std::string(img::kExifHeader) + tiff);
 }
 
 double Psnr(const img::Image& a, const img::Image& b) {

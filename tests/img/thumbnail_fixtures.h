@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "img/thumbnail.h"
 
@@ -21,5 +24,24 @@ struct Rgba {
   int r, g, b, a;
 };
 Rgba PixelAt(const img::Image& image, int x, int y);
+
+// One IFD entry whose value field holds a single SHORT (left-justified, as TIFF stores it).
+struct TiffEntry {
+  uint16_t tag, type;
+  uint32_t count;
+  uint16_t value;
+};
+inline constexpr uint16_t kOrientationTag = 0x0112;
+inline constexpr uint16_t kShortType = 3;
+
+// EXIF's TIFF data in byte order "II" (little-endian) or "MM" (big-endian): the header, then one IFD of
+// `entries` at offset 8, then a zero next-IFD offset.
+std::string ExifTiff(std::string_view byteOrder, const std::vector<TiffEntry>& entries);
+
+// The JPEG `jpeg` with an APP1 segment of `app1Data` placed right after its start-of-image marker.
+std::string WithApp1(const std::string& jpeg, const std::string& app1Data);
+
+// The JPEG `jpeg` recording EXIF orientation `orientation`, as a camera writes it.
+std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation);
 
 }  // namespace thumbnail_testing

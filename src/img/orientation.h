@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "img/thumbnail_size.h"
+
+namespace img {
+
+// The turn that puts an image's stored pixels upright, numbered as the EXIF Orientation tag numbers it.
+// Cameras store a portrait shot as the sensor saw it and record the turn instead of applying it.
+enum class Orientation {
+  kNone = 1,
+  kMirror = 2,      // left and right exchanged
+  kRotate180 = 3,
+  kFlip = 4,        // top and bottom exchanged
+  kTranspose = 5,   // mirrored across the top-left to bottom-right diagonal
+  kRotate90 = 6,    // a quarter turn clockwise
+  kTransverse = 7,  // mirrored across the top-right to bottom-left diagonal
+  kRotate270 = 8,   // a quarter turn anticlockwise
+};
+
+// The size of a `size` image once turned: width and height exchanged by the quarter turns and the
+// diagonal mirrors. Turning a size twice gives it back.
+Size OrientedSize(Size size, Orientation orientation);
+
+// The packed 8-bit RGBA pixels of an image stored at `stored` size, turned upright.
+std::vector<uint8_t> OrientRgba(const std::vector<uint8_t>& rgba, Size stored, Orientation orientation);
+
+}  // namespace img
