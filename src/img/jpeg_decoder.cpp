@@ -1,17 +1,19 @@
 // JPEG through libjpeg-turbo, decoded at the smallest DCT scale that keeps twice the thumbnail size, so
-// the Mitchell filter still decides the result while most of the work is skipped. libjpeg reports
-// errors by calling back; the callback longjmps to RunGuarded, whose frame and the frames it skips hold
-// no object with a destructor.
+// the Mitchell filter still decides the result while most of the work is skipped; the EXIF orientation
+// turns the thumbnail upright. libjpeg reports errors by calling back; the callback longjmps to
+// RunGuarded, whose frame and the frames it skips hold no object with a destructor.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "img/decoders.h"
+#include "img/exif_orientation.h"
 
 namespace img {
 
@@ -22,6 +24,8 @@ constexpr int kMaxScans = 1000;
 // Progressive files keep every DCT coefficient of the image: about 2 bytes per pixel and component,
 // 600 MB for a 100-megapixel photo. A small file declaring a huge size must not claim more.
 constexpr long kMaxDecoderMemory = 1024L << 20;
+// A segment's longest possible data, so EXIF is kept whole.
+constexpr unsigned kMaxSegmentLength = 0xFFFF;
 
 struct JpegErrorManager {
   jpeg_error_mgr base;
@@ -105,10 +109,22 @@ void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, int width, bool inverted) {
   }
 }
 
+// The orientation recorded by the first EXIF segment; an APP1 segment may hold XMP instead.
+Orientation ExifOrientationOf(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+    const std::string_view data(reinterpret_cast<const char*>(marker->data), marker->data_length);
+    if (marker->marker == JPEG_APP0 + 1 && data.starts_with(kExifHeader)) {
+      return ExifOrientation(data.substr(kExifHeader.size()));
+    }
+  }
+  return Orientation::kNone;
+}
+
 void Decode(JpegSession& s, ThumbnailBuilder& builder) {
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, kMaxSegmentLength);
   jpeg_read_header(&s.cinfo, TRUE);
   if (auto error = builder.SetImageSize(static_cast<int>(s.cinfo.image_width),
-                                        static_cast<int>(s.cinfo.image_height))) {
+                                        static_cast<int>(s.cinfo.image_height), ExifOrientationOf(s.cinfo))) {
     s.error = error;
     return;
   }

@@ -18,11 +18,14 @@ util::Error CheckImageSize(int64_t width, int64_t height) {
   return {};
 }
 
-util::Error ThumbnailBuilder::SetImageSize(int width, int height) {
+util::Error ThumbnailBuilder::SetImageSize(int width, int height, Orientation orientation) {
   if (auto error = CheckImageSize(width, height)) {
     return error;
   }
-  target_ = ThumbnailSize(width, height);
+  // Fitting the upright size decides the rounding, so the thumbnail is what the turned image would give.
+  const Size upright = OrientedSize({width, height}, orientation);
+  target_ = OrientedSize(ThumbnailSize(upright.width, upright.height), orientation);
+  orientation_ = orientation;
   return {};
 }
 
@@ -70,9 +73,14 @@ void ThumbnailBuilder::NoteTransparency(const uint8_t* row) {
   transparent_ = transparent_ || all != 255;
 }
 
+// The turn works on the thumbnail, the smallest the picture gets; an upright image is not copied for it.
 Image ThumbnailBuilder::Finish() {
-  Image image{target_.width, target_.height, transparent_ ? 4 : 3, {}};
+  const Size upright = OrientedSize(target_, orientation_);
+  Image image{upright.width, upright.height, transparent_ ? 4 : 3, {}};
   std::vector<uint8_t> rgba = resampler_ ? resampler_->TakePixels() : std::move(rgba_);
+  if (orientation_ != Orientation::kNone) {
+    rgba = OrientRgba(rgba, target_, orientation_);
+  }
   if (transparent_) {
     image.pixels = std::move(rgba);
     return image;

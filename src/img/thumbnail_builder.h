@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "img/mitchell_resampler.h"
+#include "img/orientation.h"
 #include "img/thumbnail.h"
 #include "img/thumbnail_size.h"
 #include "util/error.h"
@@ -18,12 +19,14 @@ inline constexpr int64_t kMaxImagePixels = 500'000'000;
 util::Error CheckImageSize(int64_t width, int64_t height);
 
 // Receives the rows of one decoded image, top to bottom, and turns them into its thumbnail: shrunk with
-// the Mitchell filter when larger than the thumbnail size, kept as it is otherwise; RGBA only when some
-// pixel is not opaque. Used by the decoders, one instance per image, one thread.
+// the Mitchell filter when larger than the thumbnail size, kept as it is otherwise, then turned upright;
+// RGBA only when some pixel is not opaque. Used by the decoders, one instance per image, one thread.
 class ThumbnailBuilder {
  public:
-  // Takes the image's own size and works out the thumbnail's; an error for an empty or oversized image.
-  util::Error SetImageSize(int width, int height);
+  // Takes the image's size as stored and the turn that puts it upright, and works out the thumbnail's size
+  // from the upright one; an error for an empty or oversized image.
+  [[nodiscard]] util::Error SetImageSize(int width, int height, Orientation orientation = Orientation::kNone);
+  // The thumbnail's size as stored, before the turn: what the rows are shrunk to.
   Size target() const { return target_; }
 
   // Starts taking rows of `decoded` size (a decoder may reduce the image on its own while decoding, never
@@ -33,13 +36,14 @@ class ThumbnailBuilder {
   // A row of fully transparent pixels, as a GIF's screen has around its frame; cheap however wide.
   void PushBlankRow();
 
-  // The thumbnail, once every row was pushed.
+  // The thumbnail, upright, once every row was pushed.
   Image Finish();
 
  private:
   void NoteTransparency(const uint8_t* row);
 
   Size target_;
+  Orientation orientation_ = Orientation::kNone;
   Size decoded_;
   int channels_ = 3;
   int rows_pushed_ = 0;
