@@ -11,6 +11,11 @@ convert "${picture[@]}" -interlace JPEG "$out/progressive.jpg"
 convert "${picture[@]}" -colorspace Gray "$out/grey.jpg"
 convert "${picture[@]}" -colorspace CMYK "$out/cmyk.jpg"
 convert "${wide[@]}" -sampling-factor 2x2 "$out/wide.jpg"
+# A portrait shot as phones store it: on its side, an APP1 segment after the start marker recording EXIF
+# orientation 6 in big-endian TIFF (header, one IFD entry 0x0112 SHORT 6, no next IFD).
+exif='\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06'
+exif+='\x00\x00\x00\x00\x00\x00'
+{ head -c 2 "$out/baseline.jpg"; printf "$exif"; tail -c +3 "$out/baseline.jpg"; } >"$out/exif-rotated.jpg"
 convert "${picture[@]}" PNG24:"$out/rgb.png"
 convert "${picture[@]}" -depth 16 PNG48:"$out/rgb16.png"
 convert "${picture[@]}" -interlace PNG PNG24:"$out/interlaced.png"
