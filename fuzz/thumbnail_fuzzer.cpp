@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
   auto [image, error] = img::MakeThumbnail(path);
   if (!error) {
-    img::PNGImageToBytes(image);
+    // Encoding runs for the faults it may hit; a refusal of the bytes is as good an outcome as the bytes.
+    static_cast<void>(img::PNGImageToBytes(image));
   }
   return 0;
 }
