@@ -1,0 +1,56 @@
+#include "cjpeg_mod/encoder.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace tools {
+
+namespace {
+
+void ApplySettings(const EncodeSettings& settings, jpeg_compress_struct& out) {
+  if (settings.quality) jpeg_set_quality(&out, *settings.quality, FALSE);
+  const int scale = settings.quality ? jpeg_quality_scaling(*settings.quality) : 100;
+  for (std::size_t slot = 0; slot < settings.tables.size(); ++slot) {
+    jpeg_add_quant_table(&out, static_cast<int>(slot), settings.tables[slot].data(), scale, FALSE);
+  }
+  if (!settings.sampling.empty()) {
+    for (std::size_t c = 0; c < MAX_COMPONENTS; ++c) {
+      const auto [h, v] = c < settings.sampling.size() ? settings.sampling[c] : std::pair(1, 1);
+      out.comp_info[c].h_samp_factor = h;
+      out.comp_info[c].v_samp_factor = v;
+    }
+  }
+  jpeg_simple_progression(&out);
+  out.optimize_coding = settings.optimize ? TRUE : FALSE;
+}
+
+void KeepEncodingFacts(const jpeg_decompress_struct& in, jpeg_compress_struct& out) {
+  if (in.saw_JFIF_marker) {
+    out.density_unit = in.density_unit;
+    out.X_density = in.X_density;
+    out.Y_density = in.Y_density;
+  }
+  if (out.jpeg_color_space == JCS_CMYK) out.write_Adobe_marker = in.saw_Adobe_marker;
+}
+
+}  // namespace
+
+JpegEncoder::JpegEncoder(JpegErrors& errors) {
+  cinfo.err = &errors.base;
+  jpeg_create_compress(&cinfo);
+  cinfo.dest = &destination.manager();
+}
+
+JpegEncoder::~JpegEncoder() { jpeg_destroy_compress(&cinfo); }
+
+void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out) {
+  out.image_width = in.output_width;
+  out.image_height = in.output_height;
+  out.input_components = in.output_components;
+  out.in_color_space = in.out_color_space;
+  jpeg_set_defaults(&out);
+  ApplySettings(settings, out);
+  KeepEncodingFacts(in, out);
+}
+
+}  // namespace tools

@@ -1,0 +1,66 @@
+// cjpeg-mod: zorv's JPEG encoder.
+//   cjpeg-mod [-optimize] [-quality Q] [-sample HxV[,HxV...]] [-quant-table N] FILE
+// Encodes FILE again as a progressive JPEG with the quantization tables of tools/cjpeg-quant-table-N.txt
+// scaled by Q, and writes it to standard output. A JPEG is decoded once, here, and keeps its metadata
+// markers (EXIF, XMP, IPTC, ICC, comments); GIF, BMP, PPM and Targa files go to Debian's cjpeg. Standard
+// error stays empty unless something fails: exit status 2 for a usage error, 1 for any other.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cjpeg_mod/options.h"
+#include "cjpeg_mod/other_formats.h"
+#include "cjpeg_mod/quant_tables.h"
+#include "cjpeg_mod/transcode.h"
+#include "shared/huge_pages.h"
+#include "util/fs.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "%s\n%s\n", message.c_str(), tools::kCjpegModUsage);
+  return 2;
+}
+
+std::string_view TableText(int number) {
+  const auto tables = tools::AllBuiltInQuantTables();
+  const auto found = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.number == number; });
+  return found == tables.end() ? std::string_view() : found->text;
+}
+
+bool WriteOut(const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tools::RestartWithHugePages(argv);
+  auto [options, err] = tools::ParseCjpegModOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (err) return UsageError(err.message());
+  std::string_view tableText;
+  if (options.quantTable) {
+    tableText = TableText(*options.quantTable);
+    if (tableText.empty()) return UsageError("cjpeg-mod: no quantization table " + std::to_string(*options.quantTable));
+    auto [tables, tablesErr] = tools::ParseQuantTables(tableText);
+    if (tablesErr) return Fail("cjpeg-mod: table " + std::to_string(*options.quantTable) + ": " + tablesErr.message());
+    options.settings.tables = std::move(tables);
+  }
+
+  auto [input, readErr] = util::fs::ReadFile(options.input);
+  if (readErr) return Fail("cjpeg-mod: " + readErr.message());
+  if (!input.starts_with("\xFF\xD8")) {
+    return Fail("cjpeg-mod: " + tools::EncodeWithDebianCjpeg(options, tableText).message());
+  }
+  auto [jpeg, transcodeErr] = tools::Transcode(input, options.settings);
+  if (transcodeErr) return Fail("cjpeg-mod: " + options.input + ": " + transcodeErr.message());
+  if (!WriteOut(jpeg)) return Fail("cjpeg-mod: writing to standard output failed");
+  return 0;
+}

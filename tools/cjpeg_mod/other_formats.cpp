@@ -1,0 +1,42 @@
+#include "cjpeg_mod/other_formats.h"
+
+#include <string>
+#include <vector>
+
+#include "shared/exec.h"
+#include "util/fs.h"
+
+namespace tools {
+
+namespace {
+
+std::string SamplingText(const std::vector<std::pair<int, int>>& sampling) {
+  std::string text;
+  for (const auto& [h, v] : sampling) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(h) + 'x' + std::to_string(v);
+  }
+  return text;
+}
+
+}  // namespace
+
+util::Error EncodeWithDebianCjpeg(const CjpegModOptions& options, std::string_view tables) {
+  const EncodeSettings& settings = options.settings;
+  std::vector<std::string> args = {"-progressive"};
+  if (settings.optimize) args.push_back("-optimize");
+  if (settings.quality) args.insert(args.end(), {"-quality", std::to_string(*settings.quality)});
+  if (!settings.sampling.empty()) args.insert(args.end(), {"-sample", SamplingText(settings.sampling)});
+  // Kept open until cjpeg, which replaces this process, has read it.
+  auto [tableFile, err] = MemoryFile::Create("quant-tables");
+  if (err) return err;
+  if (!tables.empty()) {
+    if (auto writeErr = util::fs::WriteFile(tableFile.Path(), tables, 0600)) return writeErr;
+    args.insert(args.end(), {"-qtables", tableFile.Path()});
+  }
+  // cjpeg reads a leading '-' as an option.
+  args.push_back(options.input.starts_with('-') ? "./" + options.input : options.input);
+  return ReplaceProcess("/usr/bin/cjpeg", args);
+}
+
+}  // namespace tools

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cjpeg_mod/options.h"
+#include "util/error.h"
+
+namespace tools {
+
+// Decodes the JPEG `jpeg` once and encodes its pixels again as progressive JPEG, as Debian's djpeg piped
+// into cjpeg -progressive with the same settings would: grey stays grey, CMYK stays CMYK. Every APPn and COM
+// marker of the input comes along in its order, but the JFIF and Adobe markers, which the encoder writes
+// for its own output (the JFIF one with the input's pixel density). Any warning about damaged data fails.
+[[nodiscard]] std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings);
+
+}  // namespace tools

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/error.h"
+
+// Hand-over to another program, for the tools that put a Debian program to work after preparing its input.
+namespace tools {
+
+// A file that lives in memory only and stays open as long as the object lives, written through its path,
+// Path(), and handed by that path to a program that ReplaceProcess starts. Nothing reaches the disk and
+// nothing is left behind, however the process ends. Used by one thread.
+class MemoryFile {
+ public:
+  [[nodiscard]] static std::pair<MemoryFile, util::Error> Create(const std::string& name);
+  MemoryFile(MemoryFile&& other) noexcept;
+  MemoryFile& operator=(MemoryFile&& other) noexcept;
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  ~MemoryFile();
+
+  // A path that opens the file anew, in this process and in the program that replaces it: /dev/fd/N.
+  std::string Path() const;
+
+ private:
+  explicit MemoryFile(int fd) : fd_(fd) {}
+
+  int fd_ = -1;
+};
+
+// Replaces this process with `program` (an absolute path) run with `args` after its name, no shell in
+// between. Standard streams and MemoryFiles are passed on, so the program's output, messages and exit status
+// become this process's own. Returns only when the program could not be started.
+util::Error ReplaceProcess(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace tools

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <csetjmp>
+#include <cstdio>
+#include <string_view>
+
+#include <jpeglib.h>
+
+// libjpeg decoding for the tools. Not shared between threads.
+namespace tools {
+
+// libjpeg's error manager for the tools. An error and a warning alike end the work: libjpeg warns about
+// damaged data, and a damaged photo must not be written out as if it were whole. Either ends in a longjmp
+// to `jump`, set by a setjmp in a frame that, like every frame the jump skips, holds no object with a
+// destructor; `message` then says what went wrong.
+struct JpegErrors {
+  JpegErrors();
+  JpegErrors(const JpegErrors&) = delete;
+  JpegErrors& operator=(const JpegErrors&) = delete;
+
+  jpeg_error_mgr base;  // first, so that libjpeg's pointer to it leads back here
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+// A JPEG in memory to be decoded, which keeps every APPn and COM marker before the image data in
+// cinfo.marker_list, in file order. The bytes must outlive the reader. ReadHeader and every libjpeg call
+// after it run under a setjmp on errors.jump.
+class JpegReader {
+ public:
+  explicit JpegReader(std::string_view bytes);
+  ~JpegReader();
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+
+  // Reads everything up to the image data: the frame's size and colour space, and the markers.
+  void ReadHeader();
+
+  JpegErrors errors;
+  jpeg_decompress_struct cinfo = {};
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace tools
