@@ -58,16 +58,18 @@ Options parseOptions(int argc, char** argv) {
   return {*port, *host, *open};
 }
 
-// Takes the cache folder for this process and reads its history; a second zorv on the same folder ends
-// here. Without a usable cache folder the server still runs: what needs the cache fails, saying why.
+// Takes the cache folder for this process and reads its history; a second zorv on the same folder, or a
+// lock that cannot be had, ends here: two processes on one cache would destroy each other's backups.
+// Without a usable cache folder or journal the server still runs, with compressions in place refused.
 void openHistory() {
   const util::Error err = task::Manager().OpenHistory();
   if (!err) return;
   if (err.Is(task::ErrorCacheInUse)) {
     util::WriteStderr(err.message() + " " + cfg::CFG.CacheDir + ": give this one its own with -cacheDir\n");
-    std::exit(2);
+  } else {
+    util::WriteStderr("cannot lock the cache folder " + cfg::CFG.CacheDir + ": " + err.message() + "\n");
   }
-  logging::Error("[history] !!! compressions made now cannot be undone after a restart: %v", err);
+  std::exit(2);
 }
 
 std::thread writeStartupLines(int32_t port) {

@@ -26,6 +26,7 @@ const char* Want(const Field& field) {
     case RecordShape::Kind::Text: return "string";
     case RecordShape::Kind::Texts: return "[]string";
     case RecordShape::Kind::Nested: return field.nested->name.c_str();
+    case RecordShape::Kind::Bool: return "bool";
   }
   return "value";
 }
@@ -82,7 +83,10 @@ class Binder {
   bool on_int64(int64_t, json::string_view, json::error_code&) { return scalar("number"); }
   bool on_uint64(uint64_t, json::string_view, json::error_code&) { return scalar("number"); }
   bool on_double(double, json::string_view, json::error_code&) { return scalar("number"); }
-  bool on_bool(bool, json::error_code&) { return scalar("bool"); }
+  bool on_bool(bool value, json::error_code&) {
+    flag_ = value;
+    return scalar("bool");
+  }
   bool on_null(json::error_code&) { return scalar("null"); }
   bool on_comment_part(json::string_view, json::error_code&) { return true; }
   bool on_comment(json::string_view, json::error_code&) { return true; }
@@ -146,7 +150,7 @@ class Binder {
     return true;
   }
 
-  // A string (its text in text_), number, boolean or null.
+  // A string (its text in text_), number, boolean (in flag_) or null.
   bool scalar(std::string_view kind) {
     const bool null = kind == "null";
     if (frames_.empty()) {
@@ -163,6 +167,8 @@ class Binder {
     } else if (top.kind == Frame::Kind::Record && top.field) {
       if (kind == "string" && top.field->kind == RecordShape::Kind::Text) {
         *static_cast<std::string*>(top.field->locate(top.record)) = text_;
+      } else if (kind == "bool" && top.field->kind == RecordShape::Kind::Bool) {
+        *static_cast<bool*>(top.field->locate(top.record)) = flag_;
       } else if (!null) {
         typeError(kind, *top.shape, *top.field, Want(*top.field));
       }
@@ -176,6 +182,7 @@ class Binder {
   std::vector<Frame> frames_;
   std::string key_;
   std::string text_;
+  bool flag_ = false;  // the boolean under way
   util::Error error_;
 };
 

@@ -20,7 +20,7 @@ namespace http {
 
 // The type-erased description the binder walks.
 struct RecordShape {
-  enum class Kind { Text, Texts, Nested };
+  enum class Kind { Text, Texts, Nested, Bool };
   struct Field {
     std::string key;
     Kind kind;
@@ -38,6 +38,9 @@ class Record {
 
   Record& Text(std::string key, std::string T::*member) {
     return Add(std::move(key), RecordShape::Kind::Text, member, nullptr);
+  }
+  Record& Bool(std::string key, bool T::*member) {
+    return Add(std::move(key), RecordShape::Kind::Bool, member, nullptr);
   }
   Record& Texts(std::string key, std::vector<std::string> T::*member) {
     return Add(std::move(key), RecordShape::Kind::Texts, member, nullptr);

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <charconv>
 
 #include "cfg/cfg.h"
 #include "util/panic.h"
@@ -13,6 +14,8 @@ namespace task {
 namespace {
 
 constexpr std::size_t kMaxFileName = 255;
+constexpr std::size_t kTagDigits = 16;
+constexpr std::size_t kTagSuffix = 1 + kTagDigits;  // "." and the digits
 
 std::string UrlSafeBase64(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -40,12 +43,51 @@ std::string Sha256Hex(std::string_view bytes) {
   return hex;
 }
 
+// The path's name in at most `limit` bytes.
+std::string NameWithin(std::string_view imagePath, std::size_t limit) {
+  // Long paths (over 189 bytes for a thumbnail) would give a name the file system refuses.
+  if (4 * ((imagePath.size() + 2) / 3) > limit) return "sha256." + Sha256Hex(imagePath);
+  return UrlSafeBase64(imagePath);
+}
+
+bool IsLowerHex(std::string_view text) {
+  return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 }  // namespace
 
-std::string CacheName(std::string_view imagePath) {
-  // Long paths (over 189 bytes) would give a name the file system refuses.
-  if (4 * ((imagePath.size() + 2) / 3) > kMaxFileName) return "sha256." + Sha256Hex(imagePath);
-  return UrlSafeBase64(imagePath);
+std::string CacheName(std::string_view imagePath) { return NameWithin(imagePath, kMaxFileName); }
+
+std::string BackupName(std::string_view imagePath, uint64_t tag) {
+  if (tag == 0) return CacheName(imagePath);
+  char digits[kTagDigits + 1];
+  const auto end = std::to_chars(digits, digits + sizeof digits, tag, 16).ptr;
+  const auto length = static_cast<std::size_t>(end - digits);
+  std::string name = NameWithin(imagePath, kMaxFileName - kTagSuffix);
+  name += '.';
+  name.append(kTagDigits - length, '0');
+  name.append(digits, length);
+  return name;
+}
+
+std::string_view BackupStem(std::string_view name) {
+  if (name.size() <= kTagSuffix || name[name.size() - kTagSuffix] != '.') return name;
+  const std::string_view tag = name.substr(name.size() - kTagDigits);
+  return IsLowerHex(tag) ? name.substr(0, name.size() - kTagSuffix) : name;
+}
+
+bool IsBackupNameOf(std::string_view name, std::string_view imagePath, uint64_t& tag) {
+  const std::string_view stem = BackupStem(name);
+  if (stem.size() == name.size()) {
+    tag = 0;
+    return name == CacheName(imagePath);
+  }
+  const std::string_view digits = name.substr(stem.size() + 1);
+  uint64_t parsed = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), parsed, 16);
+  if (parsed == 0 || BackupName(imagePath, parsed) != name) return false;
+  tag = parsed;
+  return true;
 }
 
 std::string BackupDir() { return util::path::SlashJoin({cfg::CFG.CacheDir, "backup"}); }

@@ -5,6 +5,8 @@
 #include "log/log.h"
 #include "task/cache_name.h"
 #include "task/errors.h"
+#include "task/image_files.h"
+#include "task/private_errors.h"
 #include "util/path.h"
 
 namespace task {
@@ -38,39 +40,33 @@ bool BackupExists(const std::string& backup) {
 
 }  // namespace
 
-util::Error History::Open(const std::string& cacheDir) {
+util::Error History::Lock(const std::string& cacheDir) {
   std::scoped_lock lock(mu_);
-  auto [lockFile, lockErr] = util::fs::File::Lock(util::path::Join({cacheDir, "lock"}), 0600);
-  if (lockErr) return util::fs::NotExist(util::path::Join({cacheDir, "lock"})) ? lockErr : ErrorCacheInUse;
+  const std::string lockPath = util::path::Join({cacheDir, "lock"});
+  auto [lockFile, lockErr] = util::fs::File::Lock(lockPath, 0600);
+  if (lockErr) return lockErr.Is(util::fs::ErrorLockHeld) ? ErrorCacheInUse : lockErr;
+  if (util::Error err = lockFile.CheckPrivate()) return err;
+  lock_ = std::move(lockFile);
   journalPath_ = util::path::Join({cacheDir, "journal"});
-  auto [text, readErr] = util::fs::ReadFile(journalPath_);
-  if (readErr && !util::fs::NotExist(journalPath_)) return readErr;
-  const std::vector<std::string_view> lines = WholeLines(text);
-  // Appending behind a line cut short would spoil the next record too: the journal is rewritten instead.
-  const bool torn = !text.empty() && text.back() != '\n';
-  if (torn) logging::Warn("[history] !!! %s ends in a line cut short: skipped", journalPath_);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::optional<JournalRecord> record = DecodeRecord(lines[i]);
-    if (!record) {
-      logging::Warn("[history] !!! %s line %d is damaged: skipped", journalPath_, static_cast<int64_t>(i + 1));
-    } else if (record->kind == JournalRecord::Kind::Compressed) {
-      entries_.insert_or_assign(record->entry.backup, std::move(record->entry));
-    } else {
-      entries_.erase(record->entry.backup);
-    }
-  }
-  std::erase_if(entries_, [](const auto& entry) {
-    if (BackupExists(entry.first)) return false;
-    logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.imagePath, entry.first);
-    return true;
-  });
+  return {};
+}
+
+util::Error History::Open() {
+  std::scoped_lock lock(mu_);
   auto [journal, openErr] = util::fs::File::OpenForAppend(journalPath_, 0600);
   if (openErr) return openErr;
-  lock_ = std::move(lockFile);
+  if (util::Error err = journal.CheckPrivate()) return err;
+  auto [reader, readerErr] = util::fs::File::OpenPrivate(journalPath_);
+  if (readerErr) return readerErr;
+  auto [text, readErr] = reader.ReadAll();
+  if (readErr) return readErr;
+  readRecords(text);
   journal_ = std::move(journal);
-  lines_ = lines.size();
+  size_ = static_cast<int64_t>(text.size());
   open_ = true;
-  if (torn) {
+  // Appending behind a line cut short would spoil the next record too: the journal is rewritten instead.
+  if (!text.empty() && text.back() != '\n') {
+    logging::Warn("[history] !!! %s ends in a line cut short: skipped", journalPath_);
     compact();
   } else {
     compactIfLarge();
@@ -78,9 +74,38 @@ util::Error History::Open(const std::string& cacheDir) {
   return {};
 }
 
+// Lock held.
+void History::readRecords(std::string_view text) {
+  const std::vector<std::string_view> lines = WholeLines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto number = static_cast<int64_t>(i + 1);
+    std::optional<JournalRecord> record = DecodeRecord(lines[i]);
+    if (!record) {
+      logging::Warn("[history] !!! %s line %d is damaged: skipped", journalPath_, number);
+    } else if (record->kind != JournalRecord::Kind::Compressed) {
+      entries_.erase(record->entry.backup);
+    } else if (!IsSoundEntry(record->entry)) {
+      logging::Warn("[history] !!! %s line %d names files zorv never makes: skipped", journalPath_, number);
+    } else {
+      entries_.insert_or_assign(record->entry.backup, std::move(record->entry));
+    }
+  }
+  lines_ = lines.size();
+  std::erase_if(entries_, [](const auto& entry) {
+    if (BackupExists(entry.first)) return false;
+    logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.imagePath, entry.first);
+    return true;
+  });
+}
+
+bool History::Usable() const {
+  std::scoped_lock lock(mu_);
+  return open_;
+}
+
 util::Error History::Compressed(HistoryEntry entry) {
   std::scoped_lock lock(mu_);
-  if (!open_) return {};
+  if (!open_) return errorNoJournal;
   entry.timeNs = NowNs();
   if (util::Error err = append({JournalRecord::Kind::Compressed, entry})) return err;
   entries_.insert_or_assign(entry.backup, std::move(entry));
@@ -98,11 +123,22 @@ void History::Closed(const std::string& backup, JournalRecord::Kind how) {
   compactIfLarge();
 }
 
-// Lock held.
+// Lock held. A record that could not be written whole and durable is cut off again (a full disk); when
+// even that fails the journal can no longer be trusted to end in a whole line, and is given up.
 util::Error History::append(const JournalRecord& record) {
-  if (util::Error err = journal_.Write(EncodeRecord(record))) return err;
-  ++lines_;
-  return journal_.Sync();
+  const std::string line = EncodeRecord(record);
+  util::Error err = journal_.Write(line);
+  if (!err) err = journal_.Sync();
+  if (!err) {
+    ++lines_;
+    size_ += static_cast<int64_t>(line.size());
+    return {};
+  }
+  if (util::Error cutErr = journal_.Truncate(size_)) {
+    logging::Error("[history] !!! %v: compressions in place are off from now on", cutErr);
+    open_ = false;
+  }
+  return err;
 }
 
 std::vector<HistoryEntry> History::Entries() const {
@@ -118,6 +154,14 @@ std::optional<HistoryEntry> History::Find(const std::string& backup) const {
   const auto it = entries_.find(backup);
   if (it == entries_.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<HistoryEntry> History::LeftAt(const std::string& outputPath) const {
+  std::scoped_lock lock(mu_);
+  for (const auto& [backup, entry] : entries_) {
+    if (entry.outputPath == outputPath && OutputStillAsLeft(entry)) return entry;
+  }
+  return std::nullopt;
 }
 
 void History::compactIfLarge() {
@@ -142,6 +186,20 @@ void History::compact() {
   }
   journal_ = std::move(journal);
   lines_ = entries_.size();
+  size_ = static_cast<int64_t>(text.size());
+}
+
+bool OutputStillAsLeft(const HistoryEntry& entry) {
+  auto [stamp, err] = StampOf(entry.outputPath);
+  return !err && stamp.size == entry.compressedSize && stamp.modTimeNs == entry.compressedModNs;
+}
+
+bool IsSoundEntry(const HistoryEntry& entry) {
+  namespace path = util::path;
+  uint64_t tag = 0;
+  return path::IsAbs(entry.imagePath) && path::Clean(entry.imagePath) == entry.imagePath &&
+         (entry.outputPath == entry.imagePath || entry.outputPath == entry.imagePath + ".webp") &&
+         IsBackupNameOf(entry.backup, entry.imagePath, tag);
 }
 
 }  // namespace task

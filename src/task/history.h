@@ -14,17 +14,26 @@ namespace task {
 
 // The compressions in place whose undo outlives the process: read from the journal in the cache folder
 // when the history is opened, and kept up to date as compressions commit and are undone. One process at
-// a time holds a cache folder, through its lock file. Any thread; its lock is innermost: nothing called
-// under it takes another lock.
+// a time holds a cache folder, through its lock file, from Lock until the history goes. Everything read
+// from the cache folder is checked before use. Any thread; its lock is innermost: nothing called under
+// it takes another lock.
 class History {
  public:
-  // Takes the cache folder for this process (ErrorCacheInUse when another holds it) and reads its journal. Damaged lines and entries whose
-  // backup is gone are skipped with a log line each; a journal holding many times more lines than live
-  // entries is rewritten with the live ones only. Until it succeeded the history records nothing, and
-  // compressions go on without it.
-  [[nodiscard]] util::Error Open(const std::string& cacheDir);
+  // Takes the cache folder for this process and keeps it until the history goes: ErrorCacheInUse when
+  // another process holds it, the file system's error when the lock file cannot be had (a link, another
+  // user's file). The process must not use the cache folder when it fails.
+  [[nodiscard]] util::Error Lock(const std::string& cacheDir);
+  // Reads the journal of the locked cache folder. Damaged lines, records naming files that zorv never
+  // makes, and entries whose backup is gone are skipped with a log line each; a journal holding many
+  // times more lines than live entries is rewritten with the live ones only. Until it succeeded the
+  // history is not Usable.
+  [[nodiscard]] util::Error Open();
+  // True while compressions can be journaled: without a journal, a compression in place would have no
+  // undo after a restart, so none is made.
+  bool Usable() const;
 
   // Journals a compression committed in place, at the present time; written and synced when it returns.
+  // A failed write is cut off again, so the journal never keeps half a line.
   [[nodiscard]] util::Error Compressed(HistoryEntry entry);
   // Journals that an entry ended: its backup was put back (Restored) or dropped (Forgotten). A failure
   // to journal is only logged: the entry then shows again after a restart, and a restore of it is
@@ -33,11 +42,15 @@ class History {
 
   std::vector<HistoryEntry> Entries() const;
   std::optional<HistoryEntry> Find(const std::string& backup) const;
+  // The live entry whose output is the file at outputPath, still as its compression left it.
+  std::optional<HistoryEntry> LeftAt(const std::string& outputPath) const;
 
  private:
   util::Error append(const JournalRecord& record);
   void compactIfLarge();
   void compact();
+
+  void readRecords(std::string_view text);
 
   mutable std::mutex mu_;
   // Guarded by mu_.
@@ -47,6 +60,15 @@ class History {
   std::string journalPath_;
   std::map<std::string, HistoryEntry> entries_;  // the live ones, by backup name
   std::size_t lines_ = 0;                        // in the journal file
+  int64_t size_ = 0;                             // of the journal file: where its last whole line ends
 };
+
+// True while the file at the entry's output is the one its compression left (same size and modification
+// time).
+bool OutputStillAsLeft(const HistoryEntry& entry);
+
+// True when the entry names only what zorv makes: an absolute, clean image path, an output that is the
+// image itself or its WebP sibling, and a backup name made for that image.
+bool IsSoundEntry(const HistoryEntry& entry);
 
 }  // namespace task

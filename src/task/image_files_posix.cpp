@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <random>
 #include <utility>
 
 #include "log/log.h"
@@ -20,9 +21,9 @@ namespace {
 // Long enough to recognise the image a left-over copy belongs to, short enough for any file name limit.
 constexpr std::size_t kMaxNameInScratch = 100;
 constexpr std::string_view kScratchMark = ".zorv-";
-constexpr std::size_t kScratchSuffix = 6;  // the letters mkostemp puts for "XXXXXX"
+constexpr std::size_t kScratchSuffix = 6;  // random letters and digits
 
-// "." + a name + ".zorv-" + six letters or digits: what ScratchCopy::Create makes.
+// "." + a name + ".zorv-" + six letters or digits: what a ScratchCopy is made as.
 bool IsScratchName(std::string_view name) {
   if (name.size() < 1 + 1 + kScratchMark.size() + kScratchSuffix || name.front() != '.') return false;
   const std::string_view suffix = name.substr(name.size() - kScratchSuffix);
@@ -61,19 +62,52 @@ std::pair<FileStamp, util::Error> StampOf(const std::string& path) {
   return {FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                     static_cast<int64_t>(st.st_size),
                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                    static_cast<uint32_t>(st.st_mode & 07777)},
+                    static_cast<uint32_t>(st.st_mode & 07777), static_cast<uint32_t>(st.st_uid),
+                    static_cast<uint32_t>(st.st_gid)},
           util::Error()};
 }
 
-std::pair<ScratchCopy, util::Error> ScratchCopy::Create(const std::string& source, const std::string& target) {
-  const std::string name = util::path::Base(target).substr(0, kMaxNameInScratch);
-  std::string pattern = util::path::Join({util::path::Dir(target), "." + name + ".zorv-XXXXXX"});
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return {ScratchCopy("", target), util::PathError("open", pattern, errno)};
-  ::close(fd);
-  ScratchCopy copy(pattern, target);
-  if (util::Error err = util::CopyFile(source, copy.path_)) return {std::move(copy), err};
-  return {std::move(copy), util::Error()};
+bool Occupied(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+namespace {
+
+// A new file named "." + the target's name + ".zorv-" + six random letters or digits, in the target's
+// folder; the creation itself decides that nobody else has the name.
+std::pair<std::string, util::Error> CreateScratch(const std::string& target, mode_t mode) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random(std::random_device{}());
+  const std::string stem = util::path::Join({util::path::Dir(target),
+                                             "." + util::path::Base(target).substr(0, kMaxNameInScratch)}) +
+                           std::string(kScratchMark);
+  for (int attempt = 0;; ++attempt) {
+    std::string path = stem;
+    for (std::size_t i = 0; i < kScratchSuffix; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      ::close(fd);
+      return {std::move(path), util::Error()};
+    }
+    if (errno != EEXIST || attempt == 100) return {std::string(), util::PathError("open", path, errno)};
+  }
+}
+
+}  // namespace
+
+std::pair<ScratchCopy, util::Error> ScratchCopy::Create(util::fs::File& source, const std::string& target) {
+  auto [path, err] = CreateScratch(target, 0600);
+  ScratchCopy copy(std::move(path), target);
+  if (err) return {std::move(copy), err};
+  auto [file, openErr] = util::fs::File::Create(copy.path_, 0600);
+  if (openErr) return {std::move(copy), openErr};
+  return {std::move(copy), file.WriteAllOf(source)};
+}
+
+std::pair<ScratchCopy, util::Error> ScratchCopy::CreateEmpty(const std::string& target) {
+  auto [path, err] = CreateScratch(target, 0666);
+  return {ScratchCopy(std::move(path), target), err};
 }
 
 ScratchCopy::ScratchCopy(ScratchCopy&& other) noexcept
@@ -83,15 +117,30 @@ ScratchCopy::~ScratchCopy() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-util::Error ScratchCopy::ReplaceTarget(uint32_t modeIfTargetGone) {
-  struct stat st;
-  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? st.st_mode & 07777 : static_cast<mode_t>(modeIfTargetGone);
-  if (::chmod(path_.c_str(), mode) != 0) return util::PathError("chmod", path_, errno);
-  // Durable before it replaces the image, so a power loss never leaves the image empty.
-  auto [copy, openErr] = util::fs::File::Open(path_);
-  if (openErr) return openErr;
-  if (util::Error err = copy.Sync()) return err;
-  if (::rename(path_.c_str(), target_.c_str()) != 0) return util::PathError("rename", path_, errno);
+util::Error ScratchCopy::Finish(const FileLook& look) {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return util::PathError("open", path_, errno);
+  util::fs::File file = util::fs::File::Adopt(fd, path_);
+  // Owner first: changing it clears the set-user and set-group bits that the mode may then give.
+  if (look.owner && ::fchown(fd, look.owner->first, look.owner->second) != 0 && errno != EPERM) {
+    return util::PathError("chown", path_, errno);
+  }
+  if (look.mode && ::fchmod(fd, static_cast<mode_t>(*look.mode)) != 0) return util::PathError("chmod", path_, errno);
+  if (look.modTimeNs) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {*look.modTimeNs / 1000000000, *look.modTimeNs % 1000000000}};
+    if (::futimens(fd, times) != 0) return util::PathError("utimes", path_, errno);
+  }
+  // Durable before it takes the target's name, so a power loss never leaves an empty file there.
+  return file.Sync();
+}
+
+util::Error ScratchCopy::Place(Replace how) {
+  if (how == Replace::Never) {
+    util::Error err = util::fs::RenameNoReplace(path_, target_);
+    if (err) return Occupied(target_) ? util::Error::New(target_ + " already exists") : err;
+  } else if (::rename(path_.c_str(), target_.c_str()) != 0) {
+    return util::PathError("rename", path_, errno);
+  }
   path_.clear();
   return {};
 }

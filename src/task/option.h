@@ -11,6 +11,8 @@ struct Option {
   std::string OutputDir;
   // "" keeps the image's format; "webp_lossy" and "webp_lossless" convert; anything else is refused.
   std::string Format;
+  // Each output gets the image's modification time instead of the time it was written.
+  bool KeepDates = false;
 };
 
 inline constexpr const char* kWebpLossy = "webp_lossy";

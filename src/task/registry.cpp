@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <unordered_set>
 
 namespace task {
@@ -65,14 +66,14 @@ void Registry::Erase(const std::vector<ImagePtr>& images) {
     if (findPath(image->Path) == image) gone.insert(image.get());
   }
   if (gone.empty()) return;
-  std::erase_if(ownedByPath(), [&](const ImagePtr& image) { return gone.contains(image.get()); });
+  // A new list, never the old one changed: a listing handed out, or a body made from it and kept by
+  // whoever remembers it, must not see the change.
+  auto kept = std::make_shared<std::vector<ImagePtr>>();
+  kept->reserve(byPath_->size() - gone.size());
+  std::copy_if(byPath_->begin(), byPath_->end(), std::back_inserter(*kept),
+               [&](const ImagePtr& image) { return !gone.contains(image.get()); });
+  byPath_ = std::move(kept);
   std::erase_if(byNumber_, [&](const TaskImage* image) { return gone.contains(image); });
-}
-
-std::vector<ImagePtr>& Registry::ownedByPath() {
-  // Under the manager's lock nobody can take a new reference, so a count of one means nobody else has it.
-  if (byPath_.use_count() > 1) byPath_ = std::make_shared<std::vector<ImagePtr>>(*byPath_);
-  return *byPath_;
 }
 
 }  // namespace task

@@ -33,8 +33,6 @@ class Registry {
 
  private:
   ImagePtr findPath(std::string_view path) const;
-  // byPath_ for writing: copied first when a listing handed out still shares it.
-  std::vector<ImagePtr>& ownedByPath();
 
   std::shared_ptr<std::vector<ImagePtr>> byPath_;
   std::vector<const TaskImage*> byNumber_;

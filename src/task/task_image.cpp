@@ -1,5 +1,6 @@
 #include "task/task_image.h"
 
+#include "task/backup_file.h"
 #include "task/cache_name.h"
 #include "task/identifier.h"
 #include "util/fs.h"
@@ -47,7 +48,7 @@ TaskImage::Plan TaskImage::planFor(const std::shared_ptr<const Option>& queued) 
   return plan;
 }
 
-std::string TaskImage::backupPath() const { return path::SlashJoin({BackupDir(), CacheName(Path)}); }
+std::string TaskImage::backupPath() const { return BackupFilePath(BackupName(Path, backupTag_)); }
 std::string TaskImage::thumbnailPath() const { return path::SlashJoin({ThumbnailDir(), CacheName(Path)}); }
 
 std::string TaskImage::OutputPath() const {
@@ -82,9 +83,9 @@ bool TaskImage::Retired() const {
   return retired_;
 }
 
-bool TaskImage::HoldsBackup() const {
+std::string TaskImage::HeldBackup() const {
   std::scoped_lock lock(mu_);
-  return hasBackup_;
+  return hasBackup_ ? BackupName(Path, backupTag_) : std::string();
 }
 
 void TaskImage::waitUntilIdle(std::unique_lock<std::mutex>& lock) const {

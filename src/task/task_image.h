@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -67,17 +68,20 @@ class TaskImage {
   void SetOption(std::shared_ptr<const Option> option);
   // True once the image was retired from the registry.
   bool Retired() const;
-  // True while a compression in place stands, its backup holding the untouched image.
-  bool HoldsBackup() const;
+  // The name of the backup that holds the untouched image while a compression in place stands, else "".
+  std::string HeldBackup() const;
 
   // Compresses the image (see task_image_compress.cpp). A stop request ends the tool under way; the
   // compression then fails and is rolled back. A compression in place is journaled in history, when
-  // given, before the image is replaced.
+  // given, before the image is replaced, and refused while the history is not usable.
   util::Error Compress(std::stop_token stop = {}, History* history = nullptr);
-  // Undoes a committed compression; a backup put back is journaled in history, when given.
+  // Undoes a committed compression; a backup put back is journaled in history, when given. A file that
+  // zorv did not leave where the untouched image goes back is never replaced: the restore is refused
+  // ("changed since it was compressed", "a newer file stands at PATH") and the backup kept.
   util::Error Restore(History* history = nullptr);
   // Readies the image for leaving the registry: puts the untouched file back where a backup exists,
-  // deletes the thumbnail, and refuses compressions from then on. The error is the roll-back's.
+  // deletes the thumbnail, and refuses compressions from then on. The error is the roll-back's; a backup
+  // that could not be put back stays, with its history entry, for a restore from the history.
   util::Error Retire(History* history = nullptr);
   // Takes up a compression in place that an earlier run committed and the history still holds: the image
   // shows as compressed, its backup as its original. Only for a record that was never queued.
@@ -111,7 +115,7 @@ class TaskImage {
 
   // Derived from Path and an option; no lock needed.
   Plan planFor(const std::shared_ptr<const Option>& option) const;
-  std::string backupPath() const;
+  std::string backupPath() const;  // lock held
   std::string thumbnailPath() const;
 
   // Lock held for all of these.
@@ -120,8 +124,10 @@ class TaskImage {
   void waitUntilIdle(std::unique_lock<std::mutex>& lock) const;
   void setBusy(bool busy);
   util::Error putBackupBack(std::unique_lock<std::mutex>& lock, History* history);
-  util::Error backup() const;
-  util::Error runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const;
+  util::Error refuseToReplace(const std::optional<HistoryEntry>& entry) const;
+  // Takes a backup of its own for a compression in place; returns its tag.
+  std::pair<uint64_t, util::Error> backup() const;
+  util::Error runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const;
   util::Error commit(Attempt& attempt, History* history);
   util::Error journal(const Attempt& attempt, History& history) const;
   void rollBack(const Attempt& attempt) const;
@@ -131,6 +137,7 @@ class TaskImage {
   // together with the waiting queue's.
   mutable std::mutex mu_;
   std::shared_ptr<const Option> option_;  // the last queueing's, or the committed compression's
+  uint64_t backupTag_ = 0;   // names the backup while hasBackup_ (see BackupName)
   uint32_t generation_ = 0;  // counts the moves of the untouched content (commits in place, restores)
   uint16_t originalMode_ = 0;   // the image file's permission bits when it was compressed in place
   bool hasBackup_ = false;      // a committed compression in place keeps the untouched file in the cache

@@ -1,4 +1,4 @@
-#include "task/cache_folder.h"
+#include "task/backup_file.h"
 #include "task/cache_name.h"
 #include "task/image_files.h"
 #include "task/private_errors.h"
@@ -9,27 +9,43 @@ namespace task {
 
 // The untouched file is copied next to the image while the image stays readable, then renamed over it
 // under the lock; a copy that fails or is cut short never touches the image, and the backup stays
-// recorded for the next attempt.
+// recorded for the next attempt. What stands at the image's path is checked last, right before it is
+// replaced: a file that zorv did not leave there is never written over.
 util::Error TaskImage::putBackupBack(std::unique_lock<std::mutex>& lock, History* history) {
   if (!hasBackup_) return errorNoBackup;
-  const std::string backup = backupPath();
+  const std::string backupName = BackupName(Path, backupTag_);
+  const std::optional<HistoryEntry> entry = history ? history->Find(backupName) : std::nullopt;
+  FileLook look;
+  look.mode = originalMode_;
+  if (auto [now, err] = StampOf(Path); !err) look.owner = {{now.uid, now.gid}};
   setBusy(true);
   lock.unlock();
-  auto [scratch, copyErr] = ScratchCopy::Create(backup, Path);
+  auto [scratch, copyErr] = CopyOfBackup(backupName, Path);
+  if (!copyErr) copyErr = scratch->Finish(look);
   lock.lock();
   setBusy(false);
   if (copyErr) return copyErr;
-  if (util::Error err = scratch.ReplaceTarget(originalMode_)) return err;
+  if (util::Error err = refuseToReplace(entry)) return err;
+  if (util::Error err = scratch->Place(hasSibling_ ? ScratchCopy::Replace::Never : ScratchCopy::Replace::Allowed)) {
+    return err;
+  }
   ++generation_;
   hasBackup_ = false;
-  util::Error err = RemoveFile(backup);
-  if (history) history->Closed(CacheName(Path), JournalRecord::Kind::Restored);
-  if (hasSibling_) {
-    // The output that replaced the image under another name; failing to delete it loses nothing.
-    (void)RemoveFile(planFor(option_).output);
-    hasSibling_ = false;
-  }
+  util::Error err = RemoveFile(BackupFilePath(backupName));
+  if (history) history->Closed(backupName, JournalRecord::Kind::Restored);
+  // The output that replaced the image under another name, unless someone changed it since; failing to
+  // delete it loses nothing.
+  if (hasSibling_ && (!entry || OutputStillAsLeft(*entry))) (void)RemoveFile(planFor(option_).output);
+  hasSibling_ = false;
   return err;
+}
+
+// Lock held. The image's path must hold what the compression left there: the compressed file itself, or
+// nothing after a conversion to another format.
+util::Error TaskImage::refuseToReplace(const std::optional<HistoryEntry>& entry) const {
+  if (hasSibling_) return Occupied(Path) ? NewerFileAt(Path) : util::Error();
+  if (entry && !OutputStillAsLeft(*entry)) return errorChangedSinceCompressed;
+  return {};
 }
 
 util::Error TaskImage::Restore(History* history) {
@@ -38,7 +54,7 @@ util::Error TaskImage::Restore(History* history) {
   if (!compressed()) return errorNotCompressed;
   if (hasBackup_) {
     util::Error err = putBackupBack(lock, history);
-    // The copy back failed: the image stays compressed and keeps its backup, so a later call retries.
+    // Not put back: the image stays compressed and keeps its backup, so a later call retries.
     if (hasBackup_) return err;
   } else {
     // The output in another folder; the image itself was never touched.
@@ -63,19 +79,19 @@ util::Error TaskImage::Retire(History* history) {
 
 // Written whole and made durable before the compression goes on: it is the only copy of the untouched
 // image once the compression commits.
-util::Error TaskImage::backup() const {
-  if (util::Error err = PrepareCache()) return err;
+std::pair<uint64_t, util::Error> TaskImage::backup() const {
   auto [source, openErr] = util::fs::File::Open(Path);
-  if (openErr) return openErr;
-  util::fs::File& original = source;
-  return util::fs::ReplaceFile(backupPath(), 0600, true,
-                               [&original](util::fs::File& copy) { return copy.WriteAllOf(original); });
+  if (openErr) return {0, openErr};
+  return TakeBackup(Path, source);
 }
 
 void TaskImage::Resume(const HistoryEntry& entry) {
+  uint64_t tag = 0;
+  if (!IsBackupNameOf(entry.backup, Path, tag)) return;
   std::scoped_lock lock(mu_);
   option_ = std::make_shared<const Option>();
   hasBackup_ = true;
+  backupTag_ = tag;
   originalMode_ = static_cast<uint16_t>(entry.originalMode);
   setState(true, entry.compressedSize);
 }

@@ -3,6 +3,7 @@
 
 #include "img/compress.h"
 #include "img/format.h"
+#include "task/backup_file.h"
 #include "task/cache_name.h"
 #include "task/errors.h"
 #include "task/image_files.h"
@@ -40,16 +41,23 @@ Compressor ChooseCompressor(const std::string& optionFormat, const std::string& 
 
 bool IsCompressible(const std::string& format) { return format == "jpg" || format == "png" || format == "gif"; }
 
+// An output next to the image under another name may only replace zorv's own earlier output there.
+ScratchCopy::Replace MayReplace(const std::string& output, const History* history) {
+  const bool own = history && history->LeftAt(output);
+  return own ? ScratchCopy::Replace::Allowed : ScratchCopy::Replace::Never;
+}
+
 }  // namespace
 
 // One compression's state while its tools run, outside the image's lock.
 struct TaskImage::Attempt {
   std::shared_ptr<const Option> option;
   Plan plan;
-  FileStamp image;                    // the image file as the attempt found it, for an in-place commit
-  bool backupTaken = false;           // the untouched file lies in the cache, not yet recorded
-  std::optional<ScratchCopy> scratch;  // the copy the tools rewrite in place of the image
-  int64_t size = 0;                   // the measured output
+  FileStamp image;                     // the image file as the attempt found it
+  uint64_t backupTag = 0;              // the backup taken, not yet recorded
+  bool backupTaken = false;
+  std::optional<ScratchCopy> scratch;  // where the tools write; it takes the output's name at commit
+  int64_t size = 0;                    // the measured output
 };
 
 // Runs the tools with the image marked busy and its lock released, so readers of the image and every
@@ -71,7 +79,7 @@ util::Error TaskImage::Compress(std::stop_token stop, History* history) {
     err = errorFormatNotSupported;
   } else {
     attempt.plan = planFor(attempt.option);
-    err = runTools(attempt, format, std::move(stop));
+    err = runTools(attempt, format, std::move(stop), history);
   }
   std::scoped_lock lock(mu_);
   if (!err) err = commit(attempt, history);
@@ -83,26 +91,39 @@ util::Error TaskImage::Compress(std::stop_token stop, History* history) {
   return err;
 }
 
-// Takes the backup, runs the compressor and measures its output. A compression of the image into itself
-// writes a copy next to it that replaces the image only at commit, so a failure or a killed process
-// leaves the image untouched.
-util::Error TaskImage::runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const {
+// Takes the backup, runs the compressor and measures its output. The tools write a scratch file next to
+// the output (for a compression of the image into itself, a copy of the image), which takes the output's
+// name only at commit: a failure or a killed process leaves every file that was there before untouched.
+util::Error TaskImage::runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop,
+                                History* history) const {
   const Plan& plan = attempt.plan;
+  auto [stamp, stampErr] = StampOf(Path);
+  if (stampErr) return stampErr;
+  attempt.image = stamp;
   if (plan.replacing) {
-    auto [stamp, stampErr] = StampOf(Path);
-    if (stampErr) return stampErr;
-    attempt.image = stamp;
-    if (util::Error err = backup()) return err;
+    if (history && !history->Usable()) return errorNoJournal;
+    if (plan.differentFormat && Occupied(plan.output) && MayReplace(plan.output, history) == ScratchCopy::Replace::Never) {
+      return util::Error::New(plan.output + " already exists");
+    }
+    auto [tag, err] = backup();
+    if (err) return err;
+    attempt.backupTag = tag;
     attempt.backupTaken = true;
   }
   const Compressor compressor = ChooseCompressor(attempt.option ? attempt.option->Format : "", imageFormat);
   if (!compressor) return errorFormatNotSupported;
   if (plan.replacing && !plan.differentFormat) {
-    auto [copy, err] = ScratchCopy::Create(Path, Path);
-    if (err) return err;
+    auto [image, openErr] = util::fs::File::Open(Path);
+    if (openErr) return openErr;
+    auto [copy, err] = ScratchCopy::Create(image, Path);
     attempt.scratch.emplace(std::move(copy));
+    if (err) return err;
+  } else {
+    auto [empty, err] = ScratchCopy::CreateEmpty(plan.output);
+    attempt.scratch.emplace(std::move(empty));
+    if (err) return err;
   }
-  const std::string& written = attempt.scratch ? attempt.scratch->path() : plan.output;
+  const std::string& written = attempt.scratch->path();
   if (util::Error err = compressor(Path, written, std::move(stop))) return err;
   auto [size, sizeErr] = FileSize(written);
   if (sizeErr) return sizeErr;
@@ -112,25 +133,40 @@ util::Error TaskImage::runTools(Attempt& attempt, const std::string& imageFormat
 }
 
 // Lock held. An image that changed on disk while the tools ran is left as it now is: committing would
-// overwrite or delete what someone else wrote. The undo is journaled before the image is replaced.
+// overwrite or delete what someone else wrote. An output in place takes the image's mode, owner and
+// group; with KeepDates every output takes its modification time. The undo is journaled before the
+// image is replaced.
 util::Error TaskImage::commit(Attempt& attempt, History* history) {
   const Plan& plan = attempt.plan;
   if (plan.replacing) {
     auto [now, err] = StampOf(Path);
     if (err) return err;
     if (now != attempt.image) return errorImageChanged;
-    if (history) {
-      if (util::Error journalErr = journal(attempt, *history)) return journalErr;
+  }
+  FileLook look;
+  if (plan.replacing) {
+    look.mode = attempt.image.mode;
+    look.owner = {{attempt.image.uid, attempt.image.gid}};
+  }
+  if (attempt.option && attempt.option->KeepDates) look.modTimeNs = attempt.image.modTimeNs;
+  if (util::Error err = attempt.scratch->Finish(look)) return err;
+  if (plan.replacing && history) {
+    if (util::Error err = journal(attempt, *history)) return err;
+  }
+  const ScratchCopy::Replace how =
+      plan.differentFormat ? MayReplace(plan.output, history) : ScratchCopy::Replace::Allowed;
+  if (util::Error err = attempt.scratch->Place(how)) {
+    if (plan.replacing && history) {
+      history->Closed(BackupName(Path, attempt.backupTag), JournalRecord::Kind::Restored);
     }
-    if (attempt.scratch) {
-      if (util::Error replaceErr = attempt.scratch->ReplaceTarget(attempt.image.mode)) {
-        if (history) history->Closed(CacheName(Path), JournalRecord::Kind::Restored);
-        return replaceErr;
-      }
-    }
+    return err;
+  }
+  if (plan.replacing) {
     // The untouched content now lies only in the backup.
     ++generation_;
     originalMode_ = static_cast<uint16_t>(attempt.image.mode);
+    backupTag_ = attempt.backupTag;
+    attempt.backupTaken = false;
   }
   option_ = std::move(attempt.option);
   hasBackup_ = plan.replacing;
@@ -142,12 +178,12 @@ util::Error TaskImage::commit(Attempt& attempt, History* history) {
 }
 
 // What a restart needs to undo the compression: where the untouched file goes, and which file at the
-// output is the one this compression left.
+// output is the one this compression left (a rename keeps the scratch file's size and time).
 util::Error TaskImage::journal(const Attempt& attempt, History& history) const {
-  auto [left, err] = StampOf(attempt.scratch ? attempt.scratch->path() : attempt.plan.output);
+  auto [left, err] = StampOf(attempt.scratch->path());
   if (err) return err;
   HistoryEntry entry;
-  entry.backup = CacheName(Path);
+  entry.backup = BackupName(Path, attempt.backupTag);
   entry.imagePath = Path;
   entry.outputPath = attempt.plan.output;
   entry.originalSize = attempt.image.size;
@@ -157,11 +193,10 @@ util::Error TaskImage::journal(const Attempt& attempt, History& history) const {
   return history.Compressed(std::move(entry));
 }
 
-// Lock held. The image file itself was never written, so dropping what the attempt made is the whole
-// roll-back; an output in another folder stays, as the tool left it.
+// Lock held. Neither the image nor any file at the output was written, so dropping what the attempt
+// made (its scratch file and its backup) is the whole roll-back.
 void TaskImage::rollBack(const Attempt& attempt) const {
-  if (attempt.backupTaken) (void)RemoveFile(backupPath());
-  if (attempt.plan.differentFormat) (void)RemoveFile(attempt.plan.output);
+  if (attempt.backupTaken) (void)RemoveFile(BackupFilePath(BackupName(Path, attempt.backupTag)));
 }
 
 }  // namespace task

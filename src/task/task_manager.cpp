@@ -5,6 +5,7 @@
 #include "log/log.h"
 #include "task/image_files.h"
 #include "task/private_errors.h"
+#include "util/fs.h"
 #include "util/memory.h"
 #include "util/path.h"
 
@@ -25,11 +26,23 @@ std::vector<std::string> FoldersOf(const std::map<std::string, util::FileInfo>& 
   return folders;
 }
 
+// Each path as the file system resolves it, so that one file is one image however it was named: a link
+// the user gave is followed, and overlapping folders yield the same paths. Paths that lead nowhere are
+// left out.
+std::vector<std::string> RealPaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> real;
+  real.reserve(paths.size());
+  for (const std::string& path : paths) {
+    if (auto [resolved, err] = util::fs::RealPath(path); !err) real.push_back(std::move(resolved));
+  }
+  return real;
+}
+
 }  // namespace
 
 std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths) {
   // The walk can be long; it needs no lock, so other operations go on meanwhile.
-  std::map<std::string, util::FileInfo> found = util::GrepImages(paths);
+  std::map<std::string, util::FileInfo> found = util::GrepImages(RealPaths(paths));
   const std::size_t walked = found.size();
   RemoveScratchLeftovers(FoldersOf(found), startedNs_);
   std::map<std::string, HistoryEntry> earlier = takeUpEarlier(found);
@@ -85,17 +98,23 @@ void TaskManager::Remove(const std::vector<std::string>& entries) {
   for (const ImagePtr& image : images) waitingQueue_.Remove(image);
 }
 
-void TaskManager::Restore(const std::vector<std::string>& entries) {
+std::map<std::string, std::string> TaskManager::Restore(const std::vector<std::string>& entries) {
+  std::map<std::string, std::string> refused;
   for (const ImagePtr& image : targets(entries, false)) {
     waitingQueue_.Remove(image);
     util::Error err = image->Restore(&history_);
-    if (err && !err.Is(errorNotCompressed)) logging::Warn("[task] restore !!! %v %v", image->Path, err);
+    if (!err || err.Is(errorNotCompressed)) continue;
+    logging::Warn("[task] restore !!! %v %v", image->Path, err);
+    refused.emplace(image->ID(), err.message());
   }
+  return refused;
 }
 
 // An image named twice is queued once: the dispatcher may take it from the queue between two appends,
 // and appending it again would compress it twice.
 void TaskManager::Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option) {
+  // Outputs are written under scratch names there too; a killed compression may have left one.
+  if (!option->OutputDir.empty()) RemoveScratchLeftovers({option->OutputDir}, startedNs_);
   for (const ImagePtr& image : targets(entries, true)) {
     image->SetOption(option);
     waitingQueue_.Append(image);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "task/history.h"
+#include "task/image_files.h"
 #include "task/image_queue.h"
 #include "task/option.h"
 #include "task/registry.h"
@@ -83,8 +84,9 @@ class TaskManager {
   ImagePtr GetImage(const std::string& entry);
   // Unregisters each image, puts back its untouched file where it has a backup, deletes its thumbnail.
   void Remove(const std::vector<std::string>& entries);
-  // Undoes the compression of each image and cancels its waiting compression.
-  void Restore(const std::vector<std::string>& entries);
+  // Undoes the compression of each image and cancels its waiting compression. Returns the reasons of
+  // the refused restores by image identifier.
+  std::map<std::string, std::string> Restore(const std::vector<std::string>& entries);
   // Queues each named image (every registered image for an empty list) with option.
   void Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option);
   // What waits and what runs now.
@@ -92,13 +94,17 @@ class TaskManager {
   // The image's thumbnail path (see ThumbnailMaker).
   ThumbnailMaker::Result Thumbnail(const ImagePtr& image) { return thumbnails_.PathOf(image); }
 
-  // Takes the cache folder for this process and reads the history of its compressions in place
-  // (History::Open). Called once, at start-up.
+  // Takes the cache folder for this process (History::Lock) and reads the history of its compressions in
+  // place (History::Open). Called once, at start-up. A cache folder refused as unsafe, or a journal that
+  // cannot be used, is logged, and compressions in place are then refused; the error returned is the
+  // lock's, and the process must not go on with it.
   [[nodiscard]] util::Error OpenHistory();
   EarlierCompressions Earlier();
   // Puts each named entry's untouched image back, while the file at its output is still the one the
-  // compression left. Returns the reasons of the refused ones by backup name.
-  std::map<std::string, std::string> RestoreEarlier(const std::vector<std::string>& backups);
+  // compression left and nothing else stands where the image goes. With force, a file that stands there
+  // is itself kept as a backup, with an entry of its own, before it is replaced. Returns the reasons of
+  // the refused ones by backup name.
+  std::map<std::string, std::string> RestoreEarlier(const std::vector<std::string>& backups, bool force = false);
   // Drops each named entry and deletes its backup, or deletes a backup that no entry names. Returns the
   // reasons of the refused ones by backup name.
   std::map<std::string, std::string> ForgetEarlier(const std::vector<std::string>& backups);
@@ -121,10 +127,16 @@ class TaskManager {
   // Of the found files, those whose compression in place an earlier run left standing: their sizes
   // become the untouched ones, and the paths are returned with the entries to resume.
   std::map<std::string, HistoryEntry> takeUpEarlier(std::map<std::string, util::FileInfo>& found) const;
-  std::string restoreEarlier(const std::string& backup);
+  std::string restoreEarlier(const std::string& backup, bool force);
+  // Keeps the file at path as a backup with a history entry of its own, whose output is the file that
+  // `replacement` is about to place there; for a forced restore.
+  util::Error keepBeforeReplacing(const std::string& path, const ScratchCopy& replacement);
   std::string forgetEarlier(const std::string& backup);
-  // The image registered at path that holds its backup, or null.
-  ImagePtr holderOfBackup(const std::string& imagePath);
+  // The image registered at the entry's path that holds the entry's backup, or null.
+  ImagePtr holderOfBackup(const HistoryEntry& entry);
+  // Whether a file without an entry in the backup folder may belong to an image in the list, for which
+  // a compression may be taking it right now.
+  std::function<bool(const std::string&)> listedBackups();
 
   // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter); workersMu_
   // (never with mu_), then the queue's lock.

@@ -3,9 +3,11 @@
 
 #include "cfg/cfg.h"
 #include "log/log.h"
+#include "task/backup_file.h"
 #include "task/cache_folder.h"
 #include "task/cache_name.h"
 #include "task/image_files.h"
+#include "task/private_errors.h"
 #include "task/task_manager.h"
 #include "util/fs.h"
 #include "util/path.h"
@@ -15,23 +17,14 @@ namespace task {
 namespace {
 
 const char* const kNoSuchEntry = "no such entry";
-const char* const kChanged = "changed since it was compressed";
 const char* const kInTheList = "in the image list: restore or remove it there";
 const char* const kInUse = "in use by an image in the list";
-
-std::string BackupFilePath(const std::string& backup) { return util::path::SlashJoin({BackupDir(), backup}); }
 
 // A name the backup folder may hold: no separator and nothing that climbs out of the folder.
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '=' || c == '.';
   });
-}
-
-// The file at the entry's output is still the one its compression left.
-bool StillAsLeft(const HistoryEntry& entry) {
-  auto [stamp, err] = StampOf(entry.outputPath);
-  return !err && stamp.size == entry.compressedSize && stamp.modTimeNs == entry.compressedModNs;
 }
 
 std::vector<BackupFile> ListBackups() {
@@ -48,8 +41,15 @@ std::vector<BackupFile> ListBackups() {
 }  // namespace
 
 util::Error TaskManager::OpenHistory() {
-  if (util::Error err = PrepareCache()) return err;
-  return history_.Open(cfg::CFG.CacheDir);
+  if (util::Error err = PrepareCache()) {
+    logging::Error("[history] !!! compressions in place are off, as they could not be undone: %v", err);
+    return {};
+  }
+  if (util::Error err = history_.Lock(cfg::CFG.CacheDir)) return err;
+  if (util::Error err = history_.Open()) {
+    logging::Error("[history] !!! compressions in place are off, as their undo could not outlive a restart: %v", err);
+  }
+  return {};
 }
 
 std::map<std::string, HistoryEntry> TaskManager::takeUpEarlier(std::map<std::string, util::FileInfo>& found) const {
@@ -64,14 +64,27 @@ std::map<std::string, HistoryEntry> TaskManager::takeUpEarlier(std::map<std::str
       continue;
     }
     it->second.size = entry.originalSize;
-    earlier.emplace(entry.imagePath, entry);
+    earlier.insert_or_assign(entry.imagePath, entry);
   }
   return earlier;
 }
 
-ImagePtr TaskManager::holderOfBackup(const std::string& imagePath) {
-  ImagePtr image = GetImage(imagePath);
-  return image && image->Path == imagePath && image->HoldsBackup() ? image : nullptr;
+ImagePtr TaskManager::holderOfBackup(const HistoryEntry& entry) {
+  ImagePtr image = GetImage(entry.imagePath);
+  return image && image->Path == entry.imagePath && image->HeldBackup() == entry.backup ? image : nullptr;
+}
+
+std::function<bool(const std::string&)> TaskManager::listedBackups() {
+  auto stems = std::make_shared<std::unordered_set<std::string>>();
+  return [this, stems](const std::string& name) {
+    if (stems->empty()) {
+      for (const ImagePtr& image : *Images()) {
+        stems->insert(CacheName(image->Path));
+        stems->insert(std::string(BackupStem(BackupName(image->Path, 1))));
+      }
+    }
+    return stems->contains(std::string(BackupStem(name)));
+  };
 }
 
 EarlierCompressions TaskManager::Earlier() {
@@ -79,25 +92,21 @@ EarlierCompressions TaskManager::Earlier() {
   std::unordered_set<std::string> named;
   for (HistoryEntry& entry : history_.Entries()) {
     named.insert(entry.backup);
-    if (!holderOfBackup(entry.imagePath)) earlier.Entries.push_back(std::move(entry));
+    if (!holderOfBackup(entry)) earlier.Entries.push_back(std::move(entry));
   }
-  std::unordered_set<std::string> held;
+  // A backup being taken right now belongs to an image in the list, as does one whose entry was lost.
+  const auto listed = listedBackups();
   for (const BackupFile& file : ListBackups()) {
     earlier.BackupBytes += file.Size;
-    if (named.contains(file.Name)) continue;
-    // A backup being taken right now belongs to an image in the list, as does one whose entry was lost.
-    if (held.empty()) {
-      for (const ImagePtr& image : *Images()) held.insert(CacheName(image->Path));
-    }
-    if (!held.contains(file.Name)) earlier.Orphans.push_back(file);
+    if (!named.contains(file.Name) && !listed(file.Name)) earlier.Orphans.push_back(file);
   }
   return earlier;
 }
 
-std::map<std::string, std::string> TaskManager::RestoreEarlier(const std::vector<std::string>& backups) {
+std::map<std::string, std::string> TaskManager::RestoreEarlier(const std::vector<std::string>& backups, bool force) {
   std::map<std::string, std::string> refused;
   for (const std::string& backup : backups) {
-    if (std::string why = restoreEarlier(backup); !why.empty()) refused[backup] = std::move(why);
+    if (std::string why = restoreEarlier(backup, force); !why.empty()) refused[backup] = std::move(why);
   }
   return refused;
 }
@@ -111,37 +120,70 @@ std::map<std::string, std::string> TaskManager::ForgetEarlier(const std::vector<
 }
 
 // Like a restore in the list, the untouched file is copied next to the image and renamed over it, and
-// the backup goes only once that succeeded.
-std::string TaskManager::restoreEarlier(const std::string& backup) {
+// the backup goes only once that succeeded. What stands where the image goes is judged last, right
+// before it is replaced.
+std::string TaskManager::restoreEarlier(const std::string& backup, bool force) {
   std::scoped_lock lock(earlierMu_);
   const std::optional<HistoryEntry> entry = history_.Find(backup);
   if (!entry) return kNoSuchEntry;
-  if (const ImagePtr image = holderOfBackup(entry->imagePath)) {
+  if (const ImagePtr image = holderOfBackup(*entry)) {
     util::Error err = image->Restore(&history_);
     return err ? err.message() : "";
   }
-  if (!StillAsLeft(*entry)) return kChanged;
-  auto [scratch, copyErr] = ScratchCopy::Create(BackupFilePath(backup), entry->imagePath);
+  // The image in the list was compressed again: its own restore comes first.
+  if (const ImagePtr image = GetImage(entry->imagePath); image && image->Snapshot().IsCompressed) return kInTheList;
+  auto [scratch, copyErr] = CopyOfBackup(backup, entry->imagePath);
   if (copyErr) return copyErr.message();
-  if (util::Error err = scratch.ReplaceTarget(entry->originalMode)) return err.message();
-  // The output under another name than the image; failing to delete it loses nothing.
-  if (entry->outputPath != entry->imagePath) (void)RemoveFile(entry->outputPath);
+  FileLook look;
+  look.mode = entry->originalMode;
+  if (util::Error err = scratch->Finish(look)) return err.message();
+  const bool converted = entry->outputPath != entry->imagePath;
+  const bool asLeft = OutputStillAsLeft(*entry);
+  const bool occupied = Occupied(entry->imagePath);
+  if (!force && converted && occupied) return NewerFileAt(entry->imagePath).message();
+  if (!force && !asLeft) return errorChangedSinceCompressed.message();
+  const bool keep = occupied && (converted || !asLeft);
+  if (keep) {
+    if (util::Error err = keepBeforeReplacing(entry->imagePath, *scratch)) return err.message();
+  }
+  const auto how = keep || !converted ? ScratchCopy::Replace::Allowed : ScratchCopy::Replace::Never;
+  if (util::Error err = scratch->Place(how)) return err.message();
+  // The output under another name than the image, unless someone changed it since; failing to delete it
+  // loses nothing.
+  if (converted && asLeft) (void)RemoveFile(entry->outputPath);
   if (util::Error err = RemoveFile(BackupFilePath(backup))) logging::Warn("[history] !!! %v", err);
   history_.Closed(backup, JournalRecord::Kind::Restored);
   logging::Info("[history] restored %v", entry->imagePath);
   return "";
 }
 
+util::Error TaskManager::keepBeforeReplacing(const std::string& path, const ScratchCopy& replacement) {
+  auto [kept, stampErr] = StampOf(path);
+  if (stampErr) return stampErr;
+  auto [source, openErr] = util::fs::File::Open(path);
+  if (openErr) return openErr;
+  auto [tag, backupErr] = TakeBackup(path, source);
+  if (backupErr) return backupErr;
+  auto [left, leftErr] = StampOf(replacement.path());
+  HistoryEntry entry;
+  entry.backup = BackupName(path, tag);
+  entry.imagePath = path;
+  entry.outputPath = path;
+  entry.originalSize = kept.size;
+  entry.originalMode = kept.mode;
+  entry.compressedSize = left.size;
+  entry.compressedModNs = left.modTimeNs;
+  util::Error err = leftErr ? leftErr : history_.Compressed(std::move(entry));
+  if (err) (void)RemoveFile(BackupFilePath(BackupName(path, tag)));
+  return err;
+}
+
 std::string TaskManager::forgetEarlier(const std::string& backup) {
   if (!IsPlainName(backup)) return kNoSuchEntry;
   std::scoped_lock lock(earlierMu_);
   const std::optional<HistoryEntry> entry = history_.Find(backup);
-  if (entry && holderOfBackup(entry->imagePath)) return kInTheList;
-  if (!entry) {
-    for (const ImagePtr& image : *Images()) {
-      if (CacheName(image->Path) == backup) return kInUse;
-    }
-  }
+  if (entry && holderOfBackup(*entry)) return kInTheList;
+  if (!entry && listedBackups()(backup)) return kInUse;
   if (util::Error err = RemoveFile(BackupFilePath(backup)); err && !util::fs::NotExist(BackupFilePath(backup))) {
     return err.message();
   }

@@ -27,8 +27,8 @@ Error CopyFile(const std::string& srcPath, const std::string& dstPath);
 // True when the lower-cased extension of name is ".png", ".jpg", ".jpeg" or ".gif".
 bool HasImageExtension(std::string_view name);
 
-// Walks each root in order, in name order, symbolic links visited but not followed, and records every
-// non-directory entry whose lower-cased extension is ".png", ".jpg", ".jpeg" or ".gif". A walk error ends
+// Walks each root in order, in name order, symbolic links neither followed nor recorded, and records
+// every regular file whose lower-cased extension is ".png", ".jpg", ".jpeg" or ".gif". A walk error ends
 // the walk of that root silently. Never fails.
 std::map<std::string, FileInfo> GrepImages(const std::vector<std::string>& paths);
 

@@ -14,6 +14,9 @@
 // operation and the path, as in "open /a: No such file or directory". Safe from any thread.
 namespace util::fs {
 
+// Another process holds the lock File::Lock asked for.
+extern const Error ErrorLockHeld;
+
 // An open file, closed when the object goes. Used by one thread at a time.
 class File {
  public:
@@ -26,6 +29,9 @@ class File {
 
   // Opens for reading only.
   [[nodiscard]] static std::pair<File, Error> Open(const std::string& path);
+  // Opens for reading only a file that must be private to this user (see CheckPrivate); a link at path
+  // is refused.
+  [[nodiscard]] static std::pair<File, Error> OpenPrivate(const std::string& path);
   // Opens for writing only, creating the file with `mode` when missing and truncating it when present.
   [[nodiscard]] static std::pair<File, Error> Create(const std::string& path, unsigned mode);
   // Creates a new file with `mode` for writing; fails when anything, a link included, is at path.
@@ -33,17 +39,30 @@ class File {
   // Opens for appending, creating the file with `mode` when missing; a link at path is refused.
   [[nodiscard]] static std::pair<File, Error> OpenForAppend(const std::string& path, unsigned mode);
   // Opens (creating it with `mode`) and locks the file at path for as long as the object lives, against
-  // every other process locking it; fails at once when one holds it. A link at path is refused.
+  // every other process locking it; fails at once with ErrorLockHeld when one holds it. A link at path is
+  // refused.
   [[nodiscard]] static std::pair<File, Error> Lock(const std::string& path, unsigned mode);
+
+  // Takes over an open descriptor; path names it in errors.
+  static File Adopt(int fd, std::string path) { return File(fd, std::move(path)); }
 
   // Reads at most `size` bytes; 0 bytes means the end of the file.
   [[nodiscard]] std::pair<std::size_t, Error> Read(char* buffer, std::size_t size);
+  // Reads everything from the current position to the end.
+  [[nodiscard]] std::pair<std::string, Error> ReadAll();
   // Writes all of `bytes`.
   Error Write(std::string_view bytes);
   // Writes everything read from `source` until its end.
   Error WriteAllOf(File& source);
   // Makes what was written durable.
   Error Sync();
+  // The file's size now.
+  [[nodiscard]] std::pair<int64_t, Error> Size() const;
+  // Cuts the file back to `size` bytes.
+  Error Truncate(int64_t size);
+  // Fails unless the file is a regular file of this process's user that nobody else may write: what the
+  // cache folder holds is read back as untrusted input.
+  [[nodiscard]] Error CheckPrivate() const;
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -58,6 +77,15 @@ class File {
 // failure at any step leaves path as it was and no temporary file behind.
 Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::function<Error(File&)>& fill);
 
+// Makes the folder's entries (a file created or renamed in it) durable.
+Error SyncDir(const std::string& path);
+
+// Renames from to to, failing with "file exists" when anything, a link included, is at to.
+Error RenameNoReplace(const std::string& from, const std::string& to);
+
+// The real path of path: absolute, every symbolic link resolved, no "." or "..".
+[[nodiscard]] std::pair<std::string, Error> RealPath(const std::string& path);
+
 // True only when a status query of path answers that it does not exist.
 bool NotExist(const std::string& path);
 // Creates path and every missing parent with `mode`; an existing folder is fine.
@@ -71,6 +99,7 @@ Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode);
 struct Status {
   FileInfo info;
   bool isDir = false;
+  bool isRegular = false;  // neither a folder nor a link nor a device
 };
 
 // One entry of a folder listing; `kind` comes from the listing itself when the file system tells it.

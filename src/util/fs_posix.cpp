@@ -7,12 +7,16 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "util/fs.h"
 #include "util/path.h"
 
 namespace util::fs {
+
+const Error ErrorLockHeld = Error::New("locked by another process");
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
@@ -39,6 +43,14 @@ std::pair<File, Error> File::Open(const std::string& path) {
   return {File(fd, path), Error()};
 }
 
+std::pair<File, Error> File::OpenPrivate(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {File(), PathError("open", path, errno)};
+  File file(fd, path);
+  if (Error err = file.CheckPrivate()) return {File(), err};
+  return {std::move(file), Error()};
+}
+
 std::pair<File, Error> File::Create(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return {File(), PathError("open", path, errno)};
@@ -61,7 +73,9 @@ std::pair<File, Error> File::Lock(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return {File(), PathError("open", path, errno)};
   File file(fd, path);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return {File(), PathError("lock", path, errno)};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return {File(), errno == EWOULDBLOCK ? ErrorLockHeld : PathError("lock", path, errno)};
+  }
   return {std::move(file), Error()};
 }
 
@@ -70,6 +84,18 @@ std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
     ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) return {static_cast<std::size_t>(n), Error()};
     if (errno != EINTR) return {0, PathError("read", path_, errno)};
+  }
+}
+
+std::pair<std::string, Error> File::ReadAll() {
+  std::string content;
+  if (auto [size, err] = Size(); !err && size > 0) content.reserve(static_cast<std::size_t>(size));
+  char buffer[64 * 1024];
+  for (;;) {
+    auto [n, readErr] = Read(buffer, sizeof buffer);
+    if (readErr) return {std::string(), readErr};
+    if (n == 0) return {std::move(content), Error()};
+    content.append(buffer, n);
   }
 }
 
@@ -98,6 +124,48 @@ Error File::WriteAllOf(File& source) {
 Error File::Sync() {
   if (::fsync(fd_) != 0) return PathError("sync", path_, errno);
   return Error();
+}
+
+std::pair<int64_t, Error> File::Size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return {0, PathError("stat", path_, errno)};
+  return {static_cast<int64_t>(st.st_size), Error()};
+}
+
+Error File::Truncate(int64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return PathError("truncate", path_, errno);
+  return Error();
+}
+
+Error File::CheckPrivate() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return PathError("stat", path_, errno);
+  if (!S_ISREG(st.st_mode)) return Error::New(path_ + " is not a regular file");
+  if (st.st_uid != ::geteuid()) return Error::New(path_ + " belongs to another user");
+  if ((st.st_mode & 022) != 0) return Error::New(path_ + " can be written by other users");
+  return Error();
+}
+
+Error SyncDir(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PathError("open", path, errno);
+  File dir = File::Adopt(fd, path);
+  return dir.Sync();
+}
+
+Error RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Error();
+  if (errno != EINVAL && errno != ENOSYS) return PathError("rename", to, errno);
+  // A file system without the flag: a hard link fails just as well when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return PathError("rename", to, errno);
+  ::unlink(from.c_str());
+  return Error();
+}
+
+std::pair<std::string, Error> RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return {std::string(), PathError("realpath", path, errno)};
+  return {std::string(real.get()), Error()};
 }
 
 Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::function<Error(File&)>& fill) {
@@ -142,16 +210,7 @@ Error MkdirAll(const std::string& path, unsigned mode) {
 std::pair<std::string, Error> ReadFile(const std::string& path) {
   auto [file, err] = File::Open(path);
   if (err) return {std::string(), err};
-  std::string content;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[64 * 1024];
-  for (;;) {
-    auto [n, readErr] = file.Read(buffer, sizeof buffer);
-    if (readErr) return {std::string(), readErr};
-    if (n == 0) return {std::move(content), Error()};
-    content.append(buffer, n);
-  }
+  return file.ReadAll();
 }
 
 Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode) {
@@ -181,6 +240,7 @@ Status StatusOf(const struct stat& st, std::string name) {
   status.info.mod_time_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   status.info.mode = static_cast<uint32_t>(st.st_mode);
   status.isDir = S_ISDIR(st.st_mode);
+  status.isRegular = S_ISREG(st.st_mode);
   return status;
 }
 

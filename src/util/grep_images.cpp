@@ -32,7 +32,7 @@ class Walk {
     if (err) return;
     if (status.isDir) {
       Directory(root, PrefixBelow(root));
-    } else if (HasImageExtension(status.info.name)) {
+    } else if (status.isRegular && HasImageExtension(status.info.name)) {
       found_.insert_or_assign(root, std::move(status.info));
     }
   }
@@ -47,7 +47,7 @@ class Walk {
       if (entry.statusRead && entry.statusError) return false;
       if (entry.kind == fs::EntryKind::Directory || (entry.statusRead && entry.status.isDir)) {
         if (!Directory(key, key + '/')) return false;
-      } else if (entry.statusRead && HasImageExtension(entry.name)) {
+      } else if (entry.statusRead && entry.status.isRegular && HasImageExtension(entry.name)) {
         // Walk order is nearly the map's order, so the hint usually saves the search.
         found_.insert_or_assign(found_.end(), std::move(key), std::move(entry.status.info));
       }

@@ -13,7 +13,8 @@ const auto kPathList = http::Record<PathList>("PathList").Texts("paths", &PathLi
 const auto kIDList = http::Record<IDList>("IDList").Texts("ids", &IDList::IDs);
 const auto kOption = http::Record<task::Option>("Option")
                          .Text("outputDir", &task::Option::OutputDir)
-                         .Text("format", &task::Option::Format);
+                         .Text("format", &task::Option::Format)
+                         .Bool("keepDates", &task::Option::KeepDates);
 const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
                                .Texts("ids", &IDsAndOption::IDs)
                                .Nested("option", &IDsAndOption::Option, kOption);
@@ -86,11 +87,15 @@ void Remove(http::Context& ctx) {
   answerSuccess(ctx);
 }
 
+// Restores that were refused, so the page can say why beside the image, come as "refused" by identifier.
 void Restore(http::Context& ctx) {
   IDList request;
   if (!ctx.BindJSON(kIDList, request)) return;
-  task::Manager().Restore(request.IDs);
-  answerSuccess(ctx);
+  const std::map<std::string, std::string> refused = task::Manager().Restore(request.IDs);
+  if (refused.empty()) return answerSuccess(ctx);
+  http::Json::Map reasons;
+  for (const auto& [id, reason] : refused) reasons.emplace(id, http::Json(reason));
+  ctx.JSON(200, http::Json::Map{{"refused", http::Json(std::move(reasons))}, {"success", true}});
 }
 
 void Compress(http::Context& ctx) {

@@ -8,6 +8,9 @@ namespace web {
 namespace {
 
 const auto kBackupList = http::Record<BackupList>("BackupList").Texts("backups", &BackupList::Backups);
+const auto kHistoryRestore = http::Record<HistoryRestore>("HistoryRestore")
+                                 .Texts("backups", &HistoryRestore::Backups)
+                                 .Bool("force", &HistoryRestore::Force);
 
 // Written straight to text: the history may hold many thousands of entries.
 class JsonWriter {
@@ -96,9 +99,9 @@ void History(http::Context& ctx) {
 }
 
 void RestoreHistory(http::Context& ctx) {
-  BackupList request;
-  if (!ctx.BindJSON(kBackupList, request)) return;
-  answerRefused(ctx, task::Manager().RestoreEarlier(request.Backups));
+  HistoryRestore request;
+  if (!ctx.BindJSON(kHistoryRestore, request)) return;
+  answerRefused(ctx, task::Manager().RestoreEarlier(request.Backups, request.Force));
 }
 
 void ForgetHistory(http::Context& ctx) {

@@ -13,6 +13,13 @@ struct BackupList {
   std::vector<std::string> Backups;
 };
 
+// POST "/history/restore": with Force, a file that stands where an image goes back is kept as a backup
+// of its own instead of refusing the restore.
+struct HistoryRestore {
+  std::vector<std::string> Backups;
+  bool Force = false;
+};
+
 // GET "/history": {"backupBytes":N,"entries":[...],"orphans":[...]}; an entry is
 // {"backup":NAME,"compressedSize":N,"originalSize":N,"outputPath":P,"path":P,"time":SECONDS}.
 void History(http::Context& ctx);

@@ -54,7 +54,7 @@ TEST_F(CacheSafety, ALinkPlantedUnderACacheNameIsReplacedNeverFollowed) {
   ASSERT_TRUE(image->ThumbnailImagePath().second.ok());
   ASSERT_TRUE(image->Compress().ok());
   EXPECT_EQ(ReadFile(victim), "precious");
-  const std::string backup = BackupFolder() + "/" + CacheName(image->Path);
+  const std::string backup = TaskImagePeer::BackupPath(*image);
   EXPECT_TRUE(S_ISREG(Mode(backup)));
   EXPECT_EQ(Mode(backup) & 07777, 0600u);
   EXPECT_EQ(ReadFile(backup), original);

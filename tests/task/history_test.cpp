@@ -31,6 +31,11 @@ HistoryEntry Entry(const std::string& path) {
 
 std::string Line(JournalRecord::Kind kind, const std::string& path) { return EncodeRecord({kind, Entry(path)}); }
 
+util::Error OpenAt(History& history, const std::string& cacheDir) {
+  if (util::Error err = history.Lock(cacheDir)) return err;
+  return history.Open();
+}
+
 TEST(JournalRecords, ReadBackWhatWasWrittenAndNothingDamaged) {
   for (const std::string path : {"/a/b.png", "/with\ttab/new\nline%25/é.jpg"}) {
     const std::string line = Line(JournalRecord::Kind::Compressed, path);
@@ -86,7 +91,7 @@ TEST_F(HistoryTest, ReadsTheJournalPastDamageAndGoneBackups) {
   {
     History history;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(history.Open(temp / "cache").ok());
+    ASSERT_TRUE(OpenAt(history, temp / "cache").ok());
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Paths(history), (std::vector<std::string>{"/b.png", "/d.png"}));
     EXPECT_THAT(log, testing::HasSubstr("line 3 is damaged"));
@@ -97,7 +102,7 @@ TEST_F(HistoryTest, ReadsTheJournalPastDamageAndGoneBackups) {
   }
   Backup("/f.png");
   History again;
-  ASSERT_TRUE(again.Open(temp / "cache").ok());
+  ASSERT_TRUE(OpenAt(again, temp / "cache").ok());
   EXPECT_EQ(Paths(again), (std::vector<std::string>{"/d.png", "/f.png"}));
 }
 
@@ -109,11 +114,11 @@ TEST_F(HistoryTest, CompactsAJournalOfMostlyClosedEntriesAndHoldsTheFolder) {
   }
   WriteFile(Journal(), text + Line(JournalRecord::Kind::Compressed, "/live.png"));
   History history;
-  ASSERT_TRUE(history.Open(temp / "cache").ok());
+  ASSERT_TRUE(OpenAt(history, temp / "cache").ok());
   EXPECT_EQ(ReadFile(Journal()), Line(JournalRecord::Kind::Compressed, "/live.png"));
 
   History second;
-  EXPECT_TRUE(second.Open(temp / "cache").Is(ErrorCacheInUse));
+  EXPECT_TRUE(OpenAt(second, temp / "cache").Is(ErrorCacheInUse));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -90,7 +91,8 @@ TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
   const std::string before = ReadFile(image->Path);
 
   ASSERT_TRUE(image->Compress().ok());
-  const std::string backup = BackupFolder() + "/" + CacheName(image->Path);
+  const std::string backup = TaskImagePeer::BackupPath(*image);
+  EXPECT_EQ(backup.rfind(BackupFolder() + "/" + CacheName(image->Path) + ".", 0), 0u) << backup;
   EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
   EXPECT_EQ(Mode(image->Path), 0640u);
   EXPECT_EQ(ReadFile(backup), before);
@@ -135,7 +137,9 @@ TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
 
   ASSERT_TRUE(image->Compress().ok());
   EXPECT_EQ(ListFolder(images), "photo.png.webp");
-  EXPECT_NE(ToolLog().find("cwebp -o " + image->Path + ".webp -- " + image->Path), std::string::npos);
+  // The tool writes a scratch file beside the output, which takes the output's name only on success.
+  EXPECT_THAT(ToolLog(), testing::HasSubstr("cwebp -o " + images + "/.photo.png.webp.zorv-"));
+  EXPECT_THAT(ToolLog(), testing::HasSubstr(" -- " + image->Path));
   {
     EXPECT_EQ(ReadFile(image->OriginalImagePath()), before);
   }
@@ -314,7 +318,7 @@ TEST_F(TaskImageCompress, OpeningTheOriginalAsACommitLandsReadsTheUntouchedImage
     return ReadFile(path);
   });
   EXPECT_EQ(content, before);
-  EXPECT_EQ(opened, (std::vector<std::string>{image->Path, BackupFolder() + "/" + CacheName(image->Path)}));
+  EXPECT_EQ(opened, (std::vector<std::string>{image->Path, TaskImagePeer::BackupPath(*image)}));
 }
 
 }  // namespace

@@ -81,7 +81,10 @@ std::vector<std::string> Paths(const std::vector<ImagePtr>& images) {
 
 class TaskManagerTest : public TaskTest {
  protected:
-  TaskManagerTest() { manager.SetHooks(recorder.hooks()); }
+  TaskManagerTest() {
+    manager.SetHooks(recorder.hooks());
+    EXPECT_TRUE(manager.OpenHistory().ok());
+  }
   std::shared_ptr<const Option> InPlace() { return std::make_shared<const Option>(); }
   // Tools that wait until Release() before writing a small output.
   void InstallBlockingTools() {

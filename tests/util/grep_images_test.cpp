@@ -35,15 +35,14 @@ class GrepImagesTree : public ::testing::Test {
   TempDir tmp;
 };
 
-TEST_F(GrepImagesTree, RecordsImagesByLowerCasedExtensionWithoutFollowingLinks) {
-  const auto found = util::GrepImages({tmp.path()});
+// A link met in a walk is neither followed nor recorded: its file is one image under its own path, and
+// replacing it in place would replace the link.
+TEST_F(GrepImagesTree, RecordsRegularImagesByLowerCasedExtensionIgnoringLinks) {
+  const auto found = util::GrepImages({tmp.path(), tmp / "link.png"});
 
-  EXPECT_THAT(Keys(found), ElementsAreArray({tmp / "a.JPEG", tmp / "e.jpg", tmp / "link.png",
-                                             tmp / "photo.final.PNG", tmp / "photos.png/deeper/f.jpeg",
-                                             tmp / "photos.png/inside.gif", tmp / "sub/g.Gif"}));
-  const util::FileInfo& link = found.at(tmp / "link.png");
-  EXPECT_EQ(link.name, "link.png");
-  EXPECT_TRUE(S_ISLNK(link.mode));
+  EXPECT_THAT(Keys(found), ElementsAreArray({tmp / "a.JPEG", tmp / "e.jpg", tmp / "photo.final.PNG",
+                                             tmp / "photos.png/deeper/f.jpeg", tmp / "photos.png/inside.gif",
+                                             tmp / "sub/g.Gif"}));
   EXPECT_EQ(found.at(tmp / "e.jpg").size, 1);
   EXPECT_TRUE(S_ISREG(found.at(tmp / "e.jpg").mode));
 }
