@@ -1,8 +1,7 @@
-// libjpeg reports errors by calling back; the callback longjmps to the Run* function that set the jump,
-// whose frame and the frames it skips hold no object with a destructor.
+// libjpeg reports errors by calling back; the callback longjmps to RunGuarded, and no frame it skips holds
+// an object with a destructor.
 #include "cjpeg_mod/transcode.h"
 
-#include <csetjmp>
 #include <optional>
 #include <span>
 #include <thread>
@@ -90,21 +89,11 @@ void Feed(TranscodeSession& s) {
   jpeg_finish_decompress(&in);
 }
 
-bool RunStep(TranscodeSession& s, void (*step)(TranscodeSession&)) {
-  if (setjmp(s.reader.errors.jump)) {
-    return false;
-  }
-  step(s);
-  return true;
-}
+void FinishEncoder(JpegEncoder& encoder) { jpeg_finish_compress(&encoder.cinfo); }
 
 bool RunFinish(JpegEncoder& encoder, JpegErrors& errors) {
   encoder.cinfo.err = &errors.base;
-  if (setjmp(errors.jump)) {
-    return false;
-  }
-  jpeg_finish_compress(&encoder.cinfo);
-  return true;
+  return RunGuarded(errors, FinishEncoder, encoder);
 }
 
 // Writes the scans, the second encoder's on a thread of their own.
@@ -142,10 +131,10 @@ std::pair<std::string, util::Error> JoinOutputs(TranscodeSession& s) {
 
 std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings) {
   TranscodeSession session(jpeg, settings);
-  if (!RunStep(session, Prepare)) return {"", util::Error::New(session.reader.errors.message)};
+  if (!RunGuarded(session.reader.errors, Prepare, session)) return {"", util::Error::New(session.reader.errors.message)};
   const jpeg_compress_struct& whole = session.first.cinfo;
   session.split = SplitScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
-  if (!RunStep(session, Feed)) return {"", util::Error::New(session.reader.errors.message)};
+  if (!RunGuarded(session.reader.errors, Feed, session)) return {"", util::Error::New(session.reader.errors.message)};
   if (auto err = Finish(session)) return {"", err};
   return JoinOutputs(session);
 }

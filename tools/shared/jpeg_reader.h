@@ -43,4 +43,15 @@ class JpegReader {
   std::string_view bytes_;
 };
 
+// Runs step(state) with libjpeg's errors caught through `errors`: false, with errors.message set, when one
+// was raised. Neither step nor anything it calls may hold an object with a destructor across a libjpeg call.
+template <class State>
+bool RunGuarded(JpegErrors& errors, void (*step)(State&), State& state) {
+  if (setjmp(errors.jump)) {
+    return false;
+  }
+  step(state);
+  return true;
+}
+
 }  // namespace tools

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tools {
+
+// The orientation tag (0x0112) in the first directory of an EXIF block (the TIFF structure after
+// "Exif\0\0"): where its value sits and what it says, 1 to 8.
+struct ExifOrientation {
+  std::size_t offset = 0;  // of the 16-bit value within the block
+  bool bigEndian = false;
+  int value = 1;
+};
+
+// nullopt when the block has no such tag, or a damaged one, or a value outside 1 to 8.
+std::optional<ExifOrientation> FindExifOrientation(std::string_view exif);
+
+// Writes value over the tag's value in place; `where` comes from FindExifOrientation on this block.
+void SetExifOrientation(std::string& exif, const ExifOrientation& where, int value);
+
+}  // namespace tools

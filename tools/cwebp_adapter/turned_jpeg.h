@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string_view>
+
+#include "cwebp_adapter/exif_orientation.h"
+#include "cwebp_adapter/upright.h"
+#include "shared/jpeg_markers.h"
+#include "shared/jpeg_reader.h"
+#include "util/error.h"
+#include "util/fs.h"
+
+namespace tools {
+
+// A JPEG that may be stored turned or mirrored, as its EXIF orientation says, made into an upright PNG for
+// cwebp, which leaves the orientation to the viewer (and browsers ignore it in WebP). Used by one thread.
+class TurnedJpeg {
+ public:
+  // The bytes must outlive the object.
+  explicit TurnedJpeg(std::string_view jpeg) : reader_(jpeg) {}
+
+  // Reads the header and the metadata.
+  [[nodiscard]] util::Error ReadHeader();
+  // True when the pixels must be turned: an EXIF orientation other than 1, on pixels cwebp can read (not
+  // CMYK).
+  bool NeedsTurning() const;
+  // Decodes the pixels and writes them upright into `png`, with the ICC profile, the XMP and the EXIF,
+  // whose orientation now says 1.
+  [[nodiscard]] util::Error WriteUprightPng(util::fs::File& png);
+
+ private:
+  static void ReadHeaderStep(TurnedJpeg& self);
+  static void StartStep(TurnedJpeg& self);
+  static void DecodeStep(TurnedJpeg& self);
+  util::Error LibjpegError() const;
+
+  JpegReader reader_;
+  JpegMetadata metadata_;
+  std::optional<ExifOrientation> orientation_;
+  Pixels pixels_;
+};
+
+}  // namespace tools

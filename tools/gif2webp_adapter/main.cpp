@@ -1,0 +1,16 @@
+// gif2webp, as zorv's tool folder has it: Debian's gif2webp with the GIF's ICC profile kept besides its
+// XMP (-metadata all; it keeps only XMP by default). Takes gif2webp's own arguments; its output, messages
+// and exit status are the program's own.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shared/exec.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args = {"-metadata", "all"};
+  args.insert(args.end(), argv + 1, argv + argc);
+  const util::Error err = tools::ReplaceProcess("/usr/bin/gif2webp", args);
+  std::fprintf(stderr, "gif2webp: %s\n", err.message().c_str());
+  return 1;
+}
