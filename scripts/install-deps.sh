@@ -9,7 +9,7 @@ packages=(
   libboost1.81-dev libboost-json1.81-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libssl-dev zlib1g-dev
   # tests
-  libgtest-dev libgmock-dev python3 python3-websockets imagemagick
+  libgtest-dev libgmock-dev python3 python3-websockets imagemagick libwebp-dev
   clang libclang-rt-14-dev
   # browser tests: Debian's Chromium, driven from Node.js
   chromium nodejs
@@ -19,6 +19,8 @@ packages=(
 
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev wrk hyperfine nginx-light libvips-tools time golang-go)
+  # real photos for bench/cjpeg_mod.sh
+  packages+=(lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers)
 fi
 
 missing=()
