@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "task/task_fixture.h"
+#include "task/task_manager.h"
 
 namespace web {
 namespace {
@@ -41,6 +42,21 @@ TEST_F(ImageListingTest, ReencodesWhatChangedAndReadsAsAFreshEncoding) {
   EXPECT_EQ(*listing.Body(fewer), FullListing(fewer));
   const auto none = std::make_shared<const std::vector<task::ImagePtr>>();
   EXPECT_EQ(*listing.Body(none), "{\"files\":[]}");
+}
+
+// The registry's listing is what the body is kept for: a removal must show in the next body, also when
+// nothing else held the listing in between.
+TEST_F(ImageListingTest, ARemovedImageLeavesTheNextBody) {
+  MakeImage("a.png", "png");
+  MakeImage("b.png", "png");
+  task::TaskManager manager(1);
+  manager.Include({images});
+  ImageListing listing;
+  EXPECT_NE(listing.Body(manager.Images())->find("a.png"), std::string::npos);
+  manager.Remove({images + "/a.png"});
+  const auto body = listing.Body(manager.Images());
+  EXPECT_EQ(body->find("a.png"), std::string::npos);
+  EXPECT_NE(body->find("b.png"), std::string::npos);
 }
 
 }  // namespace
