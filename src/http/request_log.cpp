@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "util/duration.h"
+#include "log/escape.h"
 #include "util/console.h"
+#include "util/duration.h"
 #include "util/format.h"
 
 namespace http {
@@ -64,7 +65,7 @@ void AppendRightAligned(std::string& out, std::string_view text, std::size_t wid
 }  // namespace
 
 // The line of " %v |%s %3d %s| %13v | %15s |%s  %s %-7s %s\n%s" behind the tag, built by appending: it
-// is written for every request.
+// is written for every request. The client, method, path and errors come from outside and are escaped.
 std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
   std::string line;
   line.reserve(112 + e.client.size() + e.path.size());
@@ -79,17 +80,19 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
   line += "| ";
   AppendRightAligned(line, util::FormatDuration(e.latency), 13);
   line += " | ";
-  AppendRightAligned(line, e.client, 15);
+  AppendRightAligned(line, logging::Escaped(e.client), 15);
   line += " |";
   if (colours) line += MethodColour(e.method);
   line += "  ";
-  line += e.method;
+  logging::AppendEscaped(line, e.method);
   line += ' ';
   line += kReset;
   line += "    ";  // the reset code left-aligned in seven characters
-  line += e.path;
+  logging::AppendEscaped(line, e.path);
   line += '\n';
-  for (std::size_t i = 0; i < e.errors.size(); ++i) line += util::Format("Error #%02d: %s\n", i + 1, e.errors[i]);
+  for (std::size_t i = 0; i < e.errors.size(); ++i) {
+    line += util::Format("Error #%02d: %s\n", i + 1, logging::Escaped(e.errors[i]));
+  }
   return line;
 }
 

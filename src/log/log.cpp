@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "log/escape.h"
 #include "util/console.h"
 
 namespace logging {
@@ -42,6 +43,12 @@ Handler& handler() {
   return h;
 }
 
+// The whole line in one write under the lock: lines never interleave, and none is held back in a buffer.
+void WriteLine(std::string_view line) {
+  std::scoped_lock lock(handler().output);
+  util::WriteStdout(line);
+}
+
 long long SecondsSinceStart() {
   auto start = Clock::time_point(Clock::duration(handler().start.load(std::memory_order_relaxed)));
   return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
@@ -67,15 +74,15 @@ std::string FormatLine(Level level, long long seconds, std::string_view message,
   line += util::Format("%6s", style.name);
   line += "\x1b[0m";
   line += util::Format("[%04d] ", seconds);
-  line += util::Format("%-25s", message);
+  line += util::Format("%-25s", Escaped(message));
   std::stable_sort(fields.begin(), fields.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, value] : fields) {
     line += ' ';
     line += colour;
-    line += name;
+    AppendEscaped(line, name);
     line += "\x1b[0m=";
-    line += value;
+    AppendEscaped(line, value);
   }
   line += '\n';
   return line;
@@ -83,12 +90,7 @@ std::string FormatLine(Level level, long long seconds, std::string_view message,
 
 void Write(Level level, std::string_view message, Fields fields) {
   if (!Enabled(level)) return;
-  WriteRaw(FormatLine(level, SecondsSinceStart(), message, std::move(fields)));
-}
-
-void WriteRaw(std::string_view text) {
-  std::scoped_lock lock(handler().output);
-  util::WriteStdout(text);
+  WriteLine(FormatLine(level, SecondsSinceStart(), message, std::move(fields)));
 }
 
 }  // namespace logging

@@ -23,11 +23,8 @@ bool Enabled(Level level);
 // Writes one entry: the message with its named fields.
 void Write(Level level, std::string_view message, Fields fields = {});
 
-// Writes text (one or more whole lines) to standard output under the log's lock, for other logs that
-// share the stream.
-void WriteRaw(std::string_view text);
-
-// The line of one entry, exactly as written: colour, level, seconds counter, padded message, fields.
+// The line of one entry, exactly as written: colour, level, seconds counter, padded message, fields. The
+// message and the fields are escaped as log/escape.h says, since they carry text from outside.
 std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields);
 
 template <class... Args>

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stop_token>
 #include <thread>
@@ -21,18 +22,21 @@ struct RunCase {
   std::string name;
   std::string body;
   std::string output;
-  std::string error;  // empty: success
+  std::string error;        // empty: success
+  std::string logged = "";  // how the log shows the error, when it is escaped there
 };
 
 TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
   const RunCase cases[] = {
       {"silent success", "printf 'out\\n'", "out\n", ""},
-      {"warning on a clean exit", "printf out; printf 'warning\\n' >&2", "warning\n", "warning\n"},
+      {"warning on a clean exit", "printf out; printf 'warning\\n' >&2", "warning\n", "warning\n", "warning\\n"},
       {"exit 99", "exit 99", "", "exit status 99"},
       {"exit 99 with text", "printf 'bad file' >&2; exit 99", "", "exit status 99|bad file"},
       {"both streams and a failure", "printf o; printf e >&2; exit 3", "", "exit status 3|e"},
       {"percent signs and line breaks", "printf '100%% %%s %%d\\nnext\\n' >&2; exit 1", "",
-       "exit status 1|100% %s %d\nnext\n"},
+       "exit status 1|100% %s %d\nnext\n", "exit status 1|100% %s %d\\nnext\\n"},
+      {"terminal commands", "printf '\\033]52;c;Zm9v\\007' >&2; exit 1", "", "exit status 1|\x1b]52;c;Zm9v\x07",
+       "exit status 1|\\x1b]52;c;Zm9v\\x07"},
       {"killed", "kill -KILL $$", "", "signal: Killed"},
       {"stdin is empty", "if read line; then echo got; else echo eof; fi", "eof\n", ""},
   };
@@ -47,7 +51,10 @@ TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
     if (c.error.empty()) {
       EXPECT_EQ(log, "") << c.name;
     } else {
-      EXPECT_THAT(log, HasSubstr("[cmd] " + tools.dir() + "/tool: " + c.error)) << c.name;
+      const std::string logged = c.logged.empty() ? c.error : c.logged;
+      EXPECT_THAT(log, HasSubstr("[cmd] " + tools.dir() + "/tool: " + logged)) << c.name;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name;
+      EXPECT_EQ(log.find("\x1b]"), std::string::npos) << c.name;
     }
   }
 }

@@ -22,6 +22,9 @@ TEST(LogLine, FormatsLevelCounterMessageAndFields) {
       {Level::Error, 3, "[cmd] failed", {{"std", "out"}, {"err", "exit status 1"}},
        "\x1b[31m ERROR\x1b[0m[0003] [cmd] failed              \x1b[31merr\x1b[0m=exit status 1 \x1b[31mstd\x1b[0m=out\n"},
       {Level::Info, 0, "\xC3\xA9t\xC3\xA9", {}, "\x1b[34m  INFO\x1b[0m[0000] \xC3\xA9t\xC3\xA9                      \n"},
+      // Text from outside cannot end the line, start another or send the terminal a command.
+      {Level::Warn, 1, "/p/\x1b[2Ja\nb", {{"std", "x\r\n\x1b]52;c;Zm9v\x07"}},
+       "\x1b[33m  WARN\x1b[0m[0001] /p/\\x1b[2Ja\\nb            \x1b[33mstd\x1b[0m=x\\r\\n\\x1b]52;c;Zm9v\\x07\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(logging::FormatLine(c.level, c.seconds, c.message, c.fields), c.line);
 }
