@@ -20,11 +20,14 @@ struct RunLimits {
 
 // How a child is started and how long it may run.
 struct ChildOptions {
-  std::string workDir;         // its working folder; the caller's own when empty
-  bool searchPath = false;     // a bare program name is looked up in PATH
-  bool idlePriority = false;   // runs in the idle scheduling class: only on processor time nothing else wants
-  bool discardOutput = false;  // both output streams go to /dev/null, for a child whose own children
-                               // (a browser) would hold captured streams open long after it ended
+  std::string workDir;          // its working folder; the caller's own when empty
+  bool searchPath = false;      // a bare program name is looked up in PATH
+  bool idlePriority = false;    // runs in the idle scheduling class: only on processor time nothing else wants
+  bool discardOutput = false;   // both output streams go to /dev/null, for a child whose own children
+                                // (a browser) would hold captured streams open long after it ended
+  bool endsWithCaller = false;  // nothing of the child outlives the caller: when the calling process dies,
+                                // even killed outright, the child is ended with everything it started, and
+                                // what it started is ended when it ends (not for a browser, which stays)
   RunLimits limits;
 };
 
@@ -41,8 +44,8 @@ struct ProcessRun {
 
 // Runs `program` (a relative name is taken from the caller's working folder, unless searchPath) with
 // `args` after the program name, no shell in between, with every signal at its default, empty standard
-// input and both output streams captured whole (unless discarded). The child leads a process group of
-// its own; within the limits it is ended with everything it started.
+// input, no other descriptor of the caller's, and both output streams captured whole (unless discarded).
+// The child runs in a process group of its own; within the limits it is ended with everything it started.
 ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                       const ChildOptions& options = {});
 

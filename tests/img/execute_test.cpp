@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -153,9 +155,11 @@ bool EventuallyGone(pid_t pid) {
 class EndedTool : public testing::Test {
  protected:
   EndedTool() : started(tools.dir() + "/started"), savedTimeout(cfg::CFG.ToolTimeout) {
-    tools.Add("hang", "sleep 600 & echo $! > '" + tools.dir() + "/child'; echo > '" + tools.dir() + "/started'; wait");
+    tools.Add("hang", "echo $$ > '" + tools.dir() + "/tool'; sleep 600 & echo $! > '" + tools.dir() +
+                          "/child'; echo > '" + tools.dir() + "/started'; wait");
   }
   ~EndedTool() override { cfg::CFG.ToolTimeout = savedTimeout; }
+  pid_t Tool() { return std::stoi(testing_support::ReadFile(tools.dir() + "/tool")); }
   pid_t Child() { return std::stoi(testing_support::ReadFile(tools.dir() + "/child")); }
 
   FakeTools tools;
@@ -192,6 +196,25 @@ TEST_F(EndedTool, WhenAStopIsRequested) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(refused.message(), "stopped");
   EXPECT_TRUE(tools.Calls().empty());
+}
+
+// A server killed outright takes its tools with it: none goes on writing into the user's folder. A forked
+// copy of this test plays the server; only the forking thread lives on in it, and it ends without
+// returning to the test framework.
+TEST_F(EndedTool, WhenTheServerIsKilled) {
+  cfg::CFG.ToolTimeout = std::chrono::nanoseconds(0);
+  const pid_t server = ::fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    [[maybe_unused]] const img::ToolResult result = img::Execute("hang", {});
+    ::_exit(0);
+  }
+  const bool toolStarted = started.Wait();
+  ::kill(server, SIGKILL);
+  ::waitpid(server, nullptr, 0);
+  ASSERT_TRUE(toolStarted);
+  EXPECT_TRUE(EventuallyGone(Tool()));
+  EXPECT_TRUE(EventuallyGone(Child()));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/child_process.h"
+#include "util/error.h"
+
+// The POSIX half of child processes, shared by its two files: child_process_start_posix.cpp starts a
+// child, child_process_posix.cpp collects its output and its end.
+namespace util::child_process {
+
+// A file descriptor closed when the object goes.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { Reset(); }
+  int get() const { return fd_; }
+  void Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// A started child: its supervisor, which waits for the program and ends as it ended (exit status or
+// signal), and the read ends of the program's two output streams (not open when discarded).
+struct Started {
+  pid_t pid = 0;
+  Fd out;
+  Fd err;
+};
+
+// Starts program as RunProcess says and returns once it runs, or why it could not be started.
+std::pair<Started, Error> Start(const std::string& program, const std::vector<std::string>& args,
+                                const ChildOptions& options);
+
+// Has the supervisor end the program's whole process group at once. Only while the supervisor is not yet
+// reaped, so its identifier cannot have been handed to another process.
+void End(pid_t supervisor);
+
+}  // namespace util::child_process
