@@ -321,5 +321,42 @@ TEST_F(TaskImageCompress, OpeningTheOriginalAsACommitLandsReadsTheUntouchedImage
   EXPECT_EQ(opened, (std::vector<std::string>{image->Path, TaskImagePeer::BackupPath(*image)}));
 }
 
+// An output in place is read by the same people as the image was, and KeepDates leaves folders sorted by
+// date as they were.
+TEST_F(TaskImageCompress, OutputsInPlaceKeepTheImagesModeOwnerAndOnRequestItsDate) {
+  InstallToolsWriting(100);
+  struct Case {
+    std::string format;
+    std::string optionFormat;
+    mode_t mode;
+    bool keepDates;
+  };
+  const Case cases[] = {{"png", "", 0640, false}, {"jpg", "", 0604, true},      {"gif", "", 0640, true},
+                        {"png", "webp_lossy", 0604, false}, {"jpg", "webp_lossless", 0640, true}};
+  const bool root = ::geteuid() == 0;
+  int n = 0;
+  for (const Case& c : cases) {
+    Option option{"", c.optionFormat, c.keepDates};
+    auto image = Image("i" + std::to_string(n++) + "." + c.format, c.format, option);
+    ::chmod(image->Path.c_str(), c.mode);
+    if (root) {
+      ASSERT_EQ(::chown(image->Path.c_str(), 1234, 5678), 0);
+    }
+    const auto taken = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    std::filesystem::last_write_time(image->Path, taken);
+
+    ASSERT_TRUE(image->Compress().ok()) << c.format << " " << c.optionFormat;
+    const std::string output = image->CompressedImagePath();
+    EXPECT_EQ(Mode(output) & 07777, c.mode) << output;
+    EXPECT_EQ(std::filesystem::last_write_time(output) == taken, c.keepDates) << output;
+    struct stat st {};
+    ::stat(output.c_str(), &st);
+    // Owner and group can only be given where the process may (as root); elsewhere they are its own anyway.
+    if (root) {
+      EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(1234u, 5678u)) << output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace task
