@@ -1,0 +1,75 @@
+// The tool folder's cwebp and gif2webp on what is not a turned JPEG: metadata kept, and Debian's program
+// answering for itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "tools/tool_fixtures.h"
+#include "util/fs.h"
+
+namespace tools_test {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+TEST(CwebpAdapter, KeepsTheIccProfileOfPngAndGifInputs) {
+  struct Case {
+    std::string tool;
+    std::string input;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {ZORV_CWEBP_ADAPTER, "in.png", {}},
+      {ZORV_CWEBP_ADAPTER, "in.png", {"-lossless"}},
+      {ZORV_GIF2WEBP_ADAPTER, "in.gif", {}},
+      {ZORV_GIF2WEBP_ADAPTER, "in.gif", {"-lossy"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + (c.options.empty() ? "" : " " + c.options[0]));
+    TempDir tmp;
+    const std::string icc = MakeIccProfile(4000);
+    WriteFile(tmp / "profile.icc", icc);
+    const auto make = RunTool("/usr/bin/convert", {"-seed", "7", "-size", "64x48", "plasma:fractal", "-profile",
+                                                   tmp / "profile.icc", tmp / c.input});
+    ASSERT_EQ(make.exitCode, 0) << make.err;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", tmp / "out.webp", "--", tmp / c.input});
+
+    const auto run = RunTool(c.tool, args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto chunks = RiffChunks(ReadFile(tmp / "out.webp"));
+    EXPECT_EQ(chunks.contains("ICCP") ? chunks.at("ICCP") : "", icc);
+  }
+}
+
+TEST(CwebpAdapter, PassesOnWhatDebiansCwebpSaysAndExitsWith) {
+  TempDir tmp;
+  WriteFile(tmp / "not-an-image.png", "plain text");
+  const std::vector<std::string> args = {"-o", tmp / "out.webp", "--", tmp / "not-an-image.png"};
+  std::vector<std::string> debianArgs = {"-metadata", "all"};
+  debianArgs.insert(debianArgs.end(), args.begin(), args.end());
+  const auto debian = RunTool("/usr/bin/cwebp", debianArgs);
+  ASSERT_NE(debian.exitCode, 0);
+
+  const auto run = RunTool(ZORV_CWEBP_ADAPTER, args);
+  EXPECT_EQ(run.exitCode, debian.exitCode);
+  EXPECT_EQ(run.err, debian.err);
+  EXPECT_EQ(run.out, debian.out);
+}
+
+TEST(CwebpAdapter, RefusesATurnedJpegItCannotDecode) {
+  TempDir tmp;
+  const std::string photo = MakeQuadrantJpeg(MakePhotoMetadata(6).markers);
+  WriteFile(tmp / "turned.jpg", photo.substr(0, photo.size() - 200));
+  const auto run = RunTool(ZORV_CWEBP_ADAPTER, {"-o", tmp / "out.webp", "--", tmp / "turned.jpg"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(tmp / "turned.jpg"), std::string::npos) << run.err;
+  EXPECT_TRUE(util::fs::NotExist(tmp / "out.webp"));
+}
+
+}  // namespace
+}  // namespace tools_test

@@ -1,0 +1,85 @@
+// A phone photo through the tool folder's JPEG and WebP encoders: every piece of metadata is kept, and the
+// WebP comes out upright, since browsers ignore the EXIF orientation in a WebP.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "tools/tool_fixtures.h"
+
+namespace tools_test {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+struct Turn {
+  int orientation;
+  int width, height;  // upright
+  Quadrants upright;  // kStoredQuadrants as they show
+};
+
+const Turn kTurns[] = {
+    {1, 64, 48, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}}},
+    {3, 64, 48, {{255, 255, 0}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}}},
+    {6, 48, 64, {{0, 0, 255}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0}}},
+    {8, 48, 64, {{0, 255, 0}, {255, 255, 0}, {255, 0, 0}, {0, 0, 255}}},
+};
+
+TEST(MetadataKept, CjpegModCopiesEveryMarkerInOrderWithOneJfifHeader) {
+  for (const Turn& turn : kTurns) {
+    SCOPED_TRACE("orientation " + std::to_string(turn.orientation));
+    TempDir tmp;
+    const PhotoMetadata photo = MakePhotoMetadata(turn.orientation);
+    const std::string input = MakeQuadrantJpeg(photo.markers);
+    WriteFile(tmp / "photo.jpg", input);
+
+    const auto run = RunTool(ZORV_CJPEG_MOD, {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3",
+                                          tmp / "photo.jpg"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<Marker> markers = MetadataMarkers(run.out);
+    ASSERT_FALSE(markers.empty());
+    EXPECT_EQ(markers[0].code, 0xE0);
+    EXPECT_EQ(markers[0].data.substr(0, 5), std::string("JFIF\0", 5));
+    EXPECT_EQ(std::vector<Marker>(markers.begin() + 1, markers.end()), photo.markers);
+    // The pixels stay as stored; a JPEG viewer turns them.
+    const Decoded image = DecodeJpeg(run.out);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+  }
+}
+
+TEST(MetadataKept, CwebpKeepsExifIccXmpAndTurnsThePixelsUpright) {
+  for (const Turn& turn : kTurns) {
+    for (const bool lossless : {false, true}) {
+      SCOPED_TRACE("orientation " + std::to_string(turn.orientation) + (lossless ? ", lossless" : ", lossy"));
+      TempDir tmp;
+      const PhotoMetadata photo = MakePhotoMetadata(turn.orientation);
+      WriteFile(tmp / "photo.jpg", MakeQuadrantJpeg(photo.markers));
+      std::vector<std::string> args = {"-o", tmp / "photo.webp", "--", tmp / "photo.jpg"};
+      if (lossless) args.insert(args.begin(), "-lossless");
+
+      const auto run = RunTool(ZORV_CWEBP_ADAPTER, args);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_NE(run.err.find("bytes"), std::string::npos) << run.err;
+      const std::string webp = ReadFile(tmp / "photo.webp");
+      const auto chunks = RiffChunks(webp);
+      std::string uprightExif = photo.exif;
+      uprightExif[kExifOrientationOffset] = 1;
+      EXPECT_TRUE(chunks.contains("VP8X"));
+      EXPECT_EQ(chunks.contains("ICCP") ? chunks.at("ICCP") : "", photo.icc);
+      EXPECT_EQ(chunks.contains("EXIF") ? chunks.at("EXIF") : "", uprightExif);
+      EXPECT_EQ(chunks.contains("XMP ") ? chunks.at("XMP ") : "", photo.xmp);
+      const Decoded image = DecodeWebp(webp);
+      EXPECT_EQ(image.width, turn.width);
+      EXPECT_EQ(image.height, turn.height);
+      EXPECT_TRUE(Near(QuadrantsOf(image), turn.upright, 40)) << ToText(QuadrantsOf(image));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tools_test
