@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF >/dev/null
-cmake --build build/run --target zorv
-tools/build-toolfolder.sh build/tools
+cmake --build build/run --target zorv cjpeg-mod cwebp-adapter gif2webp-adapter
+tools/build-toolfolder.sh build/tools build/run
 exec build/run/src/zorv -binDir "$PWD/build/tools" "$@"

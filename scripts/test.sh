@@ -15,7 +15,7 @@ cmake --build build/release -j "$jobs"
 # The front end in headless Chromium against the built binary: fake compressors, then one session with
 # the real ones. A failing test leaves a screenshot in build/ui-artifacts/.
 (cd tests/ui && npm ci --no-audit --no-fund --loglevel=error)
-tools/build-toolfolder.sh build/tools >/dev/null
+tools/build-toolfolder.sh build/tools build/release >/dev/null
 (cd tests/ui && ZORV_BINARY="$PWD/../../build/release/src/zorv" ZORV_TOOLS="$PWD/../../build/tools" npm test --silent)
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_WERROR=ON -DZORV_SANITIZE=ON >/dev/null

@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# cjpeg-mod: zorv's JPEG encoder, on top of libjpeg-turbo's djpeg and cjpeg.
-#   cjpeg-mod [-optimize] [-quality Q] [-sample HxV] [-quant-table N] FILE
+# The tool folder's cjpeg-mod as it was, a pipeline of libjpeg-turbo's djpeg and cjpeg, kept as the
+# reference that bench/cjpeg_mod.sh measures the program against.
+#   cjpeg_mod_pipeline.sh [-optimize] [-quality Q] [-sample HxV] [-quant-table N] FILE
 # Decodes FILE (a JPEG through djpeg; GIF, BMP, PPM and Targa are read by cjpeg itself), encodes it
-# again as a progressive JPEG with quantization table N (a file cjpeg-quant-table-N.txt beside this
-# script) scaled by Q, keeps an embedded ICC profile, and writes the JPEG to standard output. Other
-# metadata (EXIF, comments) is not carried over. Standard error stays empty unless something fails.
+# again as a progressive JPEG with quantization table N (tools/cjpeg-quant-table-N.txt) scaled by Q,
+# keeps an embedded ICC profile, and writes the JPEG to standard output. Other metadata (EXIF,
+# comments) is not carried over. Standard error stays empty unless something fails.
 set -euo pipefail
 
 usage="usage: cjpeg-mod [-optimize] [-quality Q] [-sample HxV] [-quant-table N] FILE"
-here=$(dirname "$(readlink -f "$0")")
+tables=$(dirname "$(readlink -f "$0")")/../tools
 options=(-progressive)
 while (($# > 1)); do
   case $1 in
     -optimize) options+=(-optimize) ;;
     -quality | -sample) options+=("$1" "$2"); shift ;;
     -quant-table)
-      table="$here/cjpeg-quant-table-$2.txt"
+      table="$tables/cjpeg-quant-table-$2.txt"
       [[ -f $table ]] || { echo "cjpeg-mod: no quantization table $2" >&2; exit 2; }
       options+=(-qtables "$table")
       shift
