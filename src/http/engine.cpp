@@ -105,7 +105,7 @@ void Engine::Log(const Context& ctx) const {
   entry.method = ctx.Method();
   entry.path = ctx.Path();
   entry.errors = ctx.errors();
-  // One write of the whole text, without the application log's lock.
+  // One whole text: the stream keeps it from interleaving with the application log's lines.
   util::WriteStdout(FormatRequestLog(entry, RequestLogColours()));
 }
 

@@ -5,7 +5,8 @@
 namespace util {
 
 // Writes all of text to standard output or standard error with as few system calls as the stream
-// allows (one for any line of ordinary size), unbuffered, so a line is seen whole the moment it is written.
+// allows (one for any line of ordinary size), unbuffered, so a line is seen whole the moment it is written;
+// texts written from several threads never interleave, on a pipe neither. Any thread.
 void WriteStdout(std::string_view text);
 void WriteStderr(std::string_view text);
 

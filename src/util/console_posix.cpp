@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "util/console.h"
 
@@ -19,10 +20,21 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+// A pipe takes only up to PIPE_BUF bytes in one piece: a longer text written by two threads at once could
+// interleave, so each stream is written by one thread at a time.
+std::mutex stdoutMu;
+std::mutex stderrMu;
+
 }  // namespace
 
-void WriteStdout(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
-void WriteStderr(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+void WriteStdout(std::string_view text) {
+  std::scoped_lock lock(stdoutMu);
+  WriteAll(STDOUT_FILENO, text);
+}
+void WriteStderr(std::string_view text) {
+  std::scoped_lock lock(stderrMu);
+  WriteAll(STDERR_FILENO, text);
+}
 bool StdoutIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace util
