@@ -17,7 +17,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mapfile -t photos < <(find /usr/share/backgrounds -maxdepth 1 -name '*.jpg' | sort | head -20)
-((${#photos[@]} == 20)) || { echo "$0: 20 photos wanted in /usr/share/backgrounds; run scripts/install-deps.sh --bench" >&2; exit 1; }
+if ((${#photos[@]} != 20)); then
+  echo "$0: 20 photos wanted in /usr/share/backgrounds; run scripts/install-deps.sh --bench" >&2
+  exit 1
+fi
 
 for i in "${!photos[@]}"; do
   photo=${photos[$i]}

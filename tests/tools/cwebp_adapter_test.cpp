@@ -63,8 +63,10 @@ TEST(CwebpAdapter, PassesOnWhatDebiansCwebpSaysAndExitsWith) {
 
 TEST(CwebpAdapter, RefusesATurnedJpegItCannotDecode) {
   TempDir tmp;
-  const std::string photo = MakeQuadrantJpeg(MakePhotoMetadata(6).markers);
-  WriteFile(tmp / "turned.jpg", photo.substr(0, photo.size() - 200));
+  std::string photo = MakeQuadrantJpeg(MakePhotoMetadata(6).markers);
+  const std::size_t scan = photo.find("\xFF\xDA");
+  photo.insert(scan + (photo.size() - scan) / 2, "\xFF\xD3");  // a stray marker in the image data
+  WriteFile(tmp / "turned.jpg", photo);
   const auto run = RunTool(ZORV_CWEBP_ADAPTER, {"-o", tmp / "out.webp", "--", tmp / "turned.jpg"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(tmp / "turned.jpg"), std::string::npos) << run.err;

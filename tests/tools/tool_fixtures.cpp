@@ -144,13 +144,17 @@ std::string MakeIccProfile(std::size_t size, const char* colorSpace) {
 PhotoMetadata MakePhotoMetadata(int orientation) {
   PhotoMetadata photo;
   photo.exif = MakeExif(orientation);
-  photo.xmp = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
-              R"(<rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/" dc:creator="Zorv"/></rdf:RDF></x:xmpmeta>)";
+  photo.xmp = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)"
+              R"(<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+              R"(<rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/" dc:creator="Zorv"/>)"
+              R"(</rdf:RDF></x:xmpmeta>)";
   // Larger than one APP2 marker holds.
   photo.icc = MakeIccProfile(70000);
   photo.markers.push_back({JPEG_APP0 + 1, std::string("Exif\0\0", 6) + photo.exif});
   photo.markers.push_back({JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + photo.xmp});
-  photo.markers.push_back({JPEG_APP0 + 13, std::string("Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x0B\x1C\x02\x78\0\x06Harbor\0", 38)});
+  // A Photoshop resource block with one IPTC record, the object name "Harbor".
+  const std::string iptc("Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x0B\x1C\x02\x05\0\x06Harbor\0", 38);
+  photo.markers.push_back({JPEG_APP0 + 13, iptc});
   const std::size_t chunk = 65519;
   for (std::size_t at = 0, n = 1; at < photo.icc.size(); at += chunk, ++n) {
     std::string data("ICC_PROFILE\0", 12);

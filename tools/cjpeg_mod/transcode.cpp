@@ -27,9 +27,9 @@ struct TranscodeSession {
 
   JpegReader reader;
   const EncodeSettings& settings;
+  JpegErrors workerErrors;
   JpegEncoder first{reader.errors};
   JpegEncoder second{reader.errors};
-  JpegErrors workerErrors;
   std::optional<ScanSplit> split;  // nullopt: the first encoder writes every scan
 };
 
@@ -131,10 +131,11 @@ std::pair<std::string, util::Error> JoinOutputs(TranscodeSession& s) {
 
 std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings) {
   TranscodeSession session(jpeg, settings);
-  if (!RunGuarded(session.reader.errors, Prepare, session)) return {"", util::Error::New(session.reader.errors.message)};
+  JpegErrors& errors = session.reader.errors;
+  if (!RunGuarded(errors, Prepare, session)) return {"", util::Error::New(errors.message)};
   const jpeg_compress_struct& whole = session.first.cinfo;
   session.split = SplitScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
-  if (!RunGuarded(session.reader.errors, Feed, session)) return {"", util::Error::New(session.reader.errors.message)};
+  if (!RunGuarded(errors, Feed, session)) return {"", util::Error::New(errors.message)};
   if (auto err = Finish(session)) return {"", err};
   return JoinOutputs(session);
 }

@@ -30,15 +30,15 @@ int Fail(const std::string& message) {
   return {count == 2 && magic[0] == '\xFF' && magic[1] == '\xD8', readErr};
 }
 
-// Makes `input` name an upright PNG in `upright` when it is a JPEG that needs turning.
+// Makes `input` name an upright PNG in `upright` when it is a JPEG that needs turning. An input that cannot
+// be read, or whose header is damaged, is left to cwebp, which says so in its own words.
 [[nodiscard]] util::Error TurnUpright(std::string& input, std::optional<tools::MemoryFile>& upright) {
   auto [jpegInput, probeErr] = StartsAsJpeg(input);
-  if (probeErr || !jpegInput) return probeErr;
+  if (probeErr || !jpegInput) return util::Error();
   auto [bytes, readErr] = util::fs::ReadFile(input);
-  if (readErr) return readErr;
+  if (readErr) return util::Error();
   tools::TurnedJpeg jpeg(bytes);
-  if (auto err = jpeg.ReadHeader()) return util::Error::New(input + ": " + err.message());
-  if (!jpeg.NeedsTurning()) return util::Error();
+  if (jpeg.ReadHeader() || !jpeg.NeedsTurning()) return util::Error();
   auto [memory, memoryErr] = tools::MemoryFile::Create("upright.png");
   if (memoryErr) return memoryErr;
   auto [png, openErr] = util::fs::File::Create(memory.Path(), 0600);
