@@ -1,8 +1,9 @@
 // One person's session with fake compressors: add folders by path and by the folder browser, compress
-// everything while watching states, progress and totals, compare, restore and remove.
+// everything (keeping the files' dates) while watching states, progress and totals, compare, restore and
+// remove.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -73,10 +74,15 @@ describe('a session with fake compressors', () => {
       assert.ok(!(await dialog.isVisible()));
     }));
 
-  test('compresses everything with live states, progress and totals', (t) =>
+  test('compresses everything with live states, progress and totals, keeping the dates as asked', (t) =>
     withPage(t, browser, async (page) => {
       await page.goto(zorv.url);
       await until(async () => (await rowNames(page)).length === 5, 'five rows');
+      const keepDates = page.getByLabel('Keep file dates');
+      assert.equal(await keepDates.isChecked(), false);
+      await keepDates.check();
+      const longAgo = new Date('2001-02-03T04:05:06Z');
+      utimesSync(file('holiday/beach.png'), longAgo, longAgo);
       zorv.hold(true);
       await page.getByRole('button', { name: 'Compress all' }).click();
       await until(async () => (await page.locator('.row[data-state="running"]').count()) > 0, 'a compressing row');
@@ -97,6 +103,10 @@ describe('a session with fake compressors', () => {
       const sums = await totals(page);
       assert.notEqual(sums.original, sums.current);
       assert.match(sums.saved, /^[\d.]+ KB \(\d+(\.\d)?%\)$/);
+
+      assert.equal(statSync(file('holiday/beach.png')).mtimeMs, longAgo.getTime());
+      await page.reload();
+      assert.equal(await keepDates.isChecked(), true, 'the choice is remembered');
     }));
 
   test('compares the original with the compressed image', (t) =>

@@ -6,8 +6,9 @@ export class CompressSettings {
   constructor() {
     this.format = $('#format-select');
     this.folder = $('#output-folder');
-    for (const control of document.querySelectorAll('#format-select, input[name="output"], #output-folder'))
-      control.addEventListener('change', () => this.save());
+    this.keepDates = $('#keep-dates');
+    const controls = '#format-select, input[name="output"], #output-folder, #keep-dates';
+    for (const control of document.querySelectorAll(controls)) control.addEventListener('change', () => this.save());
     this.load();
     this.save();
   }
@@ -18,7 +19,11 @@ export class CompressSettings {
 
   // The option of a compression request.
   option() {
-    return { format: this.format.value, outputDir: this.toFolder ? this.folder.value.trim() : '' };
+    return {
+      format: this.format.value,
+      outputDir: this.toFolder ? this.folder.value.trim() : '',
+      keepDates: this.keepDates.checked,
+    };
   }
 
   useFolder(path) {
@@ -32,6 +37,7 @@ export class CompressSettings {
       format: this.format.value,
       output: this.toFolder ? 'folder' : 'replace',
       folder: this.folder.value,
+      keepDates: this.keepDates.checked,
     }));
     $('#folder-choice').classList.toggle('dimmed', !this.toFolder);
   }
@@ -42,6 +48,7 @@ export class CompressSettings {
     if (options.output === 'folder' || options.output === 'replace')
       document.querySelector(`input[name="output"][value="${options.output}"]`).checked = true;
     if (typeof options.folder === 'string') this.folder.value = options.folder;
+    this.keepDates.checked = options.keepDates === true;
   }
 }
 
