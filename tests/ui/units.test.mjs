@@ -1,5 +1,6 @@
 // The page's pure parts, run in Node: texts for people, reading typed and dropped paths, the listing's
-// early first rows, how events change records and the batch, and the earlier compressions' model.
+// early first rows, how events and restores change records and the batch, and the earlier compressions'
+// model.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -84,6 +85,23 @@ test('events move records and the batch, in whatever order they arrive', () => {
   store.view[1].selected = true;
   store.replaceAll([{ id: '2', path: '/p/b.png', originalSize: 100 }, { id: '3', path: '/q/other.png', originalSize: 5 }]);
   assert.deepEqual(store.records.map((r) => [r.state, r.selected]), [[State.Failed, true], [State.Idle, false]]);
+});
+
+test('a refused restore leaves the image compressed, with the reason, until the image changes', () => {
+  const store = new ImageStore();
+  const compressed = (id, name) => ({ id, path: `/p/${name}`, originalSize: 100, compressedSize: 40 });
+  store.replaceAll([compressed('1', 'a.png'), compressed('2', 'b.png')]);
+  store.restored(['1', '2'], { 2: 'changed since it was compressed' });
+  assert.deepEqual(store.records.map((r) => [r.state, r.refusal]),
+    [[State.Idle, ''], [State.Done, 'changed since it was compressed']]);
+  assert.deepEqual(store.totals, { count: 2, original: 200, current: 100 + 40 });
+
+  // A new listing keeps the reason while the image is still compressed; restored elsewhere, it goes.
+  const untouched = (id, name) => ({ id, path: `/p/${name}`, originalSize: 100 });
+  store.replaceAll([untouched('1', 'a.png'), compressed('2', 'b.png')]);
+  assert.equal(store.get('2').refusal, 'changed since it was compressed');
+  store.replaceAll([untouched('1', 'a.png'), untouched('2', 'b.png')]);
+  assert.deepEqual(store.records.map((r) => [r.state, r.refusal]), [[State.Idle, ''], [State.Idle, '']]);
 });
 
 test('earlier compressions: newest first, selection and refusals kept across readings, settled actions', () => {

@@ -1,9 +1,9 @@
 // One person's session with fake compressors: add folders by path and by the folder browser, compress
-// everything (keeping the files' dates) while watching states, progress and totals, compare, restore and
-// remove.
+// everything (keeping the files' dates) while watching states, progress and totals, compare, restore (or
+// be told why not) and remove.
 
 import assert from 'node:assert/strict';
-import { readFileSync, statSync, utimesSync } from 'node:fs';
+import { readFileSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -145,6 +145,14 @@ describe('a session with fake compressors', () => {
       await until(async () => (await row(page, 'beach.png').getAttribute('data-state')) === 'idle', 'the restore');
       assert.equal(await row(page, 'beach.png').locator('.c-num').nth(1).textContent(), '—');
       assert.deepEqual(readFileSync(file('holiday/beach.png')), originals['holiday/beach.png']);
+
+      // A file changed since it was compressed is left alone, and the reason stands beside its row.
+      writeFileSync(file('pets/cat.gif'), 'edited since');
+      await row(page, 'cat.gif').getByRole('button', { name: 'Restore cat.gif' }).click();
+      await until(async () => (await row(page, 'cat.gif').locator('.reason').textContent()) ===
+        'changed since it was compressed', 'the refusal beside the row');
+      assert.equal(await row(page, 'cat.gif').locator('.badge').textContent(), 'Done');
+      assert.match(await messagesText(page), /cat\.gif not restored: the reason stands next to it\./);
 
       // A shift-click selects the run from the last click; one is taken out again.
       await row(page, 'sea.jpg').getByRole('checkbox').click();

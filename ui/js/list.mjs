@@ -74,10 +74,12 @@ class Row extends GridRow {
     setText(this.compressed, done ? formatBytes(record.compressedSize) : '—');
     setText(this.saving, done ? formatSaving(record.originalSize, record.compressedSize) : '—');
     setText(this.badge, STATE_TEXT[record.state]);
-    const reason = record.state === State.Failed ? failureReason(record.error) : '';
+    // A failure says why the compression failed; a refusal, why the restore was.
+    const reason = record.state === State.Failed ? failureReason(record.error) : record.refusal;
     setText(this.reason, reason);
     this.reason.title = reason;
     this.el.dataset.error = record.state === State.Failed ? record.error : '';
+    this.el.dataset.refused = String(record.refusal !== '');
     this.restore.disabled = !(done || record.state === State.Waiting);
   }
 

@@ -166,23 +166,34 @@ async function compress(records) {
   }
 }
 
-// Restore and remove: the server first, then the page, with a word on what happened.
+// Restore and remove: the server first, then the page, with a word on what happened. A restore may be
+// refused for some images (the answer's "refused": id → reason); each keeps its state, and the reason
+// stands beside it.
 async function changeOnServer(records, { call, applyLocally, done, verb }) {
   const ids = records.map((record) => record.id);
   try {
-    await call(ids);
-    applyLocally(ids);
+    const refused = (await call(ids)).refused ?? {};
+    applyLocally(ids, refused);
     batch.drop(ids);
     schedulePaint();
     earlier.refreshSoon();
-    messages.info(`${done} ${records.length === 1 ? records[0].name : plural(ids.length, 'image')}.`);
+    const kept = records.filter((record) => Object.hasOwn(refused, record.id));
+    const changed = records.filter((record) => !Object.hasOwn(refused, record.id));
+    if (changed.length > 0) messages.info(`${done} ${imagesNamed(changed)}.`);
+    if (kept.length > 0) {
+      const which = kept.length === 1 ? 'it' : 'each';
+      messages.problem(`${imagesNamed(kept)} not ${done.toLowerCase()}: the reason stands next to ${which}.`);
+    }
   } catch (error) {
     messages.problem(`Could not ${verb}: ${error.message}`);
   }
 }
 
-const restore = (records) =>
-  changeOnServer(records, { call: api.restore, applyLocally: (ids) => store.restored(ids), done: 'Restored', verb: 'restore' });
+const imagesNamed = (records) => (records.length === 1 ? records[0].name : plural(records.length, 'image'));
+
+const restore = (records) => changeOnServer(records, {
+  call: api.restore, applyLocally: (ids, refused) => store.restored(ids, refused), done: 'Restored', verb: 'restore',
+});
 const remove = (records) =>
   changeOnServer(records, { call: api.remove, applyLocally: (ids) => store.remove(ids), done: 'Removed', verb: 'remove' });
 

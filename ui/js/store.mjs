@@ -6,7 +6,8 @@ import { savingRatio } from './format.mjs';
 import { byPath, PathRecord, SelectableList } from './selectable.mjs';
 
 // waiting: queued on the server; running: being compressed; done: compressed; failed: the last try
-// failed (error says why); idle: none of these.
+// failed (error says why); idle: none of these. A record's refusal says why the server refused to restore
+// it, until its state changes.
 export const State = Object.freeze({
   Idle: 'idle', Waiting: 'waiting', Running: 'running', Done: 'done', Failed: 'failed',
 });
@@ -21,11 +22,12 @@ class ImageRecord extends PathRecord {
     this.compressedSize = compressed ? file.compressedSize : 0;
     this.state = compressed ? State.Done : State.Idle;
     this.error = '';
+    this.refusal = '';
   }
 }
 
-// What only the page knows of an image it showed before (its selection and why it failed) stays with it
-// while the server still lists the same image under the same path.
+// What only the page knows of an image it showed before (its selection, why it failed and why its
+// restore was refused) stays with it while the server still lists the same image under the same path.
 function keepPageState(record, old) {
   if (!old || old.path !== record.path) return;
   record.selected = old.selected;
@@ -34,6 +36,7 @@ function keepPageState(record, old) {
     record.state = State.Failed;
     record.error = old.error;
   }
+  if (old.state === State.Done && record.state === State.Done) record.refusal = old.refusal;
 }
 
 const COMPARE = {
@@ -109,11 +112,17 @@ export class ImageStore extends SelectableList {
     this.rebuildView();
   }
 
-  // After a restore: back to the untouched image, and out of the queue.
-  restored(ids) {
+  // After a restore: back to the untouched image, and out of the queue; those the server refused
+  // (refused: id → reason) stay as they are, with the reason.
+  restored(ids, refused) {
     for (const id of ids) {
       const record = this.get(id);
       if (!record) continue;
+      if (Object.hasOwn(refused, id)) {
+        record.refusal = refused[id];
+        record.version += 1;
+        continue;
+      }
       this.setCompressed(record, false, 0);
       this.setState(record, State.Idle);
     }
@@ -175,12 +184,14 @@ export class ImageStore extends SelectableList {
   setState(record, state, force = false) {
     if (!record || (record.state === state && !force)) return false;
     record.state = state;
+    record.refusal = '';
     record.version += 1;
     return true;
   }
 
   setCompressed(record, compressed, size) {
     record.compressedSize = compressed ? size : 0;
+    record.refusal = '';
     if (!compressed && record.state === State.Done) record.state = State.Idle;
     record.version += 1;
   }
