@@ -1,5 +1,6 @@
 // Undo after a crash: compressions in place made by a server that was killed are listed by the next one
-// on the same cache folder, and the page restores, refuses, forgets and cleans up leftovers from there.
+// on the same cache folder, and the page restores, refuses, restores anyway, forgets and cleans up leftovers
+// from there.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
@@ -30,7 +31,7 @@ after(async () => {
   await zorv?.dispose();
 });
 
-test('restores, refuses, forgets and cleans up what a killed server compressed', (t) =>
+test('restores, refuses, restores anyway, forgets and cleans up what a killed server compressed', (t) =>
   withPage(t, browser, async (page) => {
     const names = ['restore-me.png', 'edited.png', 'forget-me.png', 'converted.png'];
     const file = (name) => join(zorv.images, name);
@@ -53,6 +54,7 @@ test('restores, refuses, forgets and cleans up what a killed server compressed',
     const leftover = join(zorv.cache, 'backup', backupName('/nowhere/lost.png'));
     writeFileSync(leftover, 'left by a crash');
     writeFileSync(file('edited.png'), 'edited since');
+    writeFileSync(file('converted.png'), 'put there since');
     await zorv.start();
 
     // The page reads the history again when it is connected to the new process.
@@ -69,18 +71,43 @@ test('restores, refuses, forgets and cleans up what a killed server compressed',
     assert.match(await entry('restore-me.png').textContent(), /(today|yesterday) \d\d:\d\d/);
     assert.match(await entry('converted.png').locator('.note').textContent(), /^Converted to converted\.png\.webp$/);
 
-    // A restore puts the untouched original back, and leaves a file edited since alone.
-    await entry('restore-me.png').getByRole('checkbox').check();
-    await entry('edited.png').getByRole('checkbox').check();
+    // A restore puts the untouched original back, and leaves a file edited or put there since alone.
+    for (const name of ['restore-me.png', 'edited.png', 'converted.png']) {
+      await entry(name).getByRole('checkbox').check();
+    }
     await dialog.getByRole('button', { name: 'Restore selected' }).click();
-    await page.getByRole('dialog', { name: 'Restore 2 images?' }).getByRole('button', { name: 'Restore' }).click();
-    await until(async () => (await entry('edited.png').locator('.reason').textContent()) ===
-      'changed since it was compressed', 'the refusal next to its entry');
+    await page.getByRole('dialog', { name: 'Restore 3 images?' }).getByRole('button', { name: 'Restore' }).click();
     await until(async () => (await entry('restore-me.png').count()) === 0, 'the restored entry to go');
+    const refusals = { 'edited.png': 'changed since it was compressed',
+      'converted.png': `a newer file stands at ${file('converted.png')}` };
+    for (const [name, reason] of Object.entries(refusals)) {
+      assert.equal(await entry(name).locator('.reason').textContent(), reason);
+      assert.ok(await entry(name).getByRole('button', { name: `Restore anyway: ${name}` }).isVisible(), name);
+    }
     assert.deepEqual(readFileSync(file('restore-me.png')), originals['restore-me.png']);
     assert.equal(readFileSync(file('edited.png'), 'utf8'), 'edited since');
     assert.equal(await dialog.getByRole('status').textContent(),
-      'Restored 1 image. 1 image not restored: the reason stands next to it.');
+      'Restored 1 image. 2 images not restored: the reason stands next to each.');
+
+    // Restore anyway, with the keyboard: the edited file becomes an entry of its own, which can be undone.
+    await entry('edited.png').locator('.c-when').click();
+    await until(async () => (await entry('edited.png').getAttribute('class')).includes('active'), 'the active row');
+    // From the grid, Tab reaches the header's Select all, then the active row's checkbox and its button.
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
+      'Restore anyway: edited.png');
+    await page.keyboard.press('Enter');
+    const anyway = page.getByRole('dialog', { name: 'Restore anyway?' });
+    assert.equal(await anyway.locator('#confirm-text').textContent(),
+      `The file now at ${file('edited.png')} is kept as a backup, listed under Earlier compressions.`);
+    await anyway.getByRole('button', { name: 'Restore anyway' }).click();
+    const edited = formatBytes('edited since'.length);
+    await until(async () => (await entry('edited.png').locator('.c-num').first().textContent()) === edited,
+      'the edited file as an entry of its own');
+    assert.equal(await entry('edited.png').locator('.reason').textContent(), '');
+    assert.ok(await entry('edited.png').getByRole('button', { name: 'Restore anyway: edited.png' }).isHidden());
+    assert.deepEqual(readFileSync(file('edited.png')), originals['edited.png']);
+    assert.equal(await dialog.getByRole('status').textContent(), 'Restored 1 image.');
 
     // Forgetting with the keyboard alone: filter, select, Delete, confirm.
     await dialog.getByLabel('Filter').fill('forget');
@@ -99,7 +126,7 @@ test('restores, refuses, forgets and cleans up what a killed server compressed',
     await page.getByRole('dialog', { name: 'Delete 1 leftover backup?' }).getByRole('button', { name: 'Delete' }).click();
     await until(() => dialog.locator('#leftovers').isHidden(), 'the leftover to go');
     assert.ok(!existsSync(leftover));
-    const left = originals['edited.png'].length + originals['converted.png'].length;
+    const left = 'edited since'.length + originals['converted.png'].length;
     await until(async () => (await dialog.locator('#history-summary').textContent()) ===
       `2 compressions from earlier runs can be undone. All backups take ${formatBytes(left)}.`, 'the new summary');
   }));

@@ -125,6 +125,25 @@ test('earlier compressions: newest first, selection and refusals kept across rea
     [['a.png', 'changed since it was compressed', true], ['d.png', '', false]]);
   assert.equal(history.selectedCount, 1);
   assert.equal(history.leftovers.length, 0);
+
+  // Only a file changed or put there since may be restored over, and only one that stands where the
+  // original goes is kept as a backup.
+  const converted = { ...entry('c.png', 5), outputPath: '/p/c.png.webp' };
+  history.replace({ backupBytes: 100, entries: [entry('a.png', 5), converted], orphans: [] });
+  const cases = [
+    ['a.png', 'changed since it was compressed', true, true],
+    ['a.png', 'a newer file stands at /p/a.png', true, true],
+    ['c.png', 'changed since it was compressed', true, false],
+    ['c.png', 'a newer file stands at /p/c.png', true, true],
+    ['a.png', 'in the image list: restore or remove it there', false],
+    ['a.png', '', false],
+  ];
+  for (const [name, reason, forceable, keepsFile] of cases) {
+    const record = history.records.find((r) => r.name === name);
+    record.reason = reason;
+    assert.equal(record.forceable, forceable, reason);
+    if (forceable) assert.equal(record.forceKeepsFile, keepsFile, `${name}: ${reason}`);
+  }
 });
 
 test('a backup\'s name tells its image only when it is a path in URL-safe base64', () => {

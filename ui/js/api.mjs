@@ -84,8 +84,10 @@ export const api = {
   remove: (ids) => call('POST', '/remove', { ids }),
   folders: (path) => call('GET', `/folders?path=${encodeURIComponent(path ?? '')}`),
   history: () => call('GET', '/history'),
-  // Both answer with the refusals: { backup: reason }.
-  restoreEarlier: (backups) => call('POST', '/history/restore', { backups }).then((answer) => answer.refused),
+  // Both answer with the refusals: { backup: reason }. A forced restore goes ahead over a file changed or
+  // put there since, which is first kept as a backup of its own.
+  restoreEarlier: (backups, force = false) =>
+    call('POST', '/history/restore', { backups, force }).then((answer) => answer.refused),
   forgetEarlier: (backups) => call('POST', '/history/forget', { backups }).then((answer) => answer.refused),
 };
 

@@ -7,6 +7,10 @@ import { byPath, PathRecord, SelectableList } from './selectable.mjs';
 
 const ABSOLUTE = /^(\/|[A-Za-z]:[\\/]|\\\\)/;
 
+// The refusals a forced restore overrides: the file that stands in the way is kept as a backup first.
+const CHANGED = 'changed since it was compressed';
+const NEWER_FILE = 'a newer file stands at ';
+
 // The image a backup was taken of, read from its name (the image's path in URL-safe base64), or null for
 // a name that is none (a hashed name for a very long path, or a stray file).
 export function backupImagePath(name) {
@@ -34,6 +38,17 @@ class EarlierCompression extends PathRecord {
   // Converted to WebP in place: the file zorv left has another name than the image.
   get converted() {
     return this.outputPath !== this.path;
+  }
+
+  // Refused for a file changed or put there since: the person may restore it anyway.
+  get forceable() {
+    return this.reason === CHANGED || this.reason.startsWith(NEWER_FILE);
+  }
+
+  // Whether restoring anyway keeps a file as a backup. An image converted in place and refused as changed
+  // has none where its original goes: only its WebP file changed, and that stays as it is.
+  get forceKeepsFile() {
+    return this.reason.startsWith(NEWER_FILE) || !this.converted;
   }
 }
 

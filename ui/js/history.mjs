@@ -8,7 +8,7 @@ import { coalesced } from './coalesce.mjs';
 import { confirmAction } from './confirm.mjs';
 import { formatBytes, formatCount, formatSaving, formatWhen, plural, splitPath } from './format.mjs';
 import { History } from './history-model.mjs';
-import { cell, GridRow, PathCell, setText, showSelectAll, span, VirtualGrid } from './virtual-grid.mjs';
+import { button, cell, GridRow, PathCell, setText, showSelectAll, span, VirtualGrid } from './virtual-grid.mjs';
 
 const ROW_HEIGHT = 52;
 const SOON_MS = 2000;
@@ -24,9 +24,13 @@ class EntryRow extends GridRow {
     this.saving = cell('c-num saving');
     this.when = cell('c-when');
     this.reason = span('reason');
+    this.force = button('force', 'Restore anyway');
+    this.buttons = [this.force];
+    const refusal = span('refusal');
+    refusal.append(this.reason, this.force);
     this.note = span('note');
     this.el.append(cell('c-check', this.check), this.file.el, this.original, this.compressed, this.saving, this.when,
-      cell('c-state', this.reason, this.note));
+      cell('c-state', refusal, this.note));
   }
 
   show(record, rebound) {
@@ -38,9 +42,11 @@ class EntryRow extends GridRow {
       setText(this.when, formatWhen(record.time));
       setText(this.note, record.converted ? `Converted to ${splitPath(record.outputPath).name}` : '');
       this.note.title = record.converted ? record.outputPath : '';
+      this.force.setAttribute('aria-label', `Restore anyway: ${record.name}`);
     }
     setText(this.reason, record.reason);
     this.reason.title = record.reason;
+    this.force.hidden = !record.forceable;
     this.el.dataset.refused = String(record.reason !== '');
   }
 }
@@ -61,6 +67,14 @@ function leftoverItem({ backup, size, path, reason }) {
   remove.setAttribute('aria-label', path ? `Delete the backup of ${path}` : `Delete ${backup}`);
   item.append(name, bytes, why, remove);
   return item;
+}
+
+// What a forced restore does to the file in its way.
+function anywayText(record) {
+  if (!record.forceKeepsFile) {
+    return `The original comes back at ${record.path}; ${record.outputPath}, changed since, stays as it is.`;
+  }
+  return `The file now at ${record.path} is kept as a backup, listed under Earlier compressions.`;
 }
 
 // Delete forgets the active entry, after asking.
@@ -93,7 +107,11 @@ export class EarlierCompressions {
     this.list = new EntryGrid($('#history-list'), $('#history-body'), this.model, {
       rowHeight: ROW_HEIGHT,
       makeRow: () => new EntryRow(),
-      onAction: (action, record) => record && this.forget([record]),
+      onAction: (action, record) => {
+        if (!record) return;
+        if (action === 'force') this.restoreAnyway(record);
+        else if (action === 'forget') this.forget([record]);
+      },
       onSelection: () => this.renderControls(),
     });
     this.model.subscribe((kind) => {
@@ -199,13 +217,31 @@ export class EarlierCompressions {
 
   // ---- actions
 
-  async restore(records) {
+  restore(records) {
     const converted = records.some((record) => record.converted) ? ' WebP files made from them in place are deleted.' : '';
-    const refusals = await this.act(records, {
+    return this.restoreEntries(records, {
       title: `Restore ${plural(records.length, 'image')}?`,
       text: `Each image gets its original back from its backup, which is then deleted. A file changed since it was compressed is left as it is.${converted}`,
       action: 'Restore',
-      call: api.restoreEarlier,
+      force: false,
+    });
+  }
+
+  // One entry refused for a file changed or put there since; the file kept as a backup shows up here
+  // as an entry of its own when the list is read again.
+  restoreAnyway(record) {
+    return this.restoreEntries([record], {
+      title: 'Restore anyway?',
+      text: anywayText(record),
+      action: 'Restore anyway',
+      force: true,
+    });
+  }
+
+  async restoreEntries(records, { force, ...question }) {
+    const refusals = await this.act(records, {
+      ...question,
+      call: (backups) => api.restoreEarlier(backups, force),
       working: `Restoring ${plural(records.length, 'image')}…`,
       outcome: { did: 'Restored', what: 'image', not: 'restored' },
     });
@@ -252,9 +288,11 @@ export class EarlierCompressions {
       return null;
     } finally {
       this.setBusy(false);
-      // The button pressed may be disabled now that its selection is gone.
+      // The button pressed may be disabled now that its selection is gone, or in a row that shows another
+      // entry once the list is drawn again.
       const focused = document.activeElement;
-      if (this.dialog.open && (focused?.disabled || !this.dialog.contains(focused))) this.list.grid.focus();
+      const stale = focused?.disabled || !this.dialog.contains(focused) || this.list.body.contains(focused);
+      if (this.dialog.open && stale) this.list.grid.focus();
       this.refresh();
     }
   }

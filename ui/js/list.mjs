@@ -4,7 +4,7 @@
 import { imageUrl } from './api.mjs';
 import { failureReason, formatBytes, formatSaving } from './format.mjs';
 import { State } from './store.mjs';
-import { cell, GridRow, PathCell, setText, span, VirtualGrid } from './virtual-grid.mjs';
+import { button, cell, GridRow, PathCell, setText, span, VirtualGrid } from './virtual-grid.mjs';
 
 const ROW_HEIGHT = 56;
 const THUMB_DELAY_MS = 120;
@@ -16,15 +16,6 @@ const STATE_TEXT = {
   [State.Done]: 'Done',
   [State.Failed]: 'Failed',
 };
-
-function button(action, text) {
-  const element = document.createElement('button');
-  element.type = 'button';
-  element.dataset.action = action;
-  element.textContent = text;
-  element.tabIndex = -1;
-  return element;
-}
 
 class Row extends GridRow {
   constructor() {

@@ -20,6 +20,17 @@ export function span(className) {
   return element;
 }
 
+// A row's button: the grid's click handler passes its data-action on; only the active row's buttons take
+// the focus by Tab.
+export function button(action, text) {
+  const element = document.createElement('button');
+  element.type = 'button';
+  element.dataset.action = action;
+  element.textContent = text;
+  element.tabIndex = -1;
+  return element;
+}
+
 export function setText(element, text) {
   if (element.textContent !== text) element.textContent = text;
 }
