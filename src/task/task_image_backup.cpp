@@ -1,9 +1,9 @@
+#include "platform/files.h"
 #include "task/backup_file.h"
 #include "task/cache_name.h"
 #include "task/image_files.h"
 #include "task/private_errors.h"
 #include "task/task_image.h"
-#include "util/fs.h"
 
 namespace task {
 
@@ -15,9 +15,10 @@ util::Error TaskImage::putBackupBack(std::unique_lock<std::mutex>& lock, History
   if (!hasBackup_) return errorNoBackup;
   const std::string backupName = BackupName(Path, backupTag_);
   const std::optional<HistoryEntry> entry = history ? history->Find(backupName) : std::nullopt;
+  // The output was given the image's owner and group; the original takes them back from it.
   FileLook look;
   look.mode = originalMode_;
-  if (auto [now, err] = StampOf(Path); !err) look.owner = {{now.uid, now.gid}};
+  if (auto [output, err] = StampOf(planFor(option_).output); !err) look.owner = {{output.uid, output.gid}};
   setBusy(true);
   lock.unlock();
   auto [scratch, copyErr] = CopyOfBackup(backupName, Path);

@@ -3,13 +3,13 @@
 
 #include "cfg/cfg.h"
 #include "log/log.h"
+#include "platform/files.h"
 #include "task/backup_file.h"
 #include "task/cache_folder.h"
 #include "task/cache_name.h"
 #include "task/image_files.h"
 #include "task/private_errors.h"
 #include "task/task_manager.h"
-#include "util/fs.h"
 #include "util/path.h"
 
 namespace task {
@@ -136,6 +136,7 @@ std::string TaskManager::restoreEarlier(const std::string& backup, bool force) {
   if (copyErr) return copyErr.message();
   FileLook look;
   look.mode = entry->originalMode;
+  if (auto [output, err] = StampOf(entry->outputPath); !err) look.owner = {{output.uid, output.gid}};
   if (util::Error err = scratch->Finish(look)) return err.message();
   const bool converted = entry->outputPath != entry->imagePath;
   const bool asLeft = OutputStillAsLeft(*entry);
