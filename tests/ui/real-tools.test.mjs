@@ -8,18 +8,11 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { ARTIFACTS, launchBrowser, row, rowNames, until, withPage } from './support/browser.mjs';
-import { SOURCE_DIR, tempDir, Zorv } from './support/server.mjs';
+import { Zorv } from './support/server.mjs';
+import { realTools } from './support/tool-folder.mjs';
 
 let zorv;
 let browser;
-
-// A real tool folder: the one named by ZORV_TOOLS, or one built here from Debian's programs.
-function realTools() {
-  if (process.env.ZORV_TOOLS) return process.env.ZORV_TOOLS;
-  const dir = join(tempDir(), 'tools');
-  execFileSync(join(SOURCE_DIR, 'tools/build-toolfolder.sh'), [dir], { stdio: 'ignore' });
-  return dir;
-}
 
 // Photo-like noise, a smooth gradient as JPEG, and a two-frame animation.
 function makeRealImages(dir) {
