@@ -12,7 +12,7 @@
 
 #include "http/engine.h"
 #include "http/server.h"
-#include "util/process.h"
+#include "platform/process.h"
 #include "web/events.h"
 
 int main(int argc, char** argv) {

@@ -5,6 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every operating-system call lives in src/platform/; the rest of src/ includes none of the system's headers.
+os_headers='unistd\.h|fcntl\.h|sys/|signal\.h|csignal|pwd\.h|spawn\.h|dirent\.h|poll\.h|netinet/|arpa/|strings\.h|time\.h|malloc\.h|sched\.h|netdb\.h|windows\.h'
+if grep -rnE "^\s*#\s*include\s*<($os_headers)" src --exclude-dir=platform; then
+  echo "operating-system headers outside src/platform/ (above)" >&2
+  exit 1
+fi
+
 scripts/install-deps.sh
 
 jobs=$(nproc)

@@ -1,19 +1,13 @@
 #include "cfg/cfg.h"
 
-#include <cstdlib>
-
+#include "platform/environment.h"
+#include "platform/user.h"
 #include "util/duration.h"
 #include "util/path.h"
-#include "util/user.h"
 
 namespace cfg {
 
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";
@@ -29,8 +23,8 @@ std::string Quote(const std::string& text) {
 Config DefaultConfig() {
   Config c;
   c.CacheDir = util::UserCacheFolder("zorv");
-  c.BinDir = util::path::SlashJoin({Env(kWorkspaceVariable), "src"});
-  c.Debug = !Env(kDebugVariable).empty();
+  c.BinDir = util::path::SlashJoin({platform::EnvironmentValue(kWorkspaceVariable), "src"});
+  c.Debug = !platform::EnvironmentValue(kDebugVariable).empty();
   c.ToolTimeout = kDefaultToolTimeout;
   return c;
 }

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "http/open_file.h"
+#include "platform/open_file.h"
 
 namespace http {
 

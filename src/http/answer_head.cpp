@@ -1,7 +1,6 @@
 #include "http/answer_head.h"
 
-#include <strings.h>
-
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/status.hpp>
 #include <charconv>
 #include <ctime>
@@ -13,7 +12,7 @@ namespace http {
 namespace {
 
 bool Named(std::string_view name, std::string_view wanted) {
-  return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), name.size()) == 0;
+  return boost::beast::iequals(name, wanted);
 }
 
 bool EngineHeader(std::string_view name) {

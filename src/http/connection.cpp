@@ -9,7 +9,7 @@
 #include "http/endpoint.h"
 #include "http/engine.h"
 #include "http/request_parser.h"
-#include "http/send_file.h"
+#include "platform/send_file.h"
 #include "http/url.h"
 #include "http/websocket/connection.h"
 #include "log/log.h"
@@ -260,8 +260,7 @@ void Connection::WriteMore() {
 // True when the file part is out; false when waiting for the socket or failed.
 bool Connection::SendFilePart() {
   const FileRange& range = std::get<FileRange>(answer_.body[next_part_]);
-  const SendFileResult result = SendFile(socket_.native_handle(), answer_.file->descriptor(),
-                                         range.offset + file_sent_, range.length - file_sent_);
+  const SendFileResult result = SendFile(socket_, *answer_.file, range.offset + file_sent_, range.length - file_sent_);
   file_sent_ += result.sent;
   if (result.sent > 0) SetPhase(phase(), services_.limits.answer_timeout);
   if (result.error) {

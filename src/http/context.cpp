@@ -1,12 +1,11 @@
 #include "http/context.h"
 
-#include <strings.h>
-
 #include <atomic>
+#include <boost/beast/core/string.hpp>
 
 #include "http/request_log.h"
 #include "http/websocket/handshake.h"
-#include "util/console.h"
+#include "platform/console.h"
 #include "util/format.h"
 
 namespace http {
@@ -23,7 +22,7 @@ void DebugPrint(std::string_view text) {
 
 std::string_view FindHeader(const Headers& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
-    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+    if (boost::beast::iequals(key, name)) return value;
   return {};
 }
 

@@ -6,7 +6,7 @@
 #include "http/recovery.h"
 #include "http/request_log.h"
 #include "http/url.h"
-#include "util/console.h"
+#include "platform/console.h"
 #include "util/format.h"
 
 namespace http {

@@ -1,12 +1,13 @@
 #include "http/http_date.h"
 
-#include <time.h>
+#include <cstdio>
+
+#include "platform/time_format.h"
 
 namespace http {
 
 std::string FormatHttpDate(std::time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
+  const std::tm tm = platform::UtcCalendar(t);
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -17,11 +18,8 @@ std::string FormatHttpDate(std::time_t t) {
 }
 
 std::optional<std::time_t> ParseHttpDate(std::string_view text) {
-  const std::string s(text);
   for (const char* format : {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT", "%a %b %e %H:%M:%S %Y"}) {
-    std::tm tm{};
-    const char* end = strptime(s.c_str(), format, &tm);
-    if (end && *end == '\0') return timegm(&tm);
+    if (const std::optional<std::time_t> t = platform::ParseUtcTime(text, format)) return t;
   }
   return std::nullopt;
 }

@@ -3,7 +3,8 @@
 #include <boost/stacktrace.hpp>
 #include <ctime>
 
-#include "util/console.h"
+#include "platform/console.h"
+#include "platform/time_format.h"
 #include "util/format.h"
 
 namespace http {
@@ -16,14 +17,7 @@ std::string RequestHead(const Request& r) {
   return head;
 }
 
-std::string Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm);
-  return text;
-}
+std::string Now() { return platform::FormatLocalTime(std::time(nullptr), "%Y/%m/%d %H:%M:%S"); }
 
 }  // namespace
 

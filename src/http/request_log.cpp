@@ -1,10 +1,11 @@
 #include "http/request_log.h"
 
-#include <cstdlib>
 #include <ctime>
 
 #include "log/escape.h"
-#include "util/console.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/time_format.h"
 #include "util/duration.h"
 #include "util/format.h"
 
@@ -32,17 +33,13 @@ const char* MethodColour(std::string_view method) {
   return kReset;
 }
 
-// localtime_r takes a process-wide lock; each thread formats a given second only once.
+// Local time takes a process-wide lock; each thread formats a given second only once.
 std::string LocalTime(std::chrono::system_clock::time_point when) {
   thread_local std::time_t cached_second = -1;
   thread_local std::string cached_text;
   std::time_t t = std::chrono::system_clock::to_time_t(when);
   if (t != cached_second) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y/%m/%d - %H:%M:%S", &tm);
-    cached_text = text;
+    cached_text = platform::FormatLocalTime(t, "%Y/%m/%d - %H:%M:%S");
     cached_second = t;
   }
   return cached_text;
@@ -98,8 +95,7 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
 
 bool RequestLogColours() {
   static const bool colours = [] {
-    const char* term = std::getenv("TERM");
-    return util::StdoutIsConsole() && !(term && std::string_view(term) == "dumb");
+    return util::StdoutIsConsole() && platform::EnvironmentValue("TERM") != "dumb";
   }();
   return colours;
 }

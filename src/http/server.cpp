@@ -7,8 +7,8 @@
 #include "http/acceptor.h"
 #include "http/connection.h"
 #include "http/endpoint.h"
+#include "platform/process.h"
 #include "util/format.h"
-#include "util/process.h"
 
 namespace http {
 

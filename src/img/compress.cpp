@@ -5,7 +5,7 @@
 
 #include "img/format.h"
 #include "img/png_chunk.h"
-#include "util/fs.h"
+#include "platform/files.h"
 #include "util/path.h"
 
 namespace img {

@@ -1,7 +1,7 @@
 #include "cfg/cfg.h"
 #include "img/compress.h"
 #include "log/log.h"
-#include "util/child_process.h"
+#include "platform/child_process.h"
 #include "util/duration.h"
 #include "util/format.h"
 #include "util/path.h"

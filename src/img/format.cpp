@@ -1,7 +1,7 @@
 #include "img/format.h"
 
 #include "log/log.h"
-#include "util/fs.h"
+#include "platform/files.h"
 
 namespace img {
 

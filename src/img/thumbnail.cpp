@@ -1,23 +1,17 @@
 #include "img/thumbnail.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <string_view>
 
 #include "img/decoders.h"
 #include "img/format.h"
 #include "img/thumbnail_builder.h"
+#include "platform/files.h"
 
 namespace img {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 using Decoder = util::Error (*)(std::FILE*, ThumbnailBuilder&);
 
@@ -42,9 +36,9 @@ Decoder DecoderFor(std::FILE* file) {
 }  // namespace
 
 std::pair<Image, util::Error> MakeThumbnail(const std::string& path) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    return {{}, util::PathError("open", path, errno)};
+  auto [file, openErr] = util::fs::OpenStream(path);
+  if (openErr) {
+    return {{}, openErr};
   }
   const Decoder decode = DecoderFor(file.get());
   if (!decode) {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "log/escape.h"
-#include "util/console.h"
+#include "platform/console.h"
 
 namespace logging {
 

@@ -12,20 +12,11 @@
 #include <optional>
 #include <utility>
 
-#include "util/child_process.h"
-#include "util/child_process_posix.h"
+#include "platform/child_process.h"
+#include "platform/child_process_posix.h"
 #include "util/format.h"
 
 namespace util {
-
-namespace child_process {
-
-void Fd::Reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-}  // namespace child_process
 
 namespace {
 

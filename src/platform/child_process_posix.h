@@ -6,33 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "util/child_process.h"
+#include "platform/child_process.h"
+#include "platform/descriptor.h"
 #include "util/error.h"
 
 // The POSIX half of child processes, shared by its two files: child_process_start_posix.cpp starts a
 // child, child_process_posix.cpp collects its output and its end.
 namespace util::child_process {
 
-// A file descriptor closed when the object goes.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { Reset(); }
-  int get() const { return fd_; }
-  void Reset();
-
- private:
-  int fd_ = -1;
-};
+using Fd = platform::Descriptor;
 
 // A started child: its supervisor, which waits for the program and ends as it ended (exit status or
 // signal), and the read ends of the program's two output streams (not open when discarded).

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "util/child_process_posix.h"
+#include "platform/child_process_posix.h"
 #include "util/path.h"
 
 extern char** environ;

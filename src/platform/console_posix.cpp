@@ -1,24 +1,13 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 
-#include "util/console.h"
+#include "platform/console.h"
+#include "platform/descriptor.h"
 
 namespace util {
 
 namespace {
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // A pipe takes only up to PIPE_BUF bytes in one piece: a longer text written by two threads at once could
 // interleave, so each stream is written by one thread at a time.
@@ -29,11 +18,11 @@ std::mutex stderrMu;
 
 void WriteStdout(std::string_view text) {
   std::scoped_lock lock(stdoutMu);
-  WriteAll(STDOUT_FILENO, text);
+  (void)platform::WriteAll(STDOUT_FILENO, text);  // nowhere to tell of a failure
 }
 void WriteStderr(std::string_view text) {
   std::scoped_lock lock(stderrMu);
-  WriteAll(STDERR_FILENO, text);
+  (void)platform::WriteAll(STDERR_FILENO, text);  // nowhere to tell of a failure
 }
 bool StdoutIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
 

@@ -6,7 +6,7 @@
 
 namespace util {
 
-// Opens url in the desktop's default browser with xdg-open, at normal priority and with no stream of the
+// Opens url in the desktop's default browser, at normal priority and with no stream of the
 // server's attached, and waits for the opener (not the browser) to end. The error says why it did not
 // open, for a log line. Any thread may call it.
 [[nodiscard]] Error OpenInBrowser(const std::string& url);

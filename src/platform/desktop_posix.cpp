@@ -1,6 +1,6 @@
-#include "util/desktop.h"
+#include "platform/desktop.h"
 
-#include "util/child_process.h"
+#include "platform/child_process.h"
 
 namespace util {
 

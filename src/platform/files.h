@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "util/error.h"
 #include "util/files.h"
 
@@ -21,17 +25,14 @@ extern const Error ErrorLockHeld;
 class File {
  public:
   File() = default;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File();
 
   // Opens for reading only.
   [[nodiscard]] static std::pair<File, Error> Open(const std::string& path);
   // Opens for reading only a file that must be private to this user (see CheckPrivate); a link at path
   // is refused.
   [[nodiscard]] static std::pair<File, Error> OpenPrivate(const std::string& path);
+  // Opens for reading only; a link at path is refused.
+  [[nodiscard]] static std::pair<File, Error> OpenNoLink(const std::string& path);
   // Opens for writing only, creating the file with `mode` when missing and truncating it when present.
   [[nodiscard]] static std::pair<File, Error> Create(const std::string& path, unsigned mode);
   // Creates a new file with `mode` for writing; fails when anything, a link included, is at path.
@@ -63,14 +64,27 @@ class File {
   // Fails unless the file is a regular file of this process's user that nobody else may write: what the
   // cache folder holds is read back as untrusted input.
   [[nodiscard]] Error CheckPrivate() const;
+  // Gives the file this owner and group; where the process may not (it is not root), leaves them.
+  [[nodiscard]] Error SetOwnerWherePermitted(uint32_t user, uint32_t group);
+  // Sets the permission bits.
+  [[nodiscard]] Error SetMode(uint32_t mode);
+  // Sets the modification time, in nanoseconds since 1970.
+  [[nodiscard]] Error SetModTime(int64_t modTimeNs);
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  void Close();
 
-  int fd_ = -1;
+  platform::Descriptor fd_;
   std::string path_;
 };
+
+// A C stream, closed when the object goes: for the image libraries that read through one.
+struct StreamCloser {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+// Opens the file at path for reading as a C stream.
+[[nodiscard]] std::pair<Stream, Error> OpenStream(const std::string& path);
 
 // Writes the file at path anew: through a new file of a fresh name in the same folder, created with
 // `mode` (never through a link), filled by `fill`, synced when `sync` says so, and renamed over path. A
@@ -80,11 +94,56 @@ Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::
 // Makes the folder's entries (a file created or renamed in it) durable.
 Error SyncDir(const std::string& path);
 
+// Renames from to to, replacing what is at to.
+Error Rename(const std::string& from, const std::string& to);
 // Renames from to to, failing with "file exists" when anything, a link included, is at to.
 Error RenameNoReplace(const std::string& from, const std::string& to);
 
 // The real path of path: absolute, every symbolic link resolved, no "." or "..".
 [[nodiscard]] std::pair<std::string, Error> RealPath(const std::string& path);
+
+// Removes the file at path (a link itself, not what it leads to).
+Error RemoveFile(const std::string& path);
+// The size of the file at path (a symbolic link is followed).
+[[nodiscard]] std::pair<int64_t, Error> FileSize(const std::string& path);
+
+// What tells one version of a file from another: the file itself, its size, its modification time, its
+// permission bits, owner and group.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modTimeNs = 0;
+  uint32_t mode = 0;
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at path (a symbolic link is followed).
+[[nodiscard]] std::pair<FileStamp, Error> StampOf(const std::string& path);
+// True when anything, a dangling link included, stands at path.
+bool Occupied(const std::string& path);
+
+// Who owns what stands at path and who else may reach it, for checking a folder before keeping private
+// files in it.
+struct Ownership {
+  bool isDir = false;
+  bool isLink = false;            // only seen when links are not followed
+  int64_t owner = 0;              // the owner's user id
+  bool ownedByProcess = false;    // by this process's effective user
+  bool ownedBySystem = false;     // by the administrator
+  bool sticky = false;            // only owners may remove what lies in it
+  bool othersMayWrite = false;    // group or others may write
+  bool othersMayAccess = false;   // group or others have any permission
+};
+// The ownership of path, of the link itself unless followLink.
+[[nodiscard]] std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink);
+// Creates the folder path with `mode`; anything already there is fine (check it afterwards).
+Error MakeFolder(const std::string& path, unsigned mode);
+// Sets the permission bits of what path leads to.
+Error SetMode(const std::string& path, unsigned mode);
+// "op path: Not a directory", for a path that leads to something other than a folder.
+Error NotAFolder(std::string_view op, const std::string& path);
 
 // True only when a status query of path answers that it does not exist.
 bool NotExist(const std::string& path);

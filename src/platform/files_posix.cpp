@@ -11,31 +11,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "util/fs.h"
+#include "platform/files.h"
 #include "util/path.h"
 
 namespace util::fs {
 
 const Error ErrorLockHeld = Error::New("locked by another process");
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-File::~File() { Close(); }
-
-void File::Close() {
-  // Errors from closing are of no use to the callers: reads are complete and writes reported.
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
 
 std::pair<File, Error> File::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -49,6 +30,12 @@ std::pair<File, Error> File::OpenPrivate(const std::string& path) {
   File file(fd, path);
   if (Error err = file.CheckPrivate()) return {File(), err};
   return {std::move(file), Error()};
+}
+
+std::pair<File, Error> File::OpenNoLink(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {File(), PathError("open", path, errno)};
+  return {File(fd, path), Error()};
 }
 
 std::pair<File, Error> File::Create(const std::string& path, unsigned mode) {
@@ -81,7 +68,7 @@ std::pair<File, Error> File::Lock(const std::string& path, unsigned mode) {
 
 std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd_, buffer, size);
+    ssize_t n = ::read(fd_.get(), buffer, size);
     if (n >= 0) return {static_cast<std::size_t>(n), Error()};
     if (errno != EINTR) return {0, PathError("read", path_, errno)};
   }
@@ -100,14 +87,7 @@ std::pair<std::string, Error> File::ReadAll() {
 }
 
 Error File::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return PathError("write", path_, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int err = platform::WriteAll(fd_.get(), bytes)) return PathError("write", path_, err);
   return Error();
 }
 
@@ -121,25 +101,42 @@ Error File::WriteAllOf(File& source) {
   }
 }
 
+// Owner first, by the callers' order: changing it clears the set-user and set-group bits a mode may give.
+Error File::SetOwnerWherePermitted(uint32_t user, uint32_t group) {
+  if (::fchown(fd_.get(), user, group) != 0 && errno != EPERM) return PathError("chown", path_, errno);
+  return Error();
+}
+
+Error File::SetMode(uint32_t mode) {
+  if (::fchmod(fd_.get(), static_cast<mode_t>(mode)) != 0) return PathError("chmod", path_, errno);
+  return Error();
+}
+
+Error File::SetModTime(int64_t modTimeNs) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {modTimeNs / 1000000000, modTimeNs % 1000000000}};
+  if (::futimens(fd_.get(), times) != 0) return PathError("utimes", path_, errno);
+  return Error();
+}
+
 Error File::Sync() {
-  if (::fsync(fd_) != 0) return PathError("sync", path_, errno);
+  if (::fsync(fd_.get()) != 0) return PathError("sync", path_, errno);
   return Error();
 }
 
 std::pair<int64_t, Error> File::Size() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return {0, PathError("stat", path_, errno)};
+  if (::fstat(fd_.get(), &st) != 0) return {0, PathError("stat", path_, errno)};
   return {static_cast<int64_t>(st.st_size), Error()};
 }
 
 Error File::Truncate(int64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return PathError("truncate", path_, errno);
+  if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return PathError("truncate", path_, errno);
   return Error();
 }
 
 Error File::CheckPrivate() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return PathError("stat", path_, errno);
+  if (::fstat(fd_.get(), &st) != 0) return PathError("stat", path_, errno);
   if (!S_ISREG(st.st_mode)) return Error::New(path_ + " is not a regular file");
   if (st.st_uid != ::geteuid()) return Error::New(path_ + " belongs to another user");
   if ((st.st_mode & 022) != 0) return Error::New(path_ + " can be written by other users");
@@ -151,6 +148,73 @@ Error SyncDir(const std::string& path) {
   if (fd < 0) return PathError("open", path, errno);
   File dir = File::Adopt(fd, path);
   return dir.Sync();
+}
+
+std::pair<Stream, Error> OpenStream(const std::string& path) {
+  Stream stream(std::fopen(path.c_str(), "rb"));
+  if (!stream) return {nullptr, PathError("open", path, errno)};
+  return {std::move(stream), Error()};
+}
+
+Error Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return PathError("rename", from, errno);
+  return Error();
+}
+
+Error RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return PathError("remove", path, errno);
+  return Error();
+}
+
+std::pair<int64_t, Error> FileSize(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {0, PathError("stat", path, errno)};
+  return {static_cast<int64_t>(st.st_size), Error()};
+}
+
+std::pair<FileStamp, Error> StampOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {FileStamp(), PathError("stat", path, errno)};
+  return {FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                    static_cast<int64_t>(st.st_size),
+                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    static_cast<uint32_t>(st.st_mode & 07777), static_cast<uint32_t>(st.st_uid),
+                    static_cast<uint32_t>(st.st_gid)},
+          Error()};
+}
+
+std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink) {
+  struct stat st;
+  if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+    return {Ownership(), PathError(followLink ? "stat" : "lstat", path, errno)};
+  }
+  Ownership o;
+  o.isDir = S_ISDIR(st.st_mode);
+  o.isLink = S_ISLNK(st.st_mode);
+  o.owner = static_cast<int64_t>(st.st_uid);
+  o.ownedByProcess = st.st_uid == ::geteuid();
+  o.ownedBySystem = st.st_uid == 0;
+  o.sticky = (st.st_mode & S_ISVTX) != 0;
+  o.othersMayWrite = (st.st_mode & 022) != 0;
+  o.othersMayAccess = (st.st_mode & 077) != 0;
+  return {o, Error()};
+}
+
+Error MakeFolder(const std::string& path, unsigned mode) {
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return PathError("mkdir", path, errno);
+  return Error();
+}
+
+Error SetMode(const std::string& path, unsigned mode) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return PathError("chmod", path, errno);
+  return Error();
+}
+
+Error NotAFolder(std::string_view op, const std::string& path) { return PathError(op, path, ENOTDIR); }
+
+bool Occupied(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 Error RenameNoReplace(const std::string& from, const std::string& to) {

@@ -1,6 +1,6 @@
 #include <malloc.h>
 
-#include "util/memory.h"
+#include "platform/memory.h"
 
 namespace util {
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
-// A file opened for a file answer. The platform half lives in open_file_<platform>.cpp.
+#include "platform/descriptor.h"
+
+// A file opened for a file answer: its size, its date and its first bytes. Safe from any thread.
 namespace http {
 
 class OpenFile {
@@ -16,19 +18,16 @@ class OpenFile {
   // Opens path for reading; NotFound also for a path that is not a regular file.
   [[nodiscard]] static std::pair<std::shared_ptr<const OpenFile>, Failure> Open(const std::string& path);
 
-  ~OpenFile();
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
   uint64_t size() const { return size_; }
   std::time_t modified() const { return modified_; }  // whole seconds
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
   // Up to n bytes from the start of the file.
   std::string ReadHead(std::size_t n) const;
 
  private:
-  OpenFile(int fd, uint64_t size, std::time_t modified) : fd_(fd), size_(size), modified_(modified) {}
-  int fd_;
+  OpenFile(platform::Descriptor fd, uint64_t size, std::time_t modified)
+      : fd_(std::move(fd)), size_(size), modified_(modified) {}
+  platform::Descriptor fd_;
   uint64_t size_;
   std::time_t modified_;
 };

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "util/process.h"
+#include "platform/process.h"
 
 namespace util {
 

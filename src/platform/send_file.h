@@ -1,11 +1,12 @@
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 
+#include "platform/open_file.h"
 #include "util/error.h"
 
-// Copying a file range to a non-blocking socket in the kernel. The platform half lives in
-// send_file_<platform>.cpp.
+// Copying a range of an open file to a non-blocking socket in the kernel.
 namespace http {
 
 // Fewer bytes sent than asked, with no error: the socket took all it could, wait until it is writable.
@@ -18,6 +19,7 @@ struct SendFileResult {
 extern const int kMoreFollows;
 
 // Sends up to length bytes of file from offset on socket without blocking.
-[[nodiscard]] SendFileResult SendFile(int socket, int file, uint64_t offset, uint64_t length);
+[[nodiscard]] SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& file, uint64_t offset,
+                                      uint64_t length);
 
 }  // namespace http

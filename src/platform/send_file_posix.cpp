@@ -4,17 +4,19 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "http/send_file.h"
+#include "platform/send_file.h"
 
 namespace http {
 
 const int kMoreFollows = MSG_MORE;
 
-SendFileResult SendFile(int socket, int file, uint64_t offset, uint64_t length) {
+SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& file, uint64_t offset,
+                        uint64_t length) {
   SendFileResult result;
   off_t at = static_cast<off_t>(offset);
   while (result.sent < length) {
-    const ssize_t n = ::sendfile(socket, file, &at, std::min<uint64_t>(length - result.sent, 1u << 30));
+    const std::size_t chunk = std::min<uint64_t>(length - result.sent, 1u << 30);
+    const ssize_t n = ::sendfile(socket.native_handle(), file.descriptor(), &at, chunk);
     if (n > 0) {
       result.sent += static_cast<uint64_t>(n);
       continue;

@@ -11,4 +11,7 @@ namespace util {
 // Nothing is created.
 std::string UserCacheFolder(std::string_view name);
 
+// The user's home folder, or "" when the system names none.
+std::string HomeDir();
+
 }  // namespace util

@@ -1,28 +1,33 @@
+#include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#include "platform/environment.h"
+#include "platform/user.h"
 #include "util/path.h"
-#include "util/user.h"
 
 namespace util {
 
-namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-}  // namespace
-
 std::string UserCacheFolder(std::string_view name) {
-  if (const std::string xdg = Env("XDG_CACHE_HOME"); path::IsAbs(xdg)) return path::Join({xdg, std::string(name)});
-  if (const std::string home = Env("HOME"); path::IsAbs(home)) return path::Join({home, ".cache", std::string(name)});
+  if (const std::string xdg = platform::EnvironmentValue("XDG_CACHE_HOME"); path::IsAbs(xdg))
+    return path::Join({xdg, std::string(name)});
+  if (const std::string home = platform::EnvironmentValue("HOME"); path::IsAbs(home))
+    return path::Join({home, ".cache", std::string(name)});
   std::error_code ec;
   const std::string temp = std::filesystem::temp_directory_path(ec).string();
   return path::Join({ec ? "/tmp" : temp, std::string(name) + "-" + std::to_string(::getuid())});
+}
+
+std::string HomeDir() {
+  if (std::string home = platform::EnvironmentValue("HOME"); !home.empty()) return home;
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return "";
+  return found->pw_dir;
 }
 
 }  // namespace util

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/files.h"
 #include "task/image_files.h"
 #include "util/error.h"
-#include "util/fs.h"
 
 namespace task {
 

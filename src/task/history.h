@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "task/history_entry.h"
 #include "util/error.h"
-#include "util/fs.h"
 
 namespace task {
 

@@ -6,33 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "util/error.h"
-#include "util/fs.h"
 
-// The file operations the task package needs beyond util's, behind one small platform layer. Errors
-// carry the operation and the path ("remove /a: No such file or directory"). Safe from any thread.
+// The image files a task writes: scratch copies that take their target's name at once. Errors carry the
+// operation and the path ("remove /a: No such file or directory"). Safe from any thread.
 namespace task {
 
-util::Error RemoveFile(const std::string& path);
-// The size of the file at path (a symbolic link is followed).
-[[nodiscard]] std::pair<int64_t, util::Error> FileSize(const std::string& path);
-
-// What tells one version of a file from another: the file itself, its size, its modification time, its
-// permission bits, owner and group.
-struct FileStamp {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t modTimeNs = 0;
-  uint32_t mode = 0;
-  uint32_t uid = 0;
-  uint32_t gid = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-// The stamp of the file at path (a symbolic link is followed).
-[[nodiscard]] std::pair<FileStamp, util::Error> StampOf(const std::string& path);
-// True when anything, a dangling link included, stands at path.
-bool Occupied(const std::string& path);
+// The file-system calls the tasks share with everyone, by their task names.
+using util::fs::FileSize;
+using util::fs::FileStamp;
+using util::fs::Occupied;
+using util::fs::RemoveFile;
+using util::fs::StampOf;
 
 // Deletes the copies that a process killed during a compression left in the folders (see ScratchCopy):
 // those last written before startedNs, when this process started, so that no compression under way is

@@ -1,11 +1,11 @@
 #include "task/manager.h"
 
-#include "task/processors.h"
+#include "platform/processors.h"
 
 namespace task {
 
 TaskManager& Manager() {
-  static TaskManager* const manager = std::make_unique<TaskManager>(AvailableProcessors()).release();
+  static TaskManager* const manager = std::make_unique<TaskManager>(platform::AvailableProcessors()).release();
   return *manager;
 }
 

@@ -1,9 +1,9 @@
 #include "task/task_image.h"
 
+#include "platform/files.h"
 #include "task/backup_file.h"
 #include "task/cache_name.h"
 #include "task/identifier.h"
-#include "util/fs.h"
 #include "util/path.h"
 
 namespace task {

@@ -1,9 +1,9 @@
 #include "img/thumbnail.h"
+#include "platform/files.h"
 #include "task/cache_folder.h"
 #include "task/cache_name.h"
 #include "task/private_errors.h"
 #include "task/task_image.h"
-#include "util/fs.h"
 
 namespace task {
 

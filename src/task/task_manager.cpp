@@ -3,10 +3,10 @@
 #include <unordered_set>
 
 #include "log/log.h"
+#include "platform/files.h"
+#include "platform/memory.h"
 #include "task/image_files.h"
 #include "task/private_errors.h"
-#include "util/fs.h"
-#include "util/memory.h"
 #include "util/path.h"
 
 namespace task {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "util/fs.h"
+#include "platform/files.h"
 #include "util/path.h"
 
 namespace util {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/files.h"
 #include "util/files.h"
-#include "util/fs.h"
 
 namespace util {
 

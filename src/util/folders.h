@@ -18,7 +18,4 @@ struct FolderListing {
 // Lists the folder at path; an error when it cannot be read or is no folder.
 [[nodiscard]] std::pair<FolderListing, Error> ListFolder(const std::string& path);
 
-// The user's home folder, or "" when the system names none.
-std::string HomeDir();
-
 }  // namespace util

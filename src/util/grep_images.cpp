@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "platform/files.h"
 #include "util/files.h"
-#include "util/fs.h"
 #include "util/path.h"
 
 namespace util {

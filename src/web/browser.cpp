@@ -1,7 +1,7 @@
 #include "web/browser.h"
 
 #include "log/log.h"
-#include "util/desktop.h"
+#include "platform/desktop.h"
 
 namespace web {
 

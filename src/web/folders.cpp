@@ -1,7 +1,8 @@
 #include "web/folders.h"
 
+#include "platform/files.h"
+#include "platform/user.h"
 #include "util/folders.h"
-#include "util/fs.h"
 #include "util/path.h"
 #include "web/query.h"
 

@@ -6,7 +6,7 @@
 #include "cfg/cfg.h"
 #include "img/compress.h"
 #include "img/format.h"
-#include "util/child_process.h"
+#include "platform/child_process.h"
 #include "support/test_support.h"
 
 namespace {

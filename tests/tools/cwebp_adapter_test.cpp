@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/test_support.h"
 #include "tools/tool_fixtures.h"
-#include "util/fs.h"
 
 namespace tools_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/child_process.h"
+#include "platform/child_process.h"
 
 // Images made in the tests, the readers that look into the tools' outputs, and runs of the tools.
 namespace tools_test {

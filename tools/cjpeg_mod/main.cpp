@@ -14,8 +14,8 @@
 #include "cjpeg_mod/other_formats.h"
 #include "cjpeg_mod/quant_tables.h"
 #include "cjpeg_mod/transcode.h"
+#include "platform/files.h"
 #include "shared/huge_pages.h"
-#include "util/fs.h"
 
 namespace {
 

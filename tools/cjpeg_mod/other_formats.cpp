@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "shared/exec.h"
-#include "util/fs.h"
 
 namespace tools {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cwebp_adapter/turned_jpeg.h"
+#include "platform/files.h"
 #include "shared/exec.h"
-#include "util/fs.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cwebp_adapter/upright.h"
+#include "platform/files.h"
 #include "shared/jpeg_markers.h"
 #include "util/error.h"
-#include "util/fs.h"
 
 namespace tools {
 

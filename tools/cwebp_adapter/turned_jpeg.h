@@ -4,10 +4,10 @@
 
 #include "cwebp_adapter/exif_orientation.h"
 #include "cwebp_adapter/upright.h"
+#include "platform/files.h"
 #include "shared/jpeg_markers.h"
 #include "shared/jpeg_reader.h"
 #include "util/error.h"
-#include "util/fs.h"
 
 namespace tools {
 

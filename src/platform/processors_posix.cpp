@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "task/processors.h"
+#include "platform/processors.h"
 
-namespace task {
+namespace platform {
 
 unsigned AvailableProcessors() {
   cpu_set_t set;
@@ -16,4 +16,4 @@ unsigned AvailableProcessors() {
   return n > 0 ? n : 1;
 }
 
-}  // namespace task
+}  // namespace platform

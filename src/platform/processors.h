@@ -1,8 +1,9 @@
 #pragma once
 
-namespace task {
+// The processors this process may run on. Safe from any thread.
+namespace platform {
 
 // The number of logical processors this process may run on (at least 1).
 unsigned AvailableProcessors();
 
-}  // namespace task
+}  // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// The process's environment variables. Safe from any thread while nothing changes the environment.
+namespace platform {
+
+// The value of the variable `name`, or "" when it is not set.
+std::string EnvironmentValue(const char* name);
+
+}  // namespace platform
