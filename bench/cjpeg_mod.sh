@@ -2,7 +2,8 @@
 # cjpeg-mod, the tool folder's JPEG encoder, against the djpeg | cjpeg pipeline it replaced
 # (bench/cjpeg_mod_pipeline) in the same run, with zorv's options, on 20 real photos from Debian's
 # wallpaper packages: time per photo (wall and processor), output size, and whether the image data (the
-# file without its metadata markers) is the same. Ratios are what count; the machines are shared and noisy.
+# file without its metadata markers, which the pipeline dropped) is the same. Ratios are what count; the
+# machines are shared and noisy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,10 +25,12 @@ fi
 
 for i in "${!photos[@]}"; do
   photo=${photos[$i]}
+  # Both run once on their own first, so that a failure shows here; hyperfine's warnings about a noisy
+  # machine are no news.
   "$program" "${options[@]}" "$photo" >"$work/$i.new.jpg"
   "$pipeline" "${options[@]}" "$photo" >"$work/$i.old.jpg"
   hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/$i.json" \
-    "$program ${options[*]} $photo" "$pipeline ${options[*]} $photo" >/dev/null
+    "$program ${options[*]} $photo" "$pipeline ${options[*]} $photo" >/dev/null 2>&1
 done
 
 python3 - "$work" "${photos[@]}" <<'PY'
@@ -45,26 +48,27 @@ def image_data(path):
         i += 2 + n
     return bytes(out + b[i:])
 
-totals = dict(new=0.0, old=0.0, new_cpu=0.0, old_cpu=0.0, new_size=0, old_size=0)
+totals = dict(new=0.0, old=0.0, new_cpu=0.0, old_cpu=0.0, new_size=0, old_size=0, new_data=0, old_data=0)
 same = 0
-print(f"{'photo':<40} {'new ms':>8} {'pipeline ms':>11} {'ratio':>6} {'cpu ratio':>9} {'new bytes':>10} "
-      f"{'pipe bytes':>10} {'size':>7}  image data")
+print(f"{'photo':<36} {'new ms':>7} {'pipe ms':>7} {'ratio':>5} {'cpu':>5} {'new bytes':>9} {'pipe bytes':>10} "
+      f"{'image data':>10}")
 for i, photo in enumerate(photos):
     new, old = json.load(open(f"{work}/{i}.json"))["results"]
     new_file, old_file = f"{work}/{i}.new.jpg", f"{work}/{i}.old.jpg"
-    new_size, old_size = os.path.getsize(new_file), os.path.getsize(old_file)
-    identical = image_data(new_file) == image_data(old_file)
-    same += identical
-    new_cpu, old_cpu = new["user"] + new["system"], old["user"] + old["system"]
-    for key, value in (("new", new["mean"]), ("old", old["mean"]), ("new_cpu", new_cpu), ("old_cpu", old_cpu),
-                       ("new_size", new_size), ("old_size", old_size)):
-        totals[key] += value
-    print(f"{os.path.basename(photo)[:40]:<40} {new['mean'] * 1000:8.0f} {old['mean'] * 1000:11.0f} "
-          f"{new['mean'] / old['mean']:6.2f} {new_cpu / old_cpu:9.2f} {new_size:10d} {old_size:10d} "
-          f"{(new_size / old_size - 1) * 100:+6.2f}%  {'same' if identical else 'DIFFERENT'}")
+    new_data, old_data = image_data(new_file), image_data(old_file)
+    same += new_data == old_data
+    row = dict(new=new["mean"], old=old["mean"], new_cpu=new["user"] + new["system"],
+               old_cpu=old["user"] + old["system"], new_size=os.path.getsize(new_file),
+               old_size=os.path.getsize(old_file), new_data=len(new_data), old_data=len(old_data))
+    for key in totals:
+        totals[key] += row[key]
+    print(f"{os.path.basename(photo)[:36]:<36} {row['new'] * 1000:7.0f} {row['old'] * 1000:7.0f} "
+          f"{row['new'] / row['old']:5.2f} {row['new_cpu'] / row['old_cpu']:5.2f} {row['new_size']:9d} "
+          f"{row['old_size']:10d} {'same' if new_data == old_data else 'DIFFERENT':>10}")
 t = totals
-print(f"cjpeg-mod on {len(photos)} photos: time {t['new']:.2f} s, pipeline {t['old']:.2f} s: "
-      f"ratio {t['new'] / t['old']:.2f} (target <= 0.6); processor time ratio {t['new_cpu'] / t['old_cpu']:.2f}; "
-      f"size {(t['new_size'] / t['old_size'] - 1) * 100:+.2f}% (target within 0.5%); "
-      f"same image data on {same} of {len(photos)}")
+print(f"cjpeg-mod on {len(photos)} photos: time {t['new']:.2f} s, pipeline {t['old']:.2f} s: ratio "
+      f"{t['new'] / t['old']:.2f} (target <= 0.6); processor time ratio {t['new_cpu'] / t['old_cpu']:.2f}; "
+      f"image data {(t['new_data'] / t['old_data'] - 1) * 100:+.2f}% (target within 0.5%), the same bytes on "
+      f"{same} of {len(photos)}; whole files {(t['new_size'] / t['old_size'] - 1) * 100:+.2f}% with the metadata "
+      f"now kept")
 PY

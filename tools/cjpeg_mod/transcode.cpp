@@ -33,8 +33,8 @@ struct TranscodeSession {
   std::optional<ScanSplit> split;  // nullopt: the first encoder writes every scan
 };
 
-// What djpeg -pnm decodes to: grey stays grey, colour becomes RGB. CMYK, which djpeg cannot put in a PNM
-// file, stays CMYK.
+// What djpeg -pnm decodes to: grey stays grey, colour becomes RGB. CMYK stays CMYK, unlike djpeg's, so that
+// the ink values and the CMYK profile that comes along still fit each other.
 J_COLOR_SPACE DecodedColorSpace(J_COLOR_SPACE stored) {
   switch (stored) {
     case JCS_GRAYSCALE:
