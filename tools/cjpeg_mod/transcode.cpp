@@ -9,6 +9,7 @@
 
 #include "cjpeg_mod/encoder.h"
 #include "cjpeg_mod/jpeg_scans.h"
+#include "cjpeg_mod/row_relay.h"
 #include "cjpeg_mod/scan_split.h"
 #include "shared/jpeg_markers.h"
 #include "shared/jpeg_reader.h"
@@ -20,17 +21,26 @@ namespace {
 // Rows handed from the decoder to the encoders at a time: a whole row of blocks at the largest sampling.
 constexpr JDIMENSION kRowsPerBatch = 16;
 
-// The decoder and two encoders, which share the decoder's error manager until the second encoder finishes
-// on a thread of its own with workerErrors.
+// The decoder and the two encoders. They share the decoder's error manager while the main thread sets them
+// up; then each encoder runs on a thread of its own with an error manager of its own.
 struct TranscodeSession {
   TranscodeSession(std::string_view jpeg, const EncodeSettings& settings) : reader(jpeg), settings(settings) {}
 
   JpegReader reader;
   const EncodeSettings& settings;
-  JpegErrors workerErrors;
+  JpegErrors firstErrors;
+  JpegErrors secondErrors;
   JpegEncoder first{reader.errors};
   JpegEncoder second{reader.errors};
   std::optional<ScanSplit> split;  // nullopt: the first encoder writes every scan
+};
+
+// One thread's share of the work on the rows that the relay carries.
+struct RelayJob {
+  TranscodeSession& session;
+  RowRelay& relay;
+  JpegEncoder* encoder;  // null for the decoder
+  int reader;            // the encoder's number at the relay
 };
 
 // What djpeg -pnm decodes to: grey stays grey, colour becomes RGB. CMYK stays CMYK, unlike djpeg's, so that
@@ -67,9 +77,9 @@ void Prepare(TranscodeSession& s) {
   ConfigureEncoder(in, s.settings, s.first.cinfo);
 }
 
-// Decodes the whole input and hands its pixels to the encoders, which keep their coefficients.
-void Feed(TranscodeSession& s) {
-  jpeg_decompress_struct& in = s.reader.cinfo;
+// Starts the encoders, each on its part of the script; the metadata goes to the first, whose header is used.
+void StartEncoders(TranscodeSession& s) {
+  const jpeg_decompress_struct& in = s.reader.cinfo;
   if (s.split) {
     ConfigureEncoder(in, s.settings, s.second.cinfo);
     UseScript(s.first.cinfo, s.split->scripts[0]);
@@ -78,35 +88,60 @@ void Feed(TranscodeSession& s) {
   }
   jpeg_start_compress(&s.first.cinfo, TRUE);
   CopyMarkers(in, s.first.cinfo);
-  JSAMPARRAY rows = (*in.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&in), JPOOL_IMAGE,
-                                            in.output_width * in.output_components, kRowsPerBatch);
+}
+
+// Decodes the whole input, up to its end marker, into the relay; stops early when an encoder gave up.
+void Decode(RelayJob& job) {
+  jpeg_decompress_struct& in = job.session.reader.cinfo;
   while (in.output_scanline < in.output_height) {
-    const JDIMENSION count = jpeg_read_scanlines(&in, rows, kRowsPerBatch);
-    jpeg_write_scanlines(&s.first.cinfo, rows, count);
-    if (s.split) jpeg_write_scanlines(&s.second.cinfo, rows, count);
+    JSAMPARRAY rows = job.relay.Claim();
+    if (!rows) return;
+    job.relay.Publish(jpeg_read_scanlines(&in, rows, kRowsPerBatch));
   }
-  // The whole input is read, up to its end marker, before any output is finished.
   jpeg_finish_decompress(&in);
+  job.relay.Close();
 }
 
-void FinishEncoder(JpegEncoder& encoder) { jpeg_finish_compress(&encoder.cinfo); }
-
-bool RunFinish(JpegEncoder& encoder, JpegErrors& errors) {
-  encoder.cinfo.err = &errors.base;
-  return RunGuarded(errors, FinishEncoder, encoder);
-}
-
-// Writes the scans, the second encoder's on a thread of their own.
-util::Error Finish(TranscodeSession& s) {
-  bool secondDone = true;
-  bool firstDone = false;
-  {
-    std::jthread worker;
-    if (s.split) worker = std::jthread([&] { secondDone = RunFinish(s.second, s.workerErrors); });
-    firstDone = RunFinish(s.first, s.reader.errors);
+// Takes every row from the relay and then writes the scans; stops early when another side gave up.
+void Encode(RelayJob& job) {
+  jpeg_compress_struct& out = job.encoder->cinfo;
+  while (true) {
+    const auto [rows, count] = job.relay.Read(job.reader);
+    if (!rows) break;
+    jpeg_write_scanlines(&out, rows, count);
+    job.relay.Release(job.reader);
   }
-  if (!firstDone) return util::Error::New(s.reader.errors.message);
-  if (!secondDone) return util::Error::New(s.workerErrors.message);
+  if (out.next_scanline == out.image_height) jpeg_finish_compress(&out);
+}
+
+// Runs one side of the relay with its own error manager; a failure makes the other sides give up.
+bool RunSide(RelayJob job, JpegErrors& errors, void (*side)(RelayJob&)) {
+  const bool done = RunGuarded(errors, side, job);
+  if (!done) job.relay.Abandon();
+  return done;
+}
+
+// Decodes on this thread while the encoders take the rows on threads of their own and write their scans.
+util::Error DecodeAndEncode(TranscodeSession& s) {
+  jpeg_decompress_struct& in = s.reader.cinfo;
+  const int encoders = s.split ? 2 : 1;
+  RowRelay relay(static_cast<std::size_t>(in.output_width) * in.output_components, kRowsPerBatch, encoders);
+  s.first.cinfo.err = &s.firstErrors.base;
+  s.second.cinfo.err = &s.secondErrors.base;
+  bool decoded = false;
+  bool firstDone = false;
+  bool secondDone = !s.split;
+  {
+    std::jthread firstThread([&] { firstDone = RunSide({s, relay, &s.first, 0}, s.firstErrors, Encode); });
+    std::jthread secondThread;
+    if (s.split) {
+      secondThread = std::jthread([&] { secondDone = RunSide({s, relay, &s.second, 1}, s.secondErrors, Encode); });
+    }
+    decoded = RunSide({s, relay, nullptr, 0}, s.reader.errors, Decode);
+  }
+  if (!decoded) return util::Error::New(s.reader.errors.message);
+  if (!firstDone) return util::Error::New(s.firstErrors.message);
+  if (!secondDone) return util::Error::New(s.secondErrors.message);
   return util::Error();
 }
 
@@ -135,8 +170,8 @@ std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const Encod
   if (!RunGuarded(errors, Prepare, session)) return {"", util::Error::New(errors.message)};
   const jpeg_compress_struct& whole = session.first.cinfo;
   session.split = SplitScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
-  if (!RunGuarded(errors, Feed, session)) return {"", util::Error::New(errors.message)};
-  if (auto err = Finish(session)) return {"", err};
+  if (!RunGuarded(errors, StartEncoders, session)) return {"", util::Error::New(errors.message)};
+  if (auto err = DecodeAndEncode(session)) return {"", err};
   return JoinOutputs(session);
 }
 
