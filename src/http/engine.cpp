@@ -58,10 +58,6 @@ void Engine::Run(Context& ctx, const Router::Route& route) const {
   Log(ctx);
 }
 
-void Engine::Handle(Context& ctx) const {
-  if (const Router::Route* route = Route(ctx)) Run(ctx, *route);
-}
-
 void Engine::RunChain(Context& ctx, const Handler& handler) const {
   try {
     handler(ctx);

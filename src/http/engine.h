@@ -29,8 +29,6 @@ class Engine {
   // Runs the chain of the route Route returned and logs the request, unless the handler asked for a
   // WebSocket upgrade: that request is logged with Log when its connection ends.
   void Run(Context& ctx, const Router::Route& route) const;
-  // Route, then Run, on the calling thread.
-  void Handle(Context& ctx) const;
   void Log(const Context& ctx) const;
 
  private:

@@ -40,7 +40,6 @@ class Router {
   // Where a trailing-slash redirect sends the path: a route of the method without (or with) the final
   // slash, or a slash that ends the path just where a route continues with a parameter.
   std::optional<std::string> TrailingSlashTarget(std::string_view method, std::string_view path) const;
-  const std::vector<Route>& routes() const { return routes_; }
 
  private:
   bool ContinuesWithParam(std::string_view method, std::string_view path) const;

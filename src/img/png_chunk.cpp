@@ -3,19 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
-#include "util/files.h"
+#include "img/errors.h"
 #include "util/format.h"
 
 namespace img {
 
 namespace {
-
-std::string BigEndian32(uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
 
 uint32_t ReadBigEndian32(std::string_view bytes) {
   return static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) << 24 |
@@ -38,9 +33,10 @@ uint32_t ChecksumOf(std::string_view typ, std::string_view data) {
   return static_cast<uint32_t>(Crc32(Crc32(crc32(0, nullptr, 0), typ), data));
 }
 
-const std::vector<std::string>& colorProfileFields() {
-  static const std::vector<std::string> fields = {"sRGB", "gAMA", "iCCP"};
-  return fields;
+// Compared byte for byte: a chunk type's letter case carries meaning.
+bool IsColorProfileType(std::string_view typ) {
+  static constexpr std::array<std::string_view, 3> kTypes = {"sRGB", "gAMA", "iCCP"};
+  return std::find(kTypes.begin(), kTypes.end(), typ) != kTypes.end();
 }
 
 }  // namespace
@@ -53,8 +49,7 @@ bool PNGChunk::IsValid() const {
 std::string PNGChunk::Bytes() const {
   std::string wire;
   wire.reserve(dataLength_.size() + typ_.size() + data_.size() + 4);
-  wire.append(dataLength_).append(typ_).append(data_);
-  wire.append(dirty_ ? BigEndian32(ChecksumOf(typ_, data_)) : crc_);
+  wire.append(dataLength_).append(typ_).append(data_).append(crc_);
   return wire;
 }
 
@@ -68,35 +63,10 @@ std::string PNGChunk::String() const {
   return util::Format("<%s {%v} %v>", typ_, data_.size(), list);
 }
 
-util::Error PNGChunk::SetType(std::string_view typ) {
-  if (typ.size() > 4) return util::Error::New("type too long");
-  if (typ.size() < 4) return util::Error::New("type too short");
-  typ_ = std::string(typ);
-  dirty_ = true;
-  return util::Error();
-}
-
-void PNGChunk::SetData(std::string data) {
-  data_ = std::move(data);
-  dataLength_ = BigEndian32(static_cast<uint32_t>(data_.size()));
-  dirty_ = true;
-}
-
-void PNGChunk::RefreshCRC() { crc_ = BigEndian32(ChecksumOf(typ_, data_)); }
-
-const std::string& PNGChunk::CRC() {
-  if (dirty_) {
-    RefreshCRC();
-    dirty_ = false;
-  }
-  return crc_;
-}
-
 std::pair<PNGChunk, util::Error> ParsePNGChunk(std::string_view raw) {
-  static const util::Error lenError = util::Error::New("LEN ERROR");
-  if (raw.size() < 4) return {PNGChunk(), lenError};
+  if (raw.size() < 4) return {PNGChunk(), ErrorChunkLength};
   const uint64_t dataLength = ReadBigEndian32(raw);
-  if (dataLength + 12 > raw.size()) return {PNGChunk(), lenError};
+  if (dataLength + 12 > raw.size()) return {PNGChunk(), ErrorChunkLength};
   PNGChunk chunk;
   chunk.dataLength_ = std::string(raw.substr(0, 4));
   chunk.typ_ = std::string(raw.substr(4, 4));
@@ -111,7 +81,7 @@ bool PNGExistColorProfile(std::string_view blob) {
   while (blob.size() >= 2 && position < blob.size() - 1) {
     auto [chunk, err] = ParsePNGChunk(blob.substr(position));
     if (err) return false;
-    if (util::StringInSlice(chunk.TypeName(), colorProfileFields())) return true;
+    if (IsColorProfileType(chunk.TypeName())) return true;
     position += chunk.Data().size() + 12;
   }
   return false;

@@ -34,11 +34,6 @@ std::size_t ImageQueue::Length() const {
   return list_.size();
 }
 
-long ImageQueue::IndexOf(const Image& image) const {
-  std::scoped_lock lock(mu_);
-  return indexOf(image);
-}
-
 std::vector<ImageQueue::Image> ImageQueue::Snapshot() const {
   std::scoped_lock lock(mu_);
   return {list_.begin(), list_.end()};

@@ -28,8 +28,6 @@ class ImageQueue {
   // Waits up to timeout for an image to be waiting; true when one is.
   bool WaitForAny(std::chrono::milliseconds timeout);
   std::size_t Length() const;
-  // The zero-based position of image, or -1 when it is not waiting.
-  long IndexOf(const Image& image) const;
   // The waiting images, front first.
   std::vector<Image> Snapshot() const;
 

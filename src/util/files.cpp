@@ -1,7 +1,5 @@
 #include "util/files.h"
 
-#include <algorithm>
-
 #include "platform/files.h"
 #include "util/path.h"
 
@@ -20,10 +18,6 @@ Error CopyFile(const std::string& srcPath, const std::string& dstPath) {
   auto [dst, createErr] = fs::File::Create(dstPath, 0777);
   if (createErr) return createErr;
   return dst.WriteAllOf(src);
-}
-
-bool StringInSlice(const std::string& text, const std::vector<std::string>& list) {
-  return std::find(list.begin(), list.end(), text) != list.end();
 }
 
 }  // namespace util

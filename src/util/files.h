@@ -30,7 +30,4 @@ bool HasImageExtension(std::string_view name);
 // the walk of that root silently. Never fails.
 std::map<std::string, FileInfo> GrepImages(const std::vector<std::string>& paths);
 
-// True when list holds text exactly.
-bool StringInSlice(const std::string& text, const std::vector<std::string>& list);
-
 }  // namespace util

@@ -11,6 +11,11 @@ namespace {
 
 using testing::HasSubstr;
 
+// What a connection does with a request it read whole: route it, then run the route's chain.
+void Handle(const http::Engine& engine, http::Context& ctx) {
+  if (const http::Router::Route* route = engine.Route(ctx)) engine.Run(ctx, *route);
+}
+
 struct PathList {
   std::vector<std::string> paths;
 };
@@ -51,7 +56,7 @@ class EngineTest : public testing::Test {
     r.headers = {{"Host", "localhost"}};
     http::Context ctx(r);
     testing::internal::CaptureStdout();
-    engine.Handle(ctx);
+    Handle(engine, ctx);
     testing::internal::GetCapturedStdout();
     return {RecordedAnswer(ctx), ctx.status(), ctx.errors()};
   }
@@ -124,7 +129,7 @@ TEST_F(EngineTest, RefusesForeignHostsOnlyWhileOnLoopback) {
     engine.CheckHost(loopback);
     http::Context ctx(r);
     testing::internal::CaptureStdout();
-    engine.Handle(ctx);
+    Handle(engine, ctx);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ctx.answer().status, loopback ? 403 : 200);
   }

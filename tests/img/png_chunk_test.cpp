@@ -18,7 +18,6 @@ TEST(ParsePNGChunk, ReadsTheFieldsAsTheyAre) {
   EXPECT_EQ(chunk.TypeName(), "tEXt");
   EXPECT_EQ(chunk.Data(), "abc");
   EXPECT_EQ(chunk.Length(), 15u);
-  EXPECT_FALSE(chunk.IsDirty());
   EXPECT_FALSE(chunk.IsValid());
   EXPECT_EQ(chunk.CRC(), "\x01\x02\x03\x04");
   EXPECT_EQ(chunk.Bytes(), raw.substr(0, 15));
@@ -49,43 +48,13 @@ TEST(PNGChunk, KnownCRCAndWireForm) {
   EXPECT_EQ(Chunk("IEND", ""), "\0\0\0\0IEND\xae\x42\x60\x82"s);
 }
 
-TEST(PNGChunk, SetTypeChecksTheSize) {
-  auto [chunk, err] = img::ParsePNGChunk("\0\0\0\0IEND\xae\x42\x60\x82"s);
-  EXPECT_EQ(chunk.SetType("tEXtx").message(), "type too long");
-  EXPECT_EQ(chunk.SetType("tEX").message(), "type too short");
-  EXPECT_EQ(chunk.TypeName(), "IEND");
-  EXPECT_FALSE(chunk.IsDirty());
-
-  EXPECT_FALSE(chunk.SetType("tEXt"));
-  EXPECT_TRUE(chunk.IsDirty());
-  EXPECT_EQ(chunk.TypeName(), "tEXt");
-}
-
-TEST(PNGChunk, ChecksumFollowsDirtyState) {
-  auto [chunk, err] = img::ParsePNGChunk("\0\0\0\0IEND\xae\x42\x60\x82"s);
-  chunk.SetData("\x01\xff"s);
-  EXPECT_EQ(chunk.String(), "<IEND {2} [1 255]>");
-  EXPECT_TRUE(chunk.IsDirty());
-  EXPECT_FALSE(chunk.IsValid());  // still the old CRC
-  const std::string wire = chunk.Bytes();
-  EXPECT_EQ(wire.substr(0, 10), "\0\0\0\x02IEND\x01\xff"s);
-  EXPECT_NE(wire.substr(10), "\xae\x42\x60\x82"s);
-  EXPECT_EQ(chunk.CRC(), wire.substr(10));
-  EXPECT_FALSE(chunk.IsDirty());
+TEST(PNGChunk, BuiltChunksReadBackValid) {
+  const std::string wire = Chunk("gAMA", "\0\0\xb1\x8f"s);
+  auto [chunk, err] = img::ParsePNGChunk(wire);
+  ASSERT_FALSE(err);
   EXPECT_TRUE(chunk.IsValid());
-
-  auto [reparsed, reparseErr] = img::ParsePNGChunk(wire);
-  ASSERT_FALSE(reparseErr);
-  EXPECT_TRUE(reparsed.IsValid());
-}
-
-TEST(PNGChunk, RefreshCRCLeavesDirtySet) {
-  img::PNGChunk chunk;
-  ASSERT_FALSE(chunk.SetType("gAMA"));
-  chunk.SetData("\0\0\xb1\x8f"s);
-  chunk.RefreshCRC();
-  EXPECT_TRUE(chunk.IsDirty());
-  EXPECT_TRUE(chunk.IsValid());
+  EXPECT_EQ(chunk.String(), "<gAMA {4} [0 0 177 143]>");
+  EXPECT_EQ(chunk.Bytes(), wire);
 }
 
 TEST(PNGExistColorProfile, FindsProfileChunksBeforeTheFirstUnreadableOne) {

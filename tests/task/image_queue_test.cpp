@@ -9,15 +9,13 @@ TEST(ImageQueue, IsFirstInFirstOutWithEachImageOnce) {
   ImageQueue queue;
   auto a = NewTaskImage("/a.png", 1), b = NewTaskImage("/b.png", 1), c = NewTaskImage("/c.png", 1);
   EXPECT_EQ(queue.Pop(), nullptr);
-  EXPECT_EQ(queue.IndexOf(a), -1);
 
   queue.Append(a);
   queue.Append(b);
   queue.Append(a);
   queue.Append(c);
   EXPECT_EQ(queue.Length(), 3u);
-  EXPECT_EQ(queue.IndexOf(a), 0);
-  EXPECT_EQ(queue.IndexOf(c), 2);
+  EXPECT_EQ(queue.Snapshot(), (std::vector<ImageQueue::Image>{a, b, c}));
 
   queue.Remove(b);
   queue.Remove(b);

@@ -67,12 +67,4 @@ TEST(CopyFile, DestinationBelowAFileFails) {
   EXPECT_EQ(err.message(), "open " + (tmp / "file/dst") + ": Not a directory");
 }
 
-TEST(StringInSlice, ExactByteComparison) {
-  const std::vector<std::string> profiles = {"sRGB", "gAMA", "iCCP"};
-  EXPECT_TRUE(util::StringInSlice("gAMA", profiles));
-  EXPECT_FALSE(util::StringInSlice("SRGB", profiles));
-  EXPECT_FALSE(util::StringInSlice("sRGB", {"SRGB"}));
-  EXPECT_FALSE(util::StringInSlice("", {}));
-}
-
 }  // namespace
