@@ -4,19 +4,11 @@
 #include "platform/user.h"
 #include "util/duration.h"
 #include "util/path.h"
+#include "util/text.h"
 
 namespace cfg {
 
 namespace {
-
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 }  // namespace
 
@@ -30,8 +22,8 @@ Config DefaultConfig() {
 }
 
 std::string Config::ToString() const {
-  return "{CacheDir:" + Quote(CacheDir) + " BinDir:" + Quote(BinDir) + " Debug:" + (Debug ? "true" : "false") +
-         " ToolTimeout:" + util::FormatDuration(ToolTimeout) + "}";
+  return "{CacheDir:" + util::Quote(CacheDir) + " BinDir:" + util::Quote(BinDir) +
+         " Debug:" + (Debug ? "true" : "false") + " ToolTimeout:" + util::FormatDuration(ToolTimeout) + "}";
 }
 
 Config CFG = DefaultConfig();

@@ -7,6 +7,7 @@
 
 #include "util/duration.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace cfg {
 
@@ -28,12 +29,8 @@ bool ParseInt32(const std::string& text, int32_t& out) {
   if (s.empty()) return false;
   long long value = 0;
   for (char c : s) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
-    if (digit >= base) return false;
+    const int digit = util::HexDigitValue(c);
+    if (digit < 0 || digit >= base) return false;
     value = value * base + digit;
     if (value > static_cast<long long>(INT32_MAX) + 1) return false;
   }

@@ -6,6 +6,7 @@
 #include "http/http_date.h"
 #include "http/mime.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace http {
 
@@ -13,21 +14,15 @@ namespace {
 
 enum class Cond { None, True, False };
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool IsGetOrHead(std::string_view method) { return method == "GET" || method == "HEAD"; }
 
 // If-Match / If-None-Match: only "*" can match, since the answer carries no entity tag.
 Cond CheckTagList(std::string_view header) {
-  header = Trim(header);
+  header = util::TrimBlanks(header);
   if (header.empty()) return Cond::None;
   while (!header.empty()) {
     std::size_t comma = header.find(',');
-    if (Trim(header.substr(0, comma)) == "*") return Cond::True;
+    if (util::TrimBlanks(header.substr(0, comma)) == "*") return Cond::True;
     if (comma == std::string_view::npos) break;
     header.remove_prefix(comma + 1);
   }
@@ -61,10 +56,9 @@ std::string ContentRange(const ByteRange& r, uint64_t size) {
 }
 
 std::string RandomBoundary() {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::random_device device;
   std::string out;
-  for (int i = 0; i < 60; ++i) out += kHex[device() & 0xF];
+  for (int i = 0; i < 60; ++i) out += util::kLowerHexDigits[device() & 0xF];
   return out;
 }
 
@@ -140,11 +134,11 @@ RangePlan PlanRanges(std::string_view header, uint64_t size) {
   bool no_overlap = false;
   while (true) {
     std::size_t comma = header.find(',');
-    std::string_view range = Trim(header.substr(0, comma));
+    std::string_view range = util::TrimBlanks(header.substr(0, comma));
     if (!range.empty()) {
       std::size_t dash = range.find('-');
       if (dash == std::string_view::npos) return invalid("invalid range");
-      std::string_view first = Trim(range.substr(0, dash)), last = Trim(range.substr(dash + 1));
+      std::string_view first = util::TrimBlanks(range.substr(0, dash)), last = util::TrimBlanks(range.substr(dash + 1));
       ByteRange r;
       uint64_t a = 0, b = 0;
       if (first.empty()) {

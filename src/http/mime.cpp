@@ -5,15 +5,11 @@
 #include <map>
 #include <sstream>
 
+#include "util/text.h"
+
 namespace http {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 std::map<std::string, std::string> LoadTypes() {
   std::map<std::string, std::string> types;
@@ -24,7 +20,7 @@ std::map<std::string, std::string> LoadTypes() {
     std::istringstream words(line);
     std::string type, ext;
     words >> type;
-    while (words >> ext) types["." + Lower(ext)] = type;
+    while (words >> ext) types["." + util::AsciiLower(ext)] = type;
   }
   // The built-in table wins over the system's.
   const std::map<std::string, std::string> builtin = {
@@ -51,7 +47,7 @@ std::string TypeByExtension(std::string_view file_name) {
   std::size_t dot = file_name.rfind('.');
   std::size_t slash = file_name.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
-  auto it = types.find(Lower(file_name.substr(dot)));
+  auto it = types.find(util::AsciiLower(file_name.substr(dot)));
   return it == types.end() ? "" : it->second;
 }
 

@@ -41,7 +41,6 @@ Target SplitTarget(std::string_view target) {
 std::optional<std::string> PathUnescape(std::string_view path) { return util::PercentDecode(path); }
 
 std::string PathEscape(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char ch : path) {
     unsigned char c = static_cast<unsigned char>(ch);
@@ -49,8 +48,7 @@ std::string PathEscape(std::string_view path) {
       out += ch;
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      util::AppendHexByte(out, c, util::kUpperHexDigits);
     }
   }
   return out;

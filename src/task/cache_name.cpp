@@ -8,6 +8,7 @@
 #include "cfg/cfg.h"
 #include "util/panic.h"
 #include "util/path.h"
+#include "util/text.h"
 
 namespace task {
 
@@ -34,12 +35,8 @@ std::string Sha256Hex(std::string_view bytes) {
   unsigned int size = 0;
   util::PanicIf(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1,
                 "sha256 failed");
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < size; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
+  for (unsigned int i = 0; i < size; ++i) util::AppendHexByte(hex, digest[i]);
   return hex;
 }
 
@@ -51,7 +48,7 @@ std::string NameWithin(std::string_view imagePath, std::size_t limit) {
 }
 
 bool IsLowerHex(std::string_view text) {
-  return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return text.find_first_not_of(util::kLowerHexDigits) == std::string_view::npos;
 }
 
 }  // namespace

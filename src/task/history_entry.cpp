@@ -15,15 +15,13 @@ constexpr char kSeparator = '\t';
 
 // Paths may hold any byte but the separators: those, the escape itself and control bytes go as %XX.
 std::string Escape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F || c == '%') {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      util::AppendHexByte(out, byte, util::kUpperHexDigits);
     } else {
       out += c;
     }

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "util/files.h"
 #include "util/path.h"
+#include "util/text.h"
 
 namespace util {
 
@@ -63,9 +64,7 @@ class Walk {
 bool HasImageExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  std::string ext(name.substr(dot));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  const std::string ext = AsciiLower(name.substr(dot));
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 

@@ -2,38 +2,24 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "http/websocket/request_uri.h"
 #include "util/panic.h"
+#include "util/text.h"
 
 namespace http::websocket {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t";
-  std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // The requested subprotocols: the header split at commas, each part trimmed.
 std::vector<std::string> Subprotocols(std::string_view header) {
   std::vector<std::string> protocols;
-  header = Trim(header);
+  header = util::TrimBlanks(header);
   if (header.empty()) return protocols;
   for (;;) {
     std::size_t comma = header.find(',');
-    protocols.emplace_back(Trim(header.substr(0, comma)));
+    protocols.emplace_back(util::TrimBlanks(header.substr(0, comma)));
     if (comma == std::string_view::npos) return protocols;
     header.remove_prefix(comma + 1);
   }
@@ -68,8 +54,8 @@ bool OriginIsRequestUri(std::string_view origin) { return CheckRequestUri(origin
 HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& originAllowed) {
   const HeaderLookup& header = request.header;
   if (request.method != "GET") return Refusal("405 Method Not Allowed", "", "bad method");
-  if (Lower(header("Upgrade")) != "websocket" ||
-      Lower(header("Connection")).find("upgrade") == std::string::npos) {
+  if (util::AsciiLower(header("Upgrade")) != "websocket" ||
+      util::AsciiLower(header("Connection")).find("upgrade") == std::string::npos) {
     return BadRequest("not websocket protocol");
   }
   std::string_view key = header("Sec-WebSocket-Key");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "util/format.h"
+#include "util/text.h"
 
 namespace http {
 
@@ -10,29 +11,9 @@ namespace {
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 bool IsNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 bool IsOneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
-
-// The text in double quotes, with quotes, backslashes and control bytes escaped.
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (IsControl(c)) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[(c >> 4) & 0xf];
-      out += kHex[c & 0xf];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 // Why text is not a URI, or the empty text.
 using Fault = std::string;
@@ -40,8 +21,8 @@ using Fault = std::string;
 Fault CheckEscapes(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
-    if (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])) {
-      return "invalid URL escape " + Quote(text.substr(i, 3));
+    if (i + 2 >= text.size() || util::HexDigitValue(text[i + 1]) < 0 || util::HexDigitValue(text[i + 2]) < 0) {
+      return "invalid URL escape " + util::Quote(text.substr(i, 3));
     }
     i += 2;
   }
@@ -69,7 +50,7 @@ bool IsPort(std::string_view port) {
 Fault CheckHostName(std::string_view name) {
   for (char c : name) {
     if (IsAlpha(c) || IsDigit(c) || IsNonAscii(c) || IsOneOf(c, "-._~!$&'()*+,;=:[]%")) continue;
-    return "invalid character " + Quote(std::string_view(&c, 1)) + " in host name";
+    return "invalid character " + util::Quote(std::string_view(&c, 1)) + " in host name";
   }
   return CheckEscapes(name);
 }
@@ -84,7 +65,7 @@ Fault CheckHost(std::string_view host) {
     portStart = host.size();
   }
   std::string_view port = host.substr(portStart);
-  if (!IsPort(port)) return "invalid port " + Quote(port) + " after host";
+  if (!IsPort(port)) return "invalid port " + util::Quote(port) + " after host";
   return CheckHostName(host.substr(0, portStart));
 }
 
@@ -133,7 +114,7 @@ Fault Check(std::string_view text) {
 }
 
 util::Error ParseError(std::string_view text, const Fault& fault) {
-  return util::Error::New("parse " + Quote(text) + ": " + fault);
+  return util::Error::New("parse " + util::Quote(text) + ": " + fault);
 }
 
 }  // namespace
