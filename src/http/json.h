@@ -7,7 +7,9 @@
 #include <variant>
 #include <vector>
 
-// A JSON value for answers and messages, and its compact encoder. Maps are written in ascending key order;
+#include "http/json_writer.h"
+
+// A JSON value for small answers and messages, encoded through JsonWriter. Maps are written in ascending key order;
 // records keep the order their fields were added in. Plain data: safe to share read-only between threads.
 namespace http {
 
@@ -37,12 +39,8 @@ class Json {
   std::string Encode() const;
 
  private:
-  void EncodeTo(std::string& out) const;
+  void WriteTo(JsonWriter& out) const;
   std::variant<std::nullptr_t, bool, int64_t, std::string, List, Map, Record> value_;
 };
-
-// Appends text as a JSON string: quote and backslash escaped, \n \r \t, other controls as \u00xx,
-// "<" ">" "&" and U+2028/U+2029 as \u escapes, each byte of invalid UTF-8 as \ufffd.
-void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace http

@@ -1,6 +1,6 @@
 #include "web/history_api.h"
 
-#include "http/json.h"
+#include "http/json_writer.h"
 #include "task/manager.h"
 
 namespace web {
@@ -13,89 +13,54 @@ const auto kHistoryRestore = http::Record<HistoryRestore>("HistoryRestore")
                                  .Bool("force", &HistoryRestore::Force);
 
 // Written straight to text: the history may hold many thousands of entries.
-class JsonWriter {
- public:
-  void Open(char bracket) {
-    text_ += bracket;
-    first_ = true;
-  }
-  void Close(char bracket) {
-    text_ += bracket;
-    first_ = false;
-  }
-  void Key(std::string_view key) {
-    if (!first_) text_ += ',';
-    first_ = false;
-    http::AppendJsonString(text_, key);
-    text_ += ':';
-  }
-  void Element() {
-    if (!first_) text_ += ',';
-    first_ = false;
-  }
-  void Text(std::string_view key, std::string_view value) {
-    Key(key);
-    http::AppendJsonString(text_, value);
-  }
-  void Number(std::string_view key, int64_t value) {
-    Key(key);
-    text_ += std::to_string(value);
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-  bool first_ = true;
-};
-
-void writeEntry(JsonWriter& json, const task::HistoryEntry& entry) {
-  json.Element();
-  json.Open('{');
-  json.Text("backup", entry.backup);
-  json.Number("compressedSize", entry.compressedSize);
-  json.Number("originalSize", entry.originalSize);
-  json.Text("outputPath", entry.outputPath);
-  json.Text("path", entry.imagePath);
-  json.Number("time", entry.timeNs / 1000000000);
-  json.Close('}');
+void writeEntry(http::JsonWriter& json, const task::HistoryEntry& entry) {
+  json.BeginObject();
+  json.Field("backup", entry.backup);
+  json.Field("compressedSize", entry.compressedSize);
+  json.Field("originalSize", entry.originalSize);
+  json.Field("outputPath", entry.outputPath);
+  json.Field("path", entry.imagePath);
+  json.Field("time", entry.timeNs / 1000000000);
+  json.EndObject();
 }
 
-void writeOrphan(JsonWriter& json, const task::BackupFile& file) {
-  json.Element();
-  json.Open('{');
-  json.Text("backup", file.Name);
-  json.Number("size", file.Size);
-  json.Close('}');
+void writeOrphan(http::JsonWriter& json, const task::BackupFile& file) {
+  json.BeginObject();
+  json.Field("backup", file.Name);
+  json.Field("size", file.Size);
+  json.EndObject();
 }
 
 void answerRefused(http::Context& ctx, const std::map<std::string, std::string>& refused) {
-  JsonWriter json;
-  json.Open('{');
+  std::string body;
+  http::JsonWriter json(body);
+  json.BeginObject();
   json.Key("refused");
-  json.Open('{');
-  for (const auto& [backup, reason] : refused) json.Text(backup, reason);
-  json.Close('}');
-  json.Close('}');
-  ctx.JSONText(200, json.text());
+  json.BeginObject();
+  for (const auto& [backup, reason] : refused) json.Field(backup, reason);
+  json.EndObject();
+  json.EndObject();
+  ctx.JSONText(200, body);
 }
 
 }  // namespace
 
 void History(http::Context& ctx) {
   const task::EarlierCompressions earlier = task::Manager().Earlier();
-  JsonWriter json;
-  json.Open('{');
-  json.Number("backupBytes", earlier.BackupBytes);
+  std::string body;
+  http::JsonWriter json(body);
+  json.BeginObject();
+  json.Field("backupBytes", earlier.BackupBytes);
   json.Key("entries");
-  json.Open('[');
+  json.BeginArray();
   for (const task::HistoryEntry& entry : earlier.Entries) writeEntry(json, entry);
-  json.Close(']');
+  json.EndArray();
   json.Key("orphans");
-  json.Open('[');
+  json.BeginArray();
   for (const task::BackupFile& file : earlier.Orphans) writeOrphan(json, file);
-  json.Close(']');
-  json.Close('}');
-  ctx.JSONText(200, json.text());
+  json.EndArray();
+  json.EndObject();
+  ctx.JSONText(200, body);
 }
 
 void RestoreHistory(http::Context& ctx) {

@@ -1,9 +1,8 @@
 #include "web/image_listing.h"
 
 #include <algorithm>
-#include <charconv>
 
-#include "http/json.h"
+#include "http/json_writer.h"
 
 namespace web {
 
@@ -15,31 +14,19 @@ constexpr std::size_t kChunk = 256;
 constexpr std::string_view kHead = "{\"files\":[";
 constexpr std::string_view kTail = "]}";
 
-void appendInteger(std::string& out, int64_t value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 // What an image's entry shows of its state: the compressed size, or -1 while not compressed.
 int64_t Shown(const task::TaskImage& image) {
   const task::TaskImage::State state = image.Snapshot();
   return state.IsCompressed ? state.CompressedSize : -1;
 }
 
-void appendImage(const task::TaskImage& image, int64_t shown, std::string& json) {
-  json += '{';
-  if (shown >= 0) {
-    json += "\"compressedSize\":";
-    appendInteger(json, shown);
-    json += ',';
-  }
-  json += "\"id\":\"";
-  appendInteger(json, static_cast<int64_t>(image.Number()));
-  json += "\",\"originalSize\":";
-  appendInteger(json, image.OriginalSize);
-  json += ",\"path\":";
-  http::AppendJsonString(json, image.Path);
-  json += '}';
+void writeImage(http::JsonWriter& json, const task::TaskImage& image, int64_t shown) {
+  json.BeginObject();
+  if (shown >= 0) json.Field("compressedSize", shown);
+  json.Field("id", image.ID());
+  json.Field("originalSize", image.OriginalSize);
+  json.Field("path", image.Path);
+  json.EndObject();
 }
 
 }  // namespace
@@ -48,12 +35,10 @@ void jsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
   std::size_t size = json.size() + 2;
   for (const task::ImagePtr& image : images) size += image->Path.size() + 96;
   json.reserve(size);
-  json += '[';
-  for (const task::ImagePtr& image : images) {
-    if (&image != &images.front()) json += ',';
-    appendImage(*image, Shown(*image), json);
-  }
-  json += ']';
+  http::JsonWriter writer(json);
+  writer.BeginArray();
+  for (const task::ImagePtr& image : images) writeImage(writer, *image, Shown(*image));
+  writer.EndArray();
 }
 
 std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& images) {
@@ -94,11 +79,12 @@ std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& ima
 }
 
 // Lock held. The images of one chunk, each with its state as shown_ holds it, with the comma that
-// separates it from the chunk before.
+// separates it from the chunk before: chunks are joined as text, so each writer starts mid-array.
 void ImageListing::encodeChunk(const std::vector<task::ImagePtr>& list, std::size_t chunk, std::string& out) const {
   for (std::size_t i = chunk * kChunk; i < std::min(list.size(), (chunk + 1) * kChunk); ++i) {
     if (i > 0) out += ',';
-    appendImage(*list[i], shown_[i], out);
+    http::JsonWriter writer(out);
+    writeImage(writer, *list[i], shown_[i]);
   }
 }
 

@@ -31,4 +31,27 @@ TEST(JsonEncode, WritesMapsInKeyOrderAndRecordsInDeclaredOrder) {
   EXPECT_EQ(record.Encode(), R"({"id":"1","Size":9007199254740993,"list":[]})");
 }
 
+TEST(JsonWriter, PlacesCommasAndColonsAcrossNesting) {
+  std::string out = "prefix ";
+  http::JsonWriter json(out);
+  json.BeginObject();
+  json.Field("n", -1);
+  json.Key("empty");
+  json.BeginArray();
+  json.EndArray();
+  json.Key("list");
+  json.BeginArray();
+  json.BeginObject();
+  json.Field("a<", "x\n");
+  json.EndObject();
+  json.BeginObject();
+  json.EndObject();
+  json.Bool(false);
+  json.Null();
+  json.EndArray();
+  json.Field("s", "");
+  json.EndObject();
+  EXPECT_EQ(out, R"(prefix {"n":-1,"empty":[],"list":[{"a\u003c":"x\n"},{},false,null],"s":""})");
+}
+
 }  // namespace
