@@ -1,5 +1,4 @@
 #include "task/errors.h"
-#include "task/private_errors.h"
 
 namespace task {
 

@@ -6,7 +6,6 @@
 #include "task/cache_name.h"
 #include "task/errors.h"
 #include "task/image_files.h"
-#include "task/private_errors.h"
 #include "util/path.h"
 
 namespace task {

@@ -51,11 +51,6 @@ TaskImage::Plan TaskImage::planFor(const std::shared_ptr<const Option>& queued) 
 std::string TaskImage::backupPath() const { return BackupFilePath(BackupName(Path, backupTag_)); }
 std::string TaskImage::thumbnailPath() const { return path::SlashJoin({ThumbnailDir(), CacheName(Path)}); }
 
-std::string TaskImage::OutputPath() const {
-  std::scoped_lock lock(mu_);
-  return planFor(option_).output;
-}
-
 std::string TaskImage::OriginalImagePath() const { return originalSource().path; }
 
 TaskImage::Source TaskImage::originalSource() const {

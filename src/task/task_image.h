@@ -53,8 +53,6 @@ class TaskImage {
   };
   State Snapshot() const;
 
-  // Where the output of a compression under the current option goes.
-  std::string OutputPath() const;
   // Where the untouched image can be read: the backup of an image compressed in place, else Path.
   std::string OriginalImagePath() const;
   // What open(OriginalImagePath()) gives, opened again when a commit or restore moved the untouched

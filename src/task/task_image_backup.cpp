@@ -1,8 +1,8 @@
 #include "platform/files.h"
 #include "task/backup_file.h"
 #include "task/cache_name.h"
+#include "task/errors.h"
 #include "task/image_files.h"
-#include "task/private_errors.h"
 #include "task/task_image.h"
 
 namespace task {

@@ -7,7 +7,6 @@
 #include "task/cache_name.h"
 #include "task/errors.h"
 #include "task/image_files.h"
-#include "task/private_errors.h"
 #include "task/task_image.h"
 
 namespace task {

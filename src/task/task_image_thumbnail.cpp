@@ -2,7 +2,7 @@
 #include "platform/files.h"
 #include "task/cache_folder.h"
 #include "task/cache_name.h"
-#include "task/private_errors.h"
+#include "task/errors.h"
 #include "task/task_image.h"
 
 namespace task {

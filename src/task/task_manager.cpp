@@ -5,8 +5,8 @@
 #include "log/log.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "task/errors.h"
 #include "task/image_files.h"
-#include "task/private_errors.h"
 #include "util/path.h"
 
 namespace task {

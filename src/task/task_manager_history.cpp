@@ -7,8 +7,8 @@
 #include "task/backup_file.h"
 #include "task/cache_folder.h"
 #include "task/cache_name.h"
+#include "task/errors.h"
 #include "task/image_files.h"
-#include "task/private_errors.h"
 #include "task/task_manager.h"
 #include "util/path.h"
 

@@ -3,6 +3,7 @@
 #include "http/json.h"
 #include "log/log.h"
 #include "task/manager.h"
+#include "web/errors.h"
 #include "web/image_listing.h"
 
 namespace web {
@@ -18,10 +19,6 @@ const auto kOption = http::Record<task::Option>("Option")
 const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
                                .Texts("ids", &IDsAndOption::IDs)
                                .Nested("option", &IDsAndOption::Option, kOption);
-
-const util::Error kImageNotFound = util::Error::New("image not found");
-const util::Error kImageNotCompressed = util::Error::New("image not compressed");
-const util::Error kUnknownImageType = util::Error::New("unknown image type");
 
 void answerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) {
   std::string body = "{\"files\":";
@@ -58,7 +55,7 @@ void serveThumbnail(http::Context& ctx, const task::ImagePtr& image) {
 
 void serveCompressed(http::Context& ctx, const task::ImagePtr& image) {
   const std::string compressed = image->CompressedImagePath();
-  if (compressed.empty()) return ctx.AbortWithError(404, kImageNotCompressed);
+  if (compressed.empty()) return ctx.AbortWithError(404, errorImageNotCompressed);
   ctx.File(compressed);
 }
 
@@ -107,12 +104,12 @@ void Compress(http::Context& ctx) {
 
 void Image(http::Context& ctx) {
   const task::ImagePtr image = task::Manager().GetImage(ctx.Param("id"));
-  if (!image) return ctx.AbortWithError(404, kImageNotFound);
+  if (!image) return ctx.AbortWithError(404, errorImageNotFound);
   const std::string type = ctx.Param("type");
   if (type == "original") return serveOriginal(ctx, image);
   if (type == "thumbnail") return serveThumbnail(ctx, image);
   if (type == "compressed") return serveCompressed(ctx, image);
-  ctx.AbortWithError(404, kUnknownImageType);
+  ctx.AbortWithError(404, errorUnknownImageType);
 }
 
 }  // namespace web

@@ -15,6 +15,10 @@ class TaskImagePeer {
   static void SetOption(TaskImage& image, Option option) {
     image.SetOption(std::make_shared<const Option>(std::move(option)));
   }
+  static std::string OutputPath(const TaskImage& image) {
+    std::scoped_lock lock(image.mu_);
+    return image.planFor(image.option_).output;
+  }
   static bool IsReplacing(const TaskImage& image) {
     std::scoped_lock lock(image.mu_);
     return image.planFor(image.option_).replacing;

@@ -6,7 +6,6 @@
 
 #include "task/cache_name.h"
 #include "task/errors.h"
-#include "task/private_errors.h"
 #include "task/task_fixture.h"
 #include "task/task_image.h"
 
@@ -41,7 +40,7 @@ TEST(TaskImagePaths, FollowTheOption) {
     SCOPED_TRACE(c.outputDir + " " + c.format);
     auto image = NewTaskImage("/in/a.jpg", 10);
     TaskImagePeer::SetOption(*image, {c.outputDir, c.format});
-    EXPECT_EQ(image->OutputPath(), c.outputPath);
+    EXPECT_EQ(TaskImagePeer::OutputPath(*image), c.outputPath);
     EXPECT_EQ(TaskImagePeer::IsReplacing(*image), c.replacing);
     EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), c.differentFormat);
     EXPECT_EQ(image->OriginalImagePath(), "/in/a.jpg");

@@ -5,6 +5,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include "http/websocket/errors.h"
 #include "http/websocket/frame.h"
 #include "log/log.h"
 #include "util/format.h"
@@ -19,29 +20,16 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 // Reads in a row before the strand lets other work of the loop run.
 constexpr int kReadsPerTurn = 16;
 
-const util::Error& ErrorClosed() {
-  static const util::Error error = util::Error::New("connection closed");
-  return error;
-}
-
-const util::Error& ErrorGoingAway() {
-  static const util::Error error = util::Error::New("server going away");
-  return error;
-}
-
-const util::Error& ErrorSendTimeout() {
-  static const util::Error error = util::Error::New("send timed out");
-  return error;
-}
-
 util::Error ReadError(const boost::system::error_code& ec) {
-  if (ec == asio::error::eof) return ErrorEOF();
+  if (ec == asio::error::eof) return errorEOF;
   return util::Error::New(ec.message());
 }
 
 }  // namespace
 
-Message TextMessage(std::string_view text) { return std::make_shared<const std::string>(EncodeFrame(Opcode::Text, text)); }
+Message TextMessage(std::string_view text) {
+  return std::make_shared<const std::string>(EncodeFrame(Opcode::Text, text));
+}
 
 Connection::Connection(asio::ip::tcp::socket socket, std::string remoteAddress, std::string alreadyRead,
                        std::shared_ptr<Listener> listener, ConnectionLimits limits)
@@ -88,12 +76,12 @@ bool Connection::Send(const Message& message) {
 }
 
 void Connection::GoingAway() {
-  asio::post(strand_, [self = shared_from_this()] { self->SendLast(CloseFrame(kGoingAway), ErrorGoingAway(), false); });
+  asio::post(strand_, [self = shared_from_this()] { self->SendLast(CloseFrame(kGoingAway), errorGoingAway, false); });
 }
 
 void Connection::Close() {
-  MarkClosed(ErrorClosed());
-  asio::post(strand_, [self = shared_from_this()] { self->End(ErrorClosed()); });
+  MarkClosed(errorClosed);
+  asio::post(strand_, [self = shared_from_this()] { self->End(errorClosed); });
 }
 
 void Connection::ReadFrames() {
@@ -128,15 +116,15 @@ bool Connection::HandleFrames() {
     if (data.size() < headerSize) break;
     const FrameHeader header = DecodeHeader(data.substr(0, headerSize));
     if (!header.masked) {
-      SendLast(CloseFrame(kProtocolError), ErrorEOF(), true);
+      SendLast(CloseFrame(kProtocolError), errorEOF, true);
       return false;
     }
     if (header.opcode == Opcode::Close) {
-      End(ErrorEOF());
+      End(errorEOF);
       return false;
     }
     if (header.length > kMaxPayloadLength) {
-      End(ErrorFrameTooLarge());
+      End(errorFrameTooLarge);
       return false;
     }
     if (data.size() - headerSize < header.length) break;
@@ -214,10 +202,10 @@ void Connection::WaitWritable() {
   sendTimer_.expires_after(limits_.sendTimeout);
   sendTimer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
     if (ec) return;
-    self->Drop(ErrorSendTimeout());
+    self->Drop(errorSendTimeout);
     // Ended here too, as a connection already closing (its last frame queued) is not dropped again: a
     // peer that stopped reading never takes that frame.
-    self->End(ErrorSendTimeout());
+    self->End(errorSendTimeout);
   });
   socket_.async_wait(asio::ip::tcp::socket::wait_write,
                      asio::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code ec) {

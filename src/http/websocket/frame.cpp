@@ -29,16 +29,6 @@ void AppendBigEndian(std::string& out, std::uint64_t value, int size) {
 
 }  // namespace
 
-const util::Error& ErrorEOF() {
-  static const util::Error error = util::Error::New("EOF");
-  return error;
-}
-
-const util::Error& ErrorFrameTooLarge() {
-  static const util::Error error = util::Error::New("websocket: frame payload size exceeds limit");
-  return error;
-}
-
 std::size_t HeaderTail(std::uint8_t second) {
   return LengthFieldSize(second) + ((second & kMaskBit) ? 4 : 0);
 }

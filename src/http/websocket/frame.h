@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "util/error.h"
-
 // WebSocket frame layout: the header fields and the encoding of the frames a server sends. Pure
 // functions; safe from any thread.
 namespace http::websocket {
@@ -41,11 +39,6 @@ void Unmask(std::string& payload, const std::array<std::uint8_t, 4>& mask);
 
 // One unmasked frame with FIN set: header with the shortest length field, then the payload.
 std::string EncodeFrame(Opcode opcode, std::string_view payload);
-
-// Receiving fails with this when the peer closed the connection, sent a close frame or broke the rules.
-const util::Error& ErrorEOF();
-// Receiving fails with this when a frame announces more than kMaxPayloadLength bytes.
-const util::Error& ErrorFrameTooLarge();
 
 // Close frame statuses: the server is going away; the peer broke the protocol.
 constexpr std::uint16_t kGoingAway = 1001;
