@@ -20,7 +20,7 @@ namespace util {
 
 namespace {
 
-using child_process::Fd;
+using platform::Descriptor;
 using child_process::Started;
 
 using Clock = std::chrono::steady_clock;
@@ -34,7 +34,7 @@ int PollTimeout(const std::optional<Clock::time_point>& deadline) {
 
 // Reads both streams as data arrives, so a child that fills one pipe while we wait on the other never
 // stalls, until both are closed; false when the deadline passed first.
-bool Drain(Fd& out, Fd& err, std::string& outText, std::string& errText,
+bool Drain(Descriptor& out, Descriptor& err, std::string& outText, std::string& errText,
            const std::optional<Clock::time_point>& deadline) {
   pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
   std::string* sinks[2] = {&outText, &errText};
@@ -78,7 +78,7 @@ std::string ExitText(int status) {
 std::pair<int, bool> WaitFor(pid_t pid, const std::optional<Clock::time_point>& deadline) {
   bool inTime = true;
   if (deadline) {
-    Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    Descriptor exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (exited.get() >= 0) {
       pollfd fd{exited.get(), POLLIN, 0};
       int ready;

@@ -14,14 +14,14 @@
 // child, child_process_posix.cpp collects its output and its end.
 namespace util::child_process {
 
-using Fd = platform::Descriptor;
+using platform::Descriptor;
 
 // A started child: its supervisor, which waits for the program and ends as it ended (exit status or
 // signal), and the read ends of the program's two output streams (not open when discarded).
 struct Started {
   pid_t pid = 0;
-  Fd out;
-  Fd err;
+  Descriptor out;
+  Descriptor err;
 };
 
 // Starts program as RunProcess says and returns once it runs, or why it could not be started.

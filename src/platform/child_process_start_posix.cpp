@@ -185,30 +185,30 @@ bool ProgramEnded(pid_t program) {
 }
 
 struct Pipe {
-  Fd read;
-  Fd write;
+  Descriptor read;
+  Descriptor write;
 };
 
 // Close-on-exec, so that no other child started meanwhile holds our ends.
 std::pair<Pipe, Error> MakePipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {Pipe(), Error::New("pipe: " + ErrnoError(errno).message())};
-  return {Pipe{Fd(fds[0]), Fd(fds[1])}, Error()};
+  return {Pipe{Descriptor(fds[0]), Descriptor(fds[1])}, Error()};
 }
 
-std::pair<Fd, Error> OpenNull(int flags) {
-  Fd fd(::open("/dev/null", flags | O_CLOEXEC));
-  if (fd.get() < 0) return {Fd(), PathError("open", "/dev/null", errno)};
+std::pair<Descriptor, Error> OpenNull(int flags) {
+  Descriptor fd(::open("/dev/null", flags | O_CLOEXEC));
+  if (fd.get() < 0) return {Descriptor(), PathError("open", "/dev/null", errno)};
   return {std::move(fd), Error()};
 }
 
 // The child's ends of its streams, and the server's.
 struct Streams {
-  Fd input;
-  Fd output;
-  Fd errors;
-  Fd outRead;  // not open when the output is discarded
-  Fd errRead;
+  Descriptor input;
+  Descriptor output;
+  Descriptor errors;
+  Descriptor outRead;  // not open when the output is discarded
+  Descriptor errRead;
 };
 
 std::pair<Streams, Error> MakeStreams(bool discardOutput) {
@@ -264,7 +264,7 @@ int DescriptorLimit() {
 }
 
 // Waits until the program runs (its exec closed the report pipe) or the child reports why it did not.
-std::optional<Failure> AwaitExec(const Fd& report) {
+std::optional<Failure> AwaitExec(const Descriptor& report) {
   Failure failure{};
   ssize_t n;
   while ((n = ::read(report.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+// The process's standard output and error streams.
 namespace util {
 
 // Writes all of text to standard output or standard error with as few system calls as the stream

@@ -14,7 +14,7 @@
 #include "util/error.h"
 #include "util/files.h"
 
-// The platform's file-system calls that the file helpers and the image tools need. Errors carry the
+// Files and folders, as the file helpers, the tasks and the image tools use them. Errors carry the
 // operation and the path, as in "open /a: No such file or directory". Safe from any thread.
 namespace util::fs {
 

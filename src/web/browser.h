@@ -12,7 +12,7 @@ namespace web {
 // loopback) and port: "http://localhost:8080/" for loopback and wildcard hosts, else the host itself.
 std::string PageAddress(std::string_view host, int32_t port);
 
-// Opens url with the desktop's opener (xdg-open) on a thread of its own; a failure is logged as a
+// Opens url with the desktop's opener on a thread of its own; a failure is logged as a
 // warning, never fatal. The thread is joined when the object goes. Made once, by main.
 class BrowserLauncher {
  public:
