@@ -46,28 +46,30 @@ class Script {
   jpeg_compress_struct cinfo_ = {};
 };
 
-TEST(ScanSplit, GivesLumaToOneEncoderAndChromaToTheOtherInTheScriptsOrder) {
+TEST(ScanSplit, GivesTheLumaAcScansToTheLumaEncoderAndKeepsTheScriptsOrder) {
   const Script ycc(JCS_RGB, 3);
-  const auto split = SplitScans(ycc.scans());
+  const auto split = SplitLumaScans(ycc.scans());
   ASSERT_TRUE(split);
   ASSERT_EQ(split->order.size(), ycc.scans().size());
   for (std::size_t i = 0; i < split->order.size(); ++i) {
-    const auto [encoder, index] = split->order[i];
+    const auto [luma, index] = split->order[i];
     const jpeg_scan_info& scan = ycc.scans()[i];
-    ASSERT_LT(index, split->scripts[encoder].size());
-    EXPECT_TRUE(SameScan(split->scripts[encoder][index], scan)) << "scan " << i;
-    if (scan.Ss > 0) {
-      EXPECT_EQ(encoder, scan.component_index[0] == 0 ? 0 : 1) << "scan " << i;
-    }
+    const auto& script = luma ? split->lumaScript : split->colorScript;
+    ASSERT_LT(index, script.size());
+    EXPECT_TRUE(SameScan(script[index], scan)) << "scan " << i;
+    EXPECT_EQ(luma, scan.Ss > 0 && scan.component_index[0] == 0) << "scan " << i;
   }
-  // The second encoder starts with a DC scan of its own, which libjpeg requires and the output leaves out.
-  EXPECT_EQ(split->scripts[1].front().Ss, 0);
-  EXPECT_EQ(split->scripts[0].size() + split->scripts[1].size(), ycc.scans().size() + 1);
+  // The luma encoder starts with a DC scan of its own, of its one component, which the output leaves out.
+  const jpeg_scan_info& dc = split->lumaScript.front();
+  EXPECT_EQ(dc.Ss, 0);
+  EXPECT_EQ(dc.comps_in_scan, 1);
+  EXPECT_EQ(dc.component_index[0], 0);
+  EXPECT_EQ(split->colorScript.size() + split->lumaScript.size(), ycc.scans().size() + 1);
 }
 
 TEST(ScanSplit, LeavesAScriptOfOneComponentWhole) {
   const Script grey(JCS_GRAYSCALE, 1);
-  EXPECT_FALSE(SplitScans(grey.scans()));
+  EXPECT_FALSE(SplitLumaScans(grey.scans()));
 }
 
 TEST(JpegScans, CutsAtEachScanAndJoinsBackToTheSameFile) {

@@ -43,14 +43,23 @@ JpegEncoder::JpegEncoder(JpegErrors& errors) {
 
 JpegEncoder::~JpegEncoder() { jpeg_destroy_compress(&cinfo); }
 
-void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out) {
+void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out,
+                      bool lumaOnly) {
   out.image_width = in.output_width;
   out.image_height = in.output_height;
   out.input_components = in.output_components;
   out.in_color_space = in.out_color_space;
   jpeg_set_defaults(&out);
+  if (lumaOnly) jpeg_set_colorspace(&out, JCS_GRAYSCALE);
   ApplySettings(settings, out);
   KeepEncodingFacts(in, out);
+}
+
+bool FullResolution(const jpeg_compress_struct& out) {
+  for (int c = 0; c < out.num_components; ++c) {
+    if (out.comp_info[c].h_samp_factor != 1 || out.comp_info[c].v_samp_factor != 1) return false;
+  }
+  return true;
 }
 
 }  // namespace tools

@@ -1,47 +1,36 @@
 #include "cjpeg_mod/scan_split.h"
 
-#include <map>
+#include <algorithm>
 
 namespace tools {
 
 namespace {
 
-bool IsDc(const jpeg_scan_info& scan) { return scan.Ss == 0; }
+bool IsLumaAc(const jpeg_scan_info& scan) { return scan.Ss > 0 && scan.component_index[0] == 0; }
 
-// The components whose AC scans encoder 0 writes: from the first on, until it has half of the AC scans.
-std::vector<bool> FirstEncoderComponents(std::span<const jpeg_scan_info> script) {
-  std::map<int, int> acScans;  // per component, in component order
-  int total = 0;
-  for (const jpeg_scan_info& scan : script) {
-    if (IsDc(scan)) continue;
-    ++acScans[scan.component_index[0]];  // an AC scan has one component
-    ++total;
-  }
-  std::vector<bool> first(MAX_COMPONENTS, false);
-  int taken = 0;
-  for (const auto& [component, count] : acScans) {
-    if (2 * taken >= total) break;
-    first[component] = true;
-    taken += count;
-  }
-  return first;
+// The first DC scan for the luma encoder alone: libjpeg takes no AC scan of a component before its DC.
+jpeg_scan_info LumaDc(const jpeg_scan_info& dc) {
+  jpeg_scan_info scan = dc;
+  scan.comps_in_scan = 1;
+  scan.component_index[0] = 0;
+  return scan;
 }
 
 }  // namespace
 
-std::optional<ScanSplit> SplitScans(std::span<const jpeg_scan_info> script) {
-  const std::vector<bool> first = FirstEncoderComponents(script);
+std::optional<ScanSplit> SplitLumaScans(std::span<const jpeg_scan_info> script) {
   ScanSplit split;
-  bool secondWritesAc = false;
   for (const jpeg_scan_info& scan : script) {
-    const bool dc = IsDc(scan);
-    const int encoder = dc || first[scan.component_index[0]] ? 0 : 1;
-    if (dc && scan.Ah == 0) split.scripts[1].push_back(scan);  // the copy that is not used
-    split.order.emplace_back(encoder, split.scripts[encoder].size());
-    split.scripts[encoder].push_back(scan);
-    secondWritesAc = secondWritesAc || encoder == 1;
+    const bool luma = IsLumaAc(scan);
+    if (split.lumaScript.empty() && scan.Ss == 0 && scan.Ah == 0) split.lumaScript.push_back(LumaDc(scan));
+    std::vector<jpeg_scan_info>& target = luma ? split.lumaScript : split.colorScript;
+    split.order.emplace_back(luma, target.size());
+    target.push_back(scan);
   }
-  if (!secondWritesAc) return std::nullopt;
+  const bool lumaAc = split.lumaScript.size() > 1;
+  const bool chromaAc = std::any_of(split.colorScript.begin(), split.colorScript.end(),
+                                    [](const jpeg_scan_info& scan) { return scan.Ss > 0; });
+  if (!lumaAc || !chromaAc) return std::nullopt;
   return split;
 }
 

@@ -21,18 +21,18 @@ namespace {
 // Rows handed from the decoder to the encoders at a time: a whole row of blocks at the largest sampling.
 constexpr JDIMENSION kRowsPerBatch = 16;
 
-// The decoder and the two encoders. They share the decoder's error manager while the main thread sets them
+// The decoder and the two encoders, the colour one and the luma one (see ScanSplit). They share the decoder's error manager while the main thread sets them
 // up; then each encoder runs on a thread of its own with an error manager of its own.
 struct TranscodeSession {
   TranscodeSession(std::string_view jpeg, const EncodeSettings& settings) : reader(jpeg), settings(settings) {}
 
   JpegReader reader;
   const EncodeSettings& settings;
-  JpegErrors firstErrors;
-  JpegErrors secondErrors;
-  JpegEncoder first{reader.errors};
-  JpegEncoder second{reader.errors};
-  std::optional<ScanSplit> split;  // nullopt: the first encoder writes every scan
+  JpegErrors colorErrors;
+  JpegErrors lumaErrors;
+  JpegEncoder color{reader.errors};
+  JpegEncoder luma{reader.errors};
+  std::optional<ScanSplit> split;  // nullopt: the colour encoder writes every scan
 };
 
 // One thread's share of the work on the rows that the relay carries.
@@ -68,26 +68,27 @@ void UseScript(jpeg_compress_struct& out, std::vector<jpeg_scan_info>& script) {
   out.num_scans = static_cast<int>(script.size());
 }
 
-// Reads the header and sets the first encoder up for the whole script.
+// Reads the header and sets the colour encoder up for the whole script.
 void Prepare(TranscodeSession& s) {
   jpeg_decompress_struct& in = s.reader.cinfo;
   s.reader.ReadHeader();
   in.out_color_space = DecodedColorSpace(in.jpeg_color_space);
   jpeg_start_decompress(&in);
-  ConfigureEncoder(in, s.settings, s.first.cinfo);
+  ConfigureEncoder(in, s.settings, s.color.cinfo);
 }
 
-// Starts the encoders, each on its part of the script; the metadata goes to the first, whose header is used.
+// Starts the encoders, each on its part of the script; the metadata goes to the colour one, whose header is
+// used.
 void StartEncoders(TranscodeSession& s) {
   const jpeg_decompress_struct& in = s.reader.cinfo;
   if (s.split) {
-    ConfigureEncoder(in, s.settings, s.second.cinfo);
-    UseScript(s.first.cinfo, s.split->scripts[0]);
-    UseScript(s.second.cinfo, s.split->scripts[1]);
-    jpeg_start_compress(&s.second.cinfo, TRUE);
+    ConfigureEncoder(in, s.settings, s.luma.cinfo, true);
+    UseScript(s.color.cinfo, s.split->colorScript);
+    UseScript(s.luma.cinfo, s.split->lumaScript);
+    jpeg_start_compress(&s.luma.cinfo, TRUE);
   }
-  jpeg_start_compress(&s.first.cinfo, TRUE);
-  CopyMarkers(in, s.first.cinfo);
+  jpeg_start_compress(&s.color.cinfo, TRUE);
+  CopyMarkers(in, s.color.cinfo);
 }
 
 // Decodes the whole input, up to its end marker, into the relay; stops early when an encoder gave up.
@@ -126,40 +127,40 @@ util::Error DecodeAndEncode(TranscodeSession& s) {
   jpeg_decompress_struct& in = s.reader.cinfo;
   const int encoders = s.split ? 2 : 1;
   RowRelay relay(static_cast<std::size_t>(in.output_width) * in.output_components, kRowsPerBatch, encoders);
-  s.first.cinfo.err = &s.firstErrors.base;
-  s.second.cinfo.err = &s.secondErrors.base;
+  s.color.cinfo.err = &s.colorErrors.base;
+  s.luma.cinfo.err = &s.lumaErrors.base;
   bool decoded = false;
-  bool firstDone = false;
-  bool secondDone = !s.split;
+  bool colorDone = false;
+  bool lumaDone = !s.split;
   {
-    std::jthread firstThread([&] { firstDone = RunSide({s, relay, &s.first, 0}, s.firstErrors, Encode); });
-    std::jthread secondThread;
+    std::jthread colorThread([&] { colorDone = RunSide({s, relay, &s.color, 0}, s.colorErrors, Encode); });
+    std::jthread lumaThread;
     if (s.split) {
-      secondThread = std::jthread([&] { secondDone = RunSide({s, relay, &s.second, 1}, s.secondErrors, Encode); });
+      lumaThread = std::jthread([&] { lumaDone = RunSide({s, relay, &s.luma, 1}, s.lumaErrors, Encode); });
     }
     decoded = RunSide({s, relay, nullptr, 0}, s.reader.errors, Decode);
   }
   if (!decoded) return util::Error::New(s.reader.errors.message);
-  if (!firstDone) return util::Error::New(s.firstErrors.message);
-  if (!secondDone) return util::Error::New(s.secondErrors.message);
+  if (!colorDone) return util::Error::New(s.colorErrors.message);
+  if (!lumaDone) return util::Error::New(s.lumaErrors.message);
   return util::Error();
 }
 
 std::pair<std::string, util::Error> JoinOutputs(TranscodeSession& s) {
-  const std::string firstBytes = s.first.destination.TakeBytes();
-  if (!s.split) return {firstBytes, util::Error()};
-  const std::string secondBytes = s.second.destination.TakeBytes();
-  auto [firstCut, firstErr] = CutAtScans(firstBytes);
-  if (firstErr) return {"", firstErr};
-  auto [secondCut, secondErr] = CutAtScans(secondBytes);
-  if (secondErr) return {"", secondErr};
-  const JpegScans* cuts[] = {&firstCut, &secondCut};
+  const std::string colorBytes = s.color.destination.TakeBytes();
+  if (!s.split) return {colorBytes, util::Error()};
+  const std::string lumaBytes = s.luma.destination.TakeBytes();
+  auto [colorCut, colorErr] = CutAtScans(colorBytes);
+  if (colorErr) return {"", colorErr};
+  auto [lumaCut, lumaErr] = CutAtScans(lumaBytes);
+  if (lumaErr) return {"", lumaErr};
   std::vector<std::string_view> scans;
-  for (const auto& [encoder, index] : s.split->order) {
-    if (index >= cuts[encoder]->scans.size()) return {"", util::Error::New("encoder output: a scan is missing")};
-    scans.push_back(cuts[encoder]->scans[index]);
+  for (const auto& [luma, index] : s.split->order) {
+    const JpegScans& cut = luma ? lumaCut : colorCut;
+    if (index >= cut.scans.size()) return {"", util::Error::New("encoder output: a scan is missing")};
+    scans.push_back(cut.scans[index]);
   }
-  return {JoinScans(firstCut.header, scans), util::Error()};
+  return {JoinScans(colorCut.header, scans), util::Error()};
 }
 
 }  // namespace
@@ -168,8 +169,10 @@ std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const Encod
   TranscodeSession session(jpeg, settings);
   JpegErrors& errors = session.reader.errors;
   if (!RunGuarded(errors, Prepare, session)) return {"", util::Error::New(errors.message)};
-  const jpeg_compress_struct& whole = session.first.cinfo;
-  session.split = SplitScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
+  const jpeg_compress_struct& whole = session.color.cinfo;
+  if (whole.jpeg_color_space == JCS_YCbCr && FullResolution(whole)) {
+    session.split = SplitLumaScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
+  }
   if (!RunGuarded(errors, StartEncoders, session)) return {"", util::Error::New(errors.message)};
   if (auto err = DecodeAndEncode(session)) return {"", err};
   return JoinOutputs(session);
