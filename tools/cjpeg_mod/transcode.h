@@ -13,6 +13,8 @@ namespace tools {
 // into cjpeg -progressive with the same settings would: grey stays grey, CMYK stays CMYK. Every APPn and COM
 // marker of the input comes along in its order, but the JFIF and Adobe markers, which the encoder writes
 // for its own output (the JFIF one with the input's pixel density). Any warning about damaged data fails.
+// One thread decodes while two encoders, each with a part of the scans (see ScanSplit), take the rows on
+// threads of their own.
 [[nodiscard]] std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings);
 
 }  // namespace tools
