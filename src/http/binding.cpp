@@ -1,7 +1,7 @@
 #include "http/binding.h"
 
 #include <boost/json/basic_parser_impl.hpp>
-#include <strings.h>
+#include <boost/beast/core/string.hpp>
 
 #include "util/format.h"
 
@@ -17,7 +17,7 @@ const Field* FindField(const RecordShape& shape, std::string_view key) {
   for (const auto& f : shape.fields)
     if (f.key == key) return &f;
   for (const auto& f : shape.fields)
-    if (f.key.size() == key.size() && strncasecmp(f.key.data(), key.data(), key.size()) == 0) return &f;
+    if (boost::beast::iequals(f.key, key)) return &f;
   return nullptr;
 }
 

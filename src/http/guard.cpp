@@ -1,7 +1,6 @@
 #include "http/guard.h"
 
-#include <arpa/inet.h>
-
+#include <boost/asio/ip/address.hpp>
 #include <boost/beast/core/string.hpp>
 #include <optional>
 
@@ -12,10 +11,11 @@ namespace {
 using boost::beast::iequals;
 
 bool IsLoopbackAddress(const std::string& text) {
-  in_addr v4{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  boost::system::error_code ec;
+  const boost::asio::ip::address_v4 v4 = boost::asio::ip::make_address_v4(text, ec);
+  if (!ec) return v4.is_loopback();
+  const boost::asio::ip::address_v6 v6 = boost::asio::ip::make_address_v6(text, ec);
+  return !ec && v6.is_loopback();
 }
 
 // A WebSocket handshake is answered by its route without an HTTP answer, so it is judged here, before.
