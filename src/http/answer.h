@@ -24,13 +24,24 @@ struct FileRange {
   uint64_t length = 0;
 };
 
+// Text kept by its owner and shared with the answers that send it, so a large body is never copied.
+using SharedText = std::shared_ptr<const std::string>;
+using BodyPart = std::variant<std::string, SharedText, FileRange>;
+
+// The bytes of a text part, or null for a file part.
+inline const std::string* TextOf(const BodyPart& part) {
+  if (const auto* text = std::get_if<std::string>(&part)) return text;
+  if (const auto* shared = std::get_if<SharedText>(&part)) return shared->get();
+  return nullptr;
+}
+
 // What a handler answers: the head and the body, in the order written. The connection writes it once
 // the handler has returned; the engine adds Date, Content-Length and Connection to the head.
 struct Answer {
   int status = 200;
   Headers headers;
   uint64_t content_length = 0;
-  std::vector<std::variant<std::string, FileRange>> body;
+  std::vector<BodyPart> body;
   std::shared_ptr<const OpenFile> file;  // what the FileRange parts read
 };
 

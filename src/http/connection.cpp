@@ -233,7 +233,7 @@ void Connection::WriteMore() {
   for (;;) {
     // Text parts go out with what waits before them, in one gathered write.
     const std::string* bytes;
-    while (next_part_ < answer_.body.size() && (bytes = std::get_if<std::string>(&answer_.body[next_part_]))) {
+    while (next_part_ < answer_.body.size() && (bytes = TextOf(answer_.body[next_part_]))) {
       unwritten_.emplace_back(asio::buffer(*bytes));
       ++next_part_;
     }

@@ -66,11 +66,20 @@ void Context::WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, u
 
 void Context::JSON(int status, const Json& value) { JSONText(status, value.Encode()); }
 
+void Context::DefaultToJSON() {
+  if (FindHeader(answer_.headers, "Content-Type").empty()) SetHeader("Content-Type", "application/json; charset=utf-8");
+}
+
 void Context::JSONText(int status, std::string_view json) {
-  if (FindHeader(answer_.headers, "Content-Type").empty())
-    SetHeader("Content-Type", "application/json; charset=utf-8");
+  DefaultToJSON();
   WriteHead(status, json.size());
   WriteBody(json);
+}
+
+void Context::JSONShared(int status, SharedText json) {
+  DefaultToJSON();
+  WriteHead(status, json->size());
+  if (!json->empty()) answer_.body.emplace_back(std::move(json));
 }
 
 void Context::Data(int status, std::string_view content_type, std::string_view body) {

@@ -53,6 +53,8 @@ class Context {
   void JSON(int status, const Json& value);
   // The same with a body that is already compact JSON text.
   void JSONText(int status, std::string_view json);
+  // The same with compact JSON text that is shared, not copied: it stays alive until it was sent.
+  void JSONShared(int status, SharedText json);
   // Status plus a body with the given Content-Type.
   void Data(int status, std::string_view content_type, std::string_view body);
   // Answers status with an empty body and records err for the log.
@@ -91,6 +93,9 @@ class Context {
   std::chrono::steady_clock::time_point start() const { return start_; }
 
  private:
+  // Sets the JSON Content-Type unless the handler set one.
+  void DefaultToJSON();
+
   const Request& request_;
   std::chrono::steady_clock::time_point start_;
   Params params_;

@@ -73,8 +73,7 @@ void Include(http::Context& ctx) {
 }
 
 void RegisterImages(http::Context& ctx) {
-  const std::shared_ptr<const std::string> body = listing().Body(task::Manager().Images());
-  ctx.JSONText(200, *body);
+  ctx.JSONShared(200, listing().Body(task::Manager().Images()));
 }
 
 void Remove(http::Context& ctx) {

@@ -23,7 +23,7 @@ struct RecordedAnswer {
         content_length(ctx.answer().content_length),
         written(ctx.Written()) {
     for (const auto& part : ctx.answer().body) {
-      if (const auto* bytes = std::get_if<std::string>(&part)) {
+      if (const std::string* bytes = http::TextOf(part)) {
         body += *bytes;
         continue;
       }
