@@ -8,6 +8,7 @@
 #include "platform/time_format.h"
 #include "util/duration.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace http {
 
@@ -43,12 +44,6 @@ std::string LocalTime(std::chrono::system_clock::time_point when) {
     cached_second = t;
   }
   return cached_text;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 // Pads text on the left to width characters (UTF-8 continuation bytes count for nothing).
@@ -101,9 +96,9 @@ bool RequestLogColours() {
 }
 
 std::string ClientAddress(std::string_view forwarded_for, std::string_view real_ip, std::string_view remote) {
-  std::string_view first = Trim(forwarded_for.substr(0, forwarded_for.find(',')));
+  std::string_view first = util::TrimBlanks(forwarded_for.substr(0, forwarded_for.find(',')));
   if (!first.empty()) return std::string(first);
-  if (!Trim(real_ip).empty()) return std::string(Trim(real_ip));
+  if (!util::TrimBlanks(real_ip).empty()) return std::string(util::TrimBlanks(real_ip));
   std::size_t colon = remote.rfind(':');
   if (colon == std::string_view::npos) return "";
   std::string_view host = remote.substr(0, colon);

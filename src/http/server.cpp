@@ -9,6 +9,7 @@
 #include "http/endpoint.h"
 #include "platform/process.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace http {
 
@@ -57,9 +58,7 @@ util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, uns
 }  // namespace
 
 std::string ListenAddress::Text() const {
-  std::string bracketed = host;
-  if (bracketed.find(':') != std::string::npos && bracketed.front() != '[') bracketed = "[" + bracketed + "]";
-  return bracketed + ":" + std::to_string(port);
+  return util::BracketHost(host) + ":" + std::to_string(port);
 }
 
 Server::Server(Engine& engine, Limits limits)

@@ -2,14 +2,14 @@
 
 #include "log/log.h"
 #include "platform/desktop.h"
+#include "util/text.h"
 
 namespace web {
 
 std::string PageAddress(std::string_view host, int32_t port) {
   std::string name(host);
   if (name.empty() || name == "0.0.0.0" || name == "::" || name == "[::]") name = "localhost";
-  if (name.find(':') != std::string::npos && name.front() != '[') name = "[" + name + "]";
-  return "http://" + name + ":" + std::to_string(port) + "/";
+  return "http://" + util::BracketHost(name) + ":" + std::to_string(port) + "/";
 }
 
 BrowserLauncher::BrowserLauncher(std::string url)
