@@ -21,8 +21,9 @@ namespace {
 // Rows handed from the decoder to the encoders at a time: a whole row of blocks at the largest sampling.
 constexpr JDIMENSION kRowsPerBatch = 16;
 
-// The decoder and the two encoders, the colour one and the luma one (see ScanSplit). They share the decoder's error manager while the main thread sets them
-// up; then each encoder runs on a thread of its own with an error manager of its own.
+// The decoder and the two encoders, the colour one and the luma one (see ScanSplit). They share the decoder's
+// error manager while the main thread sets them up; then each encoder runs on a thread of its own with an
+// error manager of its own.
 struct TranscodeSession {
   TranscodeSession(std::string_view jpeg, const EncodeSettings& settings) : reader(jpeg), settings(settings) {}
 
