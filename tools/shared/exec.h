@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "util/error.h"
 
 // Hand-over to another program, for the tools that put a Debian program to work after preparing its input.
@@ -15,19 +16,14 @@ namespace tools {
 class MemoryFile {
  public:
   [[nodiscard]] static std::pair<MemoryFile, util::Error> Create(const std::string& name);
-  MemoryFile(MemoryFile&& other) noexcept;
-  MemoryFile& operator=(MemoryFile&& other) noexcept;
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  ~MemoryFile();
 
   // A path that opens the file anew, in this process and in the program that replaces it: /dev/fd/N.
   std::string Path() const;
 
  private:
-  explicit MemoryFile(int fd) : fd_(fd) {}
+  explicit MemoryFile(platform::Descriptor fd) : fd_(std::move(fd)) {}
 
-  int fd_ = -1;
+  platform::Descriptor fd_;
 };
 
 // Replaces this process with `program` (an absolute path) run with `args` after its name, no shell in

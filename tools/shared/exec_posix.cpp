@@ -9,27 +9,12 @@ namespace tools {
 
 std::pair<MemoryFile, util::Error> MemoryFile::Create(const std::string& name) {
   // Without close-on-exec: the program that replaces this process opens it by its /dev/fd path.
-  const int fd = ::memfd_create(name.c_str(), 0);
-  if (fd < 0) return {MemoryFile(-1), util::PathError("memfd_create", name, errno)};
-  return {MemoryFile(fd), util::Error()};
+  platform::Descriptor fd(::memfd_create(name.c_str(), 0));
+  if (!fd.valid()) return {MemoryFile(platform::Descriptor()), util::PathError("memfd_create", name, errno)};
+  return {MemoryFile(std::move(fd)), util::Error()};
 }
 
-MemoryFile::MemoryFile(MemoryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-MemoryFile& MemoryFile::operator=(MemoryFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-MemoryFile::~MemoryFile() {
-  // Nothing on a disk that closing could lose.
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::string MemoryFile::Path() const { return "/dev/fd/" + std::to_string(fd_); }
+std::string MemoryFile::Path() const { return "/dev/fd/" + std::to_string(fd_.get()); }
 
 util::Error ReplaceProcess(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
