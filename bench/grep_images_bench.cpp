@@ -57,9 +57,8 @@ BENCHMARK(BM_GrepImages)->Unit(benchmark::kMillisecond)->UseRealTime();
 // find with the same name tests, its output thrown away; with `withSizes` it also prints each file's
 // size, which needs the same status query per image that GrepImages makes.
 void RunFind(benchmark::State& state, bool withSizes) {
-  std::vector<std::string> args = {"find",   tree().root(), "(",  "-iname", "*.png",  "-o",
-                                   "-iname", "*.jpg",       "-o", "-iname", "*.jpeg", "-o",
-                                   "-iname", "*.gif",       ")",  "-not",   "-type",  "d"};
+  std::vector<std::string> args = {"find",   tree().root(), "(",  "-iname", "*.png", "-o", "-iname", "*.jpg", "-o",
+                                   "-iname", "*.jpeg",      "-o", "-iname", "*.gif", ")",  "-not",   "-type", "d"};
   if (withSizes) args.insert(args.end(), {"-printf", "%s %p\\n"});
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());

@@ -21,9 +21,11 @@ struct IdsAndOption {
 };
 
 const auto kPaths = http::Record<Paths>("PathList").Texts("paths", &Paths::paths);
-const auto kOption = http::Record<Option>("Option").Text("outputDir", &Option::outputDir).Text("format", &Option::format);
-const auto kIdsAndOption =
-    http::Record<IdsAndOption>("IDsAndOption").Texts("ids", &IdsAndOption::ids).Nested("option", &IdsAndOption::option, kOption);
+const auto kOption =
+    http::Record<Option>("Option").Text("outputDir", &Option::outputDir).Text("format", &Option::format);
+const auto kIdsAndOption = http::Record<IdsAndOption>("IDsAndOption")
+                               .Texts("ids", &IdsAndOption::ids)
+                               .Nested("option", &IdsAndOption::option, kOption);
 
 }  // namespace
 

@@ -61,7 +61,8 @@ void AddRoutes(http::Engine& engine, const ImageFolder& images) {
   engine.GET(
       "/ws", "WebSocket", [listener = std::make_shared<EchoListener>()](http::Context& ctx) { ctx.Upgrade(listener); },
       http::RunOn::Loop);
-  engine.GET("/info", "Info", [](http::Context& ctx) { ctx.JSONText(200, R"({"ack":true})"); }, http::RunOn::Loop);
+  engine.GET(
+      "/info", "Info", [](http::Context& ctx) { ctx.JSONText(200, R"({"ack":true})"); }, http::RunOn::Loop);
   for (const char* path : {"/include", "/remove", "/restore", "/compress"}) {
     engine.POST(path, "Bind", [](http::Context& ctx) {
       PathList body;

@@ -10,7 +10,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libgif-dev libssl-dev zlib1g-dev
   # tests
   libgtest-dev libgmock-dev python3 python3-websockets imagemagick libwebp-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   # browser tests: Debian's Chromium, driven from Node.js
   chromium nodejs
   # the compressors behind the tool folder

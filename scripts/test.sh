@@ -14,6 +14,9 @@ fi
 
 scripts/install-deps.sh
 
+# Layout is kept by the formatter (.clang-format): a file it would change fails the run.
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"

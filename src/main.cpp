@@ -39,18 +39,13 @@ Options parseOptions(int argc, char** argv) {
   std::string* binDir = flags.String("binDir", "", "dir for image processing executables");
   std::string* cacheDir = flags.String("cacheDir", "", "dir for image backup and thumbnails");
   std::string* host = flags.String("host", "", "address to listen on (default loopback only)");
-  std::chrono::nanoseconds* toolTimeout =
-      flags.Duration("toolTimeout", cfg::kDefaultToolTimeout, "longest run of one compressor, e.g. 90s or 10m (0: no limit)");
+  std::chrono::nanoseconds* toolTimeout = flags.Duration(
+      "toolTimeout", cfg::kDefaultToolTimeout, "longest run of one compressor, e.g. 90s or 10m (0: no limit)");
   bool* open = flags.Bool("open", false, "open the front end in the default browser");
   switch (flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
-    case cfg::FlagSet::Outcome::Ok:
-      break;
-    case cfg::FlagSet::Outcome::Help:
-      util::WriteStderr(flags.Usage());
-      std::exit(2);
-    case cfg::FlagSet::Outcome::Failed:
-      util::WriteStderr(flags.Problem() + "\n" + flags.Usage());
-      std::exit(2);
+    case cfg::FlagSet::Outcome::Ok: break;
+    case cfg::FlagSet::Outcome::Help: util::WriteStderr(flags.Usage()); std::exit(2);
+    case cfg::FlagSet::Outcome::Failed: util::WriteStderr(flags.Problem() + "\n" + flags.Usage()); std::exit(2);
   }
   if (!binDir->empty()) cfg::CFG.BinDir = *binDir;
   if (!cacheDir->empty()) cfg::CFG.CacheDir = *cacheDir;

@@ -8,9 +8,7 @@
 
 namespace cfg {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 Config DefaultConfig() {
   Config c;

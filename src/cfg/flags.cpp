@@ -95,9 +95,7 @@ util::Error FlagSet::Set(Flag& flag, const std::string& value) {
     return util::Error::New(util::Format("invalid value \"%s\" for flag -%s: %s", value, flag.name, why));
   };
   switch (flag.kind) {
-    case Kind::String:
-      flag.string_value = value;
-      return {};
+    case Kind::String: flag.string_value = value; return {};
     case Kind::Int:
       if (!ParseInt32(value, flag.int_value)) return invalid("parse error");
       return {};

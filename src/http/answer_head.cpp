@@ -11,9 +11,7 @@ namespace http {
 
 namespace {
 
-bool Named(std::string_view name, std::string_view wanted) {
-  return boost::beast::iequals(name, wanted);
-}
+bool Named(std::string_view name, std::string_view wanted) { return boost::beast::iequals(name, wanted); }
 
 bool EngineHeader(std::string_view name) {
   return Named(name, "Date") || Named(name, "Content-Length") || Named(name, "Connection");

@@ -125,7 +125,8 @@ class Binder {
       }
       fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.name)));
     } else if (Frame& top = frames_.back(); top.kind == Frame::Kind::Record && top.field) {
-      const RecordShape::Kind want = binds == Frame::Kind::Record ? RecordShape::Kind::Nested : RecordShape::Kind::Texts;
+      const RecordShape::Kind want =
+          binds == Frame::Kind::Record ? RecordShape::Kind::Nested : RecordShape::Kind::Texts;
       if (top.field->kind == want) {
         void* place = top.field->locate(top.record);
         if (binds == Frame::Kind::Record) {
@@ -154,7 +155,8 @@ class Binder {
   bool scalar(std::string_view kind) {
     const bool null = kind == "null";
     if (frames_.empty()) {
-      if (!null) fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.name)));
+      if (!null)
+        fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.name)));
       return true;
     }
     Frame& top = frames_.back();

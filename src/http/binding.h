@@ -56,8 +56,8 @@ class Record {
   template <class M>
   Record& Add(std::string key, RecordShape::Kind kind, M T::*member, std::shared_ptr<const RecordShape> nested) {
     shape_->fields.push_back({std::move(key), kind,
-                             [member](void* record) -> void* { return &(static_cast<T*>(record)->*member); },
-                             std::move(nested)});
+                              [member](void* record) -> void* { return &(static_cast<T*>(record)->*member); },
+                              std::move(nested)});
     return *this;
   }
   std::shared_ptr<RecordShape> shape_;

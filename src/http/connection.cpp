@@ -78,15 +78,15 @@ void Connection::BeginRequest(bool fresh) {
 // Asio reads at once when bytes may be there, and otherwise waits for them.
 void Connection::Read() {
   const std::size_t chunk = phase() == Phase::Body ? kBodyChunk : kHeadChunk;
-  socket_.async_read_some(buffer_.prepare(chunk), [self = shared_from_this()](boost::system::error_code ec,
-                                                                              std::size_t n) {
-    std::scoped_lock lock(self->mutex_);
-    self->depth_ = 0;
-    if (self->phase() == Phase::Closed) return;
-    if (ec) return self->ReadFailed(ec);
-    self->buffer_.commit(n);
-    self->Received();
-  });
+  socket_.async_read_some(buffer_.prepare(chunk),
+                          [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+                            std::scoped_lock lock(self->mutex_);
+                            self->depth_ = 0;
+                            if (self->phase() == Phase::Closed) return;
+                            if (ec) return self->ReadFailed(ec);
+                            self->buffer_.commit(n);
+                            self->Received();
+                          });
 }
 
 void Connection::ReadFailed(const boost::system::error_code& ec) {
@@ -290,13 +290,9 @@ void Connection::WriteDone() {
   answer_ = Answer{};
   unwritten_.clear();
   switch (then_) {
-    case Then::GoOnReading:
-      return Parse();
-    case Then::CloseAndLog:
-      CloseSocket(tcp::socket::shutdown_both);
-      return services_.engine.Log(*ctx_);
-    case Then::NextRequest:
-      break;
+    case Then::GoOnReading: return Parse();
+    case Then::CloseAndLog: CloseSocket(tcp::socket::shutdown_both); return services_.engine.Log(*ctx_);
+    case Then::NextRequest: break;
   }
   if (!keep_alive_ || closing_) return CloseSocket(tcp::socket::shutdown_send);
   if (++depth_ < kMaxDepth) return BeginRequest(false);
@@ -344,9 +340,18 @@ void Connection::TimedOut() {
   std::chrono::milliseconds limit{};
   switch (phase()) {
     case Phase::Idle: return CloseSocket(tcp::socket::shutdown_send);
-    case Phase::Head: what = "request head not complete within %v"; limit = services_.limits.head_timeout; break;
-    case Phase::Body: what = "request body made no progress for %v"; limit = services_.limits.body_timeout; break;
-    case Phase::Answer: what = "answer made no progress for %v"; limit = services_.limits.answer_timeout; break;
+    case Phase::Head:
+      what = "request head not complete within %v";
+      limit = services_.limits.head_timeout;
+      break;
+    case Phase::Body:
+      what = "request body made no progress for %v";
+      limit = services_.limits.body_timeout;
+      break;
+    case Phase::Answer:
+      what = "answer made no progress for %v";
+      limit = services_.limits.answer_timeout;
+      break;
     default: return;
   }
   logging::Warn("[http] %v closed: %v", remote_, util::Format(what, util::FormatDuration(limit)));

@@ -57,9 +57,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Any thread: what the registry reads to time out and evict.
   Phase phase() const { return phase_.load(std::memory_order_relaxed); }
-  Clock::time_point deadline() const { return Clock::time_point(Clock::duration(deadline_.load(std::memory_order_relaxed))); }
+  Clock::time_point deadline() const {
+    return Clock::time_point(Clock::duration(deadline_.load(std::memory_order_relaxed)));
+  }
   // When the connection was accepted or its last request began; orders idle connections for eviction.
-  Clock::time_point last_active() const { return Clock::time_point(Clock::duration(last_active_.load(std::memory_order_relaxed))); }
+  Clock::time_point last_active() const {
+    return Clock::time_point(Clock::duration(last_active_.load(std::memory_order_relaxed)));
+  }
   bool evicting() const { return evicting_.load(std::memory_order_relaxed); }
 
   // Any thread: each posts to the loop, where it acts only if it still applies.

@@ -102,8 +102,8 @@ void Context::Upgrade(std::shared_ptr<websocket::Listener> listener) {
       .header = [this](std::string_view name) { return GetHeader(name); },
   });
   written_ = true;
-  upgrade_ = std::make_unique<WebSocketUpgrade>(
-      WebSocketUpgrade{reply.accepted, std::move(reply.bytes), std::move(listener)});
+  upgrade_ =
+      std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{reply.accepted, std::move(reply.bytes), std::move(listener)});
 }
 
 }  // namespace http

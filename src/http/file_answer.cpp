@@ -148,8 +148,10 @@ RangePlan PlanRanges(std::string_view header, uint64_t size) {
         } else {
           r.start = size - std::min(b, size);
           r.length = size - r.start;
-          if (r.length == 0) no_overlap = true;
-          else plan.ranges.push_back(r);
+          if (r.length == 0)
+            no_overlap = true;
+          else
+            plan.ranges.push_back(r);
         }
       } else {
         if (!ParseNumber(first, a)) return invalid("invalid range");

@@ -66,9 +66,7 @@ const boost::system::error_category& FramingCategory() {
   return category;
 }
 
-boost::system::error_code make_error_code(FramingError error) {
-  return {static_cast<int>(error), FramingCategory()};
-}
+boost::system::error_code make_error_code(FramingError error) { return {static_cast<int>(error), FramingCategory()}; }
 
 boost::system::error_code CheckFraming(const Request& head) {
   std::size_t hosts = 0;

@@ -51,9 +51,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
       continue;
     }
     const std::string_view seq = text.substr(i, n);
-    if (seq == "\xE2\x80\xA8") out += "\\u2028";
-    else if (seq == "\xE2\x80\xA9") out += "\\u2029";
-    else out += seq;
+    if (seq == "\xE2\x80\xA8")
+      out += "\\u2028";
+    else if (seq == "\xE2\x80\xA9")
+      out += "\\u2029";
+    else
+      out += seq;
     i += n;
   }
   out += '"';

@@ -23,13 +23,22 @@ std::map<std::string, std::string> LoadTypes() {
     while (words >> ext) types["." + util::AsciiLower(ext)] = type;
   }
   // The built-in table wins over the system's.
-  const std::map<std::string, std::string> builtin = {
-      {".avif", "image/avif"}, {".css", "text/css; charset=utf-8"}, {".gif", "image/gif"},
-      {".htm", "text/html; charset=utf-8"}, {".html", "text/html; charset=utf-8"}, {".jpeg", "image/jpeg"},
-      {".jpg", "image/jpeg"}, {".js", "text/javascript; charset=utf-8"}, {".json", "application/json"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".pdf", "application/pdf"}, {".png", "image/png"},
-      {".svg", "image/svg+xml"}, {".wasm", "application/wasm"}, {".webp", "image/webp"},
-      {".xml", "text/xml; charset=utf-8"}};
+  const std::map<std::string, std::string> builtin = {{".avif", "image/avif"},
+                                                      {".css", "text/css; charset=utf-8"},
+                                                      {".gif", "image/gif"},
+                                                      {".htm", "text/html; charset=utf-8"},
+                                                      {".html", "text/html; charset=utf-8"},
+                                                      {".jpeg", "image/jpeg"},
+                                                      {".jpg", "image/jpeg"},
+                                                      {".js", "text/javascript; charset=utf-8"},
+                                                      {".json", "application/json"},
+                                                      {".mjs", "text/javascript; charset=utf-8"},
+                                                      {".pdf", "application/pdf"},
+                                                      {".png", "image/png"},
+                                                      {".svg", "image/svg+xml"},
+                                                      {".wasm", "application/wasm"},
+                                                      {".webp", "image/webp"},
+                                                      {".xml", "text/xml; charset=utf-8"}};
   for (const auto& [ext, type] : builtin) types[ext] = type;
   return types;
 }

@@ -23,10 +23,10 @@ std::string Now() { return platform::FormatLocalTime(std::time(nullptr), "%Y/%m/
 
 void ReportRecoveredFailure(const Request& request, std::string_view message) {
   std::string stack = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
-  util::WriteStderr("\n\n\x1b[31m" + Now() + " " +
-                    util::Format("[Recovery] panic recovered:\n%s\n%s\n%s%s", RequestHead(request), message, stack,
-                                 "\x1b[0m") +
-                    "\n");
+  util::WriteStderr(
+      "\n\n\x1b[31m" + Now() + " " +
+      util::Format("[Recovery] panic recovered:\n%s\n%s\n%s%s", RequestHead(request), message, stack, "\x1b[0m") +
+      "\n");
 }
 
 }  // namespace http

@@ -89,9 +89,7 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
 }
 
 bool RequestLogColours() {
-  static const bool colours = [] {
-    return util::StdoutIsConsole() && platform::EnvironmentValue("TERM") != "dumb";
-  }();
+  static const bool colours = [] { return util::StdoutIsConsole() && platform::EnvironmentValue("TERM") != "dumb"; }();
   return colours;
 }
 

@@ -17,15 +17,13 @@ bool RequestParser::ExpectsContinue() const {
   return boost::beast::iequals(FindHeader(request_.headers, "Expect"), "100-continue");
 }
 
-void RequestParser::on_request_impl(boost::beast::http::verb, sv method, sv target,
-                                    int version, error_code&) {
+void RequestParser::on_request_impl(boost::beast::http::verb, sv method, sv target, int version, error_code&) {
   request_.method.assign(method.data(), method.size());
   request_.target.assign(target.data(), target.size());
   request_.version = version;
 }
 
-void RequestParser::on_field_impl(boost::beast::http::field, sv name, sv value,
-                                  error_code&) {
+void RequestParser::on_field_impl(boost::beast::http::field, sv name, sv value, error_code&) {
   request_.headers.emplace_back(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
 }
 

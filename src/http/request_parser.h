@@ -22,8 +22,7 @@ class RequestParser : public boost::beast::http::basic_parser<true> {
  private:
   using error_code = boost::beast::error_code;
   using sv = boost::beast::string_view;
-  void on_request_impl(boost::beast::http::verb, sv method, sv target, int version,
-                       error_code&) override;
+  void on_request_impl(boost::beast::http::verb, sv method, sv target, int version, error_code&) override;
   void on_response_impl(int, sv, int, error_code&) override {}
   void on_field_impl(boost::beast::http::field, sv name, sv value, error_code&) override;
   void on_header_impl(error_code& ec) override;

@@ -30,7 +30,8 @@ constexpr std::chrono::milliseconds kStopGrace{500};
 
 // Deadlines are checked often enough for the shortest time-out: a quarter of it, 10 ms to 1 s.
 Clock::duration SweepPeriod(const Limits& limits) {
-  const auto shortest = std::min({limits.head_timeout, limits.body_timeout, limits.idle_timeout, limits.answer_timeout});
+  const auto shortest =
+      std::min({limits.head_timeout, limits.body_timeout, limits.idle_timeout, limits.answer_timeout});
   return std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(10), std::chrono::seconds(1));
 }
 
@@ -57,9 +58,7 @@ util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, uns
 
 }  // namespace
 
-std::string ListenAddress::Text() const {
-  return util::BracketHost(host) + ":" + std::to_string(port);
-}
+std::string ListenAddress::Text() const { return util::BracketHost(host) + ":" + std::to_string(port); }
 
 Server::Server(Engine& engine, Limits limits)
     : engine_(engine),
@@ -112,7 +111,8 @@ util::Error Server::Listen(const ListenAddress& address) {
     add(std::move(acceptor));
     tcp::acceptor v6(io);
     if (util::Error err = ListenOn(io, asio::ip::address_v6::loopback(), got, v6, ec)) {
-      if (ec != asio::error::address_family_not_supported && ec != boost::system::errc::address_not_available) return err;
+      if (ec != asio::error::address_family_not_supported && ec != boost::system::errc::address_not_available)
+        return err;
       return {};  // no IPv6 on this machine
     }
     add(std::move(v6));
@@ -135,8 +135,8 @@ util::Error Server::Listen(const ListenAddress& address) {
 asio::io_context& Server::NextLoop() { return *loops_[next_loop_++ % loops_.size()]; }
 
 void Server::Accepted(tcp::socket socket) {
-  auto connection = std::make_shared<Connection>(std::move(socket),
-                                                 ConnectionServices{engine_, handlers_, registry_, limits_});
+  auto connection =
+      std::make_shared<Connection>(std::move(socket), ConnectionServices{engine_, handlers_, registry_, limits_});
   registry_.Add(*connection);
   connection->Start();
 }

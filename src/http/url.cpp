@@ -9,11 +9,20 @@ namespace {
 bool KeptInPath(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '-': case '_': case '.': case '~': case '/': case '$': case '&': case '+':
-    case ',': case ':': case ';': case '=': case '@':
-      return true;
-    default:
-      return false;
+    case '-':
+    case '_':
+    case '.':
+    case '~':
+    case '/':
+    case '$':
+    case '&':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '=':
+    case '@': return true;
+    default: return false;
   }
 }
 
@@ -31,8 +40,10 @@ Target SplitTarget(std::string_view target) {
   }
   Target t;
   std::size_t q = target.find('?');
-  if (q == std::string_view::npos) q = target.size();
-  else t.query.assign(target.data() + q + 1, target.size() - q - 1);
+  if (q == std::string_view::npos)
+    q = target.size();
+  else
+    t.query.assign(target.data() + q + 1, target.size() - q - 1);
   t.path.assign(target.data(), q);
   if (t.path.empty()) t.path = "/";
   return t;

@@ -26,8 +26,7 @@ using ToolResult = std::pair<std::string, util::Error>;
 [[nodiscard]] ToolResult Advdef(const std::string& fullPath, std::stop_token stop = {});
 [[nodiscard]] ToolResult CompressPng(const std::string& fullPath, const std::string& outputPath,
                                      std::stop_token stop = {});
-[[nodiscard]] ToolResult Cjpeg(const std::string& fullPath, const std::string& outputPath,
-                               std::stop_token stop = {});
+[[nodiscard]] ToolResult Cjpeg(const std::string& fullPath, const std::string& outputPath, std::stop_token stop = {});
 [[nodiscard]] ToolResult Gifsicle(const std::string& fullPath, const std::string& outputPath,
                                   std::stop_token stop = {});
 [[nodiscard]] ToolResult CompressWebp(const std::string& inputPath, const std::string& outputPath, bool lossless,

@@ -35,16 +35,12 @@ ToolResult Execute(const std::string& name, const std::vector<std::string>& args
   const std::chrono::nanoseconds timeout = cfg::CFG.ToolTimeout;
   // The tools run in the idle scheduling class, so that a batch never slows the server or the desktop, and
   // end with the server, so that none goes on writing into the user's folder after it died.
-  util::ProcessRun run = util::RunProcess(path, args,
-                                          {.workDir = binDir,
-                                           .idlePriority = true,
-                                           .endsWithCaller = true,
-                                           .limits = {timeout, std::move(stop)}});
+  util::ProcessRun run = util::RunProcess(
+      path, args,
+      {.workDir = binDir, .idlePriority = true, .endsWithCaller = true, .limits = {timeout, std::move(stop)}});
   ToolResult result = Decide(run, timeout);
   if (result.second) {
-    logging::With("std", std::move(run.out))
-        .With("err", std::move(run.err))
-        .Error("[cmd] %s: %s", path, result.second);
+    logging::With("std", std::move(run.out)).With("err", std::move(run.err)).Error("[cmd] %s: %s", path, result.second);
   }
   return result;
 }

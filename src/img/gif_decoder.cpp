@@ -68,8 +68,7 @@ util::Error ReadUpToFirstImage(GifSession& session, int& transparent) {
       return session.Error();
     }
     GraphicsControlBlock control;
-    if (code == GRAPHICS_EXT_FUNC_CODE && block &&
-        DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
       transparent = control.TransparentColor;
     }
     while (block) {

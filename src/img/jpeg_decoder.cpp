@@ -64,8 +64,7 @@ class JpegSession {
   [[noreturn]] static void OnError(j_common_ptr cinfo) {
     char* message = reinterpret_cast<JpegErrorManager*>(cinfo->err)->message;
     if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
-      std::snprintf(message, JMSG_LENGTH_MAX, "image needs more than %ld MB to decode",
-                    kMaxDecoderMemory >> 20);
+      std::snprintf(message, JMSG_LENGTH_MAX, "image needs more than %ld MB to decode", kMaxDecoderMemory >> 20);
     } else {
       (*cinfo->err->format_message)(cinfo, message);
     }
@@ -80,8 +79,8 @@ class JpegSession {
   static void OnProgress(j_common_ptr cinfo) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (decompress->input_scan_number > kMaxScans) {
-      std::snprintf(reinterpret_cast<JpegErrorManager*>(cinfo->err)->message, JMSG_LENGTH_MAX,
-                    "more than %d scans", kMaxScans);
+      std::snprintf(reinterpret_cast<JpegErrorManager*>(cinfo->err)->message, JMSG_LENGTH_MAX, "more than %d scans",
+                    kMaxScans);
       Fail(cinfo);
     }
   }
@@ -123,8 +122,8 @@ Orientation ExifOrientationOf(const jpeg_decompress_struct& cinfo) {
 void Decode(JpegSession& s, ThumbnailBuilder& builder) {
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, kMaxSegmentLength);
   jpeg_read_header(&s.cinfo, TRUE);
-  if (auto error = builder.SetImageSize(static_cast<int>(s.cinfo.image_width),
-                                        static_cast<int>(s.cinfo.image_height), ExifOrientationOf(s.cinfo))) {
+  if (auto error = builder.SetImageSize(static_cast<int>(s.cinfo.image_width), static_cast<int>(s.cinfo.image_height),
+                                        ExifOrientationOf(s.cinfo))) {
     s.error = error;
     return;
   }

@@ -45,8 +45,7 @@ void MitchellResampler::Advance() {
 void MitchellResampler::LoadRow(const uint8_t* row) {
   if (channels_ == 3) {
     for (int x = 0; x < from_.width; ++x, row += 3) {
-      source_[x] = Pixel{static_cast<float>(row[0]), static_cast<float>(row[1]),
-                         static_cast<float>(row[2]), 255.0f};
+      source_[x] = Pixel{static_cast<float>(row[0]), static_cast<float>(row[1]), static_cast<float>(row[2]), 255.0f};
     }
     return;
   }

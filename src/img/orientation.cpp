@@ -20,22 +20,14 @@ Walk WalkFor(Size stored, Orientation orientation) {
   const ptrdiff_t last = width - 1;
   const ptrdiff_t lastRow = (stored.height - 1) * width;
   switch (orientation) {
-    case Orientation::kMirror:
-      return {last, -1, width};
-    case Orientation::kRotate180:
-      return {lastRow + last, -1, -width};
-    case Orientation::kFlip:
-      return {lastRow, 1, -width};
-    case Orientation::kTranspose:
-      return {0, width, 1};
-    case Orientation::kRotate90:
-      return {lastRow, -width, 1};
-    case Orientation::kTransverse:
-      return {lastRow + last, -width, -1};
-    case Orientation::kRotate270:
-      return {last, width, -1};
-    case Orientation::kNone:
-      break;
+    case Orientation::kMirror: return {last, -1, width};
+    case Orientation::kRotate180: return {lastRow + last, -1, -width};
+    case Orientation::kFlip: return {lastRow, 1, -width};
+    case Orientation::kTranspose: return {0, width, 1};
+    case Orientation::kRotate90: return {lastRow, -width, 1};
+    case Orientation::kTransverse: return {lastRow + last, -width, -1};
+    case Orientation::kRotate270: return {last, width, -1};
+    case Orientation::kNone: break;
   }
   return {0, 1, width};
 }
@@ -47,10 +39,8 @@ Size OrientedSize(Size size, Orientation orientation) {
     case Orientation::kTranspose:
     case Orientation::kRotate90:
     case Orientation::kTransverse:
-    case Orientation::kRotate270:
-      return {size.height, size.width};
-    default:
-      return size;
+    case Orientation::kRotate270: return {size.height, size.width};
+    default: return size;
   }
 }
 

@@ -11,7 +11,7 @@ namespace img {
 // Cameras store a portrait shot as the sensor saw it and record the turn instead of applying it.
 enum class Orientation {
   kNone = 1,
-  kMirror = 2,      // left and right exchanged
+  kMirror = 2,  // left and right exchanged
   kRotate180 = 3,
   kFlip = 4,        // top and bottom exchanged
   kTranspose = 5,   // mirrored across the top-left to bottom-right diagonal

@@ -73,10 +73,8 @@ bool RunGuarded(PngWriteSession& session, const Image& image) {
 }  // namespace
 
 std::pair<std::string, util::Error> PNGImageToBytes(const Image& image) {
-  const bool shaped = image.width > 0 && image.height > 0 &&
-                      (image.channels == 3 || image.channels == 4) &&
-                      image.pixels.size() ==
-                          static_cast<size_t>(image.width) * image.height * image.channels;
+  const bool shaped = image.width > 0 && image.height > 0 && (image.channels == 3 || image.channels == 4) &&
+                      image.pixels.size() == static_cast<size_t>(image.width) * image.height * image.channels;
   if (!shaped) {
     return {"", util::Error::New("png: image is empty or its pixels do not match its size")};
   }

@@ -12,8 +12,8 @@ util::Error CheckImageSize(int64_t width, int64_t height) {
     return util::Error::New(util::Format("image has no pixels (%dx%d)", width, height));
   }
   if (width * height > kMaxImagePixels) {
-    return util::Error::New(util::Format("image too large: %dx%d pixels, the limit is %d megapixels",
-                                         width, height, kMaxImagePixels / 1'000'000));
+    return util::Error::New(util::Format("image too large: %dx%d pixels, the limit is %d megapixels", width, height,
+                                         kMaxImagePixels / 1'000'000));
   }
   return {};
 }

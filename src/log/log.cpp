@@ -61,9 +61,7 @@ void Setup(Level level) {
   handler().level.store(static_cast<int>(level), std::memory_order_relaxed);
 }
 
-bool Enabled(Level level) {
-  return static_cast<int>(level) >= handler().level.load(std::memory_order_relaxed);
-}
+bool Enabled(Level level) { return static_cast<int>(level) >= handler().level.load(std::memory_order_relaxed); }
 
 std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields) {
   const LevelStyle style = StyleOf(level);
@@ -75,8 +73,7 @@ std::string FormatLine(Level level, long long seconds, std::string_view message,
   line += "\x1b[0m";
   line += util::Format("[%04d] ", seconds);
   line += util::Format("%-25s", Escaped(message));
-  std::stable_sort(fields.begin(), fields.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, value] : fields) {
     line += ' ';
     line += colour;

@@ -68,8 +68,6 @@ class Entry {
   Fields fields_;
 };
 
-inline Entry With(std::string name, std::string value) {
-  return Entry().With(std::move(name), std::move(value));
-}
+inline Entry With(std::string name, std::string value) { return Entry().With(std::move(name), std::move(value)); }
 
 }  // namespace logging

@@ -33,13 +33,13 @@ struct ChildOptions {
 
 // How one child process went.
 struct ProcessRun {
-  Error startError;        // set when the program could not be started; nothing else is then filled in
-  std::string exitText;    // empty for exit status 0, else "exit status N" or how the child was ended
-  int exitCode = -1;       // the exit status when the child exited by itself, else -1
-  std::string out;         // everything written to standard output
-  std::string err;         // everything written to standard error
-  bool timedOut = false;   // ended because it ran longer than the time limit
-  bool stopped = false;    // ended, or never started, because a stop was requested
+  Error startError;       // set when the program could not be started; nothing else is then filled in
+  std::string exitText;   // empty for exit status 0, else "exit status N" or how the child was ended
+  int exitCode = -1;      // the exit status when the child exited by itself, else -1
+  std::string out;        // everything written to standard output
+  std::string err;        // everything written to standard error
+  bool timedOut = false;  // ended because it ran longer than the time limit
+  bool stopped = false;   // ended, or never started, because a stop was requested
 };
 
 // Runs `program` (a relative name is taken from the caller's working folder, unless searchPath) with

@@ -20,8 +20,8 @@ namespace util {
 
 namespace {
 
-using platform::Descriptor;
 using child_process::Started;
+using platform::Descriptor;
 
 using Clock = std::chrono::steady_clock;
 

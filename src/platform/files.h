@@ -128,13 +128,13 @@ bool Occupied(const std::string& path);
 // files in it.
 struct Ownership {
   bool isDir = false;
-  bool isLink = false;            // only seen when links are not followed
-  int64_t owner = 0;              // the owner's user id
-  bool ownedByProcess = false;    // by this process's effective user
-  bool ownedBySystem = false;     // by the administrator
-  bool sticky = false;            // only owners may remove what lies in it
-  bool othersMayWrite = false;    // group or others may write
-  bool othersMayAccess = false;   // group or others have any permission
+  bool isLink = false;           // only seen when links are not followed
+  int64_t owner = 0;             // the owner's user id
+  bool ownedByProcess = false;   // by this process's effective user
+  bool ownedBySystem = false;    // by the administrator
+  bool sticky = false;           // only owners may remove what lies in it
+  bool othersMayWrite = false;   // group or others may write
+  bool othersMayAccess = false;  // group or others have any permission
 };
 // The ownership of path, of the link itself unless followLink.
 [[nodiscard]] std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink);

@@ -175,12 +175,12 @@ std::pair<int64_t, Error> FileSize(const std::string& path) {
 std::pair<FileStamp, Error> StampOf(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return {FileStamp(), PathError("stat", path, errno)};
-  return {FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                    static_cast<int64_t>(st.st_size),
-                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                    static_cast<uint32_t>(st.st_mode & 07777), static_cast<uint32_t>(st.st_uid),
-                    static_cast<uint32_t>(st.st_gid)},
-          Error()};
+  return {
+      FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+                static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                static_cast<uint32_t>(st.st_mode & 07777), static_cast<uint32_t>(st.st_uid),
+                static_cast<uint32_t>(st.st_gid)},
+      Error()};
 }
 
 std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink) {
@@ -345,8 +345,7 @@ std::pair<Status, Error> Lstat(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace util::fs

@@ -10,8 +10,7 @@ namespace http {
 
 const int kMoreFollows = MSG_MORE;
 
-SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& file, uint64_t offset,
-                        uint64_t length) {
+SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& file, uint64_t offset, uint64_t length) {
   SendFileResult result;
   off_t at = static_cast<off_t>(offset);
   while (result.sent < length) {

@@ -20,7 +20,7 @@ namespace task {
 // untouched image goes back. The backup is read as untrusted input: never through a link, and only
 // when it is this user's own.
 [[nodiscard]] std::pair<std::optional<ScratchCopy>, util::Error> CopyOfBackup(const std::string& name,
-                                                                             const std::string& target);
+                                                                              const std::string& target);
 
 // The path of the backup file with that name.
 std::string BackupFilePath(const std::string& name);

@@ -171,8 +171,8 @@ void History::compactIfLarge() {
 void History::compact() {
   std::string text;
   for (const auto& [backup, entry] : entries_) text += EncodeRecord({JournalRecord::Kind::Compressed, entry});
-  if (util::Error err = util::fs::ReplaceFile(journalPath_, 0600, true,
-                                             [&text](util::fs::File& file) { return file.Write(text); })) {
+  if (util::Error err =
+          util::fs::ReplaceFile(journalPath_, 0600, true, [&text](util::fs::File& file) { return file.Write(text); })) {
     logging::Warn("[history] !!! compacting %s: %v", journalPath_, err);
     return;
   }

@@ -107,8 +107,8 @@ std::optional<JournalRecord> DecodeRecord(std::string_view line) {
   std::optional<std::string> image = util::PercentDecode(fields[7]);
   std::optional<std::string> output = util::PercentDecode(fields[8]);
   if (!ParseNumber(fields[3], e.originalSize) || !ParseNumber(fields[4], e.originalMode, 8) ||
-      !ParseNumber(fields[5], e.compressedSize) || !ParseNumber(fields[6], e.compressedModNs) || !image ||
-      !output || image->empty() || output->empty()) {
+      !ParseNumber(fields[5], e.compressedSize) || !ParseNumber(fields[6], e.compressedModNs) || !image || !output ||
+      image->empty() || output->empty()) {
     return std::nullopt;
   }
   e.imagePath = std::move(*image);

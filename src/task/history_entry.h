@@ -13,7 +13,7 @@ struct HistoryEntry {
   std::string imagePath;   // where the untouched image goes back to
   std::string outputPath;  // where the compressed file lies: the image's own path or a sibling of it
   int64_t originalSize = 0;
-  uint32_t originalMode = 0;  // the image file's permission bits
+  uint32_t originalMode = 0;   // the image file's permission bits
   int64_t compressedSize = 0;  // with compressedModNs: the file zorv left at outputPath
   int64_t compressedModNs = 0;
   int64_t timeNs = 0;  // when it was committed, since the epoch

@@ -23,7 +23,8 @@ constexpr std::size_t kScratchSuffix = 6;  // random letters and digits
 bool IsScratchName(std::string_view name) {
   if (name.size() < 1 + 1 + kScratchMark.size() + kScratchSuffix || name.front() != '.') return false;
   const std::string_view suffix = name.substr(name.size() - kScratchSuffix);
-  const bool random = std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+  const bool random =
+      std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
   return random && name.substr(name.size() - kScratchSuffix - kScratchMark.size(), kScratchMark.size()) == kScratchMark;
 }
 
@@ -31,7 +32,8 @@ bool IsScratchName(std::string_view name) {
 
 void RemoveScratchLeftovers(const std::vector<std::string>& folders, int64_t startedNs) {
   for (const std::string& folder : folders) {
-    auto [entries, err] = util::fs::ReadDir(folder, [](std::string_view name, util::fs::EntryKind) { return IsScratchName(name); });
+    auto [entries, err] =
+        util::fs::ReadDir(folder, [](std::string_view name, util::fs::EntryKind) { return IsScratchName(name); });
     for (const util::fs::DirEntry& entry : entries) {
       if (!entry.statusRead || entry.statusError || !entry.status.isRegular) continue;
       if (entry.status.info.mod_time_ns >= startedNs) continue;
@@ -48,9 +50,9 @@ namespace {
 std::pair<std::string, util::Error> CreateScratch(const std::string& target, unsigned mode) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random(std::random_device{}());
-  const std::string stem = util::path::Join({util::path::Dir(target),
-                                             "." + util::path::Base(target).substr(0, kMaxNameInScratch)}) +
-                           std::string(kScratchMark);
+  const std::string stem =
+      util::path::Join({util::path::Dir(target), "." + util::path::Base(target).substr(0, kMaxNameInScratch)}) +
+      std::string(kScratchMark);
   for (int attempt = 0;; ++attempt) {
     std::string path = stem;
     for (std::size_t i = 0; i < kScratchSuffix; ++i) path += kLetters[random() % (sizeof kLetters - 1)];

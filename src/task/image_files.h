@@ -27,7 +27,7 @@ void RemoveScratchLeftovers(const std::vector<std::string>& folders, int64_t sta
 
 // How a finished file should look: unset parts stay as the file was created.
 struct FileLook {
-  std::optional<uint32_t> mode;  // permission bits
+  std::optional<uint32_t> mode;                        // permission bits
   std::optional<std::pair<uint32_t, uint32_t>> owner;  // user and group, set where the process may
   std::optional<int64_t> modTimeNs;
 };

@@ -135,12 +135,12 @@ class TaskImage {
   // together with the waiting queue's.
   mutable std::mutex mu_;
   std::shared_ptr<const Option> option_;  // the last queueing's, or the committed compression's
-  uint64_t backupTag_ = 0;   // names the backup while hasBackup_ (see BackupName)
-  uint32_t generation_ = 0;  // counts the moves of the untouched content (commits in place, restores)
-  uint16_t originalMode_ = 0;   // the image file's permission bits when it was compressed in place
-  bool hasBackup_ = false;      // a committed compression in place keeps the untouched file in the cache
-  bool hasSibling_ = false;     // ... and its output lies next to the image under another name
-  bool hasThumbnail_ = false;   // the thumbnail file was written
+  uint64_t backupTag_ = 0;                // names the backup while hasBackup_ (see BackupName)
+  uint32_t generation_ = 0;               // counts the moves of the untouched content (commits in place, restores)
+  uint16_t originalMode_ = 0;             // the image file's permission bits when it was compressed in place
+  bool hasBackup_ = false;                // a committed compression in place keeps the untouched file in the cache
+  bool hasSibling_ = false;               // ... and its output lies next to the image under another name
+  bool hasThumbnail_ = false;             // the thumbnail file was written
   bool retired_ = false;
   // Set under the lock while a compression or restore works on the files; waited on without it.
   std::atomic<bool> busy_{false};

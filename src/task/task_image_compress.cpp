@@ -52,8 +52,8 @@ ScratchCopy::Replace MayReplace(const std::string& output, const History* histor
 struct TaskImage::Attempt {
   std::shared_ptr<const Option> option;
   Plan plan;
-  FileStamp image;                     // the image file as the attempt found it
-  uint64_t backupTag = 0;              // the backup taken, not yet recorded
+  FileStamp image;         // the image file as the attempt found it
+  uint64_t backupTag = 0;  // the backup taken, not yet recorded
   bool backupTaken = false;
   std::optional<ScratchCopy> scratch;  // where the tools write; it takes the output's name at commit
   int64_t size = 0;                    // the measured output
@@ -101,7 +101,8 @@ util::Error TaskImage::runTools(Attempt& attempt, const std::string& imageFormat
   attempt.image = stamp;
   if (plan.replacing) {
     if (history && !history->Usable()) return errorNoJournal;
-    if (plan.differentFormat && Occupied(plan.output) && MayReplace(plan.output, history) == ScratchCopy::Replace::Never) {
+    if (plan.differentFormat && Occupied(plan.output) &&
+        MayReplace(plan.output, history) == ScratchCopy::Replace::Never) {
       return util::Error::New(plan.output + " already exists");
     }
     auto [tag, err] = backup();

@@ -32,8 +32,8 @@ struct Hooks {
   std::function<void(const ImagePtr&)> OnCompressStart = [](const ImagePtr&) {};
   std::function<void(const ImagePtr&)> OnCompressSuccess = [](const ImagePtr&) {};
   // The error is ErrorCompressLarger, ErrorCompressFileFailed or ErrorCompressFailed.
-  std::function<void(const ImagePtr&, const util::Error&)> OnCompressFailed = [](const ImagePtr&,
-                                                                                 const util::Error&) {};
+  std::function<void(const ImagePtr&, const util::Error&)> OnCompressFailed = [](const ImagePtr&, const util::Error&) {
+  };
 };
 
 // The images waiting for compression, in queue order, and those being compressed.
@@ -146,7 +146,7 @@ class TaskManager {
   ThumbnailMaker thumbnails_;
 
   History history_;
-  std::mutex earlierMu_;  // one restore or forget of history entries at a time
+  std::mutex earlierMu_;     // one restore or forget of history entries at a time
   const int64_t startedNs_;  // files of ours older than this were left by an earlier process
 
   Hooks hooks_;

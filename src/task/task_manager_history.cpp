@@ -60,7 +60,8 @@ std::map<std::string, HistoryEntry> TaskManager::takeUpEarlier(std::map<std::str
     // A conversion in place left another file than the image, which no walk finds as the image.
     if (entry.outputPath != entry.imagePath) continue;
     const auto it = found.find(entry.imagePath);
-    if (it == found.end() || it->second.size != entry.compressedSize || it->second.mod_time_ns != entry.compressedModNs) {
+    if (it == found.end() || it->second.size != entry.compressedSize ||
+        it->second.mod_time_ns != entry.compressedModNs) {
       continue;
     }
     it->second.size = entry.originalSize;

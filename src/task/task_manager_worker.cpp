@@ -16,9 +16,9 @@ constexpr std::chrono::milliseconds kPollInterval{100};
 
 TaskManager::TaskManager(unsigned parallelism)
     : thumbnails_(parallelism),
-      startedNs_(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count()),
+      startedNs_(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count()),
       parallelChan_(parallelism) {
   dispatcher_ = std::thread([this] { ForeverDoCompress(); });
 }

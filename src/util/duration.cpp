@@ -58,7 +58,8 @@ bool AddTerm(std::string_view& text, uint64_t& total) {
   const uint64_t scale = UnitScale(text.substr(i, unitEnd - i));
   if (scale == 0) return false;
   if (whole > std::numeric_limits<int64_t>::max() / scale) return false;
-  const uint64_t value = whole * scale + static_cast<uint64_t>(static_cast<long double>(fraction) * scale / fractionScale);
+  const uint64_t value =
+      whole * scale + static_cast<uint64_t>(static_cast<long double>(fraction) * scale / fractionScale);
   if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - total) return false;
   total += value;
   text.remove_prefix(unitEnd);

@@ -12,9 +12,7 @@ namespace util {
 class [[nodiscard]] Error {
  public:
   Error() = default;
-  static Error New(std::string message) {
-    return Error(std::make_shared<const std::string>(std::move(message)));
-  }
+  static Error New(std::string message) { return Error(std::make_shared<const std::string>(std::move(message))); }
 
   bool ok() const { return !message_; }
   explicit operator bool() const { return static_cast<bool>(message_); }

@@ -19,8 +19,7 @@ inline std::string ToText(const Error& e) { return e.message(); }
 inline std::string ToText(bool b) { return b ? "true" : "false"; }
 inline std::string ToText(char c) { return std::string(1, c); }
 template <class T>
-  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-std::string ToText(T v) {
+requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) std::string ToText(T v) {
   if constexpr (std::is_floating_point_v<T>) {
     std::ostringstream out;
     out << v;

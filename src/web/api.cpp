@@ -72,9 +72,7 @@ void Include(http::Context& ctx) {
   answerFiles(ctx, task::Manager().Include(request.Paths));
 }
 
-void RegisterImages(http::Context& ctx) {
-  ctx.JSONShared(200, listing().Body(task::Manager().Images()));
-}
+void RegisterImages(http::Context& ctx) { ctx.JSONShared(200, listing().Body(task::Manager().Images())); }
 
 void Remove(http::Context& ctx) {
   IDList request;

@@ -8,9 +8,9 @@
 namespace web {
 
 struct EmbeddedAsset {
-  std::string_view path;         // the answer path: "/" for the page, "/ui/..." for the rest
+  std::string_view path;  // the answer path: "/" for the page, "/ui/..." for the rest
   std::string_view contentType;
-  std::string_view etag;         // a strong entity tag from the content, quotes included
+  std::string_view etag;  // a strong entity tag from the content, quotes included
   std::string_view bytes;
 };
 

@@ -28,9 +28,13 @@ class HeldTools {
     testing_support::WriteFakeTools(dir_.path());
     WriteFile(dir_ / "pngquant-mod",
               "#!/bin/sh\n"
-              "echo > '" + dir_ / "started" + "'\n"
-              "while [ ! -e '" + dir_ / "release" + "' ]; do sleep 0.02; done\n"
-              "head -c 10 \"$1\" > \"${2#--output=}\"\n",
+              "echo > '" +
+                  dir_ / "started" +
+                  "'\n"
+                  "while [ ! -e '" +
+                  dir_ / "release" +
+                  "' ]; do sleep 0.02; done\n"
+                  "head -c 10 \"$1\" > \"${2#--output=}\"\n",
               0755);
   }
   const std::string& dir() const { return dir_.path(); }
@@ -70,7 +74,8 @@ TEST(E2eResponsive, OnlyTheImageBeingCompressedWaitsForItsCompression) {
   EXPECT_EQ(server.Get("/image/3/thumbnail").status, 200);
   EXPECT_EQ(server.Post("/compress", Ids("1")).status, 200);
   const std::vector<std::string> events = ReadTexts(ws, 3);
-  EXPECT_THAT(events, testing::Contains(HasSubstr("COMPRESS_SUCCESS\",\"payload\":{\"compressed_size\":10,\"id\":\"1\"")));
+  EXPECT_THAT(events,
+              testing::Contains(HasSubstr("COMPRESS_SUCCESS\",\"payload\":{\"compressed_size\":10,\"id\":\"1\"")));
   EXPECT_EQ(server.Post("/restore", Ids("1")).body, "{\"success\":true}");
   EXPECT_EQ(ReadFile(server.images() + "/b.jpg"), FakeImage("jpg", 'b'));
   EXPECT_EQ(server.Post("/remove", Ids("2")).body, "{\"success\":true}");

@@ -79,8 +79,10 @@ TEST(E2eServerStop, SigtermDuringACompressionEndsTheToolAndLeavesTheImageAsItWas
   testing_support::WriteFakeTools(tools.path());
   const std::string started = tools / "started";
   // The compressor says it started, then holds the compression until it is ended.
-  WriteFile(tools / "pngquant-mod", "#!/bin/sh\necho $$ > \"" + started + ".tmp\"; mv \"" + started + ".tmp\" \"" +
-                                        started + "\"\nexec sleep 600\n", 0755);
+  WriteFile(
+      tools / "pngquant-mod",
+      "#!/bin/sh\necho $$ > \"" + started + ".tmp\"; mv \"" + started + ".tmp\" \"" + started + "\"\nexec sleep 600\n",
+      0755);
   ImageServer server(tools.path());
   const std::string image = server.images() + "/a.png";
   WriteFile(image, FakeImage("png", 'a'));

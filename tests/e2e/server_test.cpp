@@ -46,14 +46,10 @@ TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
     int status;
     std::string location;
   } cases[] = {
-      {"GET", "/info/", 301, "/info"},
-      {"GET", "/info/?a=b", 301, "/info?a=b"},
-      {"POST", "/info/", 404, ""},
-      {"POST", "/info", 404, ""},
-      {"HEAD", "/info", 404, ""},
-      {"OPTIONS", "/info", 404, ""},
-      {"GET", "/INFO", 404, ""},
-      {"GET", "/ui", 404, ""},
+      {"GET", "/info/", 301, "/info"}, {"GET", "/info/?a=b", 301, "/info?a=b"},
+      {"POST", "/info/", 404, ""},     {"POST", "/info", 404, ""},
+      {"HEAD", "/info", 404, ""},      {"OPTIONS", "/info", 404, ""},
+      {"GET", "/INFO", 404, ""},       {"GET", "/ui", 404, ""},
       {"HEAD", "/", 404, ""},
   };
   for (const auto& c : cases) {
@@ -133,8 +129,9 @@ TEST(E2eServer, RefusesForeignHostsOriginsAndCrossSiteRequestsOnEveryRoute) {
     for (const auto& [name, value] : c.headers) what += ", " + name + ": " + value;
     SCOPED_TRACE(what);
     const testing_support::HttpResponse r =
-        c.target == "/ws" ? testing_support::ParseResponse(testing_support::WsClient(server.port()).Handshake(c.headers))
-                          : Request(server.port(), c.method, c.target, c.method == "POST" ? ids : "", c.headers);
+        c.target == "/ws"
+            ? testing_support::ParseResponse(testing_support::WsClient(server.port()).Handshake(c.headers))
+            : Request(server.port(), c.method, c.target, c.method == "POST" ? ids : "", c.headers);
     EXPECT_EQ(r.status, c.status);
     if (c.status == 403) {
       EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
@@ -207,11 +204,12 @@ TEST(E2eServer, RefusesAmbiguousFramingAndClosesTheConnection) {
 
 TEST(E2eServer, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   ServerProcess server;
-  const std::string raw = testing_support::RawExchange(
-      server.port(), "HEAD /info HTTP/1.1\r\nHost: localhost\r\n\r\n"
-                     "GET /info HTTP/1.1\r\nHost: localhost\r\n\r\n"
-                     "GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n"
-                     "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+  const std::string raw =
+      testing_support::RawExchange(server.port(),
+                                   "HEAD /info HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                                   "GET /info HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                                   "GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                                   "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   // The answer to HEAD has no body, so the next answer follows its head at once.
   const std::size_t head_end = raw.find("\r\n\r\n");
   ASSERT_NE(head_end, std::string::npos);
@@ -253,7 +251,8 @@ TEST(E2eServer, DebugModeWritesTheEngineLinesOnStandardError) {
 
 TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
   const std::string usage =
-      "Usage of " ZORV_BINARY ":\n"
+      "Usage of " ZORV_BINARY
+      ":\n"
       "  -binDir string\n    \tdir for image processing executables\n"
       "  -cacheDir string\n    \tdir for image backup and thumbnails\n"
       "  -host string\n    \taddress to listen on (default loopback only)\n"
@@ -285,7 +284,8 @@ TEST(E2eServer, ASecondInstanceOnTheSamePortEndsWithStatus2) {
   testing_support::TempDir cacheHome;
   ChildProcess second(ZORV_BINARY, {"-port", std::to_string(first.port())}, {{"XDG_CACHE_HOME", cacheHome.path()}});
   EXPECT_EQ(second.Wait(), 2);
-  EXPECT_THAT(second.Stderr(), HasSubstr("127.0.0.1:" + std::to_string(first.port()) + ": bind: Address already in use"));
+  EXPECT_THAT(second.Stderr(),
+              HasSubstr("127.0.0.1:" + std::to_string(first.port()) + ": bind: Address already in use"));
   EXPECT_EQ(Request(first.port(), "GET", "/info").status, 200);
 }
 

@@ -49,7 +49,8 @@ TEST_F(E2eWebApi, IncludesInPathOrderWithIncreasingIdsAndOnlyOnce) {
                               "\"},{\"id\":\"2\",\"originalSize\":100,\"path\":\"" + image("sub/a.GIF") +
                               "\"},{\"id\":\"3\",\"originalSize\":100,\"path\":\"" + image("z.png") + "\"}]}");
   EXPECT_EQ(includeAll(), "{\"files\":[]}");
-  for (const char* empty : {"{\"paths\":[]}", "{}", "null"}) EXPECT_EQ(server.Post("/include", empty).body, "{\"files\":[]}");
+  for (const char* empty : {"{\"paths\":[]}", "{}", "null"})
+    EXPECT_EQ(server.Post("/include", empty).body, "{\"files\":[]}");
   const std::string listed = server.Get("/images").body;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), '{'), 4);
 }

@@ -28,18 +28,23 @@ TEST(E2eWebSocket, AnswersHandshakesInTheirOrderOfConditions) {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string reply;
   } cases[] = {
-      {"not an upgrade", {{"Upgrade", ""}, {"Origin", "http://localhost"}},
+      {"not an upgrade",
+       {{"Upgrade", ""}, {"Origin", "http://localhost"}},
        "HTTP/1.1 400 Bad Request\r\n\r\nnot websocket protocol"},
-      {"no key", {{"Sec-WebSocket-Key", ""}, {"Origin", "http://localhost"}},
+      {"no key",
+       {{"Sec-WebSocket-Key", ""}, {"Origin", "http://localhost"}},
        "HTTP/1.1 400 Bad Request\r\n\r\nmismatch challenge/response"},
-      {"version 8", {{"Sec-WebSocket-Version", "8"}, {"Origin", "http://localhost"}},
+      {"version 8",
+       {{"Sec-WebSocket-Version", "8"}, {"Origin", "http://localhost"}},
        "HTTP/1.1 400 Bad Request\r\nSec-WebSocket-Version: 13\r\n\r\nmissing or bad WebSocket Version"},
       {"no origin", {}, "HTTP/1.1 403 Forbidden\r\n\r\n"},
       {"null origin", {{"Origin", "null"}}, "HTTP/1.1 403 Forbidden\r\n\r\n"},
-      {"two subprotocols", {{"Origin", "http://localhost"}, {"Sec-WebSocket-Protocol", "a, b"}},
+      {"two subprotocols",
+       {{"Origin", "http://localhost"}, {"Sec-WebSocket-Protocol", "a, b"}},
        "HTTP/1.1 400 Bad Request\r\n\r\n"},
       {"origin with port", {{"Origin", "http://localhost:3000"}}, kAccepted + "\r\n"},
-      {"one subprotocol", {{"Origin", "app://front"}, {"Sec-WebSocket-Protocol", " chat "}},
+      {"one subprotocol",
+       {{"Origin", "app://front"}, {"Sec-WebSocket-Protocol", " chat "}},
        kAccepted + "Sec-WebSocket-Protocol: chat\r\n\r\n"},
   };
   for (const Case& c : cases) {
@@ -101,7 +106,8 @@ TEST(E2eWebSocket, RefusesUnmaskedAndOversizedFrames) {
 TEST(E2eWebSocket, FansEventsOutToEveryClientWithoutWaitingForSlowOnes) {
   ImageServer server;
   constexpr int kImages = 150;
-  for (int i = 0; i < kImages; ++i) WriteFile(server.images() + "/" + std::to_string(1000 + i) + ".png", FakeImage("png", 'x'));
+  for (int i = 0; i < kImages; ++i)
+    WriteFile(server.images() + "/" + std::to_string(1000 + i) + ".png", FakeImage("png", 'x'));
   server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.images()}) + "}");
 
   WsClient reader(server.port());
@@ -117,7 +123,8 @@ TEST(E2eWebSocket, FansEventsOutToEveryClientWithoutWaitingForSlowOnes) {
   std::map<std::string, std::vector<std::string>> kindsById;
   for (const std::string& event : events) {
     const std::size_t id = event.find("\"id\":\"");
-    kindsById[event.substr(id + 6, event.find('"', id + 6) - id - 6)].push_back(event.substr(9, event.find('"', 9) - 9));
+    kindsById[event.substr(id + 6, event.find('"', id + 6) - id - 6)].push_back(
+        event.substr(9, event.find('"', 9) - 9));
   }
   ASSERT_EQ(kindsById.size(), static_cast<std::size_t>(kImages));
   for (const auto& [id, kinds] : kindsById) {

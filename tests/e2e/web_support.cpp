@@ -21,7 +21,7 @@ void WriteFakeTools(const std::string& dir) {
 }
 
 std::string FakeImage(const std::string& format, char fill) {
-  std::string bytes = format == "png" ? std::string("\x89PNG\r\n\x1a\n", 8)
+  std::string bytes = format == "png"   ? std::string("\x89PNG\r\n\x1a\n", 8)
                       : format == "jpg" ? std::string("\xFF\xD8\xFF\xE0", 4)
                                         : std::string("GIF89a");
   bytes.resize(100, fill);

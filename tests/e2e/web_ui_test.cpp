@@ -56,8 +56,8 @@ TEST(E2eWebUI, ListsAFolderForTheBrowserAndExplainsWhatItCannotList) {
   auto listing = server.Get("/folders?path=" + root + "%2F.%2F");
   ASSERT_EQ(listing.status, 200);
   EXPECT_EQ(listing.body.substr(0, listing.body.find(",\"home\"")), "{\"folders\":[\"My Photos\",\"sub\"]");
-  EXPECT_THAT(listing.body, HasSubstr("\"images\":1,\"parent\":\"" + server.root().path() + "\",\"path\":\"" +
-                                          root + "\"}"));
+  EXPECT_THAT(listing.body,
+              HasSubstr("\"images\":1,\"parent\":\"" + server.root().path() + "\",\"path\":\"" + root + "\"}"));
   EXPECT_THAT(server.Get("/folders?path=/").body, HasSubstr("\"parent\":\"\",\"path\":\"/\"}"));
 
   struct Case {
@@ -139,14 +139,16 @@ TEST(E2eWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
 
 TEST(E2eWebUI, NamesThePortTheSystemChoseForPortZero) {
   testing_support::ServerProcess server({"-port", "0"});
-  EXPECT_THAT(server.WaitForLine("in a browser"), testing::MatchesRegex(".*open http://localhost:[1-9][0-9]*/ in a browser.*"));
+  EXPECT_THAT(server.WaitForLine("in a browser"),
+              testing::MatchesRegex(".*open http://localhost:[1-9][0-9]*/ in a browser.*"));
 }
 
 TEST(E2eWebUI, AFailedOpenIsLoggedAndServingGoesOn) {
   testing_support::TempDir bin;
   WriteFile(bin / "xdg-open", "#!/bin/sh\nexit 3\n", 0755);
   testing_support::ServerProcess server({"-open"}, {{"PATH", bin.path() + ":/usr/bin:/bin"}});
-  EXPECT_THAT(server.WaitForLine("exit status 3"), HasSubstr("xdg-open: exit status 3 (no program found to open it with)"));
+  EXPECT_THAT(server.WaitForLine("exit status 3"),
+              HasSubstr("xdg-open: exit status 3 (no program found to open it with)"));
   EXPECT_EQ(Request(server.port(), "GET", "/info").status, 200);
 }
 

@@ -14,9 +14,12 @@ struct Body {
   Option option;
 };
 
-const auto kOption = http::Record<Option>("Option").Text("outputDir", &Option::outputDir).Text("format", &Option::format);
-const auto kBody =
-    http::Record<Body>("Body").Texts("paths", &Body::paths).Text("name", &Body::name).Nested("option", &Body::option, kOption);
+const auto kOption =
+    http::Record<Option>("Option").Text("outputDir", &Option::outputDir).Text("format", &Option::format);
+const auto kBody = http::Record<Body>("Body")
+                       .Texts("paths", &Body::paths)
+                       .Text("name", &Body::name)
+                       .Nested("option", &Body::option, kOption);
 
 TEST(BindJSON, FillsFieldsByExactThenCaseInsensitiveKey) {
   struct Case {
@@ -43,9 +46,9 @@ TEST(BindJSON, FillsFieldsByExactThenCaseInsensitiveKey) {
 }
 
 TEST(BindJSON, FailsOnEmptyMalformedAndMistypedBodies) {
-  for (std::string json : {"", "   ", "{", "{\"paths\":", "nope", "[]", "\"text\"", "5", R"({"paths":"/a"})",
-                           R"({"paths":[1]})", R"({"name":5})", R"({"name":true})", R"({"option":[]})",
-                           R"({"option":{"format":1}})"}) {
+  for (std::string json :
+       {"", "   ", "{", "{\"paths\":", "nope", "[]", "\"text\"", "5", R"({"paths":"/a"})", R"({"paths":[1]})",
+        R"({"name":5})", R"({"name":true})", R"({"option":[]})", R"({"option":{"format":1}})"}) {
     Body body;
     util::Error err = http::BindJSON(json, kBody, body);
     EXPECT_TRUE(err) << json;
@@ -55,7 +58,8 @@ TEST(BindJSON, FailsOnEmptyMalformedAndMistypedBodies) {
       {R"({"paths":"/a"})", "json: cannot unmarshal string into field Body.paths of type []string"},
       // A later duplicate of the key does not make the first, wrong value right.
       {R"({"paths":5,"paths":["/d"]})", "json: cannot unmarshal number into field Body.paths of type []string"},
-      {R"({"option":{"format":[]},"option":{}})", "json: cannot unmarshal array into field Option.format of type string"},
+      {R"({"option":{"format":[]},"option":{}})",
+       "json: cannot unmarshal array into field Option.format of type string"},
       {R"({"PATHS":[true],"paths":[]})", "json: cannot unmarshal bool into field Body.paths of type string"},
       {R"([{"paths":1}])", "json: cannot unmarshal array into value of type Body"},
       {R"({"name":5,"name":"x")", "incomplete JSON"},

@@ -5,8 +5,8 @@
 namespace {
 
 TEST(Guard, KnowsLoopbackHosts) {
-  for (const char* host : {"localhost", "LOCALHOST:8080", "localhost.", "127.0.0.1", "127.1.2.3:80", "[::1]", "[::1]:8080",
-                           "[0:0:0:0:0:0:0:1]:1"})
+  for (const char* host : {"localhost", "LOCALHOST:8080", "localhost.", "127.0.0.1", "127.1.2.3:80", "[::1]",
+                           "[::1]:8080", "[0:0:0:0:0:0:0:1]:1"})
     EXPECT_TRUE(http::IsLoopbackHost(host)) << host;
   for (const char* host : {"", "example.com", "localhost.example.com", "128.0.0.1", "[::2]", "[::1", "0.0.0.0",
                            "127.0.0.1.nip.io", "[::1]x"})

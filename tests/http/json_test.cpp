@@ -16,9 +16,9 @@ TEST(JsonEncode, EscapesTextTheWayTheFrontEndExpects) {
       {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")"},
       {"é€😀\x7f", "\"é€😀\x7f\""},
       {"a\xffz", R"("a\ufffdz")"},
-      {"\xC3", R"("\ufffd")"},                            // truncated sequence
-      {"\xC0\xAF", R"("\ufffd\ufffd")"},                  // overlong
-      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},        // surrogate
+      {"\xC3", R"("\ufffd")"},                                // truncated sequence
+      {"\xC0\xAF", R"("\ufffd\ufffd")"},                      // overlong
+      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // surrogate
       {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(http::Json(c.in).Encode(), c.out) << c.in;
@@ -27,7 +27,8 @@ TEST(JsonEncode, EscapesTextTheWayTheFrontEndExpects) {
 TEST(JsonEncode, WritesMapsInKeyOrderAndRecordsInDeclaredOrder) {
   http::Json map = http::Json::Map{{"b", 1}, {"a", http::Json::List{true, false, nullptr}}, {"B", -7}};
   EXPECT_EQ(map.Encode(), R"({"B":-7,"a":[true,false,null],"b":1})");
-  http::Json record = http::Json::Record{{"id", "1"}, {"Size", 9007199254740993LL}, {"list", std::vector<std::string>{}}};
+  http::Json record =
+      http::Json::Record{{"id", "1"}, {"Size", 9007199254740993LL}, {"list", std::vector<std::string>{}}};
   EXPECT_EQ(record.Encode(), R"({"id":"1","Size":9007199254740993,"list":[]})");
 }
 

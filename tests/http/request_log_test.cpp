@@ -52,10 +52,11 @@ TEST(RequestLog, EscapesWhatTheClientSent) {
   e.method = "GE\x7fT";
   e.path = "/\x1b]52;c;Zm9yZ2Vk\x07\n[zorv] forged\xC2\x9B";
   e.errors = {"invalid URL escape in /a\r\nb"};
-  EXPECT_EQ(http::FormatRequestLog(e, false),
-            "[zorv] 2019/03/04 - 17:05:09 | 400 \x1b[0m|         1.5\xC2\xB5s | \\x1b[2J10.0.0.1 |  GE\\x7fT \x1b[0m    "
-            "/\\x1b]52;c;Zm9yZ2Vk\\x07\\n[zorv] forged\\xc2\\x9b\n"
-            "Error #01: invalid URL escape in /a\\r\\nb\n");
+  EXPECT_EQ(
+      http::FormatRequestLog(e, false),
+      "[zorv] 2019/03/04 - 17:05:09 | 400 \x1b[0m|         1.5\xC2\xB5s | \\x1b[2J10.0.0.1 |  GE\\x7fT \x1b[0m    "
+      "/\\x1b]52;c;Zm9yZ2Vk\\x07\\n[zorv] forged\\xc2\\x9b\n"
+      "Error #01: invalid URL escape in /a\\r\\nb\n");
 }
 
 TEST(RequestLog, ClientAddressPrefersForwardingHeaders) {

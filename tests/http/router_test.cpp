@@ -17,9 +17,15 @@ TEST(Router, MatchesMethodAndDecodedSegments) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->route->path, "/image/:id/:type");
   EXPECT_EQ(m->params, (http::Params{{"id", "12"}, {"type", "thumb nail"}}));
-  for (auto [method, path] : std::vector<std::pair<std::string, std::string>>{
-           {"POST", "/info"}, {"GET", "/compress"}, {"HEAD", "/info"}, {"GET", "/INFO"}, {"GET", "/image/1"},
-           {"GET", "/image//png"}, {"GET", "/image/1/png/x"}, {"GET", "info"}, {"GET", ""}}) {
+  for (auto [method, path] : std::vector<std::pair<std::string, std::string>>{{"POST", "/info"},
+                                                                              {"GET", "/compress"},
+                                                                              {"HEAD", "/info"},
+                                                                              {"GET", "/INFO"},
+                                                                              {"GET", "/image/1"},
+                                                                              {"GET", "/image//png"},
+                                                                              {"GET", "/image/1/png/x"},
+                                                                              {"GET", "info"},
+                                                                              {"GET", ""}}) {
     EXPECT_FALSE(r.Find(method, path)) << method << " " << path;
   }
 }
@@ -30,15 +36,9 @@ TEST(Router, TrailingSlashRedirectTargets) {
     std::string method, path;
     std::optional<std::string> to;
   } cases[] = {
-      {"GET", "/info/", "/info"},
-      {"POST", "/include/", "/include"},
-      {"GET", "/image/5/", "/image/5"},
-      {"GET", "/image/", "/image"},
-      {"GET", "/image/5/png/", "/image/5/png"},
-      {"POST", "/info/", std::nullopt},
-      {"GET", "/", std::nullopt},
-      {"GET", "/info//", std::nullopt},
-      {"GET", "/nothing/", std::nullopt},
+      {"GET", "/info/", "/info"},     {"POST", "/include/", "/include"},        {"GET", "/image/5/", "/image/5"},
+      {"GET", "/image/", "/image"},   {"GET", "/image/5/png/", "/image/5/png"}, {"POST", "/info/", std::nullopt},
+      {"GET", "/", std::nullopt},     {"GET", "/info//", std::nullopt},         {"GET", "/nothing/", std::nullopt},
       {"GET", "/info", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(r.TrailingSlashTarget(c.method, c.path), c.to) << c.method << " " << c.path;

@@ -132,13 +132,15 @@ class Gate {
 class ServerTest : public testing::Test {
  protected:
   void Serve(Limits limits) {
-    engine_.GET("/info", "Info", [](Context& c) { c.JSONText(200, R"({"ack":true})"); }, RunOn::Loop);
+    engine_.GET(
+        "/info", "Info", [](Context& c) { c.JSONText(200, R"({"ack":true})"); }, RunOn::Loop);
     engine_.GET("/slow", "Slow", [this](Context& c) {
       gate_.Wait();
       c.JSONText(200, R"({"slow":true})");
     });
     engine_.GET("/file", "File", [this](Context& c) { c.File(dir_ / "big"); });
-    engine_.GET("/ws", "WebSocket", [this](Context& c) { c.Upgrade(recorder_); }, RunOn::Loop);
+    engine_.GET(
+        "/ws", "WebSocket", [this](Context& c) { c.Upgrade(recorder_); }, RunOn::Loop);
     server_ = std::make_unique<Server>(engine_, limits);
     testing::internal::CaptureStdout();
     capturing_ = true;

@@ -21,16 +21,12 @@ std::string Lower(std::string text) {
 }
 
 Headers ValidHeaders() {
-  return {{"upgrade", "websocket"},
-          {"connection", "Upgrade"},
-          {"sec-websocket-key", "dGhlIHNhbXBsZSBub25jZQ=="},
-          {"sec-websocket-version", "13"},
-          {"host", "127.0.0.1:8080"},
-          {"origin", "http://127.0.0.1:8080"}};
+  return {
+      {"upgrade", "websocket"},        {"connection", "Upgrade"},  {"sec-websocket-key", "dGhlIHNhbXBsZSBub25jZQ=="},
+      {"sec-websocket-version", "13"}, {"host", "127.0.0.1:8080"}, {"origin", "http://127.0.0.1:8080"}};
 }
 
-HandshakeRequest RequestOf(const Headers& headers, std::string_view method = "GET",
-                           std::string_view target = "/ws") {
+HandshakeRequest RequestOf(const Headers& headers, std::string_view method = "GET", std::string_view target = "/ws") {
   HandshakeRequest request;
   request.method = method;
   request.target = target;
@@ -110,7 +106,8 @@ TEST(WebsocketHandshake, RefusalsInOrderWithExactReplies) {
        badRequest + "parse \"ws://localhost:80x/ws\": invalid port \":80x\" after host"},
       {"bad escape in uri", ValidHeaders(), "GET", "/ws%zz",
        badRequest + "parse \"ws://127.0.0.1:8080/ws%zz\": invalid URL escape \"%zz\""},
-      {"uri without slash", ValidHeaders(), "GET", "ws", badRequest + "parse \"ws://127.0.0.1:8080ws\": invalid URI for request"},
+      {"uri without slash", ValidHeaders(), "GET", "ws",
+       badRequest + "parse \"ws://127.0.0.1:8080ws\": invalid URI for request"},
       {"no origin", With("origin", std::nullopt), "GET", "/ws", forbidden},
       {"null origin", With("origin", "null"), "GET", "/ws", forbidden},
       {"empty origin", With("origin", ""), "GET", "/ws", forbidden},
@@ -133,9 +130,8 @@ TEST(WebsocketHandshake, RefusalsInOrderWithExactReplies) {
 
 TEST(WebsocketHandshake, AcceptedRequestVariants) {
   const std::pair<std::string, std::string> cases[] = {
-      {"origin", "http://localhost:8080"}, {"origin", "app://"},          {"origin", "file://"},
-      {"origin", "/relative"},             {"connection", "keep-alive, Upgrade"},
-      {"upgrade", "WebSocket"},            {"host", "[::1]:8080"},
+      {"origin", "http://localhost:8080"},   {"origin", "app://"},     {"origin", "file://"},  {"origin", "/relative"},
+      {"connection", "keep-alive, Upgrade"}, {"upgrade", "WebSocket"}, {"host", "[::1]:8080"},
   };
   for (const auto& [name, value] : cases) EXPECT_TRUE(Shake(With(name, value)).accepted) << name << ": " << value;
 }

@@ -25,8 +25,8 @@ TEST(WebsocketReceive, EveryDataFrameIsOneTextMessage) {
     std::string payload;
   };
   const Case cases[] = {
-      {kText, "."}, {kBinary, "."}, {kContinuation, "rest"}, {0x3, "reserved opcode"}, {kText, ""},
-      {kText, medium}, {kBinary, large}, {kText, "\xff\xfe not utf-8"},
+      {kText, "."}, {kBinary, "."},  {kContinuation, "rest"}, {0x3, "reserved opcode"},
+      {kText, ""},  {kText, medium}, {kBinary, large},        {kText, "\xff\xfe not utf-8"},
   };
   Loopback loop;
   for (const Case& c : cases) {

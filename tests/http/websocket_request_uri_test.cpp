@@ -9,11 +9,20 @@ namespace {
 
 TEST(WebsocketRequestUri, WellFormed) {
   const std::string cases[] = {
-      "/",        "/ws?any thing%",          "http://h",       "http://user:pw@host:8080/p", "mailto:x",
-      "app://",   "http://[::1]:8080/ws",    "http://h/%41",   "a+b-c.d://h",                "http://h:",
+      "/",
+      "/ws?any thing%",
+      "http://h",
+      "http://user:pw@host:8080/p",
+      "mailto:x",
+      "app://",
+      "http://[::1]:8080/ws",
+      "http://h/%41",
+      "a+b-c.d://h",
+      "http://h:",
       "http://\xc3\xa9t\xc3\xa9/",
   };
-  for (const std::string& uri : cases) EXPECT_TRUE(CheckRequestUri(uri).ok()) << uri << ": " << CheckRequestUri(uri).message();
+  for (const std::string& uri : cases)
+    EXPECT_TRUE(CheckRequestUri(uri).ok()) << uri << ": " << CheckRequestUri(uri).message();
 }
 
 TEST(WebsocketRequestUri, Faults) {

@@ -19,8 +19,8 @@ using websocket_test::WriteAll;
 
 TEST(WebsocketSend, MessagesArriveWholeAndInOrder) {
   Loopback loop;
-  const std::vector<std::string> messages = {"", "a", std::string(125, 'b'), std::string(126, 'c'),
-                                             std::string(65535, 'd'), std::string(65536, 'e'), "f"};
+  const std::vector<std::string> messages = {
+      "", "a", std::string(125, 'b'), std::string(126, 'c'), std::string(65535, 'd'), std::string(65536, 'e'), "f"};
   for (const std::string& message : messages) EXPECT_TRUE(loop.connection->Send(message));
   for (const std::string& message : messages) {
     const websocket_test::ServerFrame frame = ReadServerFrame(loop.client);

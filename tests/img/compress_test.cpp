@@ -42,8 +42,7 @@ class Compressors : public ::testing::Test {
     WriteFile(work / "gif.png", "GIF89a");
     WriteFile(work / "in.bmp", "BM\x01\x02");
     WriteFile(work / "-dash.jpg", "\xFF\xD8\xFF\xE0jpeg");
-    for (const char* tool :
-         {"pngquant-mod", "advpng", "advdef", "cjpeg-mod", "gifsicle", "cwebp", "gif2webp"})
+    for (const char* tool : {"pngquant-mod", "advpng", "advdef", "cjpeg-mod", "gifsicle", "cwebp", "gif2webp"})
       tools.Add(tool, "");
   }
   void TearDown() override { std::filesystem::current_path(oldCwd_); }
@@ -67,8 +66,7 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
       {[] { return img::Advpng("in.png"); }, {"advpng -z -3 " + w + "/in.png"}},
       {[] { return img::Advdef("./in.png"); }, {"advdef -z -3 " + w + "/in.png"}},
       {[] { return img::CompressPng("in.png", "o.png"); },
-       {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=10-98 -f",
-        "advpng -z -3 " + w + "/o.png"}},
+       {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=10-98 -f", "advpng -z -3 " + w + "/o.png"}},
       {[] { return img::CompressPng("gamma.png", "o.png"); },
        {"pngquant-mod " + w + "/gamma.png --output=" + w + "/o.png --quality=10-98 -f",
         "advdef -z -3 " + w + "/o.png"}},
@@ -80,8 +78,7 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
        {"gif2webp -lossy -o " + w + "/o.webp -- " + w + "/in.gif"}},
       {[] { return img::CompressWebp("gif.png", "o.webp", true); },
        {"gif2webp -o " + w + "/o.webp -- " + w + "/gif.png"}},
-      {[] { return img::CompressWebp("in.png", "o.webp", false); },
-       {"cwebp -o " + w + "/o.webp -- " + w + "/in.png"}},
+      {[] { return img::CompressWebp("in.png", "o.webp", false); }, {"cwebp -o " + w + "/o.webp -- " + w + "/in.png"}},
       {[] { return img::CompressWebp("-dash.jpg", "/abs/o.webp", true); },
        {"cwebp -lossless -o /abs/o.webp -- " + w + "/-dash.jpg"}},
   };

@@ -18,9 +18,7 @@ using thumbnail_testing::TiffEntry;
 constexpr TiffEntry kMake{0x010f, 2, 4, 0};
 constexpr TiffEntry kXResolution{0x011a, 5, 1, 0};
 
-TiffEntry OrientationEntry(uint16_t value) {
-  return {kOrientationTag, kShortType, 1, value};
-}
+TiffEntry OrientationEntry(uint16_t value) { return {kOrientationTag, kShortType, 1, value}; }
 
 // A little-endian file's four bytes at `at` set to `value`.
 std::string Patched(std::string tiff, size_t at, uint32_t value) {

@@ -21,8 +21,8 @@ void FakeTools::Add(const std::string& name, const std::string& body, unsigned m
   const std::string script =
       "#!/bin/sh\n"
       "{ printf '%s' \"${0##*/}\"; printf ' %s' \"$@\"; printf '\\n'; } >> '" +
-      tmp_ / "calls" + "'\n" + "printf '%s' \"$PWD\" > '" + tmp_ / "cwd" + "'\n" +
-      "printf '%s\\0' \"$@\" > '" + tmp_ / "args" + "'\n" + body + "\n";
+      tmp_ / "calls" + "'\n" + "printf '%s' \"$PWD\" > '" + tmp_ / "cwd" + "'\n" + "printf '%s\\0' \"$@\" > '" +
+      tmp_ / "args" + "'\n" + body + "\n";
   WriteFile(dir_ + "/" + name, script, mode);
 }
 

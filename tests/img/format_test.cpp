@@ -55,8 +55,7 @@ TEST(DetectFileFormat, MissingFileIsLoggedAtWarn) {
   EXPECT_EQ(img::DetectFileFormat(tmp / "missing.png"), "");
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("WARN"));
-  EXPECT_THAT(log,
-              HasSubstr("!!!DetectFileFormat open " + (tmp / "missing.png") + ": No such file or directory"));
+  EXPECT_THAT(log, HasSubstr("!!!DetectFileFormat open " + (tmp / "missing.png") + ": No such file or directory"));
 }
 
 }  // namespace

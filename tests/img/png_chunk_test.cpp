@@ -74,8 +74,8 @@ TEST(PNGExistColorProfile, FindsProfileChunksBeforeTheFirstUnreadableOne) {
       {"sRGB", kPngSignature + ihdr + Chunk("sRGB", "\0"s), true},
       {"iCCP after IEND", kPngSignature + ihdr + iend + Chunk("iCCP", "p\0\0"s), true},
       {"letter case differs", kPngSignature + ihdr + Chunk("SRGB", "\0"s) + Chunk("srgb", "\0"s), false},
-      {"iCCP after a chunk running past the end",
-       kPngSignature + ihdr + "\0\0\x10\0tEXt"s + Chunk("iCCP", "p\0\0"s), false},
+      {"iCCP after a chunk running past the end", kPngSignature + ihdr + "\0\0\x10\0tEXt"s + Chunk("iCCP", "p\0\0"s),
+       false},
       {"huge length", kPngSignature + "\xff\xff\xff\xf4IDAT"s + Chunk("sRGB", "\0"s), false},
       {"signature not examined", "garbage!" + Chunk("iCCP", ""), true},
   };

@@ -32,8 +32,7 @@ class RealTools : public ::testing::Test {
     std::filesystem::create_directories(work);
     for (std::vector<std::string> make : {
              std::vector<std::string>{"-size", "96x64", "gradient:red-blue", "gradient.png"},
-             {"-size", "96x64", "xc:", "+noise", "Random", "-define", "png:exclude-chunks=gAMA,cHRM,sRGB",
-              "noise.png"},
+             {"-size", "96x64", "xc:", "+noise", "Random", "-define", "png:exclude-chunks=gAMA,cHRM,sRGB", "noise.png"},
              {"-size", "96x64", "plasma:fractal", "-quality", "95", "photo.jpg"},
              {"-size", "96x64", "gradient:green-yellow", "anim.gif"},
          }) {
@@ -65,20 +64,17 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
     std::string magic;  // of the output file
   };
   const Case cases[] = {
-      {"png in place", [] { return img::CompressPng("gradient.png", "gradient.png"); }, "gradient.png",
+      {"png in place", [] { return img::CompressPng("gradient.png", "gradient.png"); }, "gradient.png", "\x89PNG"},
+      {"png in place, quality floor missed", [] { return img::CompressPng("noise.png", "noise.png"); }, "noise.png",
        "\x89PNG"},
-      {"png in place, quality floor missed", [] { return img::CompressPng("noise.png", "noise.png"); },
-       "noise.png", "\x89PNG"},
-      {"png elsewhere", [] { return img::CompressPng("gradient.png", "out/gradient.png"); },
-       "out/gradient.png", "\x89PNG"},
+      {"png elsewhere", [] { return img::CompressPng("gradient.png", "out/gradient.png"); }, "out/gradient.png",
+       "\x89PNG"},
       {"jpeg", [] { return img::Cjpeg("photo.jpg", "photo-small.jpg"); }, "photo-small.jpg", "\xFF\xD8"},
       {"gif", [] { return img::Gifsicle("anim.gif", "anim-small.gif"); }, "anim-small.gif", "GIF8"},
       {"webp from png", [] { return img::CompressWebp("gradient.png", "a.webp", false); }, "a.webp", "RIFF"},
-      {"lossless webp from jpeg", [] { return img::CompressWebp("photo.jpg", "b.webp", true); }, "b.webp",
-       "RIFF"},
+      {"lossless webp from jpeg", [] { return img::CompressWebp("photo.jpg", "b.webp", true); }, "b.webp", "RIFF"},
       {"webp from gif", [] { return img::CompressWebp("anim.gif", "c.webp", false); }, "c.webp", "RIFF"},
-      {"lossless webp from gif", [] { return img::CompressWebp("anim.gif", "d.webp", true); }, "d.webp",
-       "RIFF"},
+      {"lossless webp from gif", [] { return img::CompressWebp("anim.gif", "d.webp", true); }, "d.webp", "RIFF"},
   };
   std::filesystem::create_directories("out");
   for (const auto& c : cases) {

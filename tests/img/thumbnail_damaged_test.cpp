@@ -17,8 +17,7 @@ using testing_support::WriteFile;
 using thumbnail_testing::Convert;
 
 std::string BigEndian32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
 std::string PngChunk(const std::string& type, const std::string& data) {
@@ -28,15 +27,20 @@ std::string PngChunk(const std::string& type, const std::string& data) {
 }
 
 std::string PngHeader(uint32_t width, uint32_t height) {
-  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) +
-                                                    std::string("\x08\x02\x00\x00\x00", 5));
+  return "\x89PNG\r\n\x1a\n" +
+         PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) + std::string("\x08\x02\x00\x00\x00", 5));
 }
 
 // A GIF header with a logical screen of width x height and a two-colour table.
 std::string GifHeader(int width, int height) {
   std::string gif = "GIF89a";
-  gif += {static_cast<char>(width), static_cast<char>(width >> 8), static_cast<char>(height),
-          static_cast<char>(height >> 8), '\x80', 0, 0};
+  gif += {static_cast<char>(width),
+          static_cast<char>(width >> 8),
+          static_cast<char>(height),
+          static_cast<char>(height >> 8),
+          '\x80',
+          0,
+          0};
   return gif + std::string("\x00\x00\x00\xff\xff\xff", 6);
 }
 
@@ -61,14 +65,14 @@ TEST(ThumbnailDamagedTest, HostileHeadersAreRefused) {
       {"empty", "", "not a PNG, JPEG or GIF image"},
       {"text", "just some words", "not a PNG, JPEG or GIF image"},
       {"bitmap", "BM\x36\x00\x00\x00\x00\x00", "not a PNG, JPEG or GIF image"},
-      {"huge png", PngHeader(30000, 20000) + PngChunk("IDAT", ""), "image too large: 30000x20000 pixels, the limit is 500"},
+      {"huge png", PngHeader(30000, 20000) + PngChunk("IDAT", ""),
+       "image too large: 30000x20000 pixels, the limit is 500"},
       {"empty png", PngHeader(0, 10), "png: "},
       {"png without data", PngHeader(10, 10) + PngChunk("IEND", ""), "png: "},
       {"huge gif", GifHeader(65535, 65535), "image too large: 65535x65535 pixels"},
       {"gif without image", GifHeader(10, 10) + ";", "gif: no image"},
       {"gif with a broken extension", GifHeader(10, 10) + "\x21\xf9\x04\x01", "gif: "},
-      {"gif frame without data", GifHeader(10, 10) + ",\0\0\0\0\x0a\0\x0a\0\0" + std::string(1, 2),
-       "gif: "},
+      {"gif frame without data", GifHeader(10, 10) + ",\0\0\0\0\x0a\0\x0a\0\0" + std::string(1, 2), "gif: "},
       {"jpeg with garbage", "\xff\xd8\xff\xe0garbage", "jpeg: "},
   };
   TempDir dir;
@@ -100,8 +104,7 @@ TEST(ThumbnailDamagedTest, TruncatedAndCorruptedFilesGiveDecodingErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string source = dir / "source";
-    ASSERT_TRUE(Convert(util::Format("-seed 1 -size 300x200 plasma:fractal %s %s:%s", c.options,
-                                     c.format, source)));
+    ASSERT_TRUE(Convert(util::Format("-seed 1 -size 300x200 plasma:fractal %s %s:%s", c.options, c.format, source)));
     std::string bytes = ReadFile(source);
     bytes.resize(bytes.size() * c.cut_at_percent / 100);
     if (c.flip_at >= 0) {

@@ -18,8 +18,8 @@ double PsnrAgainstReference(const std::string& picture, const std::string& name,
   const std::string reference = dir / "reference.png";
   EXPECT_TRUE(Convert(picture + " " + source));
   const img::Image image = Thumbnail(source);
-  EXPECT_TRUE(Convert(util::Format("%s -filter Mitchell -resize %dx%d! PNG32:%s", source, image.width,
-                                   image.height, reference)));
+  EXPECT_TRUE(Convert(
+      util::Format("%s -filter Mitchell -resize %dx%d! PNG32:%s", source, image.width, image.height, reference)));
   return Psnr(image, Thumbnail(reference));
 }
 
@@ -41,8 +41,8 @@ TEST(ThumbnailFilterTest, MatchesReferenceMitchellOnPng) {
 // the result stays close to the full-size filter.
 TEST(ThumbnailFilterTest, StaysCloseToReferenceOnScaledJpeg) {
   TempDir dir;
-  const double psnr = PsnrAgainstReference("-seed 7 -size 2400x1600 plasma:fractal -blur 0x2 -quality 90",
-                                           "source.jpg", dir);
+  const double psnr =
+      PsnrAgainstReference("-seed 7 -size 2400x1600 plasma:fractal -blur 0x2 -quality 90", "source.jpg", dir);
   RecordProperty("psnr", util::Format("%v", psnr));
   EXPECT_GE(psnr, 35.0);
 }

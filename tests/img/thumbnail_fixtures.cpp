@@ -10,9 +10,7 @@
 
 namespace thumbnail_testing {
 
-bool Convert(const std::string& arguments) {
-  return std::system(("convert " + arguments).c_str()) == 0;
-}
+bool Convert(const std::string& arguments) { return std::system(("convert " + arguments).c_str()) == 0; }
 
 img::Image Thumbnail(const std::string& path) {
   auto [image, error] = img::MakeThumbnail(path);
@@ -61,8 +59,8 @@ std::string WithApp1(const std::string& jpeg, const std::string& app1Data) {
 
 std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation) {
   // Make and model come first, as in a camera's file, so the tag is not simply the first entry.
-  const std::string tiff = ExifTiff("MM", {{0x010f, 2, 4, 0}, {0x0110, 2, 4, 0},
-                                           {kOrientationTag, kShortType, 1, orientation}});
+  const std::string tiff =
+      ExifTiff("MM", {{0x010f, 2, 4, 0}, {0x0110, 2, 4, 0}, {kOrientationTag, kShortType, 1, orientation}});
   return WithApp1(jpeg, std::string(img::kExifHeader) + tiff);
 }
 

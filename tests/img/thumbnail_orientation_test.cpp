@@ -27,8 +27,7 @@ std::string Quadrants(const TempDir& dir, int width, int height) {
   EXPECT_TRUE(Convert(util::Format(
       "-size %dx%d xc:red -fill lime -draw 'rectangle %d,0 %d,%d' -fill blue -draw 'rectangle 0,%d %d,%d' "
       "-fill yellow -draw 'rectangle %d,%d %d,%d' -quality 95 %s",
-      width, height, midX, width - 1, midY - 1, midY, midX - 1, height - 1, midX, midY, width - 1, height - 1,
-      path)));
+      width, height, midX, width - 1, midY - 1, midY, midX - 1, height - 1, midX, midY, width - 1, height - 1, path)));
   return ReadFile(path);
 }
 
@@ -47,8 +46,8 @@ TEST(ThumbnailOrientationTest, EveryOrientationGivesTheUprightPicture) {
     Rgba topLeft, topRight;
   };
   const Case cases[] = {
-      {1, false, kRed, kLime},   {2, false, kLime, kRed},  {3, false, kYellow, kBlue}, {4, false, kBlue, kYellow},
-      {5, true, kRed, kBlue},    {6, true, kBlue, kRed},   {7, true, kYellow, kLime},  {8, true, kLime, kYellow},
+      {1, false, kRed, kLime}, {2, false, kLime, kRed}, {3, false, kYellow, kBlue}, {4, false, kBlue, kYellow},
+      {5, true, kRed, kBlue},  {6, true, kBlue, kRed},  {7, true, kYellow, kLime},  {8, true, kLime, kYellow},
   };
   struct Stored {
     int width, height, thumbnailWidth, thumbnailHeight;

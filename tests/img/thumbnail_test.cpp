@@ -20,7 +20,7 @@ struct SizeCase {
 
 TEST(ThumbnailTest, FitsWithinTheEdgeNeverEnlargedAtLeastOnePixel) {
   const SizeCase cases[] = {
-      {1000, 500, 400, 200}, {500, 1000, 200, 400}, {300, 200, 300, 200}, {400, 400, 400, 400},
+      {1000, 500, 400, 200}, {500, 1000, 200, 400}, {300, 200, 300, 200},  {400, 400, 400, 400},
       {401, 1, 400, 1},      {1, 5000, 1, 400},     {10000, 300, 400, 12}, {1, 1, 1, 1},
       {401, 401, 400, 400},  {5000, 1, 400, 1},     {801, 3, 400, 1},
   };
@@ -113,9 +113,9 @@ TEST(ThumbnailTest, DecodesEveryKindOfPng) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir / (std::string(c.name) + ".png");
-    ASSERT_TRUE(Convert(util::Format(
-        "-size 800x600 xc:'rgb(%d,%d,%d)' -fill 'rgb(%d,%d,%d)' -draw 'rectangle 400,0 799,599' %s%s",
-        c.left.r, c.left.g, c.left.b, c.right.r, c.right.g, c.right.b, c.options, path)));
+    ASSERT_TRUE(Convert(
+        util::Format("-size 800x600 xc:'rgb(%d,%d,%d)' -fill 'rgb(%d,%d,%d)' -draw 'rectangle 400,0 799,599' %s%s",
+                     c.left.r, c.left.g, c.left.b, c.right.r, c.right.g, c.right.b, c.options, path)));
     const img::Image image = Thumbnail(path);
     ASSERT_EQ(image.width, 400);
     ASSERT_EQ(image.height, 300);

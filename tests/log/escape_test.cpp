@@ -19,14 +19,23 @@ TEST(LogEscape, ShowsControlsC1AndInvalidUtf8AsEscapesAndKeepsTheRest) {
       {"backslash", "C:\\x1b\\n", "C:\\\\x1b\\\\n"},
       {"valid UTF-8 of every length", "\xC3\xA9t\xC3\xA9 \xC2\xA0 \xE2\x82\xAC \xF0\x9F\x98\x80",
        "\xC3\xA9t\xC3\xA9 \xC2\xA0 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"C1 controls CSI and NEL", "\xC2\x9B" "31m\xC2\x85", "\\xc2\\x9b31m\\xc2\\x85"},
-      {"lone 8-bit CSI", "\x9B" "2J", "\\x9b2J"},
+      {"C1 controls CSI and NEL",
+       "\xC2\x9B"
+       "31m\xC2\x85",
+       "\\xc2\\x9b31m\\xc2\\x85"},
+      {"lone 8-bit CSI",
+       "\x9B"
+       "2J",
+       "\\x9b2J"},
       {"bytes never in UTF-8", "\xFF\xFE\xC0\xC1", "\\xff\\xfe\\xc0\\xc1"},
       {"overlong line feed", "\xC0\x8A", "\\xc0\\x8a"},
       {"overlong three-byte form", "\xE0\x80\x8A", "\\xe0\\x80\\x8a"},
       {"surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
-      {"cut short before a letter", "\xE2\x82" "A", "\\xe2\\x82A"},
+      {"cut short before a letter",
+       "\xE2\x82"
+       "A",
+       "\\xe2\\x82A"},
       {"cut short at the end", "a\xF0\x9F\x98", "a\\xf0\\x9f\\x98"},
   };
   for (const auto& c : cases) EXPECT_EQ(logging::Escaped(c.raw), c.shown) << c.name;

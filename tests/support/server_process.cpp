@@ -156,14 +156,16 @@ int ChildProcess::Wait(std::chrono::milliseconds timeout) {
 
 ServerProcess::Launch ServerProcess::WithPort(std::vector<std::string> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "-port" || args[i] == "--port") && i + 1 < args.size()) return {args, std::atoi(args[i + 1].c_str())};
+    if ((args[i] == "-port" || args[i] == "--port") && i + 1 < args.size())
+      return {args, std::atoi(args[i + 1].c_str())};
   }
   int port = FreePort();
   args.insert(args.begin(), {"-port", std::to_string(port)});
   return {args, port};
 }
 
-ServerProcess::ServerProcess(std::vector<std::string> args, const EnvVars& env, const std::vector<std::string>& launcher)
+ServerProcess::ServerProcess(std::vector<std::string> args, const EnvVars& env,
+                             const std::vector<std::string>& launcher)
     : ServerProcess(Launched{}, WithPort(std::move(args)), env, launcher) {}
 
 namespace {
@@ -262,7 +264,8 @@ HttpResponse ParseResponse(const std::string& raw) {
     line = end + 2;
   }
   r.body = raw.substr(head_end + 4);
-  if (r.HasHeader("Content-Length")) r.body.resize(std::min<std::size_t>(r.body.size(), std::stoull(r.Header("Content-Length"))));
+  if (r.HasHeader("Content-Length"))
+    r.body.resize(std::min<std::size_t>(r.body.size(), std::stoull(r.Header("Content-Length"))));
   return r;
 }
 

@@ -62,7 +62,8 @@ bool FifoSignal::Wait(std::chrono::milliseconds timeout) {
     const ssize_t n = ::read(fd_, &c, 1);
     if (n == 1 && c == '\n') return true;
     if (n == 1) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fd{fd_, POLLIN, 0};
     ::poll(&fd, 1, static_cast<int>(left.count()));

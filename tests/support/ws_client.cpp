@@ -40,11 +40,8 @@ void WsClient::SendRaw(const std::string& bytes) {
 
 std::string WsClient::Handshake(const std::vector<std::pair<std::string, std::string>>& extra) {
   std::vector<std::pair<std::string, std::string>> headers = {
-      {"Host", "127.0.0.1:" + std::to_string(port_)},
-      {"Upgrade", "websocket"},
-      {"Connection", "Upgrade"},
-      {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
-      {"Sec-WebSocket-Version", "13"},
+      {"Host", "127.0.0.1:" + std::to_string(port_)},    {"Upgrade", "websocket"},        {"Connection", "Upgrade"},
+      {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}, {"Sec-WebSocket-Version", "13"},
   };
   for (const auto& [name, value] : extra) {
     bool replaced = false;

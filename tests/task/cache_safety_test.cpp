@@ -71,9 +71,17 @@ TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
     std::function<void(const std::string& cache)> setUp;
     std::string refusal;  // empty: accepted
   } cases[] = {
-      {"open to everyone", [](const std::string& cache) { std::filesystem::create_directories(cache); ::chmod(cache.c_str(), 0777); },
+      {"open to everyone",
+       [](const std::string& cache) {
+         std::filesystem::create_directories(cache);
+         ::chmod(cache.c_str(), 0777);
+       },
        "can be written by other users"},
-      {"shared with the sticky bit", [](const std::string& cache) { std::filesystem::create_directories(cache); ::chmod(cache.c_str(), 01777); },
+      {"shared with the sticky bit",
+       [](const std::string& cache) {
+         std::filesystem::create_directories(cache);
+         ::chmod(cache.c_str(), 01777);
+       },
        ""},
       {"backup is a link",
        [&](const std::string& cache) {
@@ -81,7 +89,11 @@ TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
          std::filesystem::create_directory_symlink(outside, cache + "/backup");
        },
        "is a link"},
-      {"an old backup folder open to all", [](const std::string& cache) { std::filesystem::create_directories(cache + "/backup"); ::chmod((cache + "/backup").c_str(), 0755); },
+      {"an old backup folder open to all",
+       [](const std::string& cache) {
+         std::filesystem::create_directories(cache + "/backup");
+         ::chmod((cache + "/backup").c_str(), 0755);
+       },
        ""},
   };
   int n = 0;

@@ -123,7 +123,8 @@ class DataSafety : public task_testing::TaskTest {
     for (const auto& entry : fs::recursive_directory_iterator(images)) {
       if (entry.is_regular_file()) found.push_back(ReadFile(entry.path()));
     }
-    for (const HistoryEntry& entry : manager->Earlier().Entries) found.push_back(ReadFile(BackupFilePath(entry.backup)));
+    for (const HistoryEntry& entry : manager->Earlier().Entries)
+      found.push_back(ReadFile(BackupFilePath(entry.backup)));
     for (const ImagePtr& image : *manager->Images()) {
       if (const std::string held = image->HeldBackup(); !held.empty()) found.push_back(ReadFile(BackupFilePath(held)));
     }
@@ -137,9 +138,7 @@ class DataSafety : public task_testing::TaskTest {
   std::unique_ptr<TaskManager> manager;
 };
 
-void Touch(const std::string& path) {
-  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
-}
+void Touch(const std::string& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5)); }
 
 struct Sequence {
   std::string name;
@@ -210,7 +209,8 @@ const Sequence kSequences[] = {
        const std::string d = t.images + "/d";
        fs::create_directories(d + "/sub");
        fs::create_directory_symlink(d, t.images + "/link");
-       const auto added = t.manager->Include({d, d + "/./a.png", d + "/sub/../a.png", d + "//a.png", t.images + "/link"});
+       const auto added =
+           t.manager->Include({d, d + "/./a.png", d + "/sub/../a.png", d + "//a.png", t.images + "/link"});
        ASSERT_EQ(added.size(), 1u);
        EXPECT_EQ(added[0]->Path, a);
        ASSERT_EQ(t.Compress(a), "success");

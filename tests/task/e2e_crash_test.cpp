@@ -22,10 +22,13 @@ using E2eCrash = task_testing::TaskTest;
 // that a later walk would register as an image.
 TEST_F(E2eCrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   const std::string marker = temp / "half-written";
-  InstallTools("case \"$(basename \"$0\")\" in advpng|advdef) exit 0 ;; esac\n"
-               "head -c 300 /dev/zero > \"$out\"\n"
-               "echo $$ > \"" + marker + ".tmp\"; mv \"" + marker + ".tmp\" \"" + marker + "\"\n"
-               "exec sleep 60");
+  InstallTools(
+      "case \"$(basename \"$0\")\" in advpng|advdef) exit 0 ;; esac\n"
+      "head -c 300 /dev/zero > \"$out\"\n"
+      "echo $$ > \"" +
+      marker + ".tmp\"; mv \"" + marker + ".tmp\" \"" + marker +
+      "\"\n"
+      "exec sleep 60");
   const std::string path = MakeImage("a.png", "png");
   const std::string before = ReadFile(path);
 

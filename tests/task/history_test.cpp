@@ -45,8 +45,8 @@ TEST(JournalRecords, ReadBackWhatWasWrittenAndNothingDamaged) {
     ASSERT_TRUE(record) << path;
     const HistoryEntry expected = Entry(path);
     const HistoryEntry& got = record->entry;
-    EXPECT_EQ(std::tie(got.backup, got.imagePath, got.outputPath, got.originalSize, got.originalMode, got.compressedSize,
-                       got.compressedModNs, got.timeNs),
+    EXPECT_EQ(std::tie(got.backup, got.imagePath, got.outputPath, got.originalSize, got.originalMode,
+                       got.compressedSize, got.compressedModNs, got.timeNs),
               std::tie(expected.backup, expected.imagePath, expected.outputPath, expected.originalSize,
                        expected.originalMode, expected.compressedSize, expected.compressedModNs, expected.timeNs));
   }
@@ -84,10 +84,10 @@ TEST_F(HistoryTest, ReadsTheJournalPastDamageAndGoneBackups) {
   for (const char* path : {"/a.png", "/b.png", "/d.png"}) Backup(path);
   std::string torn = Line(JournalRecord::Kind::Compressed, "/e.png");
   torn.resize(torn.size() / 2);
-  WriteFile(Journal(), Line(JournalRecord::Kind::Compressed, "/a.png") + Line(JournalRecord::Kind::Compressed, "/b.png") +
-                           "garbage\n" + Line(JournalRecord::Kind::Compressed, "/c.png") +
-                           Line(JournalRecord::Kind::Restored, "/a.png") + Line(JournalRecord::Kind::Compressed, "/d.png") +
-                           torn);
+  WriteFile(Journal(),
+            Line(JournalRecord::Kind::Compressed, "/a.png") + Line(JournalRecord::Kind::Compressed, "/b.png") +
+                "garbage\n" + Line(JournalRecord::Kind::Compressed, "/c.png") +
+                Line(JournalRecord::Kind::Restored, "/a.png") + Line(JournalRecord::Kind::Compressed, "/d.png") + torn);
   {
     History history;
     testing::internal::CaptureStdout();

@@ -139,9 +139,7 @@ TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
   // The tool writes a scratch file beside the output, which takes the output's name only on success.
   EXPECT_THAT(ToolLog(), testing::HasSubstr("cwebp -o " + images + "/.photo.png.webp.zorv-"));
   EXPECT_THAT(ToolLog(), testing::HasSubstr(" -- " + image->Path));
-  {
-    EXPECT_EQ(ReadFile(image->OriginalImagePath()), before);
-  }
+  { EXPECT_EQ(ReadFile(image->OriginalImagePath()), before); }
 
   ASSERT_TRUE(image->Restore().ok());
   EXPECT_EQ(ListFolder(images), "photo.png");
@@ -330,8 +328,11 @@ TEST_F(TaskImageCompress, OutputsInPlaceKeepTheImagesModeOwnerAndOnRequestItsDat
     mode_t mode;
     bool keepDates;
   };
-  const Case cases[] = {{"png", "", 0640, false}, {"jpg", "", 0604, true},      {"gif", "", 0640, true},
-                        {"png", "webp_lossy", 0604, false}, {"jpg", "webp_lossless", 0640, true}};
+  const Case cases[] = {{"png", "", 0640, false},
+                        {"jpg", "", 0604, true},
+                        {"gif", "", 0640, true},
+                        {"png", "webp_lossy", 0604, false},
+                        {"jpg", "webp_lossless", 0640, true}};
   const bool root = ::geteuid() == 0;
   int n = 0;
   for (const Case& c : cases) {

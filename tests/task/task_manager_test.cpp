@@ -28,7 +28,9 @@ class HookRecorder {
     return Hooks{
         [this](const ImagePtr& image) { record("start " + image->ID(), +1); },
         [this](const ImagePtr& image) { record("success " + image->ID(), -1); },
-        [this](const ImagePtr& image, const util::Error& err) { record("failed " + image->ID() + " " + err.message(), -1); },
+        [this](const ImagePtr& image, const util::Error& err) {
+          record("failed " + image->ID() + " " + err.message(), -1);
+        },
     };
   }
   // Waits until `ends` workers reported their end; false after a minute.
@@ -88,8 +90,9 @@ class TaskManagerTest : public TaskTest {
   std::shared_ptr<const Option> InPlace() { return std::make_shared<const Option>(); }
   // Tools that wait until Release() before writing a small output.
   void InstallBlockingTools() {
-    InstallTools("while [ ! -e \"$(dirname \"$0\")/release\" ]; do sleep 0.02; done\n"
-                 "case \"$(basename \"$0\")\" in advpng|advdef) ;; cjpeg-mod) echo small ;; *) echo small > \"$out\" ;; esac");
+    InstallTools(
+        "while [ ! -e \"$(dirname \"$0\")/release\" ]; do sleep 0.02; done\n"
+        "case \"$(basename \"$0\")\" in advpng|advdef) ;; cjpeg-mod) echo small ;; *) echo small > \"$out\" ;; esac");
   }
   void Release() { testing_support::WriteFile(temp / "bin/release", ""); }
 
@@ -112,8 +115,8 @@ TEST_F(TaskManagerTest, IncludeRegistersNewFilesInPathOrder) {
   EXPECT_TRUE(manager.Include({images, images + "/missing"}).empty());
   MakeImage("A.png", "png");
   EXPECT_EQ(Paths(manager.Include({images})), std::vector<std::string>{images + "/A.png"});
-  EXPECT_EQ(Paths(*manager.Images()), (std::vector<std::string>{images + "/A.png", images + "/B.jpg",
-                                                               images + "/a.gif", images + "/z.png"}));
+  EXPECT_EQ(Paths(*manager.Images()),
+            (std::vector<std::string>{images + "/A.png", images + "/B.jpg", images + "/a.gif", images + "/z.png"}));
 }
 
 TEST_F(TaskManagerTest, LooksImagesUpByIdThenByPath) {
@@ -127,12 +130,13 @@ TEST_F(TaskManagerTest, LooksImagesUpByIdThenByPath) {
 }
 
 TEST_F(TaskManagerTest, WorkersReportStartThenTheirEnd) {
-  InstallTools("case \"$(basename \"$0\")\" in\n"
-               "  advpng|advdef) ;;\n"
-               "  pngquant-mod) echo small > \"$out\" ;;\n"
-               "  cjpeg-mod) head -c 5000 /dev/zero ;;\n"
-               "  gifsicle) echo broken >&2; exit 1 ;;\n"
-               "esac");
+  InstallTools(
+      "case \"$(basename \"$0\")\" in\n"
+      "  advpng|advdef) ;;\n"
+      "  pngquant-mod) echo small > \"$out\" ;;\n"
+      "  cjpeg-mod) head -c 5000 /dev/zero ;;\n"
+      "  gifsicle) echo broken >&2; exit 1 ;;\n"
+      "esac");
   MakeImage("good.png", "png");
   MakeImage("larger.jpg", "jpg");
   MakeImage("failing.gif", "gif");
@@ -152,7 +156,8 @@ TEST_F(TaskManagerTest, WorkersReportStartThenTheirEnd) {
   };
   for (const auto& [name, end] : expected) {
     const ImagePtr image = byName(name);
-    const std::string endEvent = end.starts_with("failed") ? "failed " + image->ID() + end.substr(6) : "success " + image->ID();
+    const std::string endEvent =
+        end.starts_with("failed") ? "failed " + image->ID() + end.substr(6) : "success " + image->ID();
     EXPECT_EQ(recorder.EventsOf(image), (std::vector<std::string>{"start " + image->ID(), endEvent})) << name;
   }
   EXPECT_TRUE(recorder.StartAndEndShareAWorkerThread());
@@ -167,9 +172,9 @@ TEST_F(TaskManagerTest, CompressingACompressedImageKeepsItsOptionAndFails) {
   manager.Compress({image->Path}, std::make_shared<const Option>(Option{temp / "elsewhere", ""}));
   ASSERT_TRUE(recorder.WaitForEnds(2));
 
-  EXPECT_EQ(recorder.EventsOf(image), (std::vector<std::string>{"start " + image->ID(), "success " + image->ID(),
-                                                                "start " + image->ID(),
-                                                                "failed " + image->ID() + " COMPRESS_FAILED"}));
+  EXPECT_EQ(recorder.EventsOf(image),
+            (std::vector<std::string>{"start " + image->ID(), "success " + image->ID(), "start " + image->ID(),
+                                      "failed " + image->ID() + " COMPRESS_FAILED"}));
   EXPECT_EQ(image->CompressedImagePath(), image->Path);
 }
 
@@ -190,7 +195,8 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
   InstallToolsWriting(100);
   const std::string out = temp / "out";
   std::filesystem::create_directories(out);
-  const auto images = manager.Include({MakeImage("a.png", "png"), MakeImage("b.png", "png"), MakeImage("c.png", "png")});
+  const auto images =
+      manager.Include({MakeImage("a.png", "png"), MakeImage("b.png", "png"), MakeImage("c.png", "png")});
   manager.Compress({images[0]->ID(), images[1]->Path}, InPlace());
   manager.Compress({images[2]->ID()}, std::make_shared<const Option>(Option{out, ""}));
   ASSERT_TRUE(recorder.WaitForEnds(3));
@@ -242,7 +248,8 @@ TEST_F(TaskManagerTest, ShutdownEndsRunningToolsAndRollsBack) {
 
 TEST_F(TaskManagerTest, ReportsWhatWaitsAndWhatRuns) {
   testing_support::FifoSignal started(temp / "started");
-  InstallTools("echo > '" + temp / "started" + "'\n"
+  InstallTools("echo > '" + temp / "started" +
+               "'\n"
                "while [ ! -e \"$(dirname \"$0\")/release\" ]; do sleep 0.02; done\n"
                "case \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
   for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) MakeImage(name, "png");
@@ -282,7 +289,10 @@ TEST_F(TaskManagerTest, ConcurrentRequestsLeaveEveryImageWhole) {
           case 1: manager.Restore({image->Path}); break;
           case 2: (void)manager.Thumbnail(image); break;
           case 3: (void)manager.Images(); break;
-          default: (void)manager.CurrentActivity(); (void)image->OriginalImagePath(); break;
+          default:
+            (void)manager.CurrentActivity();
+            (void)image->OriginalImagePath();
+            break;
         }
       }
     });

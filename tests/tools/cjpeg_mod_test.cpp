@@ -72,8 +72,8 @@ TEST(CjpegMod, EncodesTheSameImageDataAsDjpegPipedIntoCjpeg) {
 
 TEST(CjpegMod, KeepsCmykAsCmyk) {
   TempDir tmp;
-  Convert({"-seed", "7", "-size", "96x64", "plasma:fractal", "-colorspace", "CMYK", "-quality", "95",
-           tmp / "cmyk.jpg"});
+  Convert(
+      {"-seed", "7", "-size", "96x64", "plasma:fractal", "-colorspace", "CMYK", "-quality", "95", tmp / "cmyk.jpg"});
   const auto run = CjpegMod(tmp / "cmyk.jpg");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Decoded input = DecodeJpeg(ReadFile(tmp / "cmyk.jpg"));

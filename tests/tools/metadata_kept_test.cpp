@@ -36,8 +36,8 @@ TEST(MetadataKept, CjpegModCopiesEveryMarkerInOrderWithOneJfifHeader) {
     const std::string input = MakeQuadrantJpeg(photo.markers);
     WriteFile(tmp / "photo.jpg", input);
 
-    const auto run = RunTool(ZORV_CJPEG_MOD, {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3",
-                                          tmp / "photo.jpg"});
+    const auto run = RunTool(ZORV_CJPEG_MOD,
+                             {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", tmp / "photo.jpg"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const std::vector<Marker> markers = MetadataMarkers(run.out);

@@ -66,7 +66,7 @@ TEST(QuantTables, RefusesTextThatIsNotWholeTables) {
   const std::vector<std::string> cases = {
       "",
       "# only a comment\n",
-      ones.substr(0, ones.size() - 2),  // 63 numbers
+      ones.substr(0, ones.size() - 2),   // 63 numbers
       ones + ones + ones + ones + ones,  // five tables
       "0 " + ones.substr(2),
       "1a " + ones.substr(2),

@@ -153,7 +153,10 @@ PhotoMetadata MakePhotoMetadata(int orientation) {
   photo.markers.push_back({JPEG_APP0 + 1, std::string("Exif\0\0", 6) + photo.exif});
   photo.markers.push_back({JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + photo.xmp});
   // A Photoshop resource block with one IPTC record, the object name "Harbor".
-  const std::string iptc("Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x0B\x1C\x02\x05\0\x06Harbor\0", 38);
+  const std::string iptc(
+      "Photoshop 3.0\0"
+      "8BIM\x04\x04\0\0\0\0\0\x0B\x1C\x02\x05\0\x06Harbor\0",
+      38);
   photo.markers.push_back({JPEG_APP0 + 13, iptc});
   const std::size_t chunk = 65519;
   for (std::size_t at = 0, n = 1; at < photo.icc.size(); at += chunk, ++n) {
@@ -211,8 +214,7 @@ std::map<std::string, std::string> RiffChunks(const std::string& webp) {
 
 Decoded DecodeWebp(const std::string& webp) {
   Decoded image;
-  uint8_t* rgb = WebPDecodeRGB(reinterpret_cast<const uint8_t*>(webp.data()), webp.size(), &image.width,
-                               &image.height);
+  uint8_t* rgb = WebPDecodeRGB(reinterpret_cast<const uint8_t*>(webp.data()), webp.size(), &image.width, &image.height);
   if (!rgb) throw std::runtime_error("not a WebP file");
   image.channels = 3;
   image.pixels.assign(rgb, rgb + static_cast<std::size_t>(image.width) * image.height * 3);
@@ -228,8 +230,8 @@ Decoded DecodeJpeg(const std::string& jpeg) {
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
   jpeg_read_header(&cinfo, TRUE);
   jpeg_start_decompress(&cinfo);
-  Decoded image{static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), cinfo.output_components,
-                {}};
+  Decoded image{
+      static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), cinfo.output_components, {}};
   const std::size_t stride = static_cast<std::size_t>(image.width) * image.channels;
   image.pixels.resize(stride * image.height);
   while (cinfo.output_scanline < cinfo.output_height) {

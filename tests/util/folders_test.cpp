@@ -16,8 +16,8 @@ using testing_support::WriteFile;
 
 TEST(ListFolder, NamesSubfoldersInOrderAndCountsTheImagesTheWalkWouldTake) {
   TempDir tmp;
-  for (const char* name : {"b.PNG", "a.jpeg", "c.gif", "notes.txt", "d.webp", "zeta/x.png", "Alpha/y.png",
-                           "photos.png/inside.gif"}) {
+  for (const char* name :
+       {"b.PNG", "a.jpeg", "c.gif", "notes.txt", "d.webp", "zeta/x.png", "Alpha/y.png", "photos.png/inside.gif"}) {
     WriteFile(tmp / name, "x");
   }
   std::filesystem::create_symlink(tmp / "zeta", tmp / "link");

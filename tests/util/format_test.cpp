@@ -9,7 +9,7 @@ TEST(Format, FillsVerbsWithTextFormsAndPadding) {
   EXPECT_EQ(util::Format("[%3d][%-7s][%02d][%04d]", 5, "GET", 1, -3), "[  5][GET    ][01][-003]");
   EXPECT_EQ(util::Format("%v %v %v", true, util::Error::New("boom"), 'c'), "true boom c");
   EXPECT_EQ(util::Format("%13v|", "1.5\xC2\xB5s"), "        1.5\xC2\xB5s|");  // width counts characters
-  EXPECT_EQ(util::Format("%s", "%d %s"), "%d %s");                             // arguments are never formats
+  EXPECT_EQ(util::Format("%s", "%d %s"), "%d %s");                            // arguments are never formats
   EXPECT_EQ(util::Format("%d %d", 1), "1 %!d(MISSING)");
   EXPECT_EQ(util::Format("tail %"), "tail %");
   EXPECT_EQ(util::Format("%5", 1), "%5");

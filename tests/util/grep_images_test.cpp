@@ -40,9 +40,9 @@ class GrepImagesTree : public ::testing::Test {
 TEST_F(GrepImagesTree, RecordsRegularImagesByLowerCasedExtensionIgnoringLinks) {
   const auto found = util::GrepImages({tmp.path(), tmp / "link.png"});
 
-  EXPECT_THAT(Keys(found), ElementsAreArray({tmp / "a.JPEG", tmp / "e.jpg", tmp / "photo.final.PNG",
-                                             tmp / "photos.png/deeper/f.jpeg", tmp / "photos.png/inside.gif",
-                                             tmp / "sub/g.Gif"}));
+  EXPECT_THAT(Keys(found),
+              ElementsAreArray({tmp / "a.JPEG", tmp / "e.jpg", tmp / "photo.final.PNG",
+                                tmp / "photos.png/deeper/f.jpeg", tmp / "photos.png/inside.gif", tmp / "sub/g.Gif"}));
   EXPECT_EQ(found.at(tmp / "e.jpg").size, 1);
   EXPECT_TRUE(S_ISREG(found.at(tmp / "e.jpg").mode));
 }

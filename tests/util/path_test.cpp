@@ -16,9 +16,18 @@ struct Case {
 
 TEST(Path, SlashCleanUsesOnlyTheSlash) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", "."},          {"abc", "abc"},        {"abc/", "abc"},          {"//abc//def//", "/abc/def"},
-      {"abc/./def", "abc/def"}, {"abc/def/..", "abc"}, {"abc/def/../..", "."}, {"abc/../../x", "../x"},
-      {"/../abc", "/abc"}, {"/", "/"},             {"a\\b/../c", "c"},      {"C:\\out/./a.png", "C:\\out/a.png"},
+      {"", "."},
+      {"abc", "abc"},
+      {"abc/", "abc"},
+      {"//abc//def//", "/abc/def"},
+      {"abc/./def", "abc/def"},
+      {"abc/def/..", "abc"},
+      {"abc/def/../..", "."},
+      {"abc/../../x", "../x"},
+      {"/../abc", "/abc"},
+      {"/", "/"},
+      {"a\\b/../c", "c"},
+      {"C:\\out/./a.png", "C:\\out/a.png"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(SlashClean(in), want) << in;
 }
@@ -65,19 +74,34 @@ TEST(Path, CleanFollowsThePlatform) {
 
 TEST(Path, BaseIsTheLastElement) {
   const Case cases[] = {
-      {P, "", "."},          {P, "/", "/"},           {P, "/a/b.png/", "b.png"}, {P, "a/b\\c.png", "b\\c.png"},
-      {W, "c:\\a\\b.png", "b.png"}, {W, "c:a.png", "a.png"}, {W, "a/b\\c.png", "c.png"}, {W, "c:\\", "\\"},
-      {W, "\\\\host\\share\\a", "a"}, {W, "c:\\x\\\\", "x"},
+      {P, "", "."},
+      {P, "/", "/"},
+      {P, "/a/b.png/", "b.png"},
+      {P, "a/b\\c.png", "b\\c.png"},
+      {W, "c:\\a\\b.png", "b.png"},
+      {W, "c:a.png", "a.png"},
+      {W, "a/b\\c.png", "c.png"},
+      {W, "c:\\", "\\"},
+      {W, "\\\\host\\share\\a", "a"},
+      {W, "c:\\x\\\\", "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(Base(c.in, c.flavour), c.want) << c.in;
 }
 
 TEST(Path, DirIsEverythingButTheLastElement) {
   const Case cases[] = {
-      {P, "", "."},           {P, "abc", "."},         {P, "/foo", "/"},          {P, "x/", "x"},
-      {P, "a/b/c.x", "a/b"},  {P, "////", "/"},        {W, "c:\\", "c:\\"},        {W, "c:a\\b", "c:a"},
-      {W, "c:/a/b.png", "c:\\a"}, {W, "\\\\host\\share", "\\\\host\\share"},
-      {W, "\\\\host\\share\\a", "\\\\host\\share\\"}, {W, "\\\\host\\share\\a\\b", "\\\\host\\share\\a"},
+      {P, "", "."},
+      {P, "abc", "."},
+      {P, "/foo", "/"},
+      {P, "x/", "x"},
+      {P, "a/b/c.x", "a/b"},
+      {P, "////", "/"},
+      {W, "c:\\", "c:\\"},
+      {W, "c:a\\b", "c:a"},
+      {W, "c:/a/b.png", "c:\\a"},
+      {W, "\\\\host\\share", "\\\\host\\share"},
+      {W, "\\\\host\\share\\a", "\\\\host\\share\\"},
+      {W, "\\\\host\\share\\a\\b", "\\\\host\\share\\a"},
   };
   for (const Case& c : cases) EXPECT_EQ(Dir(c.in, c.flavour), c.want) << c.in;
 }
@@ -94,9 +118,9 @@ TEST(Path, JoinUsesThePlatformSeparator) {
 
 TEST(Path, IsAbs) {
   const std::pair<Case, bool> cases[] = {
-      {{P, "/a", ""}, true},       {{P, "a", ""}, false},        {{P, "", ""}, false},
-      {{W, "C:\\a", ""}, true},    {{W, "C:/a", ""}, true},      {{W, "C:a", ""}, false},
-      {{W, "\\a", ""}, false},     {{W, "\\\\host\\share", ""}, true}, {{W, "a", ""}, false},
+      {{P, "/a", ""}, true},   {{P, "a", ""}, false},   {{P, "", ""}, false},    {{W, "C:\\a", ""}, true},
+      {{W, "C:/a", ""}, true}, {{W, "C:a", ""}, false}, {{W, "\\a", ""}, false}, {{W, "\\\\host\\share", ""}, true},
+      {{W, "a", ""}, false},
   };
   for (const auto& [c, want] : cases) EXPECT_EQ(IsAbs(c.in, c.flavour), want) << c.in;
 }

@@ -40,10 +40,8 @@ TEST(BracketHost, BracketsIPv6AddressesOnce) {
     std::string host, want;
   };
   const Case cases[] = {
-      {"127.0.0.1", "127.0.0.1"},
-      {"localhost", "localhost"},
-      {"::1", "[::1]"},
-      {"::ffff:127.0.0.1", "[::ffff:127.0.0.1]"},
+      {"127.0.0.1", "127.0.0.1"}, {"localhost", "localhost"},
+      {"::1", "[::1]"},           {"::ffff:127.0.0.1", "[::ffff:127.0.0.1]"},
       {"[::1]", "[::1]"},
   };
   for (const Case& c : cases) EXPECT_EQ(util::BracketHost(c.host), c.want) << c.host;

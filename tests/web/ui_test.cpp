@@ -52,8 +52,8 @@ TEST(ETagMatches, ReadsTheListWeaklyAndTheWildcard) {
     std::string_view header;
     bool matches;
   } cases[] = {
-      {"\"abc\"", true},       {"W/\"abc\"", true}, {" \"x\" , \"abc\" ", true}, {"*", true},
-      {"", false},             {"\"ab\"", false},   {"abc", false},              {"\"abc\"x", false},
+      {"\"abc\"", true}, {"W/\"abc\"", true}, {" \"x\" , \"abc\" ", true}, {"*", true}, {"", false},
+      {"\"ab\"", false}, {"abc", false},      {"\"abc\"x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(web::ETagMatches(c.header, tag), c.matches) << c.header;
 }

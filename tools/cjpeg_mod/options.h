@@ -18,10 +18,10 @@ using QuantTable = std::array<unsigned int, 64>;
 
 // How cjpeg-mod encodes: always progressive, as cjpeg with -progressive and the same other options would.
 struct EncodeSettings {
-  bool optimize = false;                             // optimal Huffman tables
-  std::optional<int> quality;                        // 0..100; scales the tables
-  std::vector<std::pair<int, int>> sampling;         // H and V per component, the rest 1x1; empty: defaults
-  std::vector<QuantTable> tables;                    // slots 0, 1, ...; empty: libjpeg's own
+  bool optimize = false;                      // optimal Huffman tables
+  std::optional<int> quality;                 // 0..100; scales the tables
+  std::vector<std::pair<int, int>> sampling;  // H and V per component, the rest 1x1; empty: defaults
+  std::vector<QuantTable> tables;             // slots 0, 1, ...; empty: libjpeg's own
 };
 
 // What cjpeg-mod was asked to do.

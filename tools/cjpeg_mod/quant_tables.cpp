@@ -28,8 +28,7 @@ std::pair<std::optional<unsigned int>, util::Error> NextNumber(std::string_view&
   if (text.empty()) return {std::nullopt, util::Error()};
   unsigned int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  const bool ended = end == text.data() + text.size() || std::isspace(static_cast<unsigned char>(*end)) ||
-                     *end == '#';
+  const bool ended = end == text.data() + text.size() || std::isspace(static_cast<unsigned char>(*end)) || *end == '#';
   if (ec != std::errc() || !ended || value == 0 || value > 32767) {
     return {std::nullopt, util::Error::New("quantization tables: not a number from 1 to 32767 at \"" +
                                            std::string(text.substr(0, 16)) + "\"")};
@@ -52,8 +51,9 @@ std::pair<std::vector<QuantTable>, util::Error> ParseQuantTables(std::string_vie
     ++count;
   }
   if (count == 0 || count % 64 != 0 || tables.size() > NUM_QUANT_TBLS) {
-    return {{}, util::Error::New("quantization tables: " + std::to_string(count) +
-                                 " numbers, not one to four tables of 64")};
+    return {
+        {},
+        util::Error::New("quantization tables: " + std::to_string(count) + " numbers, not one to four tables of 64")};
   }
   return {tables, util::Error()};
 }

@@ -48,8 +48,8 @@ class RowRelay {
   std::condition_variable changed_;
   // Guarded by mu_:
   std::vector<Slot> slots_;
-  std::size_t published_ = 0;        // batches published so far
-  std::vector<std::size_t> taken_;   // per reader, batches read so far
+  std::size_t published_ = 0;       // batches published so far
+  std::vector<std::size_t> taken_;  // per reader, batches read so far
   bool closed_ = false;
   bool abandoned_ = false;
 };

@@ -48,13 +48,10 @@ struct RelayJob {
 // the ink values and the CMYK profile that comes along still fit each other.
 J_COLOR_SPACE DecodedColorSpace(J_COLOR_SPACE stored) {
   switch (stored) {
-    case JCS_GRAYSCALE:
-      return JCS_GRAYSCALE;
+    case JCS_GRAYSCALE: return JCS_GRAYSCALE;
     case JCS_CMYK:
-    case JCS_YCCK:
-      return JCS_CMYK;
-    default:
-      return JCS_RGB;
+    case JCS_YCCK: return JCS_CMYK;
+    default: return JCS_RGB;
   }
 }
 

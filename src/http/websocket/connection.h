@@ -87,7 +87,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t readBegin_ = 0;
   std::vector<Message> batch_;  // being written
   std::vector<boost::asio::const_buffer> unwritten_;
-  std::string lastFrame_;       // the close frame that ends the connection, once batch_ is out
+  std::string lastFrame_;  // the close frame that ends the connection, once batch_ is out
   util::Error lastReason_;
   bool writing_ = false;
   bool ending_ = false;

@@ -29,9 +29,7 @@ void AppendBigEndian(std::string& out, std::uint64_t value, int size) {
 
 }  // namespace
 
-std::size_t HeaderTail(std::uint8_t second) {
-  return LengthFieldSize(second) + ((second & kMaskBit) ? 4 : 0);
-}
+std::size_t HeaderTail(std::uint8_t second) { return LengthFieldSize(second) + ((second & kMaskBit) ? 4 : 0); }
 
 FrameHeader DecodeHeader(std::string_view bytes) {
   const auto first = static_cast<std::uint8_t>(bytes[0]);
