@@ -9,6 +9,8 @@
 
 #include <png.h>
 
+#include "util/text.h"
+
 namespace tools {
 
 namespace {
@@ -17,15 +19,12 @@ constexpr std::size_t kHexDigitsPerLine = 72;
 
 // ImageMagick's raw profile: "\n<name>\n<length, 8 wide>\n<hex digits in lines>\n".
 std::string RawProfile(std::string_view name, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   char length[24];
   std::snprintf(length, sizeof length, "%8zu", bytes.size());
   std::string text = "\n" + std::string(name) + "\n" + length + "\n";
   text.reserve(text.size() + bytes.size() * 2 + bytes.size() * 2 / kHexDigitsPerLine + 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
+    util::AppendHexByte(text, static_cast<unsigned char>(bytes[i]));
     if ((i + 1) * 2 % kHexDigitsPerLine == 0) text += '\n';
   }
   text += '\n';
