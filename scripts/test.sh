@@ -25,6 +25,8 @@ cmake --build build/release -j "$jobs"
 # The front end in headless Chromium against the built binary: fake compressors, then one session with
 # the real ones. A failing test leaves a screenshot in build/ui-artifacts/.
 (cd tests/ui && npm ci --no-audit --no-fund --loglevel=error)
+# ESLint over the front end and these tests (tests/ui/eslint.config.js): rules that catch faults, no layout.
+(cd tests/ui && npm run lint --silent)
 tools/build-toolfolder.sh build/tools build/release >/dev/null
 (cd tests/ui && ZORV_BINARY="$PWD/../../build/release/src/zorv" ZORV_TOOLS="$PWD/../../build/tools" npm test --silent)
 

@@ -2,6 +2,7 @@
 // on the same cache folder, and the page restores, refuses, restores anyway, forgets and cleans up leftovers
 // from there.
 
+/* global document -- the functions handed to evaluate run in the page */
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';

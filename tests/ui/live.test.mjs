@@ -1,6 +1,7 @@
 // The page's link to the server: it survives a server restart, and it asks for a thumbnail only when
 // the image's row is in view.
 
+/* global DataTransfer -- the functions handed to evaluate run in the page */
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';

@@ -3,6 +3,7 @@
 // list's thumbnail is upright too. Chromium turns a JPEG by its EXIF, so the compressed JPEG must keep the
 // EXIF and the WebP must have been turned upright when it was made.
 
+/* global document -- the functions handed to evaluate run in the page */
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
