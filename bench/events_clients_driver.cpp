@@ -20,9 +20,9 @@ namespace {
 bool ReadInOrder(testing_support::WsClient& client, int events) {
   for (int expected = 1; expected <= events; ++expected) {
     auto frame = client.ReadFrame(std::chrono::seconds(60));
-    if (!frame || frame->opcode != 0x1) return false;
-    const std::size_t id = frame->payload.find("\"id\":\"");
-    if (id == std::string::npos || std::atoi(frame->payload.c_str() + id + 6) != expected) return false;
+    if (!frame || frame->Opcode != 0x1) return false;
+    const std::size_t id = frame->Payload.find("\"id\":\"");
+    if (id == std::string::npos || std::atoi(frame->Payload.c_str() + id + 6) != expected) return false;
   }
   return true;
 }

@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
   engine.GET("/ws", "web.WebSocketAPI", web::WebSocketAPI, http::RunOn::Loop);
   http::Server server(engine);
   if (util::Error err = server.Start({"127.0.0.1", port})) {
-    std::fprintf(stderr, "%s\n", err.message().c_str());
+    std::fprintf(stderr, "%s\n", err.Message().c_str());
     return 2;
   }
-  while (web::clients().Members().size() < clients) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (web::Clients().Members().size() < clients) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   using Clock = std::chrono::steady_clock;
   Clock::duration total{}, slowest{};

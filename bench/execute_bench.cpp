@@ -25,28 +25,28 @@ class ToolFolder {
     cfg::CFG.BinDir = dir_;
   }
   ~ToolFolder() { std::filesystem::remove_all(dir_); }
-  const std::string& dir() const { return dir_; }
+  const std::string& Dir() const { return dir_; }
 
  private:
   std::string dir_;
 };
 
-const ToolFolder& folder() {
+const ToolFolder& Folder() {
   static ToolFolder f;
   return f;
 }
 
-void BM_Execute(benchmark::State& state) {
-  folder();
+void BmExecute(benchmark::State& state) {
+  Folder();
   for (auto _ : state) {
     auto result = img::Execute("quick", {});
-    if (result.second) state.SkipWithError(result.second.message().c_str());
+    if (result.second) state.SkipWithError(result.second.Message().c_str());
   }
 }
-BENCHMARK(BM_Execute)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BmExecute)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_PosixSpawn(benchmark::State& state) {
-  const std::string program = folder().dir() + "/quick";
+void BmPosixSpawn(benchmark::State& state) {
+  const std::string program = Folder().Dir() + "/quick";
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   for (auto _ : state) {
     pid_t pid;
@@ -58,7 +58,7 @@ void BM_PosixSpawn(benchmark::State& state) {
     ::waitpid(pid, &status, 0);
   }
 }
-BENCHMARK(BM_PosixSpawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BmPosixSpawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -35,30 +35,37 @@ class Tree {
     }
   }
   ~Tree() { std::filesystem::remove_all(root_); }
-  const std::string& root() const { return root_; }
+  const std::string& Root() const { return root_; }
 
  private:
   std::string root_;
 };
 
-const Tree& tree() {
+const Tree& SharedTree() {
   static Tree t;
   return t;
 }
 
-void BM_GrepImages(benchmark::State& state) {
-  const std::string root = tree().root();
+void BmGrepImages(benchmark::State& state) {
+  const std::string root = SharedTree().Root();
   std::size_t found = 0;
   for (auto _ : state) found = util::GrepImages({root}).size();
   state.counters["images"] = static_cast<double>(found);
 }
-BENCHMARK(BM_GrepImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BmGrepImages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // find with the same name tests, its output thrown away; with `withSizes` it also prints each file's
 // size, which needs the same status query per image that GrepImages makes.
 void RunFind(benchmark::State& state, bool withSizes) {
-  std::vector<std::string> args = {"find",   tree().root(), "(",  "-iname", "*.png", "-o", "-iname", "*.jpg", "-o",
-                                   "-iname", "*.jpeg",      "-o", "-iname", "*.gif", ")",  "-not",   "-type", "d"};
+  std::vector<std::string> args = {"find",   SharedTree().Root(),
+                                   "(",      "-iname",
+                                   "*.png",  "-o",
+                                   "-iname", "*.jpg",
+                                   "-o",     "-iname",
+                                   "*.jpeg", "-o",
+                                   "-iname", "*.gif",
+                                   ")",      "-not",
+                                   "-type",  "d"};
   if (withSizes) args.insert(args.end(), {"-printf", "%s %p\\n"});
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -78,11 +85,11 @@ void RunFind(benchmark::State& state, bool withSizes) {
   ::posix_spawn_file_actions_destroy(&actions);
 }
 
-void BM_Find(benchmark::State& state) { RunFind(state, false); }
-BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BmFind(benchmark::State& state) { RunFind(state, false); }
+BENCHMARK(BmFind)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FindWithSizes(benchmark::State& state) { RunFind(state, true); }
-BENCHMARK(BM_FindWithSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BmFindWithSizes(benchmark::State& state) { RunFind(state, true); }
+BENCHMARK(BmFindWithSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -25,8 +25,8 @@ class ImageTree {
   ImageTree(const ImageTree&) = delete;
   ImageTree& operator=(const ImageTree&) = delete;
 
-  const std::string& root() const { return root_; }
-  std::string images() const { return root_ + "/images"; }
+  const std::string& Root() const { return root_; }
+  std::string Images() const { return root_ + "/images"; }
 
  private:
   std::string root_;

@@ -17,7 +17,7 @@
 #include "image_tree.h"
 #include "img/compress.h"
 #include "log/log.h"
-#include "task/processors.h"
+#include "platform/processors.h"
 #include "task/task_manager.h"
 
 namespace {
@@ -39,49 +39,49 @@ void InstallInstantTool(const std::string& root) {
 // Counts end hooks and wakes the waiter at the last.
 class Finish {
  public:
-  explicit Finish(int expected) : left(expected) {}
+  explicit Finish(int expected) : left_(expected) {}
   void Done() {
-    std::scoped_lock lock(mu);
-    if (--left == 0) all.notify_all();
+    std::scoped_lock lock(mu_);
+    if (--left_ == 0) all_.notify_all();
   }
   void Wait() {
-    std::unique_lock lock(mu);
-    all.wait(lock, [this] { return left == 0; });
+    std::unique_lock lock(mu_);
+    all_.wait(lock, [this] { return left_ == 0; });
   }
 
  private:
-  std::mutex mu;
-  std::condition_variable all;
-  int left;
+  std::mutex mu_;
+  std::condition_variable all_;
+  int left_;
 };
 
-void BM_CompressQueue(benchmark::State& state) {
+void BmCompressQueue(benchmark::State& state) {
   logging::Setup(logging::Level::Info);
   for (auto _ : state) {
     bench::ImageTree tree(kImages, 1000, kImage);
-    InstallInstantTool(tree.root());
-    task::TaskManager manager(task::AvailableProcessors());
+    InstallInstantTool(tree.Root());
+    task::TaskManager manager(platform::AvailableProcessors());
     Finish finish(kImages);
     task::Hooks hooks;
     hooks.OnCompressSuccess = [&](const task::ImagePtr&) { finish.Done(); };
     hooks.OnCompressFailed = [&](const task::ImagePtr&, const util::Error&) { finish.Done(); };
     manager.SetHooks(std::move(hooks));
-    manager.Include({tree.images()});
+    manager.Include({tree.Images()});
     const auto start = Clock::now();
     manager.Compress({}, std::make_shared<const task::Option>());
     finish.Wait();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
 }
-BENCHMARK(BM_CompressQueue)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BmCompressQueue)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_ToolLanes(benchmark::State& state) {
-  const unsigned lanes = task::AvailableProcessors() + 1;
+void BmToolLanes(benchmark::State& state) {
+  const unsigned lanes = platform::AvailableProcessors() + 1;
   for (auto _ : state) {
     bench::ImageTree tree(kImages, 1000, kImage);
-    InstallInstantTool(tree.root());
+    InstallInstantTool(tree.Root());
     std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.images())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Images())) {
       if (entry.is_regular_file()) paths.push_back(entry.path().string());
     }
     const auto start = Clock::now();
@@ -100,7 +100,7 @@ void BM_ToolLanes(benchmark::State& state) {
     if (failed > 0) state.SkipWithError("a tool run failed");
   }
 }
-BENCHMARK(BM_ToolLanes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BmToolLanes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

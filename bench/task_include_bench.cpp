@@ -16,8 +16,8 @@ namespace {
 constexpr int kImages = 100'000;
 
 const bench::ImageTree& Tree() {
-  static const bench::ImageTree tree(kImages, 1000, "GIF89a");
-  return tree;
+  static const bench::ImageTree kTree(kImages, 1000, "GIF89a");
+  return kTree;
 }
 
 double ResidentMegabytes() {
@@ -28,8 +28,8 @@ double ResidentMegabytes() {
   return 0;
 }
 
-void BM_Include(benchmark::State& state) {
-  const std::string root = Tree().images();
+void BmInclude(benchmark::State& state) {
+  const std::string root = Tree().Images();
   std::size_t registered = 0;
   for (auto _ : state) {
     task::TaskManager manager(1);
@@ -39,26 +39,26 @@ void BM_Include(benchmark::State& state) {
   }
   state.counters["images"] = static_cast<double>(registered);
 }
-BENCHMARK(BM_Include)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BmInclude)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The walk alone, to tell its share of Include from the registration's.
-void BM_Walk(benchmark::State& state) {
-  const std::string root = Tree().images();
+void BmWalk(benchmark::State& state) {
+  const std::string root = Tree().Images();
   for (auto _ : state) benchmark::DoNotOptimize(util::GrepImages({root}));
 }
-BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BmWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FindSort(benchmark::State& state) {
-  const std::string command = "find '" + Tree().images() + "' -type f | LC_ALL=C sort > /dev/null";
+void BmFindSort(benchmark::State& state) {
+  const std::string command = "find '" + Tree().Images() + "' -type f | LC_ALL=C sort > /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("find | sort failed");
   }
 }
-BENCHMARK(BM_FindSort)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BmFindSort)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Run alone (--benchmark_filter=BM_RegisteredMemory) so earlier benchmarks leave nothing behind.
-void BM_RegisteredMemory(benchmark::State& state) {
-  const std::string root = Tree().images();
+void BmRegisteredMemory(benchmark::State& state) {
+  const std::string root = Tree().Images();
   const double before = ResidentMegabytes();
   task::TaskManager manager(1);
   std::size_t registered = 0;
@@ -67,7 +67,7 @@ void BM_RegisteredMemory(benchmark::State& state) {
   state.counters["images"] = static_cast<double>(registered);
   state.counters["rss_before_mb"] = before;
 }
-BENCHMARK(BM_RegisteredMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BmRegisteredMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
   }
   auto [image, error] = img::MakeThumbnail(argv[1]);
   if (error) {
-    std::fprintf(stderr, "%s\n", error.message().c_str());
+    std::fprintf(stderr, "%s\n", error.Message().c_str());
     return 1;
   }
   auto [bytes, encode_error] = img::PNGImageToBytes(image);
   if (encode_error) {
-    std::fprintf(stderr, "%s\n", encode_error.message().c_str());
+    std::fprintf(stderr, "%s\n", encode_error.Message().c_str());
     return 1;
   }
   std::FILE* out = std::fopen(argv[2], "wb");

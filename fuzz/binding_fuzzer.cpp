@@ -9,23 +9,23 @@
 namespace {
 
 struct Paths {
-  std::vector<std::string> paths;
+  std::vector<std::string> Paths;
 };
 struct Option {
-  std::string outputDir;
-  std::string format;
+  std::string OutputDir;
+  std::string Format;
 };
 struct IdsAndOption {
-  std::vector<std::string> ids;
-  Option option;
+  std::vector<std::string> Ids;
+  Option Option;
 };
 
-const auto kPaths = http::Record<Paths>("PathList").Texts("paths", &Paths::paths);
+const auto kPaths = http::Record<Paths>("PathList").Texts("paths", &Paths::Paths);
 const auto kOption =
-    http::Record<Option>("Option").Text("outputDir", &Option::outputDir).Text("format", &Option::format);
+    http::Record<Option>("Option").Text("outputDir", &Option::OutputDir).Text("format", &Option::Format);
 const auto kIdsAndOption = http::Record<IdsAndOption>("IDsAndOption")
-                               .Texts("ids", &IdsAndOption::ids)
-                               .Nested("option", &IdsAndOption::option, kOption);
+                               .Texts("ids", &IdsAndOption::Ids)
+                               .Nested("option", &IdsAndOption::Option, kOption);
 
 }  // namespace
 

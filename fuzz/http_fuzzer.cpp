@@ -27,12 +27,12 @@
 namespace {
 
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 struct PathList {
-  std::vector<std::string> paths;
+  std::vector<std::string> Paths;
 };
-const auto kPathList = http::Record<PathList>("PathList").Texts("paths", &PathList::paths);
+const auto kPathList = http::Record<PathList>("PathList").Texts("paths", &PathList::Paths);
 
 // A folder of this process with the images the file answers serve, by identifier.
 class ImageFolder {
@@ -66,7 +66,7 @@ void AddRoutes(http::Engine& engine, const ImageFolder& images) {
   for (const char* path : {"/include", "/remove", "/restore", "/compress"}) {
     engine.POST(path, "Bind", [](http::Context& ctx) {
       PathList body;
-      if (ctx.BindJSON(kPathList, body)) ctx.JSON(200, http::Json::Map{{"paths", body.paths}});
+      if (ctx.BindJSON(kPathList, body)) ctx.JSON(200, http::Json::Map{{"paths", body.Paths}});
     });
   }
   engine.GET("/images", "Images", [](http::Context& ctx) { ctx.JSONText(200, R"({"files":[]})"); });
@@ -83,19 +83,19 @@ void AddRoutes(http::Engine& engine, const ImageFolder& images) {
 // The server and what it serves, for the whole run.
 struct Target {
   Target() {
-    AddRoutes(engine, images);
-    if (util::Error err = server.Start({"", 0})) {
-      std::fprintf(stderr, "http_fuzzer: %s\n", err.message().c_str());
+    AddRoutes(Engine, Images);
+    if (util::Error err = Server.Start({"", 0})) {
+      std::fprintf(stderr, "http_fuzzer: %s\n", err.Message().c_str());
       std::abort();
     }
   }
-  ImageFolder images;
-  http::Engine engine;
-  http::Server server{engine};
+  ImageFolder Images;
+  http::Engine Engine;
+  http::Server Server{Engine};
 };
 
 std::unique_ptr<Target> target;
-asio::io_context client_io;
+asio::io_context clientIo;
 
 }  // namespace
 
@@ -107,21 +107,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tcp::socket client(client_io);
+  Tcp::socket client(clientIo);
   // Connected on a loop, which retries what libFuzzer's timer signal interrupts; a blocking connect
   // would fail with it.
   boost::system::error_code ec;
-  client.async_connect({asio::ip::address_v4::loopback(), target->server.port()},
+  client.async_connect({asio::ip::address_v4::loopback(), target->Server.Port()},
                        [&ec](const boost::system::error_code& connected) { ec = connected; });
-  client_io.run();
-  client_io.restart();
+  clientIo.run();
+  clientIo.restart();
   if (ec) {
     std::fprintf(stderr, "http_fuzzer: loopback connection: %s\n", ec.message().c_str());
     std::abort();
   }
   // The server may answer and close before it has read everything; what is left unsent does not matter.
   asio::write(client, asio::buffer(data, size), ec);
-  client.shutdown(tcp::socket::shutdown_send, ec);
+  client.shutdown(Tcp::socket::shutdown_send, ec);
   char answer[64 << 10];
   while (!ec) client.read_some(asio::buffer(answer), ec);
   // Reset rather than linger, so a long run leaves no connections waiting out the close.

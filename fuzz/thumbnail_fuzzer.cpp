@@ -12,7 +12,7 @@ namespace {
 
 // MakeThumbnail reads a path, so every input goes through one scratch file of this process.
 const std::string& ScratchPath() {
-  static const std::string path = [] {
+  static const std::string kPath = [] {
     std::string name = "/tmp/zorv-thumbnail-fuzz-XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) {
@@ -22,7 +22,7 @@ const std::string& ScratchPath() {
     close(fd);
     return name;
   }();
-  return path;
+  return kPath;
 }
 
 }  // namespace

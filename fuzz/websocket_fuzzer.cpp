@@ -20,38 +20,38 @@
 namespace {
 
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 // The handshake's reply to the head at the start of input, and how many bytes the head took; nothing
 // accepted when the head is not a whole request.
 struct Upgrade {
-  http::websocket::HandshakeReply reply;
-  std::size_t head_size = 0;
+  http::websocket::HandshakeReply Reply;
+  std::size_t HeadSize = 0;
 };
 
 Upgrade Shake(std::string_view input) {
   http::RequestParser parser(8 << 10, 0);
   boost::system::error_code ec;
-  const std::size_t head_size = parser.put(asio::buffer(input.data(), input.size()), ec);
+  const std::size_t headSize = parser.put(asio::buffer(input.data(), input.size()), ec);
   if (ec || !parser.is_done()) return {};
-  const http::Request& request = parser.request();
+  const http::Request& request = parser.Request();
   return {http::websocket::Handshake({
-              .method = request.method,
-              .target = request.target,
-              .header = [&request](std::string_view name) { return http::FindHeader(request.headers, name); },
+              .Method = request.Method,
+              .Target = request.Target,
+              .Header = [&request](std::string_view name) { return http::FindHeader(request.Headers, name); },
           }),
-          head_size};
+          headSize};
 }
 
-asio::io_context listener_io(1);
-tcp::acceptor listener(listener_io, {asio::ip::address_v4::loopback(), 0});
+asio::io_context listenerIo(1);
+Tcp::acceptor listener(listenerIo, {asio::ip::address_v4::loopback(), 0});
 
 // Runs a server connection over frames until it ends, the client having sent its share and half-closed.
 // Each input has a loop of its own, so nothing a connection left pending outlives its input.
 void Converse(std::string greeting, std::string_view frames) {
   asio::io_context io(1);
-  tcp::socket client(io);
-  tcp::socket server(io);
+  Tcp::socket client(io);
+  Tcp::socket server(io);
   // libFuzzer's timer signal interrupts blocking calls: the connect goes through the loop, which retries,
   // and an interrupted accept is retried here.
   boost::system::error_code ec;
@@ -68,13 +68,13 @@ void Converse(std::string greeting, std::string_view frames) {
     std::fprintf(stderr, "websocket_fuzzer: loopback connection: %s\n", ec.message().c_str());
     std::abort();
   }
-  const std::size_t already_read = frames.size() / 2;
+  const std::size_t alreadyRead = frames.size() / 2;
   bool ended = false;
   auto connection = std::make_shared<http::websocket::Connection>(
-      std::move(server), "fuzz", std::string(frames.substr(0, already_read)), std::make_shared<EchoListener>());
+      std::move(server), "fuzz", std::string(frames.substr(0, alreadyRead)), std::make_shared<EchoListener>());
   connection->Start(std::move(greeting), [&ended] { ended = true; });
-  asio::write(client, asio::buffer(frames.substr(already_read)), ec);
-  client.shutdown(tcp::socket::shutdown_send, ec);
+  asio::write(client, asio::buffer(frames.substr(alreadyRead)), ec);
+  client.shutdown(Tcp::socket::shutdown_send, ec);
   connection.reset();
   while (!ended && io.run_one() > 0) {
   }
@@ -87,6 +87,6 @@ void Converse(std::string greeting, std::string_view frames) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   Upgrade upgrade = Shake(input);
-  if (upgrade.reply.accepted) Converse(std::move(upgrade.reply.bytes), input.substr(upgrade.head_size));
+  if (upgrade.Reply.Accepted) Converse(std::move(upgrade.Reply.Bytes), input.substr(upgrade.HeadSize));
   return 0;
 }

@@ -10,7 +10,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libgif-dev libssl-dev zlib1g-dev
   # tests
   libgtest-dev libgmock-dev python3 python3-websockets imagemagick libwebp-dev
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev
   # browser tests: Debian's Chromium, driven from Node.js
   chromium nodejs
   # the compressors behind the tool folder
@@ -18,7 +18,7 @@ packages=(
 )
 
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev wrk hyperfine nginx-light libvips-tools time golang-go)
+  packages+=(wrk hyperfine nginx-light libvips-tools time golang-go)
   # real photos for bench/cjpeg_mod.sh
   packages+=(lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers)
 fi

@@ -18,7 +18,15 @@ scripts/install-deps.sh
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 jobs=$(nproc)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON >/dev/null
+# The benchmarks are built too, so that they keep compiling and their names are checked with the rest.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_BENCH=ON >/dev/null
+
+# Names follow the house style (.clang-tidy); its findings are printed and fail the run.
+if ! run-clang-tidy -p build/release -j "$jobs" -quiet "$PWD/(src|tests|bench|tools)/" >build/clang-tidy.log 2>&1; then
+  grep -E -A3 '(error|warning):' build/clang-tidy.log >&2 || cat build/clang-tidy.log >&2
+  echo "clang-tidy found names outside the house style (above)" >&2
+  exit 1
+fi
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
 

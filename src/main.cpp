@@ -21,19 +21,19 @@
 
 namespace {
 
-void setupLogging() {
+void SetupLogging() {
   logging::Setup(cfg::CFG.Debug ? logging::Level::Debug : logging::Level::Info);
   http::SetDebugMode(cfg::CFG.Debug);
 }
 
 struct Options {
-  int32_t port = 8080;
-  std::string host;
-  bool open = false;
+  int32_t Port = 8080;
+  std::string Host;
+  bool Open = false;
 };
 
 // Parses the command line into CFG and the listen options; an option error ends the process with 2.
-Options parseOptions(int argc, char** argv) {
+Options ParseOptions(int argc, char** argv) {
   cfg::FlagSet flags(argv[0]);
   int32_t* port = flags.Int("port", 8080, "server port");
   std::string* binDir = flags.String("binDir", "", "dir for image processing executables");
@@ -56,18 +56,18 @@ Options parseOptions(int argc, char** argv) {
 // Takes the cache folder for this process and reads its history; a second zorv on the same folder, or a
 // lock that cannot be had, ends here: two processes on one cache would destroy each other's backups.
 // Without a usable cache folder or journal the server still runs, with compressions in place refused.
-void openHistory() {
+void OpenHistory() {
   const util::Error err = task::Manager().OpenHistory();
   if (!err) return;
   if (err.Is(task::ErrorCacheInUse)) {
-    util::WriteStderr(err.message() + " " + cfg::CFG.CacheDir + ": give this one its own with -cacheDir\n");
+    util::WriteStderr(err.Message() + " " + cfg::CFG.CacheDir + ": give this one its own with -cacheDir\n");
   } else {
-    util::WriteStderr("cannot lock the cache folder " + cfg::CFG.CacheDir + ": " + err.message() + "\n");
+    util::WriteStderr("cannot lock the cache folder " + cfg::CFG.CacheDir + ": " + err.Message() + "\n");
   }
   std::exit(2);
 }
 
-std::thread writeStartupLines(int32_t port) {
+std::thread WriteStartupLines(int32_t port) {
   return std::thread([port] {
     logging::Info("%v", cfg::CFG.ToString());
     logging::Info("Server Starting...");
@@ -78,14 +78,14 @@ std::thread writeStartupLines(int32_t port) {
 // Serves until SIGINT or SIGTERM; a failure to serve is raised. Once listening, names the page's
 // address (with the port the system chose, for port 0) and opens it when asked. At the end stops serving,
 // closing the WebSocket clients, and ends the running compressions, rolling their images back.
-void startServer(const Options& options) {
+void StartServer(const Options& options) {
   std::unique_ptr<http::Engine> engine = web::Router();
   http::Server server(*engine);
-  util::PanicIf(server.Start({options.host, options.port}));
-  const std::string page = web::PageAddress(options.host, server.port());
+  util::PanicIf(server.Start({options.Host, options.Port}));
+  const std::string page = web::PageAddress(options.Host, server.Port());
   logging::Info("open %v in a browser", page);
   std::optional<web::BrowserLauncher> browser;
-  if (options.open) browser.emplace(page);
+  if (options.Open) browser.emplace(page);
   const std::string signal = util::WaitForStopSignal();
   logging::Info("Server Stopping... (%v)", signal);
   server.Stop();
@@ -99,13 +99,13 @@ int main(int argc, char** argv) {
   util::BlockStopSignals();
   web::StartTaskManager();
   web::ConnectEventChannel();
-  setupLogging();
-  const Options options = parseOptions(argc, argv);
-  openHistory();
+  SetupLogging();
+  const Options options = ParseOptions(argc, argv);
+  OpenHistory();
   if (util::Error err = util::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
-  std::thread startupLines = writeStartupLines(options.port);
+  std::thread startupLines = WriteStartupLines(options.Port);
   try {
-    startServer(options);
+    StartServer(options);
   } catch (const util::Panic& failure) {
     util::WriteStderr("panic: " + std::string(failure.what()) + "\n");
     // Ends at once: the start-up thread may still be writing, and nothing needs flushing.

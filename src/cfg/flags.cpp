@@ -49,64 +49,64 @@ bool ParseBool(const std::string& text, bool& out) {
   return isTrue || isFalse;
 }
 
-FlagSet::Flag& FlagSet::Add(std::string name, std::string usage, Kind kind, std::string default_text) {
+FlagSet::Flag& FlagSet::Add(std::string name, std::string usage, Kind kind, std::string defaultText) {
   auto flag = std::make_unique<Flag>();
-  flag->name = std::move(name);
-  flag->usage = std::move(usage);
-  flag->kind = kind;
-  flag->default_text = std::move(default_text);
+  flag->Name = std::move(name);
+  flag->Usage = std::move(usage);
+  flag->Kind = kind;
+  flag->DefaultText = std::move(defaultText);
   flags_.push_back(std::move(flag));
   return *flags_.back();
 }
 
-int32_t* FlagSet::Int(std::string name, int32_t default_value, std::string usage) {
-  Flag& flag = Add(std::move(name), std::move(usage), Kind::Int, std::to_string(default_value));
-  flag.int_value = default_value;
-  return &flag.int_value;
+int32_t* FlagSet::Int(std::string name, int32_t defaultValue, std::string usage) {
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::Int, std::to_string(defaultValue));
+  flag.IntValue = defaultValue;
+  return &flag.IntValue;
 }
 
-std::string* FlagSet::String(std::string name, std::string default_value, std::string usage) {
-  Flag& flag = Add(std::move(name), std::move(usage), Kind::String, default_value);
-  flag.string_value = std::move(default_value);
-  return &flag.string_value;
+std::string* FlagSet::String(std::string name, std::string defaultValue, std::string usage) {
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::String, defaultValue);
+  flag.StringValue = std::move(defaultValue);
+  return &flag.StringValue;
 }
 
-std::chrono::nanoseconds* FlagSet::Duration(std::string name, std::chrono::nanoseconds default_value,
+std::chrono::nanoseconds* FlagSet::Duration(std::string name, std::chrono::nanoseconds defaultValue,
                                             std::string usage) {
-  Flag& flag = Add(std::move(name), std::move(usage), Kind::Duration, util::FormatDuration(default_value));
-  flag.duration_value = default_value;
-  return &flag.duration_value;
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::Duration, util::FormatDuration(defaultValue));
+  flag.DurationValue = defaultValue;
+  return &flag.DurationValue;
 }
 
-bool* FlagSet::Bool(std::string name, bool default_value, std::string usage) {
-  Flag& flag = Add(std::move(name), std::move(usage), Kind::Bool, default_value ? "true" : "false");
-  flag.bool_value = default_value;
-  return &flag.bool_value;
+bool* FlagSet::Bool(std::string name, bool defaultValue, std::string usage) {
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::Bool, defaultValue ? "true" : "false");
+  flag.BoolValue = defaultValue;
+  return &flag.BoolValue;
 }
 
 FlagSet::Flag* FlagSet::Find(const std::string& name) {
   for (auto& flag : flags_)
-    if (flag->name == name) return flag.get();
+    if (flag->Name == name) return flag.get();
   return nullptr;
 }
 
 util::Error FlagSet::Set(Flag& flag, const std::string& value) {
   const auto invalid = [&](const std::string& why) {
-    return util::Error::New(util::Format("invalid value \"%s\" for flag -%s: %s", value, flag.name, why));
+    return util::Error::New(util::Format("invalid value \"%s\" for flag -%s: %s", value, flag.Name, why));
   };
-  switch (flag.kind) {
-    case Kind::String: flag.string_value = value; return {};
+  switch (flag.Kind) {
+    case Kind::String: flag.StringValue = value; return {};
     case Kind::Int:
-      if (!ParseInt32(value, flag.int_value)) return invalid("parse error");
+      if (!ParseInt32(value, flag.IntValue)) return invalid("parse error");
       return {};
     case Kind::Duration: {
       auto [duration, err] = util::ParseDuration(value);
       if (err || duration.count() < 0) return invalid("parse error");
-      flag.duration_value = duration;
+      flag.DurationValue = duration;
       return {};
     }
     case Kind::Bool:
-      if (!ParseBool(value, flag.bool_value)) return invalid("parse error");
+      if (!ParseBool(value, flag.BoolValue)) return invalid("parse error");
       return {};
   }
   return {};
@@ -138,7 +138,7 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args) {
     std::string value;
     if (eq != std::string::npos) {
       value = body.substr(eq + 1);
-    } else if (flag->kind == Kind::Bool) {
+    } else if (flag->Kind == Kind::Bool) {
       value = "true";
     } else if (i + 1 < args.size()) {
       value = args[++i];
@@ -147,7 +147,7 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args) {
       return Outcome::Failed;
     }
     if (util::Error err = Set(*flag, value)) {
-      problem_ = err.message();
+      problem_ = err.Message();
       return Outcome::Failed;
     }
   }
@@ -167,23 +167,23 @@ const char* FlagSet::TypeWord(Kind kind) {
 
 // " (default …)" unless the default is the type's zero value; texts are quoted.
 std::string FlagSet::DefaultNote(const Flag& flag) {
-  switch (flag.kind) {
-    case Kind::Int: return flag.default_text == "0" ? "" : " (default " + flag.default_text + ")";
-    case Kind::Duration: return flag.default_text == "0s" ? "" : " (default " + flag.default_text + ")";
-    case Kind::Bool: return flag.default_text == "false" ? "" : " (default " + flag.default_text + ")";
+  switch (flag.Kind) {
+    case Kind::Int: return flag.DefaultText == "0" ? "" : " (default " + flag.DefaultText + ")";
+    case Kind::Duration: return flag.DefaultText == "0s" ? "" : " (default " + flag.DefaultText + ")";
+    case Kind::Bool: return flag.DefaultText == "false" ? "" : " (default " + flag.DefaultText + ")";
     case Kind::String: break;
   }
-  return flag.default_text.empty() ? "" : " (default \"" + flag.default_text + "\")";
+  return flag.DefaultText.empty() ? "" : " (default \"" + flag.DefaultText + "\")";
 }
 
 std::string FlagSet::Usage() const {
   std::vector<const Flag*> sorted;
   for (const auto& flag : flags_) sorted.push_back(flag.get());
-  std::sort(sorted.begin(), sorted.end(), [](const Flag* a, const Flag* b) { return a->name < b->name; });
+  std::sort(sorted.begin(), sorted.end(), [](const Flag* a, const Flag* b) { return a->Name < b->Name; });
   std::string out = "Usage of " + program_ + ":\n";
   for (const Flag* flag : sorted) {
-    const std::string type = TypeWord(flag->kind);
-    out += "  -" + flag->name + (type.empty() ? "" : " " + type) + "\n    \t" + flag->usage;
+    const std::string type = TypeWord(flag->Kind);
+    out += "  -" + flag->Name + (type.empty() ? "" : " " + type) + "\n    \t" + flag->Usage;
     out += DefaultNote(*flag) + "\n";
   }
   return out;

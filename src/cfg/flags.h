@@ -19,10 +19,10 @@ class FlagSet {
   explicit FlagSet(std::string program) : program_(std::move(program)) {}
 
   // The returned pointers stay valid for the life of the set and hold the defaults until Parse.
-  int32_t* Int(std::string name, int32_t default_value, std::string usage);
-  std::string* String(std::string name, std::string default_value, std::string usage);
-  std::chrono::nanoseconds* Duration(std::string name, std::chrono::nanoseconds default_value, std::string usage);
-  bool* Bool(std::string name, bool default_value, std::string usage);
+  int32_t* Int(std::string name, int32_t defaultValue, std::string usage);
+  std::string* String(std::string name, std::string defaultValue, std::string usage);
+  std::chrono::nanoseconds* Duration(std::string name, std::chrono::nanoseconds defaultValue, std::string usage);
+  bool* Bool(std::string name, bool defaultValue, std::string usage);
 
   enum class Outcome { Ok, Help, Failed };
   // Parses args (without the program name). On Failed, Problem() says why.
@@ -37,16 +37,16 @@ class FlagSet {
  private:
   enum class Kind { Int, String, Duration, Bool };
   struct Flag {
-    std::string name;
-    std::string usage;
-    std::string default_text;
-    Kind kind = Kind::String;
-    int32_t int_value = 0;
-    std::string string_value;
-    std::chrono::nanoseconds duration_value{0};
-    bool bool_value = false;
+    std::string Name;
+    std::string Usage;
+    std::string DefaultText;
+    FlagSet::Kind Kind = FlagSet::Kind::String;
+    int32_t IntValue = 0;
+    std::string StringValue;
+    std::chrono::nanoseconds DurationValue{0};
+    bool BoolValue = false;
   };
-  Flag& Add(std::string name, std::string usage, Kind kind, std::string default_text);
+  Flag& Add(std::string name, std::string usage, Kind kind, std::string defaultText);
   Flag* Find(const std::string& name);
   static const char* TypeWord(Kind kind);
   static std::string DefaultNote(const Flag& flag);

@@ -21,13 +21,13 @@ bool OutOfResources(const boost::system::error_code& ec) {
 
 }  // namespace
 
-Acceptor::Acceptor(asio::ip::tcp::acceptor acceptor, ConnectionRegistry& registry, std::size_t max_connections,
-                   NextLoop next_loop, Accepted accepted)
+Acceptor::Acceptor(asio::ip::tcp::acceptor acceptor, ConnectionRegistry& registry, std::size_t maxConnections,
+                   NextLoop nextLoop, Accepted accepted)
     : acceptor_(std::move(acceptor)),
       retry_(acceptor_.get_executor()),
       registry_(registry),
-      max_connections_(max_connections),
-      next_loop_(std::move(next_loop)),
+      maxConnections_(maxConnections),
+      nextLoop_(std::move(nextLoop)),
       accepted_(std::move(accepted)) {}
 
 void Acceptor::Close() {
@@ -37,11 +37,11 @@ void Acceptor::Close() {
 }
 
 void Acceptor::Accept() {
-  acceptor_.async_accept(next_loop_(), [this](boost::system::error_code ec, asio::ip::tcp::socket socket) {
+  acceptor_.async_accept(nextLoop_(), [this](boost::system::error_code ec, asio::ip::tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
     if (!ec) {
-      if (registry_.size() < max_connections_ ||
-          MakeRoom(std::to_string(max_connections_) + " connections open", "the new one is turned away")) {
+      if (registry_.Size() < maxConnections_ ||
+          MakeRoom(std::to_string(maxConnections_) + " connections open", "the new one is turned away")) {
         accepted_(std::move(socket));
       }
       return Accept();
@@ -70,8 +70,8 @@ bool Acceptor::MakeRoom(const std::string& why, const char* otherwise) {
 
 void Acceptor::Warn(const std::string& text) {
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_warning_ < std::chrono::seconds(1)) return;
-  last_warning_ = now;
+  if (now - lastWarning_ < std::chrono::seconds(1)) return;
+  lastWarning_ = now;
   logging::Warn("%v", text);
 }
 

@@ -22,13 +22,13 @@ class Acceptor {
   using NextLoop = std::function<boost::asio::io_context&()>;
   using Accepted = std::function<void(boost::asio::ip::tcp::socket)>;
 
-  Acceptor(boost::asio::ip::tcp::acceptor acceptor, ConnectionRegistry& registry, std::size_t max_connections,
-           NextLoop next_loop, Accepted accepted);
+  Acceptor(boost::asio::ip::tcp::acceptor acceptor, ConnectionRegistry& registry, std::size_t maxConnections,
+           NextLoop nextLoop, Accepted accepted);
 
   void Start() { Accept(); }
   // Stops accepting; on the acceptor's loop.
   void Close();
-  unsigned short port() const { return acceptor_.local_endpoint().port(); }
+  unsigned short Port() const { return acceptor_.local_endpoint().port(); }
 
  private:
   void Accept();
@@ -42,10 +42,10 @@ class Acceptor {
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
   ConnectionRegistry& registry_;
-  const std::size_t max_connections_;
-  NextLoop next_loop_;
+  const std::size_t maxConnections_;
+  NextLoop nextLoop_;
   Accepted accepted_;
-  std::chrono::steady_clock::time_point last_warning_{};
+  std::chrono::steady_clock::time_point lastWarning_{};
 };
 
 }  // namespace http

@@ -20,8 +20,8 @@ std::string_view FindHeader(const Headers& headers, std::string_view name);
 
 // length bytes of the answer's file from offset, copied to the socket by the kernel.
 struct FileRange {
-  uint64_t offset = 0;
-  uint64_t length = 0;
+  uint64_t Offset = 0;
+  uint64_t Length = 0;
 };
 
 // Text kept by its owner and shared with the answers that send it, so a large body is never copied.
@@ -38,11 +38,11 @@ inline const std::string* TextOf(const BodyPart& part) {
 // What a handler answers: the head and the body, in the order written. The connection writes it once
 // the handler has returned; the engine adds Date, Content-Length and Connection to the head.
 struct Answer {
-  int status = 200;
-  Headers headers;
-  uint64_t content_length = 0;
-  std::vector<BodyPart> body;
-  std::shared_ptr<const OpenFile> file;  // what the FileRange parts read
+  int Status = 200;
+  http::Headers Headers;
+  uint64_t ContentLength = 0;
+  std::vector<BodyPart> Body;
+  std::shared_ptr<const OpenFile> File;  // what the FileRange parts read
 };
 
 }  // namespace http

@@ -31,9 +31,9 @@ void AppendHeader(std::string& out, std::string_view name, std::string_view valu
 
 }  // namespace
 
-std::string AnswerHead(const Answer& answer, int version, bool keep_alive, std::string_view date) {
+std::string AnswerHead(const Answer& answer, int version, bool keepAlive, std::string_view date) {
   namespace bhttp = boost::beast::http;
-  const auto status = static_cast<unsigned>(answer.status);
+  const auto status = static_cast<unsigned>(answer.Status);
   std::string head;
   head.reserve(160);
   head.append("HTTP/");
@@ -45,29 +45,29 @@ std::string AnswerHead(const Answer& answer, int version, bool keep_alive, std::
   head += ' ';
   head.append(bhttp::obsolete_reason(bhttp::int_to_status(status)));
   head.append("\r\n");
-  for (const auto& [name, value] : answer.headers)
+  for (const auto& [name, value] : answer.Headers)
     if (!EngineHeader(name)) AppendHeader(head, name, value);
   AppendHeader(head, "Date", date);
   if (status >= 200 && status != 204 && status != 304) {
     head.append("Content-Length: ");
-    AppendNumber(head, answer.content_length);
+    AppendNumber(head, answer.ContentLength);
     head.append("\r\n");
   }
-  if (version < 11 && keep_alive) AppendHeader(head, "Connection", "keep-alive");
-  if (version >= 11 && !keep_alive) AppendHeader(head, "Connection", "close");
+  if (version < 11 && keepAlive) AppendHeader(head, "Connection", "keep-alive");
+  if (version >= 11 && !keepAlive) AppendHeader(head, "Connection", "close");
   head.append("\r\n");
   return head;
 }
 
 const std::string& CurrentHttpDate() {
-  thread_local std::time_t cached_second = -1;
-  thread_local std::string cached_text;
+  thread_local std::time_t cachedSecond = -1;
+  thread_local std::string cachedText;
   const std::time_t now = std::time(nullptr);
-  if (now != cached_second) {
-    cached_text = FormatHttpDate(now);
-    cached_second = now;
+  if (now != cachedSecond) {
+    cachedText = FormatHttpDate(now);
+    cachedSecond = now;
   }
-  return cached_text;
+  return cachedText;
 }
 
 }  // namespace http

@@ -14,18 +14,18 @@ namespace {
 using Field = RecordShape::Field;
 
 const Field* FindField(const RecordShape& shape, std::string_view key) {
-  for (const auto& f : shape.fields)
-    if (f.key == key) return &f;
-  for (const auto& f : shape.fields)
-    if (boost::beast::iequals(f.key, key)) return &f;
+  for (const auto& f : shape.Fields)
+    if (f.Key == key) return &f;
+  for (const auto& f : shape.Fields)
+    if (boost::beast::iequals(f.Key, key)) return &f;
   return nullptr;
 }
 
 const char* Want(const Field& field) {
-  switch (field.kind) {
+  switch (field.Kind) {
     case RecordShape::Kind::Text: return "string";
     case RecordShape::Kind::Texts: return "[]string";
-    case RecordShape::Kind::Nested: return field.nested->name.c_str();
+    case RecordShape::Kind::Nested: return field.Nested->Name.c_str();
     case RecordShape::Kind::Bool: return "bool";
   }
   return "value";
@@ -44,20 +44,20 @@ class Binder {
   static constexpr std::size_t max_key_size = -1;
 
   Binder(const RecordShape& shape, void* record) : shape_(shape), record_(record) {}
-  const util::Error& error() const { return error_; }
+  const util::Error& Error() const { return error_; }
 
   bool on_document_begin(json::error_code&) { return true; }
   bool on_document_end(json::error_code&) { return true; }
   bool on_object_begin(json::error_code&) {
-    beginComposite("object", Frame::Kind::Record);
+    BeginComposite("object", Frame::Holds::Record);
     return true;
   }
-  bool on_object_end(std::size_t, json::error_code&) { return endComposite(); }
+  bool on_object_end(std::size_t, json::error_code&) { return EndComposite(); }
   bool on_array_begin(json::error_code&) {
-    beginComposite("array", Frame::Kind::Texts);
+    BeginComposite("array", Frame::Holds::Texts);
     return true;
   }
-  bool on_array_end(std::size_t, json::error_code&) { return endComposite(); }
+  bool on_array_end(std::size_t, json::error_code&) { return EndComposite(); }
   bool on_key_part(json::string_view s, std::size_t, json::error_code&) {
     key_.append(s.data(), s.size());
     return true;
@@ -65,7 +65,7 @@ class Binder {
   bool on_key(json::string_view s, std::size_t, json::error_code&) {
     key_.append(s.data(), s.size());
     Frame& top = frames_.back();
-    top.field = top.kind == Frame::Kind::Record ? FindField(*top.shape, key_) : nullptr;
+    top.Field = top.Kind == Frame::Holds::Record ? FindField(*top.Shape, key_) : nullptr;
     key_.clear();
     return true;
   }
@@ -75,19 +75,19 @@ class Binder {
   }
   bool on_string(json::string_view s, std::size_t, json::error_code&) {
     text_.append(s.data(), s.size());
-    scalar("string");
+    Scalar("string");
     text_.clear();
     return true;
   }
   bool on_number_part(json::string_view, json::error_code&) { return true; }
-  bool on_int64(int64_t, json::string_view, json::error_code&) { return scalar("number"); }
-  bool on_uint64(uint64_t, json::string_view, json::error_code&) { return scalar("number"); }
-  bool on_double(double, json::string_view, json::error_code&) { return scalar("number"); }
+  bool on_int64(int64_t, json::string_view, json::error_code&) { return Scalar("number"); }
+  bool on_uint64(uint64_t, json::string_view, json::error_code&) { return Scalar("number"); }
+  bool on_double(double, json::string_view, json::error_code&) { return Scalar("number"); }
   bool on_bool(bool value, json::error_code&) {
     flag_ = value;
-    return scalar("bool");
+    return Scalar("bool");
   }
-  bool on_null(json::error_code&) { return scalar("null"); }
+  bool on_null(json::error_code&) { return Scalar("null"); }
   bool on_comment_part(json::string_view, json::error_code&) { return true; }
   bool on_comment(json::string_view, json::error_code&) { return true; }
 
@@ -95,86 +95,89 @@ class Binder {
   // An object or array being read: a record being filled, a list of texts being collected, or a value
   // that binds to nothing.
   struct Frame {
-    enum class Kind { Record, Texts, Skipped } kind;
-    const RecordShape* shape = nullptr;  // Record: its shape; Texts: the shape of the record it goes in
-    void* record = nullptr;              // Record: the record; Texts: the list's place in its record
-    const Field* field = nullptr;        // the field the value under way goes to, if any
-    std::vector<std::string> texts;      // Texts: collected so far
+    enum class Holds { Record, Texts, Skipped };
+    Holds Kind;
+    const RecordShape* Shape = nullptr;         // Record: its shape; Texts: the shape of the record it goes in
+    void* Record = nullptr;                     // Record: the record; Texts: the list's place in its record
+    const RecordShape::Field* Field = nullptr;  // the field the value under way goes to, if any
+    std::vector<std::string> Texts;             // Texts: collected so far
 
-    static Frame Record(const RecordShape* shape, void* record) { return {Kind::Record, shape, record, nullptr, {}}; }
-    static Frame Texts(const RecordShape* owner, void* list, const Field* field) {
-      return {Kind::Texts, owner, list, field, {}};
+    static Frame ForRecord(const RecordShape* shape, void* record) {
+      return {Holds::Record, shape, record, nullptr, {}};
     }
-    static Frame Skipped() { return {Kind::Skipped, nullptr, nullptr, nullptr, {}}; }
+    static Frame ForTexts(const RecordShape* owner, void* list, const RecordShape::Field* field) {
+      return {Holds::Texts, owner, list, field, {}};
+    }
+    static Frame ForSkipped() { return {Holds::Skipped, nullptr, nullptr, nullptr, {}}; }
   };
 
-  void fail(util::Error err) {
+  void Fail(util::Error err) {
     if (!error_) error_ = std::move(err);
   }
-  void typeError(std::string_view kind, const RecordShape& shape, const Field& field, std::string_view want) {
-    fail(util::Error::New(
-        util::Format("json: cannot unmarshal %s into field %s.%s of type %s", kind, shape.name, field.key, want)));
+  void TypeError(std::string_view kind, const RecordShape& shape, const Field& field, std::string_view want) {
+    Fail(util::Error::New(
+        util::Format("json: cannot unmarshal %s into field %s.%s of type %s", kind, shape.Name, field.Key, want)));
   }
 
   // An object (binds to a record) or array (binds to a list of texts) begins.
-  void beginComposite(std::string_view kind, Frame::Kind binds) {
+  void BeginComposite(std::string_view kind, Frame::Holds binds) {
     if (frames_.empty()) {
-      if (binds == Frame::Kind::Record) {
-        frames_.push_back(Frame::Record(&shape_, record_));
+      if (binds == Frame::Holds::Record) {
+        frames_.push_back(Frame::ForRecord(&shape_, record_));
         return;
       }
-      fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.name)));
-    } else if (Frame& top = frames_.back(); top.kind == Frame::Kind::Record && top.field) {
+      Fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.Name)));
+    } else if (Frame& top = frames_.back(); top.Kind == Frame::Holds::Record && top.Field) {
       const RecordShape::Kind want =
-          binds == Frame::Kind::Record ? RecordShape::Kind::Nested : RecordShape::Kind::Texts;
-      if (top.field->kind == want) {
-        void* place = top.field->locate(top.record);
-        if (binds == Frame::Kind::Record) {
-          frames_.push_back(Frame::Record(top.field->nested.get(), place));
+          binds == Frame::Holds::Record ? RecordShape::Kind::Nested : RecordShape::Kind::Texts;
+      if (top.Field->Kind == want) {
+        void* place = top.Field->Locate(top.Record);
+        if (binds == Frame::Holds::Record) {
+          frames_.push_back(Frame::ForRecord(top.Field->Nested.get(), place));
         } else {
-          frames_.push_back(Frame::Texts(top.shape, place, top.field));
+          frames_.push_back(Frame::ForTexts(top.Shape, place, top.Field));
         }
         return;
       }
-      typeError(kind, *top.shape, *top.field, Want(*top.field));
-    } else if (top.kind == Frame::Kind::Texts) {
-      typeError(kind, *top.shape, *top.field, "string");
+      TypeError(kind, *top.Shape, *top.Field, Want(*top.Field));
+    } else if (top.Kind == Frame::Holds::Texts) {
+      TypeError(kind, *top.Shape, *top.Field, "string");
     }
-    frames_.push_back(Frame::Skipped());
+    frames_.push_back(Frame::ForSkipped());
   }
 
-  bool endComposite() {
+  bool EndComposite() {
     Frame done = std::move(frames_.back());
     frames_.pop_back();
-    if (done.kind == Frame::Kind::Texts) *static_cast<std::vector<std::string>*>(done.record) = std::move(done.texts);
-    if (!frames_.empty() && frames_.back().kind == Frame::Kind::Record) frames_.back().field = nullptr;
+    if (done.Kind == Frame::Holds::Texts) *static_cast<std::vector<std::string>*>(done.Record) = std::move(done.Texts);
+    if (!frames_.empty() && frames_.back().Kind == Frame::Holds::Record) frames_.back().Field = nullptr;
     return true;
   }
 
   // A string (its text in text_), number, boolean (in flag_) or null.
-  bool scalar(std::string_view kind) {
+  bool Scalar(std::string_view kind) {
     const bool null = kind == "null";
     if (frames_.empty()) {
       if (!null)
-        fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.name)));
+        Fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.Name)));
       return true;
     }
     Frame& top = frames_.back();
-    if (top.kind == Frame::Kind::Texts) {
+    if (top.Kind == Frame::Holds::Texts) {
       if (kind == "string" || null) {
-        top.texts.push_back(null ? std::string() : text_);
+        top.Texts.push_back(null ? std::string() : text_);
       } else {
-        typeError(kind, *top.shape, *top.field, "string");
+        TypeError(kind, *top.Shape, *top.Field, "string");
       }
-    } else if (top.kind == Frame::Kind::Record && top.field) {
-      if (kind == "string" && top.field->kind == RecordShape::Kind::Text) {
-        *static_cast<std::string*>(top.field->locate(top.record)) = text_;
-      } else if (kind == "bool" && top.field->kind == RecordShape::Kind::Bool) {
-        *static_cast<bool*>(top.field->locate(top.record)) = flag_;
+    } else if (top.Kind == Frame::Holds::Record && top.Field) {
+      if (kind == "string" && top.Field->Kind == RecordShape::Kind::Text) {
+        *static_cast<std::string*>(top.Field->Locate(top.Record)) = text_;
+      } else if (kind == "bool" && top.Field->Kind == RecordShape::Kind::Bool) {
+        *static_cast<bool*>(top.Field->Locate(top.Record)) = flag_;
       } else if (!null) {
-        typeError(kind, *top.shape, *top.field, Want(*top.field));
+        TypeError(kind, *top.Shape, *top.Field, Want(*top.Field));
       }
-      top.field = nullptr;
+      top.Field = nullptr;
     }
     return true;
   }
@@ -196,7 +199,7 @@ util::Error BindJSON(std::string_view body, const RecordShape& shape, void* reco
   // Reads one value; whatever follows it is left unread.
   parser.write_some(false, body.data(), body.size(), ec);
   if (ec) return util::Error::New(ec.message());
-  return parser.handler().error();
+  return parser.handler().Error();
 }
 
 }  // namespace http

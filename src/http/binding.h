@@ -22,19 +22,19 @@ namespace http {
 struct RecordShape {
   enum class Kind { Text, Texts, Nested, Bool };
   struct Field {
-    std::string key;
-    Kind kind;
-    std::function<void*(void* record)> locate;  // the field's address inside a record
-    std::shared_ptr<const RecordShape> nested;
+    std::string Key;
+    RecordShape::Kind Kind;
+    std::function<void*(void* record)> Locate;  // the field's address inside a record
+    std::shared_ptr<const RecordShape> Nested;
   };
-  std::string name;
-  std::vector<Field> fields;
+  std::string Name;
+  std::vector<Field> Fields;
 };
 
 template <class T>
 class Record {
  public:
-  explicit Record(std::string name) : shape_(std::make_shared<RecordShape>()) { shape_->name = std::move(name); }
+  explicit Record(std::string name) : shape_(std::make_shared<RecordShape>()) { shape_->Name = std::move(name); }
 
   Record& Text(std::string key, std::string T::*member) {
     return Add(std::move(key), RecordShape::Kind::Text, member, nullptr);
@@ -47,15 +47,15 @@ class Record {
   }
   template <class U>
   Record& Nested(std::string key, U T::*member, const Record<U>& inner) {
-    return Add(std::move(key), RecordShape::Kind::Nested, member, inner.shape());
+    return Add(std::move(key), RecordShape::Kind::Nested, member, inner.Shape());
   }
 
-  std::shared_ptr<const RecordShape> shape() const { return shape_; }
+  std::shared_ptr<const RecordShape> Shape() const { return shape_; }
 
  private:
   template <class M>
   Record& Add(std::string key, RecordShape::Kind kind, M T::*member, std::shared_ptr<const RecordShape> nested) {
-    shape_->fields.push_back({std::move(key), kind,
+    shape_->Fields.push_back({std::move(key), kind,
                               [member](void* record) -> void* { return &(static_cast<T*>(record)->*member); },
                               std::move(nested)});
     return *this;
@@ -69,7 +69,7 @@ util::Error BindJSON(std::string_view body, const RecordShape& shape, void* reco
 
 template <class T>
 util::Error BindJSON(std::string_view body, const Record<T>& shape, T& record) {
-  return BindJSON(body, *shape.shape(), &record);
+  return BindJSON(body, *shape.Shape(), &record);
 }
 
 }  // namespace http

@@ -21,7 +21,7 @@ namespace {
 
 namespace asio = boost::asio;
 namespace bhttp = boost::beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 // How much a read takes at most: small while heads come, so an idle connection holds little; more
 // for a body.
@@ -33,21 +33,21 @@ constexpr int kMaxDepth = 8;
 }  // namespace
 
 // Idle from the start; a connection that has not yet run on its loop counts as the one active last.
-Connection::Connection(tcp::socket socket, ConnectionServices services)
+Connection::Connection(Tcp::socket socket, ConnectionServices services)
     : socket_(std::move(socket)),
       executor_(socket_.get_executor()),
       services_(services),
-      last_active_(Clock::now().time_since_epoch().count()) {}
+      lastActive_(Clock::now().time_since_epoch().count()) {}
 
-Connection::~Connection() { services_.registry.Remove(*this); }
+Connection::~Connection() { services_.Registry.Remove(*this); }
 
 void Connection::Start() {
   asio::post(executor_, [self = shared_from_this()] {
     std::scoped_lock lock(self->mutex_);
     boost::system::error_code ec;
-    self->socket_.set_option(tcp::no_delay(true), ec);
+    self->socket_.set_option(Tcp::no_delay(true), ec);
     self->socket_.non_blocking(true, ec);
-    const tcp::endpoint peer = self->socket_.remote_endpoint(ec);
+    const Tcp::endpoint peer = self->socket_.remote_endpoint(ec);
     if (!ec) self->remote_ = EndpointText(peer);
     self->BeginRequest(true);
   });
@@ -62,27 +62,27 @@ void Connection::SetPhase(Phase phase, std::chrono::milliseconds timeout) {
 // A fresh connection gets the head time-out for its first request; a kept-alive one the idle time-out
 // until the next request's first byte.
 void Connection::BeginRequest(bool fresh) {
-  parser_.emplace(services_.limits.head_limit, services_.limits.body_limit);
+  parser_.emplace(services_.Limits.HeadLimit, services_.Limits.BodyLimit);
   ctx_.reset();
   request_ = Request{};
-  SetPhase(Phase::Idle, fresh ? services_.limits.head_timeout : services_.limits.idle_timeout);
+  SetPhase(Phase::Idle, fresh ? services_.Limits.HeadTimeout : services_.Limits.IdleTimeout);
   if (buffer_.size() == 0) {
     // A body's read buffer goes back before the connection idles.
     if (buffer_.capacity() > 4 * kHeadChunk) buffer_.shrink_to_fit();
     return Read();
   }
-  SetPhase(Phase::Head, services_.limits.head_timeout);
+  SetPhase(Phase::Head, services_.Limits.HeadTimeout);
   Parse();
 }
 
 // Asio reads at once when bytes may be there, and otherwise waits for them.
 void Connection::Read() {
-  const std::size_t chunk = phase() == Phase::Body ? kBodyChunk : kHeadChunk;
+  const std::size_t chunk = CurrentPhase() == Phase::Body ? kBodyChunk : kHeadChunk;
   socket_.async_read_some(buffer_.prepare(chunk),
                           [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
                             std::scoped_lock lock(self->mutex_);
                             self->depth_ = 0;
-                            if (self->phase() == Phase::Closed) return;
+                            if (self->CurrentPhase() == Phase::Closed) return;
                             if (ec) return self->ReadFailed(ec);
                             self->buffer_.commit(n);
                             self->Received();
@@ -90,18 +90,18 @@ void Connection::Read() {
 }
 
 void Connection::ReadFailed(const boost::system::error_code& ec) {
-  if (!parser_->got_some()) return CloseSocket(tcp::socket::shutdown_send);
-  boost::system::error_code eof_ec;
+  if (!parser_->got_some()) return CloseSocket(Tcp::socket::shutdown_send);
+  boost::system::error_code eofEc;
   if (ec == asio::error::eof) {
-    parser_->put_eof(eof_ec);
-    if (!eof_ec) return Dispatch();
+    parser_->put_eof(eofEc);
+    if (!eofEc) return Dispatch();
   }
-  Unreadable(eof_ec ? eof_ec : ec);
+  Unreadable(eofEc ? eofEc : ec);
 }
 
 void Connection::Received() {
-  if (phase() == Phase::Idle) SetPhase(Phase::Head, services_.limits.head_timeout);
-  if (phase() == Phase::Body) SetPhase(Phase::Body, services_.limits.body_timeout);
+  if (CurrentPhase() == Phase::Idle) SetPhase(Phase::Head, services_.Limits.HeadTimeout);
+  if (CurrentPhase() == Phase::Body) SetPhase(Phase::Body, services_.Limits.BodyTimeout);
   Parse();
 }
 
@@ -109,13 +109,13 @@ void Connection::Received() {
 // bytes that follow.
 void Connection::Parse() {
   while (!parser_->is_done() && buffer_.size() > 0) {
-    const bool had_head = parser_->is_header_done();
+    const bool hadHead = parser_->is_header_done();
     boost::system::error_code ec;
     buffer_.consume(parser_->put(buffer_.data(), ec));
     if (ec == bhttp::error::need_more) break;
     if (ec) return Unreadable(ec);
-    if (!had_head && parser_->is_header_done()) {
-      if (!parser_->is_done()) SetPhase(Phase::Body, services_.limits.body_timeout);
+    if (!hadHead && parser_->is_header_done()) {
+      if (!parser_->is_done()) SetPhase(Phase::Body, services_.Limits.BodyTimeout);
       if (parser_->ExpectsContinue()) {
         head_ = "HTTP/1.1 100 Continue\r\n\r\n";
         return Write(Then::GoOnReading);
@@ -128,31 +128,31 @@ void Connection::Parse() {
 
 void Connection::Dispatch() {
   SetPhase(Phase::Handler, {});
-  last_active_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-  keep_alive_ = parser_->keep_alive();
-  request_ = std::move(parser_->request());
-  request_.remote = remote_;
-  Target target = SplitTarget(request_.target);
-  request_.query = std::move(target.query);
+  lastActive_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  keepAlive_ = parser_->keep_alive();
+  request_ = std::move(parser_->Request());
+  request_.Remote = remote_;
+  Target target = SplitTarget(request_.Target);
+  request_.Query = std::move(target.Query);
   ctx_.emplace(request_);
-  std::optional<std::string> decoded = PathUnescape(target.path);
+  std::optional<std::string> decoded = PathUnescape(target.Path);
   if (!decoded) {
-    request_.path = target.path;
-    ctx_->AbortWithError(400, util::Error::New("invalid URL escape in " + target.path));
-    services_.engine.Log(*ctx_);
+    request_.Path = target.Path;
+    ctx_->AbortWithError(400, util::Error::New("invalid URL escape in " + target.Path));
+    services_.Engine.Log(*ctx_);
     return WriteAnswer();
   }
-  request_.path = std::move(*decoded);
-  const Router::Route* route = services_.engine.Route(*ctx_);
+  request_.Path = std::move(*decoded);
+  const Router::Route* route = services_.Engine.Route(*ctx_);
   if (!route) return WriteAnswer();
-  if (route->run_on == RunOn::Loop) {
-    services_.engine.Run(*ctx_, *route);
+  if (route->RunOn == RunOn::Loop) {
+    services_.Engine.Run(*ctx_, *route);
     return Answered();
   }
   // The handler runs without the connection's lock, touching only its request and answer; then this
   // thread goes on with the answer as the loop would, saving a hop back to the loop.
-  asio::post(services_.handlers, [self = shared_from_this(), route] {
-    self->services_.engine.Run(*self->ctx_, *route);
+  asio::post(services_.Handlers, [self = shared_from_this(), route] {
+    self->services_.Engine.Run(*self->ctx_, *route);
     std::scoped_lock lock(self->mutex_);
     self->depth_ = 0;
     self->Answered();
@@ -163,47 +163,47 @@ void Connection::Dispatch() {
 void Connection::Unreadable(const boost::system::error_code& ec) {
   SetPhase(Phase::Handler, {});
   // What the parser read of the head, if anything, names the request in the log.
-  request_ = std::move(parser_->request());
-  request_.remote = remote_;
-  request_.path = SplitTarget(request_.target).path;
-  request_.version = 11;
-  keep_alive_ = false;
+  request_ = std::move(parser_->Request());
+  request_.Remote = remote_;
+  request_.Path = SplitTarget(request_.Target).Path;
+  request_.Version = 11;
+  keepAlive_ = false;
   buffer_.clear();
   ctx_.emplace(request_);
   ctx_->AbortWithError(UnreadableStatus(ec), util::Error::New(ec.message()));
-  services_.engine.Log(*ctx_);
+  services_.Engine.Log(*ctx_);
   WriteAnswer();
 }
 
 void Connection::Answered() {
-  if (phase() == Phase::Closed) return;
-  if (const WebSocketUpgrade* upgrade = ctx_->upgrade()) return StartWebSocket(*upgrade);
+  if (CurrentPhase() == Phase::Closed) return;
+  if (const WebSocketUpgrade* upgrade = ctx_->PendingUpgrade()) return StartWebSocket(*upgrade);
   WriteAnswer();
 }
 
 void Connection::WriteAnswer() {
   answer_ = ctx_->TakeAnswer();
-  head_ = AnswerHead(answer_, request_.version, keep_alive_ && !closing_, CurrentHttpDate());
+  head_ = AnswerHead(answer_, request_.Version, keepAlive_ && !closing_, CurrentHttpDate());
   // The answer to HEAD carries its head alone, whatever the handler wrote.
-  if (request_.method == "HEAD") {
-    answer_.body.clear();
-    answer_.file.reset();
+  if (request_.Method == "HEAD") {
+    answer_.Body.clear();
+    answer_.File.reset();
   }
   Write(Then::NextRequest);
 }
 
 void Connection::StartWebSocket(const WebSocketUpgrade& upgrade) {
-  if (!upgrade.accepted) {
-    head_ = upgrade.reply;
+  if (!upgrade.Accepted) {
+    head_ = upgrade.Reply;
     return Write(Then::CloseAndLog);
   }
   SetPhase(Phase::WebSocket, {});
   websocket_ = std::make_shared<websocket::Connection>(std::move(socket_), remote_,
                                                        boost::beast::buffers_to_string(buffer_.data()),
-                                                       upgrade.listener, services_.limits.websocket);
+                                                       upgrade.Listener, services_.Limits.Websocket);
   buffer_.clear();
   buffer_.shrink_to_fit();
-  websocket_->Start(upgrade.reply, [self = shared_from_this()] {
+  websocket_->Start(upgrade.Reply, [self = shared_from_this()] {
     asio::post(self->executor_, [self] {
       std::scoped_lock lock(self->mutex_);
       self->WebSocketEnded();
@@ -215,17 +215,17 @@ void Connection::StartWebSocket(const WebSocketUpgrade& upgrade) {
 void Connection::WebSocketEnded() {
   websocket_.reset();
   SetPhase(Phase::Closed, {});
-  services_.registry.Remove(*this);
-  services_.engine.Log(*ctx_);
+  services_.Registry.Remove(*this);
+  services_.Engine.Log(*ctx_);
 }
 
 // Writes head_, then the answer's body parts.
 void Connection::Write(Then then) {
   then_ = then;
   unwritten_.assign(1, asio::buffer(head_));
-  next_part_ = 0;
-  file_sent_ = 0;
-  SetPhase(then == Then::GoOnReading ? phase() : Phase::Answer, services_.limits.answer_timeout);
+  nextPart_ = 0;
+  fileSent_ = 0;
+  SetPhase(then == Then::GoOnReading ? CurrentPhase() : Phase::Answer, services_.Limits.AnswerTimeout);
   WriteMore();
 }
 
@@ -233,23 +233,23 @@ void Connection::WriteMore() {
   for (;;) {
     // Text parts go out with what waits before them, in one gathered write.
     const std::string* bytes;
-    while (next_part_ < answer_.body.size() && (bytes = TextOf(answer_.body[next_part_]))) {
+    while (nextPart_ < answer_.Body.size() && (bytes = TextOf(answer_.Body[nextPart_]))) {
       unwritten_.emplace_back(asio::buffer(*bytes));
-      ++next_part_;
+      ++nextPart_;
     }
     if (unwritten_.empty()) {
-      if (next_part_ == answer_.body.size()) return WriteDone();
+      if (nextPart_ == answer_.Body.size()) return WriteDone();
       if (!SendFilePart()) return;
       continue;
     }
     // A head followed by a file part waits for the file's first bytes, so both leave in one segment.
-    const bool file_follows = next_part_ < answer_.body.size();
+    const bool fileFollows = nextPart_ < answer_.Body.size();
     boost::system::error_code ec;
-    std::size_t n = socket_.send(unwritten_, file_follows ? kMoreFollows : 0, ec);
+    std::size_t n = socket_.send(unwritten_, fileFollows ? kMoreFollows : 0, ec);
     if (ec == asio::error::would_block) return WaitWritable();
     // The peer left: the request is logged already; nothing more can be said to it.
-    if (ec) return CloseSocket(tcp::socket::shutdown_send);
-    SetPhase(phase(), services_.limits.answer_timeout);
+    if (ec) return CloseSocket(Tcp::socket::shutdown_send);
+    SetPhase(CurrentPhase(), services_.Limits.AnswerTimeout);
     auto first = unwritten_.begin();
     while (first != unwritten_.end() && n >= first->size()) n -= (first++)->size();
     unwritten_.erase(unwritten_.begin(), first);
@@ -259,17 +259,17 @@ void Connection::WriteMore() {
 
 // True when the file part is out; false when waiting for the socket or failed.
 bool Connection::SendFilePart() {
-  const FileRange& range = std::get<FileRange>(answer_.body[next_part_]);
-  const SendFileResult result = SendFile(socket_, *answer_.file, range.offset + file_sent_, range.length - file_sent_);
-  file_sent_ += result.sent;
-  if (result.sent > 0) SetPhase(phase(), services_.limits.answer_timeout);
-  if (result.error) {
-    CloseSocket(tcp::socket::shutdown_send);
+  const FileRange& range = std::get<FileRange>(answer_.Body[nextPart_]);
+  const SendFileResult result = SendFile(socket_, *answer_.File, range.Offset + fileSent_, range.Length - fileSent_);
+  fileSent_ += result.Sent;
+  if (result.Sent > 0) SetPhase(CurrentPhase(), services_.Limits.AnswerTimeout);
+  if (result.Error) {
+    CloseSocket(Tcp::socket::shutdown_send);
     return false;
   }
-  if (file_sent_ == range.length) {
-    ++next_part_;
-    file_sent_ = 0;
+  if (fileSent_ == range.Length) {
+    ++nextPart_;
+    fileSent_ = 0;
     return true;
   }
   WaitWritable();
@@ -277,11 +277,11 @@ bool Connection::SendFilePart() {
 }
 
 void Connection::WaitWritable() {
-  socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
+  socket_.async_wait(Tcp::socket::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
     std::scoped_lock lock(self->mutex_);
     self->depth_ = 0;
-    if (self->phase() == Phase::Closed) return;
-    if (ec) return self->CloseSocket(tcp::socket::shutdown_send);
+    if (self->CurrentPhase() == Phase::Closed) return;
+    if (ec) return self->CloseSocket(Tcp::socket::shutdown_send);
     self->WriteMore();
   });
 }
@@ -291,10 +291,10 @@ void Connection::WriteDone() {
   unwritten_.clear();
   switch (then_) {
     case Then::GoOnReading: return Parse();
-    case Then::CloseAndLog: CloseSocket(tcp::socket::shutdown_both); return services_.engine.Log(*ctx_);
+    case Then::CloseAndLog: CloseSocket(Tcp::socket::shutdown_both); return services_.Engine.Log(*ctx_);
     case Then::NextRequest: break;
   }
-  if (!keep_alive_ || closing_) return CloseSocket(tcp::socket::shutdown_send);
+  if (!keepAlive_ || closing_) return CloseSocket(Tcp::socket::shutdown_send);
   if (++depth_ < kMaxDepth) return BeginRequest(false);
   depth_ = 0;
   asio::post(executor_, [self = shared_from_this()] {
@@ -304,13 +304,13 @@ void Connection::WriteDone() {
 }
 
 void Connection::CloseSocket(asio::socket_base::shutdown_type how) {
-  if (phase() == Phase::Closed) return;
+  if (CurrentPhase() == Phase::Closed) return;
   SetPhase(Phase::Closed, {});
   boost::system::error_code ignored;
   socket_.shutdown(how, ignored);
   socket_.close(ignored);
   answer_ = Answer{};
-  services_.registry.Remove(*this);
+  services_.Registry.Remove(*this);
 }
 
 // The registry may call these while the last owner lets the connection go.
@@ -320,7 +320,7 @@ void Connection::Evict() {
   evicting_.store(true, std::memory_order_relaxed);
   asio::post(executor_, [self] {
     std::scoped_lock lock(self->mutex_);
-    if (self->phase() == Phase::Idle) self->CloseSocket(tcp::socket::shutdown_send);
+    if (self->CurrentPhase() == Phase::Idle) self->CloseSocket(Tcp::socket::shutdown_send);
     self->evicting_.store(false, std::memory_order_relaxed);
   });
 }
@@ -335,27 +335,27 @@ void Connection::TimeOut() {
 }
 
 void Connection::TimedOut() {
-  if (Clock::now() < deadline()) return;
+  if (Clock::now() < Deadline()) return;
   const char* what = nullptr;
   std::chrono::milliseconds limit{};
-  switch (phase()) {
-    case Phase::Idle: return CloseSocket(tcp::socket::shutdown_send);
+  switch (CurrentPhase()) {
+    case Phase::Idle: return CloseSocket(Tcp::socket::shutdown_send);
     case Phase::Head:
       what = "request head not complete within %v";
-      limit = services_.limits.head_timeout;
+      limit = services_.Limits.HeadTimeout;
       break;
     case Phase::Body:
       what = "request body made no progress for %v";
-      limit = services_.limits.body_timeout;
+      limit = services_.Limits.BodyTimeout;
       break;
     case Phase::Answer:
       what = "answer made no progress for %v";
-      limit = services_.limits.answer_timeout;
+      limit = services_.Limits.AnswerTimeout;
       break;
     default: return;
   }
   logging::Warn("[http] %v closed: %v", remote_, util::Format(what, util::FormatDuration(limit)));
-  CloseSocket(tcp::socket::shutdown_send);
+  CloseSocket(Tcp::socket::shutdown_send);
 }
 
 void Connection::Shutdown() {
@@ -363,10 +363,10 @@ void Connection::Shutdown() {
   if (!self) return;
   asio::post(executor_, [self] {
     std::scoped_lock lock(self->mutex_);
-    switch (self->phase()) {
+    switch (self->CurrentPhase()) {
       case Phase::Idle:
       case Phase::Head:
-      case Phase::Body: return self->CloseSocket(tcp::socket::shutdown_send);
+      case Phase::Body: return self->CloseSocket(Tcp::socket::shutdown_send);
       case Phase::WebSocket: return self->websocket_->GoingAway();
       default: self->closing_ = true;
     }
@@ -378,8 +378,8 @@ void Connection::Close() {
   if (!self) return;
   asio::post(executor_, [self] {
     std::scoped_lock lock(self->mutex_);
-    if (self->phase() == Phase::WebSocket) return self->websocket_->Close();
-    self->CloseSocket(tcp::socket::shutdown_both);
+    if (self->CurrentPhase() == Phase::WebSocket) return self->websocket_->Close();
+    self->CloseSocket(Tcp::socket::shutdown_both);
   });
 }
 

@@ -30,10 +30,10 @@ class Connection;
 
 // What every connection of a server shares.
 struct ConnectionServices {
-  const Engine& engine;
-  boost::asio::thread_pool& handlers;
-  ConnectionRegistry& registry;
-  const Limits& limits;
+  const http::Engine& Engine;
+  boost::asio::thread_pool& Handlers;
+  ConnectionRegistry& Registry;
+  const http::Limits& Limits;
 };
 
 // One accepted HTTP connection, driven by its socket's event loop: it reads a request, has it handled
@@ -56,15 +56,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Start();
 
   // Any thread: what the registry reads to time out and evict.
-  Phase phase() const { return phase_.load(std::memory_order_relaxed); }
-  Clock::time_point deadline() const {
+  Phase CurrentPhase() const { return phase_.load(std::memory_order_relaxed); }
+  Clock::time_point Deadline() const {
     return Clock::time_point(Clock::duration(deadline_.load(std::memory_order_relaxed)));
   }
   // When the connection was accepted or its last request began; orders idle connections for eviction.
-  Clock::time_point last_active() const {
-    return Clock::time_point(Clock::duration(last_active_.load(std::memory_order_relaxed)));
+  Clock::time_point LastActive() const {
+    return Clock::time_point(Clock::duration(lastActive_.load(std::memory_order_relaxed)));
   }
-  bool evicting() const { return evicting_.load(std::memory_order_relaxed); }
+  bool Evicting() const { return evicting_.load(std::memory_order_relaxed); }
 
   // Any thread: each posts to the loop, where it acts only if it still applies.
   void Evict();     // closes the connection if it is still idle; evicting() until then
@@ -103,7 +103,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   std::atomic<Phase> phase_{Phase::Idle};
   std::atomic<Clock::rep> deadline_{0};
-  std::atomic<Clock::rep> last_active_;
+  std::atomic<Clock::rep> lastActive_;
   std::atomic<bool> evicting_{false};
 
   // Guards what follows, but for the request and the context while a pooled handler runs.
@@ -112,15 +112,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<RequestParser> parser_;
   Request request_;
   std::optional<Context> ctx_;
-  bool keep_alive_ = false;
+  bool keepAlive_ = false;
   bool closing_ = false;  // the server stops: no further request
   int depth_ = 0;         // requests answered without returning to the loop
 
   Answer answer_;  // being written
   std::string head_;
   std::vector<boost::asio::const_buffer> unwritten_;
-  std::size_t next_part_ = 0;
-  uint64_t file_sent_ = 0;
+  std::size_t nextPart_ = 0;
+  uint64_t fileSent_ = 0;
   Then then_ = Then::NextRequest;
 
   std::shared_ptr<websocket::Connection> websocket_;

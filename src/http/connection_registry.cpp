@@ -22,8 +22,8 @@ bool ConnectionRegistry::EvictOldestIdle() {
   Connection* oldest = nullptr;
   for (Connection* connection : members_) {
     // A connection already asked to go is on its way out.
-    if (connection->phase() != Connection::Phase::Idle || connection->evicting()) continue;
-    if (!oldest || connection->last_active() < oldest->last_active()) oldest = connection;
+    if (connection->CurrentPhase() != Connection::Phase::Idle || connection->Evicting()) continue;
+    if (!oldest || connection->LastActive() < oldest->LastActive()) oldest = connection;
   }
   if (!oldest) return false;
   oldest->Evict();
@@ -34,7 +34,7 @@ void ConnectionRegistry::Sweep() {
   const auto now = std::chrono::steady_clock::now();
   std::scoped_lock lock(mutex_);
   for (Connection* connection : members_)
-    if (connection->deadline() <= now) connection->TimeOut();
+    if (connection->Deadline() <= now) connection->TimeOut();
 }
 
 void ConnectionRegistry::ShutdownAll() {

@@ -19,7 +19,7 @@ class ConnectionRegistry {
   void Add(Connection& connection);
   // Idempotent.
   void Remove(Connection& connection);
-  std::size_t size() const { return size_.load(std::memory_order_relaxed); }
+  std::size_t Size() const { return size_.load(std::memory_order_relaxed); }
 
   // Asks the connection idle the longest to close; false when none is idle.
   bool EvictOldestIdle();

@@ -11,11 +11,11 @@
 namespace http {
 
 namespace {
-std::atomic<bool> debug_mode{false};
+std::atomic<bool> debugMode{false};
 }
 
-void SetDebugMode(bool on) { debug_mode.store(on, std::memory_order_relaxed); }
-bool DebugMode() { return debug_mode.load(std::memory_order_relaxed); }
+void SetDebugMode(bool on) { debugMode.store(on, std::memory_order_relaxed); }
+bool DebugMode() { return debugMode.load(std::memory_order_relaxed); }
 void DebugPrint(std::string_view text) {
   if (DebugMode()) util::WriteStderr("[zorv-debug] " + std::string(text));
 }
@@ -33,7 +33,7 @@ std::string Context::Param(std::string_view name) const {
 }
 
 std::string Context::ClientIP() const {
-  return ClientAddress(GetHeader("X-Forwarded-For"), GetHeader("X-Real-Ip"), request_.remote);
+  return ClientAddress(GetHeader("X-Forwarded-For"), GetHeader("X-Real-Ip"), request_.Remote);
 }
 
 void Context::Status(int status) {
@@ -44,30 +44,30 @@ void Context::Status(int status) {
 }
 
 void Context::SetHeader(std::string name, std::string value) {
-  if (!written_) answer_.headers.emplace_back(std::move(name), std::move(value));
+  if (!written_) answer_.Headers.emplace_back(std::move(name), std::move(value));
 }
 
-void Context::WriteHead(int status, uint64_t content_length) {
+void Context::WriteHead(int status, uint64_t contentLength) {
   Status(status);
   if (written_) return;
   written_ = true;
-  answer_.status = status;
-  answer_.content_length = content_length;
+  answer_.Status = status;
+  answer_.ContentLength = contentLength;
 }
 
 void Context::WriteBody(std::string_view bytes) {
-  if (!bytes.empty()) answer_.body.emplace_back(std::string(bytes));
+  if (!bytes.empty()) answer_.Body.emplace_back(std::string(bytes));
 }
 
 void Context::WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, uint64_t length) {
-  answer_.file = std::move(file);
-  answer_.body.emplace_back(FileRange{offset, length});
+  answer_.File = std::move(file);
+  answer_.Body.emplace_back(FileRange{offset, length});
 }
 
 void Context::JSON(int status, const Json& value) { JSONText(status, value.Encode()); }
 
 void Context::DefaultToJSON() {
-  if (FindHeader(answer_.headers, "Content-Type").empty()) SetHeader("Content-Type", "application/json; charset=utf-8");
+  if (FindHeader(answer_.Headers, "Content-Type").empty()) SetHeader("Content-Type", "application/json; charset=utf-8");
 }
 
 void Context::JSONText(int status, std::string_view json) {
@@ -79,11 +79,11 @@ void Context::JSONText(int status, std::string_view json) {
 void Context::JSONShared(int status, SharedText json) {
   DefaultToJSON();
   WriteHead(status, json->size());
-  if (!json->empty()) answer_.body.emplace_back(std::move(json));
+  if (!json->empty()) answer_.Body.emplace_back(std::move(json));
 }
 
-void Context::Data(int status, std::string_view content_type, std::string_view body) {
-  SetHeader("Content-Type", std::string(content_type));
+void Context::Data(int status, std::string_view contentType, std::string_view body) {
+  SetHeader("Content-Type", std::string(contentType));
   WriteHead(status, body.size());
   WriteBody(body);
 }
@@ -92,18 +92,18 @@ void Context::AbortWithStatus(int status) { WriteHead(status, 0); }
 
 void Context::AbortWithError(int status, const util::Error& err) {
   AbortWithStatus(status);
-  errors_.push_back(err.message());
+  errors_.push_back(err.Message());
 }
 
 void Context::Upgrade(std::shared_ptr<websocket::Listener> listener) {
   websocket::HandshakeReply reply = websocket::Handshake({
-      .method = request_.method,
-      .target = request_.target,
-      .header = [this](std::string_view name) { return GetHeader(name); },
+      .Method = request_.Method,
+      .Target = request_.Target,
+      .Header = [this](std::string_view name) { return GetHeader(name); },
   });
   written_ = true;
   upgrade_ =
-      std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{reply.accepted, std::move(reply.bytes), std::move(listener)});
+      std::make_unique<WebSocketUpgrade>(WebSocketUpgrade{reply.Accepted, std::move(reply.Bytes), std::move(listener)});
 }
 
 }  // namespace http

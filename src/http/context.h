@@ -24,26 +24,26 @@ class Listener;
 // A request whose handler asked to switch to the WebSocket protocol: the handshake's reply, ready to
 // write, and who takes the connection when the reply accepts.
 struct WebSocketUpgrade {
-  bool accepted = false;
-  std::string reply;
-  std::shared_ptr<websocket::Listener> listener;
+  bool Accepted = false;
+  std::string Reply;
+  std::shared_ptr<websocket::Listener> Listener;
 };
 
 // One request and its answer, handed to the handler; used by one thread at a time. The handler fills
 // the answer, which the connection writes after the handler returns.
 class Context {
  public:
-  explicit Context(const Request& request) : request_(request), start_(std::chrono::steady_clock::now()) {}
+  explicit Context(const http::Request& request) : request_(request), start_(std::chrono::steady_clock::now()) {}
 
-  const std::string& Method() const { return request_.method; }
-  const std::string& Path() const { return request_.path; }
+  const std::string& Method() const { return request_.Method; }
+  const std::string& Path() const { return request_.Path; }
   // The path parameter called name, or "".
   std::string Param(std::string_view name) const;
-  std::string_view GetHeader(std::string_view name) const { return FindHeader(request_.headers, name); }
-  const Headers& RequestHeaders() const { return request_.headers; }
-  const std::string& Body() const { return request_.body; }
+  std::string_view GetHeader(std::string_view name) const { return FindHeader(request_.Headers, name); }
+  const Headers& RequestHeaders() const { return request_.Headers; }
+  const std::string& Body() const { return request_.Body; }
   std::string ClientIP() const;
-  const Request& request() const { return request_; }
+  const http::Request& Request() const { return request_; }
 
   // Records the status sent with the answer (200 until set).
   void Status(int status);
@@ -56,14 +56,14 @@ class Context {
   // The same with compact JSON text that is shared, not copied: it stays alive until it was sent.
   void JSONShared(int status, SharedText json);
   // Status plus a body with the given Content-Type.
-  void Data(int status, std::string_view content_type, std::string_view body);
+  void Data(int status, std::string_view contentType, std::string_view body);
   // Answers status with an empty body and records err for the log.
   void AbortWithError(int status, const util::Error& err);
   void AbortWithStatus(int status);
   // Fills record from the JSON body; on failure aborts with 400 carrying the error and returns false.
   template <class T>
   bool BindJSON(const Record<T>& shape, T& record) {
-    if (util::Error err = http::BindJSON(request_.body, shape, record)) {
+    if (util::Error err = http::BindJSON(request_.Body, shape, record)) {
       AbortWithError(400, err);
       return false;
     }
@@ -80,26 +80,26 @@ class Context {
 
   // For the engine, the file answer and the connection.
   void SetParams(Params params) { params_ = std::move(params); }
-  void WriteHead(int status, uint64_t content_length);
+  void WriteHead(int status, uint64_t contentLength);
   void WriteBody(std::string_view bytes);
   void WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, uint64_t length);
   bool Written() const { return written_; }
-  int status() const { return status_; }
-  const Answer& answer() const { return answer_; }
-  Answer TakeAnswer() { return std::move(answer_); }
-  const WebSocketUpgrade* upgrade() const { return upgrade_.get(); }
-  const std::vector<std::string>& errors() const { return errors_; }
+  int Status() const { return status_; }
+  const http::Answer& Answer() const { return answer_; }
+  http::Answer TakeAnswer() { return std::move(answer_); }
+  const WebSocketUpgrade* PendingUpgrade() const { return upgrade_.get(); }
+  const std::vector<std::string>& Errors() const { return errors_; }
   void AddError(std::string text) { errors_.push_back(std::move(text)); }
-  std::chrono::steady_clock::time_point start() const { return start_; }
+  std::chrono::steady_clock::time_point Start() const { return start_; }
 
  private:
   // Sets the JSON Content-Type unless the handler set one.
   void DefaultToJSON();
 
-  const Request& request_;
+  const http::Request& request_;
   std::chrono::steady_clock::time_point start_;
   Params params_;
-  Answer answer_;
+  http::Answer answer_;
   std::unique_ptr<WebSocketUpgrade> upgrade_;
   std::vector<std::string> errors_;
   int status_ = 200;

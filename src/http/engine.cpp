@@ -13,22 +13,22 @@ namespace http {
 
 Engine::Engine() { DebugPrint("[WARNING] Running in debug mode: unset zorv_debug to switch to release mode.\n"); }
 
-void Engine::GET(std::string path, std::string name, Handler handler, RunOn run_on) {
-  Add("GET", std::move(path), std::move(name), std::move(handler), run_on);
+void Engine::GET(std::string path, std::string name, Handler handler, RunOn runOn) {
+  Add("GET", std::move(path), std::move(name), std::move(handler), runOn);
 }
 
-void Engine::POST(std::string path, std::string name, Handler handler, RunOn run_on) {
-  Add("POST", std::move(path), std::move(name), std::move(handler), run_on);
+void Engine::POST(std::string path, std::string name, Handler handler, RunOn runOn) {
+  Add("POST", std::move(path), std::move(name), std::move(handler), runOn);
 }
 
-void Engine::Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on) {
+void Engine::Add(std::string method, std::string path, std::string name, Handler handler, RunOn runOn) {
   // Two middleware (request log, recovery) and the handler.
   DebugPrint(util::Format("%-6s %-25s --> %s (%d handlers)\n", method, path, name, 3));
-  router_.Add(std::move(method), std::move(path), std::move(name), std::move(handler), run_on);
+  router_.Add(std::move(method), std::move(path), std::move(name), std::move(handler), runOn);
 }
 
 const Router::Route* Engine::Route(Context& ctx) const {
-  std::string refusal = RefusalReason(ctx.Method(), ctx.RequestHeaders(), check_host_.load(std::memory_order_relaxed));
+  std::string refusal = RefusalReason(ctx.Method(), ctx.RequestHeaders(), checkHost_.load(std::memory_order_relaxed));
   if (!refusal.empty()) {
     ctx.SetHeader("X-Content-Type-Options", "nosniff");
     ctx.Data(403, "text/plain; charset=utf-8", refusal + "\n");
@@ -37,8 +37,8 @@ const Router::Route* Engine::Route(Context& ctx) const {
     return nullptr;
   }
   if (auto match = router_.Find(ctx.Method(), ctx.Path())) {
-    ctx.SetParams(std::move(match->params));
-    return match->route;
+    ctx.SetParams(std::move(match->Params));
+    return match->Route;
   }
   if (ctx.Method() == "GET" || ctx.Method() == "POST") {
     if (auto to = router_.TrailingSlashTarget(ctx.Method(), ctx.Path())) {
@@ -52,9 +52,9 @@ const Router::Route* Engine::Route(Context& ctx) const {
 }
 
 void Engine::Run(Context& ctx, const Router::Route& route) const {
-  RunChain(ctx, route.handler);
-  if (ctx.upgrade()) return;
-  if (!ctx.Written()) ctx.WriteHead(ctx.status(), 0);
+  RunChain(ctx, route.Handler);
+  if (ctx.PendingUpgrade()) return;
+  if (!ctx.Written()) ctx.WriteHead(ctx.Status(), 0);
   Log(ctx);
 }
 
@@ -62,10 +62,10 @@ void Engine::RunChain(Context& ctx, const Handler& handler) const {
   try {
     handler(ctx);
   } catch (const std::exception& e) {
-    ReportRecoveredFailure(ctx.request(), e.what());
+    ReportRecoveredFailure(ctx.Request(), e.what());
     ctx.AbortWithStatus(500);
   } catch (...) {
-    ReportRecoveredFailure(ctx.request(), "unknown failure");
+    ReportRecoveredFailure(ctx.Request(), "unknown failure");
     ctx.AbortWithStatus(500);
   }
 }
@@ -74,7 +74,7 @@ void Engine::Redirect(Context& ctx, const std::string& to) const {
   const bool get = ctx.Method() == "GET";
   const int status = get ? 301 : 307;
   std::string location = PathEscape(to);
-  if (!ctx.request().query.empty()) location += "?" + ctx.request().query;
+  if (!ctx.Request().Query.empty()) location += "?" + ctx.Request().Query;
   DebugPrint(util::Format("redirecting request %d: %s --> %s\n", status, ctx.Path(), to));
   ctx.SetHeader("Location", location);
   if (!get) return ctx.WriteHead(status, 0);
@@ -94,13 +94,13 @@ void Engine::Redirect(Context& ctx, const std::string& to) const {
 
 void Engine::Log(const Context& ctx) const {
   RequestLogEntry entry;
-  entry.end = std::chrono::system_clock::now();
-  entry.status = ctx.status();
-  entry.latency = std::chrono::steady_clock::now() - ctx.start();
-  entry.client = ctx.ClientIP();
-  entry.method = ctx.Method();
-  entry.path = ctx.Path();
-  entry.errors = ctx.errors();
+  entry.End = std::chrono::system_clock::now();
+  entry.Status = ctx.Status();
+  entry.Latency = std::chrono::steady_clock::now() - ctx.Start();
+  entry.Client = ctx.ClientIP();
+  entry.Method = ctx.Method();
+  entry.Path = ctx.Path();
+  entry.Errors = ctx.Errors();
   // One whole text: the stream keeps it from interleaving with the application log's lines.
   util::WriteStdout(FormatRequestLog(entry, RequestLogColours()));
 }

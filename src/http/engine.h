@@ -17,11 +17,11 @@ class Engine {
   Engine();
 
   // Registers a route; name is the handler's name for the debug listing.
-  void GET(std::string path, std::string name, Handler handler, RunOn run_on = RunOn::Pool);
-  void POST(std::string path, std::string name, Handler handler, RunOn run_on = RunOn::Pool);
+  void GET(std::string path, std::string name, Handler handler, RunOn runOn = RunOn::Pool);
+  void POST(std::string path, std::string name, Handler handler, RunOn runOn = RunOn::Pool);
 
   // Turns the Host header check on (while listening on loopback). Set before serving.
-  void CheckHost(bool on) { check_host_.store(on, std::memory_order_relaxed); }
+  void CheckHost(bool on) { checkHost_.store(on, std::memory_order_relaxed); }
 
   // Answers and logs what needs no handler (refusals, redirects, 404) and returns nullptr; else returns
   // the request's route, with its path parameters set on ctx.
@@ -32,12 +32,12 @@ class Engine {
   void Log(const Context& ctx) const;
 
  private:
-  void Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on);
+  void Add(std::string method, std::string path, std::string name, Handler handler, RunOn runOn);
   void RunChain(Context& ctx, const Handler& handler) const;
   void Redirect(Context& ctx, const std::string& to) const;
 
   Router router_;
-  std::atomic<bool> check_host_{false};
+  std::atomic<bool> checkHost_{false};
 };
 
 }  // namespace http

@@ -52,7 +52,7 @@ bool ParseNumber(std::string_view s, uint64_t& out) {
 }
 
 std::string ContentRange(const ByteRange& r, uint64_t size) {
-  return util::Format("bytes %d-%d/%d", r.start, r.start + r.length - 1, size);
+  return util::Format("bytes %d-%d/%d", r.Start, r.Start + r.Length - 1, size);
 }
 
 std::string RandomBoundary() {
@@ -77,20 +77,20 @@ std::string ContentTypeOf(const OpenFile& file, const std::string& path) {
 void SendMultipart(Context& ctx, const std::shared_ptr<const OpenFile>& file, const RangePlan& plan,
                    const std::string& type, uint64_t size) {
   const std::string boundary = RandomBoundary();
-  std::vector<std::string> part_heads;
+  std::vector<std::string> partHeads;
   uint64_t total = 0;
-  for (std::size_t i = 0; i < plan.ranges.size(); ++i) {
-    part_heads.push_back(util::Format("%s--%s\r\nContent-Range: %s\r\nContent-Type: %s\r\n\r\n", i ? "\r\n" : "",
-                                      boundary, ContentRange(plan.ranges[i], size), type));
-    total += part_heads.back().size() + plan.ranges[i].length;
+  for (std::size_t i = 0; i < plan.Ranges.size(); ++i) {
+    partHeads.push_back(util::Format("%s--%s\r\nContent-Range: %s\r\nContent-Type: %s\r\n\r\n", i ? "\r\n" : "",
+                                     boundary, ContentRange(plan.Ranges[i], size), type));
+    total += partHeads.back().size() + plan.Ranges[i].Length;
   }
   const std::string closing = "\r\n--" + boundary + "--\r\n";
   total += closing.size();
   ctx.SetHeader("Content-Type", "multipart/byteranges; boundary=" + boundary);
   ctx.WriteHead(206, total);
-  for (std::size_t i = 0; i < plan.ranges.size(); ++i) {
-    ctx.WriteBody(part_heads[i]);
-    ctx.WriteFile(file, plan.ranges[i].start, plan.ranges[i].length);
+  for (std::size_t i = 0; i < plan.Ranges.size(); ++i) {
+    ctx.WriteBody(partHeads[i]);
+    ctx.WriteFile(file, plan.Ranges[i].Start, plan.Ranges[i].Length);
   }
   ctx.WriteBody(closing);
 }
@@ -102,20 +102,20 @@ Preconditions EvaluatePreconditions(std::string_view method, const Headers& head
   Cond match = CheckTagList(FindHeader(headers, "If-Match"));
   if (match == Cond::None) match = NotModifiedSince(FindHeader(headers, "If-Unmodified-Since"), mtime);
   if (match == Cond::False) {
-    result.outcome = Precondition::Failed;
+    result.Outcome = Precondition::Failed;
     return result;
   }
-  Cond none_match = CheckTagList(FindHeader(headers, "If-None-Match"));
-  if (none_match == Cond::True) {
-    result.outcome = IsGetOrHead(method) ? Precondition::NotModified : Precondition::Failed;
+  Cond noneMatch = CheckTagList(FindHeader(headers, "If-None-Match"));
+  if (noneMatch == Cond::True) {
+    result.Outcome = IsGetOrHead(method) ? Precondition::NotModified : Precondition::Failed;
     return result;
   }
-  if (none_match == Cond::None && IsGetOrHead(method) &&
+  if (noneMatch == Cond::None && IsGetOrHead(method) &&
       NotModifiedSince(FindHeader(headers, "If-Modified-Since"), mtime) == Cond::True) {
-    result.outcome = Precondition::NotModified;
+    result.Outcome = Precondition::NotModified;
     return result;
   }
-  result.use_range = CheckIfRange(method, FindHeader(headers, "If-Range"), mtime) != Cond::False;
+  result.UseRange = CheckIfRange(method, FindHeader(headers, "If-Range"), mtime) != Cond::False;
   return result;
 }
 
@@ -123,15 +123,15 @@ RangePlan PlanRanges(std::string_view header, uint64_t size) {
   RangePlan plan;
   if (header.empty()) return plan;
   auto invalid = [&plan](const char* why) {
-    plan.kind = RangePlan::Kind::Unsatisfiable;
-    plan.ranges.clear();
-    plan.problem = why;
+    plan.Kind = RangePlan::Shape::Unsatisfiable;
+    plan.Ranges.clear();
+    plan.Problem = why;
     return plan;
   };
   constexpr std::string_view kPrefix = "bytes=";
   if (header.substr(0, kPrefix.size()) != kPrefix) return invalid("invalid range");
   header.remove_prefix(kPrefix.size());
-  bool no_overlap = false;
+  bool noOverlap = false;
   while (true) {
     std::size_t comma = header.find(',');
     std::string_view range = util::TrimBlanks(header.substr(0, comma));
@@ -144,45 +144,45 @@ RangePlan PlanRanges(std::string_view header, uint64_t size) {
       if (first.empty()) {
         if (!ParseNumber(last, b)) return invalid("invalid range");
         if (b == 0) {
-          no_overlap = true;  // an empty suffix selects nothing
+          noOverlap = true;  // an empty suffix selects nothing
         } else {
-          r.start = size - std::min(b, size);
-          r.length = size - r.start;
-          if (r.length == 0)
-            no_overlap = true;
+          r.Start = size - std::min(b, size);
+          r.Length = size - r.Start;
+          if (r.Length == 0)
+            noOverlap = true;
           else
-            plan.ranges.push_back(r);
+            plan.Ranges.push_back(r);
         }
       } else {
         if (!ParseNumber(first, a)) return invalid("invalid range");
         if (a >= size) {
-          no_overlap = true;
+          noOverlap = true;
         } else {
-          r.start = a;
+          r.Start = a;
           if (last.empty()) {
-            r.length = size - a;
+            r.Length = size - a;
           } else {
             if (!ParseNumber(last, b) || a > b) return invalid("invalid range");
-            r.length = std::min(b, size - 1) - a + 1;
+            r.Length = std::min(b, size - 1) - a + 1;
           }
-          plan.ranges.push_back(r);
+          plan.Ranges.push_back(r);
         }
       }
     }
     if (comma == std::string_view::npos) break;
     header.remove_prefix(comma + 1);
   }
-  if (plan.ranges.empty()) {
-    if (no_overlap) return invalid("invalid range: failed to overlap");
+  if (plan.Ranges.empty()) {
+    if (noOverlap) return invalid("invalid range: failed to overlap");
     return plan;
   }
   uint64_t total = 0;
-  for (const auto& r : plan.ranges) total += r.length;
+  for (const auto& r : plan.Ranges) total += r.Length;
   if (total > size) {
-    plan.ranges.clear();
+    plan.Ranges.clear();
     return plan;
   }
-  plan.kind = RangePlan::Kind::Partial;
+  plan.Kind = RangePlan::Shape::Partial;
   return plan;
 }
 
@@ -209,31 +209,31 @@ void ServeOpenedFile(Context& ctx, OpenedFile opened, const std::string& path) {
     case OpenFile::Failure::Forbidden: return PlainError(ctx, 403, "403 Forbidden");
     case OpenFile::Failure::Other: return PlainError(ctx, 500, "500 Internal Server Error");
   }
-  const std::time_t mtime = file->modified();
-  const uint64_t size = file->size();
+  const std::time_t mtime = file->Modified();
+  const uint64_t size = file->Size();
   if (mtime > 0) ctx.SetHeader("Last-Modified", FormatHttpDate(mtime));
 
   Preconditions pre = EvaluatePreconditions(ctx.Method(), ctx.RequestHeaders(), mtime);
-  if (pre.outcome == Precondition::NotModified) return ctx.WriteHead(304, 0);
-  if (pre.outcome == Precondition::Failed) return ctx.WriteHead(412, 0);
+  if (pre.Outcome == Precondition::NotModified) return ctx.WriteHead(304, 0);
+  if (pre.Outcome == Precondition::Failed) return ctx.WriteHead(412, 0);
 
   const std::string type = ContentTypeOf(*file, path);
   ctx.SetHeader("Accept-Ranges", "bytes");
-  RangePlan plan = PlanRanges(pre.use_range ? ctx.GetHeader("Range") : std::string_view(), size);
-  if (plan.kind == RangePlan::Kind::Unsatisfiable) {
+  RangePlan plan = PlanRanges(pre.UseRange ? ctx.GetHeader("Range") : std::string_view(), size);
+  if (plan.Kind == RangePlan::Shape::Unsatisfiable) {
     ctx.SetHeader("Content-Range", util::Format("bytes */%d", size));
-    return PlainError(ctx, 416, plan.problem);
+    return PlainError(ctx, 416, plan.Problem);
   }
-  if (plan.kind == RangePlan::Kind::Partial && plan.ranges.size() > 1)
+  if (plan.Kind == RangePlan::Shape::Partial && plan.Ranges.size() > 1)
     return SendMultipart(ctx, file, plan, type, size);
   ctx.SetHeader("Content-Type", type);
   ByteRange whole{0, size};
-  if (plan.kind == RangePlan::Kind::Partial) {
-    whole = plan.ranges.front();
+  if (plan.Kind == RangePlan::Shape::Partial) {
+    whole = plan.Ranges.front();
     ctx.SetHeader("Content-Range", ContentRange(whole, size));
   }
-  ctx.WriteHead(plan.kind == RangePlan::Kind::Partial ? 206 : 200, whole.length);
-  if (whole.length > 0) ctx.WriteFile(std::move(file), whole.start, whole.length);
+  ctx.WriteHead(plan.Kind == RangePlan::Shape::Partial ? 206 : 200, whole.Length);
+  if (whole.Length > 0) ctx.WriteFile(std::move(file), whole.Start, whole.Length);
 }
 
 void Context::File(const std::string& path) { ServeFile(*this, path); }

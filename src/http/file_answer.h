@@ -14,8 +14,8 @@ namespace http {
 enum class Precondition { Proceed, NotModified, Failed };
 
 struct Preconditions {
-  Precondition outcome = Precondition::Proceed;
-  bool use_range = true;  // false when If-Range says the range no longer applies
+  Precondition Outcome = Precondition::Proceed;
+  bool UseRange = true;  // false when If-Range says the range no longer applies
 };
 
 // Evaluates If-Match, If-Unmodified-Since, If-None-Match, If-Modified-Since and If-Range against a file
@@ -23,14 +23,15 @@ struct Preconditions {
 Preconditions EvaluatePreconditions(std::string_view method, const Headers& headers, std::time_t mtime);
 
 struct ByteRange {
-  uint64_t start = 0;
-  uint64_t length = 0;
+  uint64_t Start = 0;
+  uint64_t Length = 0;
 };
 
 struct RangePlan {
-  enum class Kind { Whole, Partial, Unsatisfiable } kind = Kind::Whole;
-  std::vector<ByteRange> ranges;
-  std::string problem;  // why the range is unsatisfiable
+  enum class Shape { Whole, Partial, Unsatisfiable };
+  Shape Kind = Shape::Whole;
+  std::vector<ByteRange> Ranges;
+  std::string Problem;  // why the range is unsatisfiable
 };
 
 // Reads a Range header for a file of size bytes. Ranges past the end are dropped; none left is

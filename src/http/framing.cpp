@@ -16,10 +16,10 @@ class Category final : public boost::system::error_category {
   const char* name() const noexcept override { return "http framing"; }
   std::string message(int value) const override {
     switch (static_cast<FramingError>(value)) {
-      case FramingError::kHostMissing: return "missing Host header";
-      case FramingError::kHostRepeated: return "more than one Host header";
-      case FramingError::kLengthUnknown: return "body length unknown: Transfer-Encoding does not end in chunked";
-      case FramingError::kCodingNotImplemented: return "transfer coding not implemented";
+      case FramingError::HostMissing: return "missing Host header";
+      case FramingError::HostRepeated: return "more than one Host header";
+      case FramingError::LengthUnknown: return "body length unknown: Transfer-Encoding does not end in chunked";
+      case FramingError::CodingNotImplemented: return "transfer coding not implemented";
     }
     return "framing error";
   }
@@ -46,33 +46,33 @@ std::vector<std::string_view> TransferCodings(const Headers& headers) {
 
 boost::system::error_code CheckTransferEncoding(const Request& head) {
   bool present = false;
-  for (const Header& header : head.headers) present = present || Named(header, "Transfer-Encoding");
+  for (const Header& header : head.Headers) present = present || Named(header, "Transfer-Encoding");
   if (!present) return {};
   // An HTTP/1.0 peer may not know the coding at all, so its framing cannot be trusted either way.
-  if (head.version < 11) return FramingError::kLengthUnknown;
-  const std::vector<std::string_view> codings = TransferCodings(head.headers);
-  if (codings.empty() || !boost::beast::iequals(codings.back(), "chunked")) return FramingError::kLengthUnknown;
+  if (head.Version < 11) return FramingError::LengthUnknown;
+  const std::vector<std::string_view> codings = TransferCodings(head.Headers);
+  if (codings.empty() || !boost::beast::iequals(codings.back(), "chunked")) return FramingError::LengthUnknown;
   for (std::size_t i = 0; i + 1 < codings.size(); ++i) {
-    if (boost::beast::iequals(codings[i], "chunked")) return FramingError::kLengthUnknown;
+    if (boost::beast::iequals(codings[i], "chunked")) return FramingError::LengthUnknown;
   }
-  if (codings.size() > 1) return FramingError::kCodingNotImplemented;
+  if (codings.size() > 1) return FramingError::CodingNotImplemented;
   return {};
 }
 
 }  // namespace
 
 const boost::system::error_category& FramingCategory() {
-  static const Category category;
-  return category;
+  static const Category kCategory;
+  return kCategory;
 }
 
 boost::system::error_code make_error_code(FramingError error) { return {static_cast<int>(error), FramingCategory()}; }
 
 boost::system::error_code CheckFraming(const Request& head) {
   std::size_t hosts = 0;
-  for (const Header& header : head.headers) hosts += Named(header, "Host") ? 1 : 0;
-  if (hosts > 1) return FramingError::kHostRepeated;
-  if (hosts == 0 && head.version >= 11) return FramingError::kHostMissing;
+  for (const Header& header : head.Headers) hosts += Named(header, "Host") ? 1 : 0;
+  if (hosts > 1) return FramingError::HostRepeated;
+  if (hosts == 0 && head.Version >= 11) return FramingError::HostMissing;
   return CheckTransferEncoding(head);
 }
 

@@ -13,10 +13,10 @@
 namespace http {
 
 enum class FramingError {
-  kHostMissing = 1,
-  kHostRepeated,
-  kLengthUnknown,         // a Transfer-Encoding that does not end in one "chunked", or one in HTTP/1.0
-  kCodingNotImplemented,  // a coding other than "chunked" before the final "chunked"
+  HostMissing = 1,
+  HostRepeated,
+  LengthUnknown,         // a Transfer-Encoding that does not end in one "chunked", or one in HTTP/1.0
+  CodingNotImplemented,  // a coding other than "chunked" before the final "chunked"
 };
 
 const boost::system::error_category& FramingCategory();

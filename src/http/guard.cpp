@@ -35,9 +35,9 @@ std::optional<std::string_view> WebOriginAuthority(std::string_view origin) {
 
 // A web page may reach the server from a loopback host, or from the host the request is addressed to:
 // the page zorv serves itself, also on an address given with -host.
-std::string OriginRefusal(std::string_view origin, std::string_view host, bool refuse_null) {
+std::string OriginRefusal(std::string_view origin, std::string_view host, bool refuseNull) {
   if (origin.empty()) return "";
-  if (origin == "null") return refuse_null ? "forbidden: origin null" : "";
+  if (origin == "null") return refuseNull ? "forbidden: origin null" : "";
   const std::optional<std::string_view> authority = WebOriginAuthority(origin);
   if (!authority || IsLoopbackHost(*authority) || (!host.empty() && iequals(*authority, host))) return "";
   return "forbidden: origin is not a loopback page";
@@ -59,9 +59,9 @@ bool IsLoopbackHost(std::string_view host) {
   return IsLoopbackAddress(std::string(name));
 }
 
-std::string RefusalReason(std::string_view method, const Headers& headers, bool check_host) {
+std::string RefusalReason(std::string_view method, const Headers& headers, bool checkHost) {
   const std::string_view host = FindHeader(headers, "Host");
-  if (check_host && !host.empty() && !IsLoopbackHost(host)) return "forbidden: host is not a loopback name";
+  if (checkHost && !host.empty() && !IsLoopbackHost(host)) return "forbidden: host is not a loopback name";
   // Browsers say so of every request a foreign page makes, even those no Origin names (images, links).
   if (iequals(FindHeader(headers, "Sec-Fetch-Site"), "cross-site")) return "forbidden: cross-site request";
   const std::string_view origin = FindHeader(headers, "Origin");

@@ -14,6 +14,6 @@ namespace http {
 bool IsLoopbackHost(std::string_view host);
 
 // Why the request is refused, or "" when it may pass. check_host is on while listening on loopback.
-std::string RefusalReason(std::string_view method, const Headers& headers, bool check_host);
+std::string RefusalReason(std::string_view method, const Headers& headers, bool checkHost);
 
 }  // namespace http

@@ -51,13 +51,13 @@ bool LooksBinary(unsigned char c) {
 
 }  // namespace
 
-std::string TypeByExtension(std::string_view file_name) {
-  static const std::map<std::string, std::string> types = LoadTypes();
-  std::size_t dot = file_name.rfind('.');
-  std::size_t slash = file_name.rfind('/');
+std::string TypeByExtension(std::string_view fileName) {
+  static const std::map<std::string, std::string> kTypes = LoadTypes();
+  std::size_t dot = fileName.rfind('.');
+  std::size_t slash = fileName.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
-  auto it = types.find(util::AsciiLower(file_name.substr(dot)));
-  return it == types.end() ? "" : it->second;
+  auto it = kTypes.find(util::AsciiLower(fileName.substr(dot)));
+  return it == kTypes.end() ? "" : it->second;
 }
 
 std::string SniffContentType(std::string_view head) {

@@ -7,7 +7,7 @@ namespace http {
 
 // The media type for a file name's extension (letter case ignored): a built-in table, extended by
 // /etc/mime.types when present; "" when unknown.
-std::string TypeByExtension(std::string_view file_name);
+std::string TypeByExtension(std::string_view fileName);
 
 // The media type sniffed from a file's first bytes: PNG, JPEG, GIF, WebP, BMP, else plain text when no
 // byte looks binary, else "application/octet-stream".

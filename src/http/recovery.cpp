@@ -12,8 +12,8 @@ namespace http {
 namespace {
 
 std::string RequestHead(const Request& r) {
-  std::string head = util::Format("%s %s HTTP/%d.%d\r\n", r.method, r.target, r.version / 10, r.version % 10);
-  for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
+  std::string head = util::Format("%s %s HTTP/%d.%d\r\n", r.Method, r.Target, r.Version / 10, r.Version % 10);
+  for (const auto& [name, value] : r.Headers) head += name + ": " + value + "\r\n";
   return head;
 }
 

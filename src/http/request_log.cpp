@@ -36,14 +36,14 @@ const char* MethodColour(std::string_view method) {
 
 // Local time takes a process-wide lock; each thread formats a given second only once.
 std::string LocalTime(std::chrono::system_clock::time_point when) {
-  thread_local std::time_t cached_second = -1;
-  thread_local std::string cached_text;
+  thread_local std::time_t cachedSecond = -1;
+  thread_local std::string cachedText;
   std::time_t t = std::chrono::system_clock::to_time_t(when);
-  if (t != cached_second) {
-    cached_text = platform::FormatLocalTime(t, "%Y/%m/%d - %H:%M:%S");
-    cached_second = t;
+  if (t != cachedSecond) {
+    cachedText = platform::FormatLocalTime(t, "%Y/%m/%d - %H:%M:%S");
+    cachedSecond = t;
   }
-  return cached_text;
+  return cachedText;
 }
 
 // Pads text on the left to width characters (UTF-8 continuation bytes count for nothing).
@@ -60,43 +60,43 @@ void AppendRightAligned(std::string& out, std::string_view text, std::size_t wid
 // is written for every request. The client, method, path and errors come from outside and are escaped.
 std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
   std::string line;
-  line.reserve(112 + e.client.size() + e.path.size());
+  line.reserve(112 + e.Client.size() + e.Path.size());
   line += "[zorv] ";
-  line += LocalTime(e.end);
+  line += LocalTime(e.End);
   line += " |";
-  if (colours) line += StatusColour(e.status);
+  if (colours) line += StatusColour(e.Status);
   line += ' ';
-  AppendRightAligned(line, std::to_string(e.status), 3);
+  AppendRightAligned(line, std::to_string(e.Status), 3);
   line += ' ';
   line += kReset;
   line += "| ";
-  AppendRightAligned(line, util::FormatDuration(e.latency), 13);
+  AppendRightAligned(line, util::FormatDuration(e.Latency), 13);
   line += " | ";
-  AppendRightAligned(line, logging::Escaped(e.client), 15);
+  AppendRightAligned(line, logging::Escaped(e.Client), 15);
   line += " |";
-  if (colours) line += MethodColour(e.method);
+  if (colours) line += MethodColour(e.Method);
   line += "  ";
-  logging::AppendEscaped(line, e.method);
+  logging::AppendEscaped(line, e.Method);
   line += ' ';
   line += kReset;
   line += "    ";  // the reset code left-aligned in seven characters
-  logging::AppendEscaped(line, e.path);
+  logging::AppendEscaped(line, e.Path);
   line += '\n';
-  for (std::size_t i = 0; i < e.errors.size(); ++i) {
-    line += util::Format("Error #%02d: %s\n", i + 1, logging::Escaped(e.errors[i]));
+  for (std::size_t i = 0; i < e.Errors.size(); ++i) {
+    line += util::Format("Error #%02d: %s\n", i + 1, logging::Escaped(e.Errors[i]));
   }
   return line;
 }
 
 bool RequestLogColours() {
-  static const bool colours = [] { return util::StdoutIsConsole() && platform::EnvironmentValue("TERM") != "dumb"; }();
-  return colours;
+  static const bool kColours = [] { return util::StdoutIsConsole() && platform::EnvironmentValue("TERM") != "dumb"; }();
+  return kColours;
 }
 
-std::string ClientAddress(std::string_view forwarded_for, std::string_view real_ip, std::string_view remote) {
-  std::string_view first = util::TrimBlanks(forwarded_for.substr(0, forwarded_for.find(',')));
+std::string ClientAddress(std::string_view forwardedFor, std::string_view realIp, std::string_view remote) {
+  std::string_view first = util::TrimBlanks(forwardedFor.substr(0, forwardedFor.find(',')));
   if (!first.empty()) return std::string(first);
-  if (!util::TrimBlanks(real_ip).empty()) return std::string(util::TrimBlanks(real_ip));
+  if (!util::TrimBlanks(realIp).empty()) return std::string(util::TrimBlanks(realIp));
   std::size_t colon = remote.rfind(':');
   if (colon == std::string_view::npos) return "";
   std::string_view host = remote.substr(0, colon);

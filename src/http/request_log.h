@@ -9,13 +9,13 @@ namespace http {
 
 // One request as the request log shows it.
 struct RequestLogEntry {
-  std::chrono::system_clock::time_point end;
-  int status = 200;
-  std::chrono::nanoseconds latency{0};
-  std::string client;
-  std::string method;
-  std::string path;
-  std::vector<std::string> errors;
+  std::chrono::system_clock::time_point End;
+  int Status = 200;
+  std::chrono::nanoseconds Latency{0};
+  std::string Client;
+  std::string Method;
+  std::string Path;
+  std::vector<std::string> Errors;
 };
 
 // The whole log text of a request: its line and one "Error #NN: text" line per recorded error.
@@ -26,6 +26,6 @@ bool RequestLogColours();
 
 // The client's address: the first X-Forwarded-For entry, else X-Real-Ip, else the host of remote
 // ("ip:port"), each trimmed; "" when none gives one.
-std::string ClientAddress(std::string_view forwarded_for, std::string_view real_ip, std::string_view remote);
+std::string ClientAddress(std::string_view forwardedFor, std::string_view realIp, std::string_view remote);
 
 }  // namespace http

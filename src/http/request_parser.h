@@ -12,27 +12,27 @@ namespace http {
 // parse. One parser per request; used by one thread.
 class RequestParser : public boost::beast::http::basic_parser<true> {
  public:
-  RequestParser(std::size_t head_limit, uint64_t body_limit);
+  RequestParser(std::size_t headLimit, uint64_t bodyLimit);
 
   // The request parsed so far; complete once is_done().
-  Request& request() { return request_; }
+  http::Request& Request() { return request_; }
   // True when the head asks the client to wait for "100 Continue" before it sends the body.
   bool ExpectsContinue() const;
 
  private:
-  using error_code = boost::beast::error_code;
-  using sv = boost::beast::string_view;
-  void on_request_impl(boost::beast::http::verb, sv method, sv target, int version, error_code&) override;
-  void on_response_impl(int, sv, int, error_code&) override {}
-  void on_field_impl(boost::beast::http::field, sv name, sv value, error_code&) override;
-  void on_header_impl(error_code& ec) override;
-  void on_body_init_impl(const boost::optional<std::uint64_t>& content_length, error_code&) override;
-  std::size_t on_body_impl(sv body, error_code&) override;
-  void on_chunk_header_impl(std::uint64_t, sv, error_code&) override {}
-  std::size_t on_chunk_body_impl(std::uint64_t, sv body, error_code&) override;
-  void on_finish_impl(error_code&) override {}
+  using ErrorCode = boost::beast::error_code;
+  using Sv = boost::beast::string_view;
+  void on_request_impl(boost::beast::http::verb, Sv method, Sv target, int version, ErrorCode&) override;
+  void on_response_impl(int, Sv, int, ErrorCode&) override {}
+  void on_field_impl(boost::beast::http::field, Sv name, Sv value, ErrorCode&) override;
+  void on_header_impl(ErrorCode& ec) override;
+  void on_body_init_impl(const boost::optional<std::uint64_t>& contentLength, ErrorCode&) override;
+  std::size_t on_body_impl(Sv body, ErrorCode&) override;
+  void on_chunk_header_impl(std::uint64_t, Sv, ErrorCode&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, Sv body, ErrorCode&) override;
+  void on_finish_impl(ErrorCode&) override {}
 
-  Request request_;
+  http::Request request_;
 };
 
 // The status that answers a request the parser failed on: 431 for a head too large, 413 for a body too

@@ -33,9 +33,9 @@ bool PrefixMatches(const std::vector<std::string>& route, const std::vector<std:
 
 }  // namespace
 
-void Router::Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on) {
-  Route route{std::move(method), std::move(path), std::move(name), std::move(handler), run_on, {}};
-  for (std::string_view s : Segments(route.path)) route.segments.emplace_back(s);
+void Router::Add(std::string method, std::string path, std::string name, Handler handler, RunOn runOn) {
+  Route route{std::move(method), std::move(path), std::move(name), std::move(handler), runOn, {}};
+  for (std::string_view s : Segments(route.Path)) route.Segments.emplace_back(s);
   routes_.push_back(std::move(route));
 }
 
@@ -43,9 +43,9 @@ std::optional<Router::Match> Router::Find(std::string_view method, std::string_v
   if (path.empty() || path[0] != '/') return std::nullopt;
   const auto got = Segments(path);
   for (const Route& route : routes_) {
-    if (route.method != method || route.segments.size() != got.size()) continue;
+    if (route.Method != method || route.Segments.size() != got.size()) continue;
     Params params;
-    if (PrefixMatches(route.segments, got, &params)) return Match{&route, std::move(params)};
+    if (PrefixMatches(route.Segments, got, &params)) return Match{&route, std::move(params)};
   }
   return std::nullopt;
 }
@@ -53,8 +53,8 @@ std::optional<Router::Match> Router::Find(std::string_view method, std::string_v
 bool Router::ContinuesWithParam(std::string_view method, std::string_view path) const {
   const auto got = Segments(path);
   for (const Route& route : routes_) {
-    if (route.method != method || route.segments.size() <= got.size()) continue;
-    if (IsParam(route.segments[got.size()]) && PrefixMatches(route.segments, got, nullptr)) return true;
+    if (route.Method != method || route.Segments.size() <= got.size()) continue;
+    if (IsParam(route.Segments[got.size()]) && PrefixMatches(route.Segments, got, nullptr)) return true;
   }
   return false;
 }

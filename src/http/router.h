@@ -23,19 +23,19 @@ enum class RunOn { Pool, Loop };
 class Router {
  public:
   struct Route {
-    std::string method;
-    std::string path;
-    std::string name;
-    Handler handler;
-    RunOn run_on;
-    std::vector<std::string> segments;
+    std::string Method;
+    std::string Path;
+    std::string Name;
+    http::Handler Handler;
+    http::RunOn RunOn;
+    std::vector<std::string> Segments;
   };
   struct Match {
-    const Route* route;
-    Params params;
+    const Router::Route* Route;
+    http::Params Params;
   };
 
-  void Add(std::string method, std::string path, std::string name, Handler handler, RunOn run_on = RunOn::Pool);
+  void Add(std::string method, std::string path, std::string name, Handler handler, RunOn runOn = RunOn::Pool);
   std::optional<Match> Find(std::string_view method, std::string_view path) const;
   // Where a trailing-slash redirect sends the path: a route of the method without (or with) the final
   // slash, or a slash that ends the path just where a route continues with a parameter.

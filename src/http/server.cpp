@@ -16,7 +16,7 @@ namespace http {
 namespace {
 
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 std::size_t LoopCount() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -30,19 +30,18 @@ constexpr std::chrono::milliseconds kStopGrace{500};
 
 // Deadlines are checked often enough for the shortest time-out: a quarter of it, 10 ms to 1 s.
 Clock::duration SweepPeriod(const Limits& limits) {
-  const auto shortest =
-      std::min({limits.head_timeout, limits.body_timeout, limits.idle_timeout, limits.answer_timeout});
+  const auto shortest = std::min({limits.HeadTimeout, limits.BodyTimeout, limits.IdleTimeout, limits.AnswerTimeout});
   return std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(10), std::chrono::seconds(1));
 }
 
-util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, unsigned short port, tcp::acceptor& out,
+util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, unsigned short port, Tcp::acceptor& out,
                      boost::system::error_code& ec) {
-  const tcp::endpoint endpoint(address, port);
-  tcp::acceptor acceptor(io);
+  const Tcp::endpoint endpoint(address, port);
+  Tcp::acceptor acceptor(io);
   const char* step = "socket";
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) {
-    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    acceptor.set_option(Tcp::acceptor::reuse_address(true), ec);
     if (address.is_v6()) acceptor.set_option(asio::ip::v6_only(true), ec);
     step = "bind";
     acceptor.bind(endpoint, ec);
@@ -58,7 +57,7 @@ util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, uns
 
 }  // namespace
 
-std::string ListenAddress::Text() const { return util::BracketHost(host) + ":" + std::to_string(port); }
+std::string ListenAddress::Text() const { return util::BracketHost(Host) + ":" + std::to_string(Port); }
 
 Server::Server(Engine& engine, Limits limits)
     : engine_(engine),
@@ -68,9 +67,9 @@ Server::Server(Engine& engine, Limits limits)
         for (std::size_t i = 0; i < LoopCount(); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
         return loops;
       }()),
-      sweep_timer_(*loops_.front()),
+      sweepTimer_(*loops_.front()),
       handlers_(HandlerThreads()) {
-  for (auto& loop : loops_) keep_running_.push_back(asio::make_work_guard(*loop));
+  for (auto& loop : loops_) keepRunning_.push_back(asio::make_work_guard(*loop));
 }
 
 Server::~Server() { Stop(); }
@@ -90,26 +89,26 @@ util::Error Server::Start(const ListenAddress& address) {
   return {};
 }
 
-unsigned short Server::port() const { return acceptors_.empty() ? 0 : acceptors_.front()->port(); }
+unsigned short Server::Port() const { return acceptors_.empty() ? 0 : acceptors_.front()->Port(); }
 
 util::Error Server::Listen(const ListenAddress& address) {
-  if (address.port < 0 || address.port > 65535)
+  if (address.Port < 0 || address.Port > 65535)
     return util::Error::New(util::Format("listen tcp: address %s: invalid port", address.Text()));
   asio::io_context& io = *loops_.front();
-  auto add = [this](tcp::acceptor acceptor) {
+  auto add = [this](Tcp::acceptor acceptor) {
     acceptors_.push_back(std::make_unique<Acceptor>(
-        std::move(acceptor), registry_, limits_.max_connections, [this]() -> asio::io_context& { return NextLoop(); },
-        [this](tcp::socket socket) { Accepted(std::move(socket)); }));
+        std::move(acceptor), registry_, limits_.MaxConnections, [this]() -> asio::io_context& { return NextLoop(); },
+        [this](Tcp::socket socket) { Accepted(std::move(socket)); }));
   };
   boost::system::error_code ec;
-  tcp::acceptor acceptor(io);
-  const auto port = static_cast<unsigned short>(address.port);
-  if (address.host.empty()) {
+  Tcp::acceptor acceptor(io);
+  const auto port = static_cast<unsigned short>(address.Port);
+  if (address.Host.empty()) {
     engine_.CheckHost(true);
     if (util::Error err = ListenOn(io, asio::ip::address_v4::loopback(), port, acceptor, ec)) return err;
     const unsigned short got = acceptor.local_endpoint().port();
     add(std::move(acceptor));
-    tcp::acceptor v6(io);
+    Tcp::acceptor v6(io);
     if (util::Error err = ListenOn(io, asio::ip::address_v6::loopback(), got, v6, ec)) {
       if (ec != asio::error::address_family_not_supported && ec != boost::system::errc::address_not_available)
         return err;
@@ -118,12 +117,12 @@ util::Error Server::Listen(const ListenAddress& address) {
     add(std::move(v6));
     return {};
   }
-  asio::ip::address host = asio::ip::make_address(address.host, ec);
+  asio::ip::address host = asio::ip::make_address(address.Host, ec);
   if (ec) {
-    tcp::resolver resolver(io);
-    auto results = resolver.resolve(address.host, "", ec);
+    Tcp::resolver resolver(io);
+    auto results = resolver.resolve(address.Host, "", ec);
     if (ec || results.empty())
-      return util::Error::New(util::Format("listen tcp %s: lookup %s: %s", address.Text(), address.host, ec.message()));
+      return util::Error::New(util::Format("listen tcp %s: lookup %s: %s", address.Text(), address.Host, ec.message()));
     host = results.begin()->endpoint().address();
   }
   engine_.CheckHost(host.is_loopback());
@@ -132,9 +131,9 @@ util::Error Server::Listen(const ListenAddress& address) {
   return {};
 }
 
-asio::io_context& Server::NextLoop() { return *loops_[next_loop_++ % loops_.size()]; }
+asio::io_context& Server::NextLoop() { return *loops_[nextLoop_++ % loops_.size()]; }
 
-void Server::Accepted(tcp::socket socket) {
+void Server::Accepted(Tcp::socket socket) {
   auto connection =
       std::make_shared<Connection>(std::move(socket), ConnectionServices{engine_, handlers_, registry_, limits_});
   registry_.Add(*connection);
@@ -143,8 +142,8 @@ void Server::Accepted(tcp::socket socket) {
 
 void Server::Sweep() {
   registry_.Sweep();
-  sweep_timer_.expires_after(SweepPeriod(limits_));
-  sweep_timer_.async_wait([this](boost::system::error_code ec) {
+  sweepTimer_.expires_after(SweepPeriod(limits_));
+  sweepTimer_.async_wait([this](boost::system::error_code ec) {
     if (!ec) Sweep();
   });
 }
@@ -153,7 +152,7 @@ void Server::Stop() {
   if (threads_.empty()) return;
   asio::post(*loops_.front(), [this] {
     for (auto& acceptor : acceptors_) acceptor->Close();
-    sweep_timer_.cancel();
+    sweepTimer_.cancel();
   });
   registry_.ShutdownAll();
   if (!registry_.WaitUntilEmpty(Clock::now() + kStopGrace)) {

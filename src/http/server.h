@@ -22,8 +22,8 @@ class Acceptor;
 
 // Where to listen: a host name or address (empty: loopback only) and a port.
 struct ListenAddress {
-  std::string host;
-  int32_t port = 8080;
+  std::string Host;
+  int32_t Port = 8080;
   // "host:port", the host in brackets when it is an IPv6 address; ":port" for an empty host.
   std::string Text() const;
 };
@@ -45,7 +45,7 @@ class Server {
   // "listen tcp 127.0.0.1:8080: bind: Address already in use".
   [[nodiscard]] util::Error Start(const ListenAddress& address);
   // The port listened on, once started.
-  unsigned short port() const;
+  unsigned short Port() const;
   // Stops accepting, closes idle connections, lets answers under way finish, sends WebSocket clients
   // a close frame (1001), and after a short grace closes what is left; then ends the threads.
   void Stop();
@@ -60,12 +60,12 @@ class Server {
   const Limits limits_;
   ConnectionRegistry registry_;
   std::vector<std::unique_ptr<boost::asio::io_context>> loops_;
-  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keep_running_;
+  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
   std::vector<std::unique_ptr<Acceptor>> acceptors_;
-  boost::asio::steady_timer sweep_timer_;
+  boost::asio::steady_timer sweepTimer_;
   boost::asio::thread_pool handlers_;
   std::vector<std::thread> threads_;
-  std::size_t next_loop_ = 0;  // the acceptors' loop only
+  std::size_t nextLoop_ = 0;  // the acceptors' loop only
 };
 
 }  // namespace http

@@ -43,9 +43,9 @@ Target SplitTarget(std::string_view target) {
   if (q == std::string_view::npos)
     q = target.size();
   else
-    t.query.assign(target.data() + q + 1, target.size() - q - 1);
-  t.path.assign(target.data(), q);
-  if (t.path.empty()) t.path = "/";
+    t.Query.assign(target.data() + q + 1, target.size() - q - 1);
+  t.Path.assign(target.data(), q);
+  if (t.Path.empty()) t.Path = "/";
   return t;
 }
 

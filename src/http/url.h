@@ -9,8 +9,8 @@ namespace http {
 // Splits a request target into its path and query (without the "?"). An absolute-form target
 // ("http://host/p") gives its path.
 struct Target {
-  std::string path;
-  std::string query;
+  std::string Path;
+  std::string Query;
 };
 Target SplitTarget(std::string_view target);
 

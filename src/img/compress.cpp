@@ -33,12 +33,12 @@ std::pair<std::vector<std::string>, util::Error> Absolute(std::initializer_list<
 }
 
 bool Contains(const util::Error& err, std::string_view fragment) {
-  return err.message().find(fragment) != std::string::npos;
+  return err.Message().find(fragment) != std::string::npos;
 }
 
-const std::vector<std::string>& warningWhitelist() {
-  static const std::vector<std::string> fragments = {"too many colors", "huge GIF, conserving memory"};
-  return fragments;
+const std::vector<std::string>& WarningWhitelist() {
+  static const std::vector<std::string> kFragments = {"too many colors", "huge GIF, conserving memory"};
+  return kFragments;
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ ToolResult Gifsicle(const std::string& fullPath, const std::string& outputPath, 
   auto [paths, err] = Absolute({fullPath, outputPath});
   if (err) return {std::string(), err};
   ToolResult result = Execute("gifsicle", {"-O5", "--lossy=30", "-o", paths[1], paths[0]}, stop);
-  for (const std::string& fragment : warningWhitelist()) {
+  for (const std::string& fragment : WarningWhitelist()) {
     if (result.second && Contains(result.second, fragment)) result.second = util::Error();
   }
   return result;

@@ -14,17 +14,17 @@ namespace {
 // standard error or a non-zero exit is a failure whose text the compressors inspect. Only a success
 // takes the captured output away; a failure leaves both streams for the log.
 ToolResult Decide(util::ProcessRun& run, std::chrono::nanoseconds timeout) {
-  if (run.startError) return {std::string(), run.startError};
-  if (run.timedOut) {
+  if (run.StartError) return {std::string(), run.StartError};
+  if (run.TimedOut) {
     return {std::string(), util::Error::New("ran longer than the tool time-out of " + util::FormatDuration(timeout))};
   }
-  if (run.stopped) return {std::string(), util::Error::New("stopped")};
-  if (run.exitText.empty()) {
-    if (run.err.empty()) return {std::move(run.out), util::Error()};
-    return {run.err, util::Error::New(run.err)};
+  if (run.Stopped) return {std::string(), util::Error::New("stopped")};
+  if (run.ExitText.empty()) {
+    if (run.Err.empty()) return {std::move(run.Out), util::Error()};
+    return {run.Err, util::Error::New(run.Err)};
   }
-  if (run.err.empty()) return {std::string(), util::Error::New(run.exitText)};
-  return {std::string(), util::Error::New(util::Format("%s|%s", run.exitText, run.err))};
+  if (run.Err.empty()) return {std::string(), util::Error::New(run.ExitText)};
+  return {std::string(), util::Error::New(util::Format("%s|%s", run.ExitText, run.Err))};
 }
 
 }  // namespace
@@ -37,10 +37,10 @@ ToolResult Execute(const std::string& name, const std::vector<std::string>& args
   // end with the server, so that none goes on writing into the user's folder after it died.
   util::ProcessRun run = util::RunProcess(
       path, args,
-      {.workDir = binDir, .idlePriority = true, .endsWithCaller = true, .limits = {timeout, std::move(stop)}});
+      {.WorkDir = binDir, .IdlePriority = true, .EndsWithCaller = true, .Limits = {timeout, std::move(stop)}});
   ToolResult result = Decide(run, timeout);
   if (result.second) {
-    logging::With("std", std::move(run.out)).With("err", std::move(run.err)).Error("[cmd] %s: %s", path, result.second);
+    logging::With("std", std::move(run.Out)).With("err", std::move(run.Err)).Error("[cmd] %s: %s", path, result.second);
   }
   return result;
 }

@@ -39,37 +39,37 @@ class TiffReader {
 
 Orientation ExifOrientation(std::string_view tiff) {
   if (tiff.size() < kTiffHeaderSize) {
-    return Orientation::kNone;
+    return Orientation::None;
   }
   const std::string_view order = tiff.substr(0, 2);
   if (order != "II" && order != "MM") {
-    return Orientation::kNone;
+    return Orientation::None;
   }
   const TiffReader reader(tiff, order == "MM");
   if (reader.U16(2) != kTiffMagic) {
-    return Orientation::kNone;
+    return Orientation::None;
   }
   // 64-bit sums: a 32-bit offset near its limit must not wrap around into range.
   const uint64_t ifd = reader.U32(4);
   if (ifd + 2 > tiff.size()) {
-    return Orientation::kNone;
+    return Orientation::None;
   }
   const uint16_t count = reader.U16(ifd);
   if (ifd + 2 + uint64_t{count} * kEntrySize > tiff.size()) {
-    return Orientation::kNone;
+    return Orientation::None;
   }
   for (size_t entry = ifd + 2; entry < ifd + 2 + size_t{count} * kEntrySize; entry += kEntrySize) {
     if (reader.U16(entry) != kOrientationTag) {
       continue;
     }
     if (reader.U16(entry + 2) != kShortType || reader.U32(entry + 4) != 1) {
-      return Orientation::kNone;
+      return Orientation::None;
     }
     // A single SHORT sits in the first two bytes of the value field.
     const uint16_t value = reader.U16(entry + 8);
-    return value >= 1 && value <= 8 ? static_cast<Orientation>(value) : Orientation::kNone;
+    return value >= 1 && value <= 8 ? static_cast<Orientation>(value) : Orientation::None;
   }
-  return Orientation::kNone;
+  return Orientation::None;
 }
 
 }  // namespace img

@@ -20,20 +20,20 @@ using Palette = std::array<std::array<uint8_t, 4>, 256>;
 
 class GifSession {
  public:
-  explicit GifSession(std::FILE* file) { gif = DGifOpen(file, OnRead, &open_error); }
+  explicit GifSession(std::FILE* file) { Gif = DGifOpen(file, OnRead, &OpenError); }
   ~GifSession() {
-    if (gif) {
+    if (Gif) {
       int ignored = 0;
-      DGifCloseFile(gif, &ignored);
+      DGifCloseFile(Gif, &ignored);
     }
   }
   GifSession(const GifSession&) = delete;
   GifSession& operator=(const GifSession&) = delete;
 
-  util::Error Error() const { return ErrorOf(gif ? gif->Error : open_error); }
+  util::Error Error() const { return ErrorOf(Gif ? Gif->Error : OpenError); }
 
-  GifFileType* gif = nullptr;
-  int open_error = 0;
+  GifFileType* Gif = nullptr;
+  int OpenError = 0;
 
  private:
   static util::Error ErrorOf(int code) {
@@ -47,7 +47,7 @@ class GifSession {
 
 // Skips to the first image descriptor, noting the transparent colour of its graphic control block.
 util::Error ReadUpToFirstImage(GifSession& session, int& transparent) {
-  GifFileType* gif = session.gif;
+  GifFileType* gif = session.Gif;
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) != GIF_OK) {
@@ -98,10 +98,10 @@ Palette MakePalette(const ColorMapObject& colours, int transparent) {
 // Paints one screen row: the frame's pixels where it covers the row, transparent elsewhere.
 class ScreenPainter {
  public:
-  ScreenPainter(const GifImageDesc& frame, int screen_width, const Palette& palette)
-      : frame_(frame), palette_(palette), row_(static_cast<size_t>(screen_width) * 4) {
-    first_ = std::min(frame.Left, screen_width);
-    stop_ = std::min(frame.Left + frame.Width, screen_width);
+  ScreenPainter(const GifImageDesc& frame, int screenWidth, const Palette& palette)
+      : frame_(frame), palette_(palette), row_(static_cast<size_t>(screenWidth) * 4) {
+    first_ = std::min(frame.Left, screenWidth);
+    stop_ = std::min(frame.Left + frame.Width, screenWidth);
   }
 
   const uint8_t* Paint(const GifPixelType* line) {
@@ -135,9 +135,9 @@ std::vector<int> InterlacedOrder(int height) {
 }
 
 util::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBuilder& builder) {
-  GifFileType* gif = session.gif;
+  GifFileType* gif = session.Gif;
   const GifImageDesc& frame = gif->Image;
-  const int visible_rows = std::clamp(gif->SHeight - frame.Top, 0, frame.Height);
+  const int visibleRows = std::clamp(gif->SHeight - frame.Top, 0, frame.Height);
   std::vector<GifPixelType> lines;
   if (frame.Interlace) {
     if (auto error = CheckImageSize(frame.Width, frame.Height)) {
@@ -153,12 +153,12 @@ util::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBui
     lines.resize(frame.Width);
   }
   for (int y = 0; y < gif->SHeight; ++y) {
-    const int frame_row = y - frame.Top;
-    if (frame_row < 0 || frame_row >= visible_rows) {
+    const int frameRow = y - frame.Top;
+    if (frameRow < 0 || frameRow >= visibleRows) {
       builder.PushBlankRow();
       continue;
     }
-    GifPixelType* line = &lines[frame.Interlace ? static_cast<size_t>(frame_row) * frame.Width : 0];
+    GifPixelType* line = &lines[frame.Interlace ? static_cast<size_t>(frameRow) * frame.Width : 0];
     if (!frame.Interlace && DGifGetLine(gif, line, frame.Width) != GIF_OK) {
       return session.Error();
     }
@@ -171,10 +171,10 @@ util::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBui
 
 util::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) {
   GifSession session(file);
-  if (!session.gif) {
+  if (!session.Gif) {
     return session.Error();
   }
-  GifFileType* gif = session.gif;
+  GifFileType* gif = session.Gif;
   if (auto error = builder.SetImageSize(gif->SWidth, gif->SHeight)) {
     return error;
   }

@@ -28,41 +28,41 @@ constexpr long kMaxDecoderMemory = 1024L << 20;
 constexpr unsigned kMaxSegmentLength = 0xFFFF;
 
 struct JpegErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
+  jpeg_error_mgr Base;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX] = {};
 };
 
 class JpegSession {
  public:
   explicit JpegSession(std::FILE* file) {
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnError;
-    errors.base.emit_message = OnMessage;
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
-    progress.progress_monitor = OnProgress;
-    cinfo.progress = &progress;
-    jpeg_stdio_src(&cinfo, file);
+    Cinfo.err = jpeg_std_error(&Errors.Base);
+    Errors.Base.error_exit = OnError;
+    Errors.Base.emit_message = OnMessage;
+    jpeg_create_decompress(&Cinfo);
+    Cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    Progress.progress_monitor = OnProgress;
+    Cinfo.progress = &Progress;
+    jpeg_stdio_src(&Cinfo, file);
   }
-  ~JpegSession() { jpeg_destroy_decompress(&cinfo); }
+  ~JpegSession() { jpeg_destroy_decompress(&Cinfo); }
   JpegSession(const JpegSession&) = delete;
   JpegSession& operator=(const JpegSession&) = delete;
 
-  jpeg_decompress_struct cinfo = {};
-  JpegErrorManager errors;
-  jpeg_progress_mgr progress = {};
-  std::vector<uint8_t> samples;  // one decoded row as libjpeg gives it
-  std::vector<uint8_t> rgb;      // the same row as RGB, for CMYK files
-  util::Error error;             // a refusal that is not libjpeg's
+  jpeg_decompress_struct Cinfo = {};
+  JpegErrorManager Errors;
+  jpeg_progress_mgr Progress = {};
+  std::vector<uint8_t> Samples;  // one decoded row as libjpeg gives it
+  std::vector<uint8_t> Rgb;      // the same row as RGB, for CMYK files
+  util::Error Error;             // a refusal that is not libjpeg's
 
  private:
   [[noreturn]] static void Fail(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    std::longjmp(errors->jump, 1);
+    std::longjmp(errors->Jump, 1);
   }
   [[noreturn]] static void OnError(j_common_ptr cinfo) {
-    char* message = reinterpret_cast<JpegErrorManager*>(cinfo->err)->message;
+    char* message = reinterpret_cast<JpegErrorManager*>(cinfo->err)->Message;
     if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
       std::snprintf(message, JMSG_LENGTH_MAX, "image needs more than %ld MB to decode", kMaxDecoderMemory >> 20);
     } else {
@@ -79,7 +79,7 @@ class JpegSession {
   static void OnProgress(j_common_ptr cinfo) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (decompress->input_scan_number > kMaxScans) {
-      std::snprintf(reinterpret_cast<JpegErrorManager*>(cinfo->err)->message, JMSG_LENGTH_MAX, "more than %d scans",
+      std::snprintf(reinterpret_cast<JpegErrorManager*>(cinfo->err)->Message, JMSG_LENGTH_MAX, "more than %d scans",
                     kMaxScans);
       Fail(cinfo);
     }
@@ -90,7 +90,7 @@ void ChooseScale(jpeg_decompress_struct& cinfo, Size target) {
   cinfo.scale_denom = 8;
   for (cinfo.scale_num = 1; cinfo.scale_num < 8; ++cinfo.scale_num) {
     jpeg_calc_output_dimensions(&cinfo);
-    if (cinfo.output_width >= 2u * target.width && cinfo.output_height >= 2u * target.height) {
+    if (cinfo.output_width >= 2u * target.Width && cinfo.output_height >= 2u * target.Height) {
       return;
     }
   }
@@ -116,43 +116,43 @@ Orientation ExifOrientationOf(const jpeg_decompress_struct& cinfo) {
       return ExifOrientation(data.substr(kExifHeader.size()));
     }
   }
-  return Orientation::kNone;
+  return Orientation::None;
 }
 
 void Decode(JpegSession& s, ThumbnailBuilder& builder) {
-  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, kMaxSegmentLength);
-  jpeg_read_header(&s.cinfo, TRUE);
-  if (auto error = builder.SetImageSize(static_cast<int>(s.cinfo.image_width), static_cast<int>(s.cinfo.image_height),
-                                        ExifOrientationOf(s.cinfo))) {
-    s.error = error;
+  jpeg_save_markers(&s.Cinfo, JPEG_APP0 + 1, kMaxSegmentLength);
+  jpeg_read_header(&s.Cinfo, TRUE);
+  if (auto error = builder.SetImageSize(static_cast<int>(s.Cinfo.image_width), static_cast<int>(s.Cinfo.image_height),
+                                        ExifOrientationOf(s.Cinfo))) {
+    s.Error = error;
     return;
   }
-  const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
-  s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  const bool cmyk = s.Cinfo.jpeg_color_space == JCS_CMYK || s.Cinfo.jpeg_color_space == JCS_YCCK;
+  s.Cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   // Chroma detail below the thumbnail's resolution is not worth the smoother upsampling.
-  s.cinfo.do_fancy_upsampling = FALSE;
-  ChooseScale(s.cinfo, builder.target());
-  jpeg_start_decompress(&s.cinfo);
+  s.Cinfo.do_fancy_upsampling = FALSE;
+  ChooseScale(s.Cinfo, builder.Target());
+  jpeg_start_decompress(&s.Cinfo);
 
-  const int width = static_cast<int>(s.cinfo.output_width);
-  const int height = static_cast<int>(s.cinfo.output_height);
-  s.samples.resize(static_cast<size_t>(width) * s.cinfo.output_components);
-  s.rgb.resize(static_cast<size_t>(width) * 3);
+  const int width = static_cast<int>(s.Cinfo.output_width);
+  const int height = static_cast<int>(s.Cinfo.output_height);
+  s.Samples.resize(static_cast<size_t>(width) * s.Cinfo.output_components);
+  s.Rgb.resize(static_cast<size_t>(width) * 3);
   builder.Start(Size{width, height}, 3);
-  JSAMPROW row = s.samples.data();
-  while (s.cinfo.output_scanline < s.cinfo.output_height) {
-    jpeg_read_scanlines(&s.cinfo, &row, 1);
+  JSAMPROW row = s.Samples.data();
+  while (s.Cinfo.output_scanline < s.Cinfo.output_height) {
+    jpeg_read_scanlines(&s.Cinfo, &row, 1);
     if (cmyk) {
-      CmykToRgb(s.samples.data(), s.rgb.data(), width, s.cinfo.saw_Adobe_marker);
-      builder.PushRow(s.rgb.data());
+      CmykToRgb(s.Samples.data(), s.Rgb.data(), width, s.Cinfo.saw_Adobe_marker);
+      builder.PushRow(s.Rgb.data());
     } else {
-      builder.PushRow(s.samples.data());
+      builder.PushRow(s.Samples.data());
     }
   }
 }
 
 bool RunGuarded(JpegSession& session, ThumbnailBuilder& builder) {
-  if (setjmp(session.errors.jump)) {
+  if (setjmp(session.Errors.Jump)) {
     return false;
   }
   Decode(session, builder);
@@ -164,9 +164,9 @@ bool RunGuarded(JpegSession& session, ThumbnailBuilder& builder) {
 util::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) {
   JpegSession session(file);
   if (!RunGuarded(session, builder)) {
-    return util::Error::New(std::string("jpeg: ") + session.errors.message);
+    return util::Error::New(std::string("jpeg: ") + session.Errors.Message);
   }
-  return session.error;
+  return session.Error;
 }
 
 }  // namespace img

@@ -41,9 +41,9 @@ class MitchellResampler {
   int channels_;
   FilterTaps columns_;
   FilterTaps rows_;
-  int ring_rows_ = 0;
-  int next_source_row_ = 0;
-  int next_output_row_ = 0;
+  int ringRows_ = 0;
+  int nextSourceRow_ = 0;
+  int nextOutputRow_ = 0;
   std::vector<Pixel> source_;  // the current source row, premultiplied
   std::vector<Pixel> ring_;    // ring_rows_ horizontally filtered rows of to.width pixels
   std::vector<Pixel> sum_;     // one output row before conversion to 8 bits

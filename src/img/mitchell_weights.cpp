@@ -32,11 +32,11 @@ FilterTaps MitchellTaps(int from, int to) {
   const double support = kSupport * widen;
 
   FilterTaps taps;
-  taps.stride = static_cast<int>(std::ceil(2 * support)) + 2;
-  taps.first.resize(to);
-  taps.count.resize(to);
-  taps.weights.assign(static_cast<size_t>(to) * taps.stride, 0.0f);
-  std::vector<double> raw(taps.stride);
+  taps.Stride = static_cast<int>(std::ceil(2 * support)) + 2;
+  taps.First.resize(to);
+  taps.Count.resize(to);
+  taps.Weights.assign(static_cast<size_t>(to) * taps.Stride, 0.0f);
+  std::vector<double> raw(taps.Stride);
   for (int i = 0; i < to; ++i) {
     const double center = (i + 0.5) / factor;
     const int first = static_cast<int>(std::max(center - support + 0.5, 0.0));
@@ -48,12 +48,12 @@ FilterTaps MitchellTaps(int from, int to) {
       raw[n] = Mitchell((first + n - center + 0.5) / widen);
       sum += raw[n];
     }
-    float* weights = &taps.weights[static_cast<size_t>(i) * taps.stride];
+    float* weights = &taps.Weights[static_cast<size_t>(i) * taps.Stride];
     for (int n = 0; n < count; ++n) {
       weights[n] = static_cast<float>(sum != 0 ? raw[n] / sum : 1.0 / count);
     }
-    taps.first[i] = first;
-    taps.count[i] = count;
+    taps.First[i] = first;
+    taps.Count[i] = count;
   }
   return taps;
 }

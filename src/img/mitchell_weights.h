@@ -8,10 +8,10 @@ namespace img {
 // output pixel i is the weighted sum of source pixels first[i] .. first[i] + count[i] - 1 with weights
 // weights[i * stride .. i * stride + count[i] - 1], which sum to one.
 struct FilterTaps {
-  std::vector<int> first;
-  std::vector<int> count;
-  std::vector<float> weights;
-  int stride = 0;
+  std::vector<int> First;
+  std::vector<int> Count;
+  std::vector<float> Weights;
+  int Stride = 0;
 };
 
 FilterTaps MitchellTaps(int from, int to);

@@ -10,24 +10,24 @@ namespace {
 // Where the upright image's top-left pixel lies in the stored one, and how far the stored index moves
 // for one step right and one step down in the upright image; all in pixels.
 struct Walk {
-  ptrdiff_t start;
-  ptrdiff_t right;
-  ptrdiff_t down;
+  ptrdiff_t Start;
+  ptrdiff_t Right;
+  ptrdiff_t Down;
 };
 
 Walk WalkFor(Size stored, Orientation orientation) {
-  const ptrdiff_t width = stored.width;
+  const ptrdiff_t width = stored.Width;
   const ptrdiff_t last = width - 1;
-  const ptrdiff_t lastRow = (stored.height - 1) * width;
+  const ptrdiff_t lastRow = (stored.Height - 1) * width;
   switch (orientation) {
-    case Orientation::kMirror: return {last, -1, width};
-    case Orientation::kRotate180: return {lastRow + last, -1, -width};
-    case Orientation::kFlip: return {lastRow, 1, -width};
-    case Orientation::kTranspose: return {0, width, 1};
-    case Orientation::kRotate90: return {lastRow, -width, 1};
-    case Orientation::kTransverse: return {lastRow + last, -width, -1};
-    case Orientation::kRotate270: return {last, width, -1};
-    case Orientation::kNone: break;
+    case Orientation::Mirror: return {last, -1, width};
+    case Orientation::Rotate180: return {lastRow + last, -1, -width};
+    case Orientation::Flip: return {lastRow, 1, -width};
+    case Orientation::Transpose: return {0, width, 1};
+    case Orientation::Rotate90: return {lastRow, -width, 1};
+    case Orientation::Transverse: return {lastRow + last, -width, -1};
+    case Orientation::Rotate270: return {last, width, -1};
+    case Orientation::None: break;
   }
   return {0, 1, width};
 }
@@ -36,10 +36,10 @@ Walk WalkFor(Size stored, Orientation orientation) {
 
 Size OrientedSize(Size size, Orientation orientation) {
   switch (orientation) {
-    case Orientation::kTranspose:
-    case Orientation::kRotate90:
-    case Orientation::kTransverse:
-    case Orientation::kRotate270: return {size.height, size.width};
+    case Orientation::Transpose:
+    case Orientation::Rotate90:
+    case Orientation::Transverse:
+    case Orientation::Rotate270: return {size.Height, size.Width};
     default: return size;
   }
 }
@@ -49,9 +49,9 @@ std::vector<uint8_t> OrientRgba(const std::vector<uint8_t>& rgba, Size stored, O
   const Walk walk = WalkFor(stored, orientation);
   std::vector<uint8_t> out(rgba.size());
   uint8_t* to = out.data();
-  for (int y = 0; y < upright.height; ++y) {
-    ptrdiff_t from = walk.start + y * walk.down;
-    for (int x = 0; x < upright.width; ++x, from += walk.right, to += 4) {
+  for (int y = 0; y < upright.Height; ++y) {
+    ptrdiff_t from = walk.Start + y * walk.Down;
+    for (int x = 0; x < upright.Width; ++x, from += walk.Right, to += 4) {
       std::memcpy(to, &rgba[static_cast<size_t>(from) * 4], 4);
     }
   }

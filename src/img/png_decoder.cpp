@@ -19,22 +19,22 @@ namespace {
 class PngReadSession {
  public:
   explicit PngReadSession(std::FILE* file) : file_(file) {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, KeepPngError<PngReadSession>, DropPngWarning);
-    if (png) {
-      info = png_create_info_struct(png);
-      png_set_read_fn(png, this, OnRead);
+    Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, KeepPngError<PngReadSession>, DropPngWarning);
+    if (Png) {
+      Info = png_create_info_struct(Png);
+      png_set_read_fn(Png, this, OnRead);
     }
   }
-  ~PngReadSession() { png_destroy_read_struct(&png, &info, nullptr); }
+  ~PngReadSession() { png_destroy_read_struct(&Png, &Info, nullptr); }
   PngReadSession(const PngReadSession&) = delete;
   PngReadSession& operator=(const PngReadSession&) = delete;
 
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  char message[256] = {};           // libpng's error
-  util::Error error;                // a refusal that is not libpng's
-  std::vector<uint8_t> image;       // one row, or every row of an interlaced image
-  std::vector<png_bytep> row_list;  // row pointers into image, for an interlaced image
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  char Message[256] = {};          // libpng's error
+  util::Error Error;               // a refusal that is not libpng's
+  std::vector<uint8_t> Image;      // one row, or every row of an interlaced image
+  std::vector<png_bytep> RowList;  // row pointers into image, for an interlaced image
 
  private:
   static void OnRead(png_structp png, png_bytep data, size_t length) {
@@ -55,41 +55,41 @@ void SetTransforms(png_structp png) {
 }
 
 void Decode(PngReadSession& s, ThumbnailBuilder& builder) {
-  png_read_info(s.png, s.info);
-  const int width = static_cast<int>(png_get_image_width(s.png, s.info));
-  const int height = static_cast<int>(png_get_image_height(s.png, s.info));
+  png_read_info(s.Png, s.Info);
+  const int width = static_cast<int>(png_get_image_width(s.Png, s.Info));
+  const int height = static_cast<int>(png_get_image_height(s.Png, s.Info));
   if (auto error = builder.SetImageSize(width, height)) {
-    s.error = error;
+    s.Error = error;
     return;
   }
-  SetTransforms(s.png);
-  const int passes = png_set_interlace_handling(s.png);
-  png_read_update_info(s.png, s.info);
-  const int channels = png_get_channels(s.png, s.info);
-  const size_t row_bytes = png_get_rowbytes(s.png, s.info);
+  SetTransforms(s.Png);
+  const int passes = png_set_interlace_handling(s.Png);
+  png_read_update_info(s.Png, s.Info);
+  const int channels = png_get_channels(s.Png, s.Info);
+  const size_t rowBytes = png_get_rowbytes(s.Png, s.Info);
   builder.Start(Size{width, height}, channels);
 
   if (passes == 1) {
-    s.image.resize(row_bytes);
+    s.Image.resize(rowBytes);
     for (int y = 0; y < height; ++y) {
-      png_read_row(s.png, s.image.data(), nullptr);
-      builder.PushRow(s.image.data());
+      png_read_row(s.Png, s.Image.data(), nullptr);
+      builder.PushRow(s.Image.data());
     }
     return;
   }
-  s.image.resize(row_bytes * height);
-  s.row_list.resize(height);
+  s.Image.resize(rowBytes * height);
+  s.RowList.resize(height);
   for (int y = 0; y < height; ++y) {
-    s.row_list[y] = &s.image[row_bytes * y];
+    s.RowList[y] = &s.Image[rowBytes * y];
   }
-  png_read_image(s.png, s.row_list.data());
+  png_read_image(s.Png, s.RowList.data());
   for (int y = 0; y < height; ++y) {
-    builder.PushRow(s.row_list[y]);
+    builder.PushRow(s.RowList[y]);
   }
 }
 
 bool RunGuarded(PngReadSession& session, ThumbnailBuilder& builder) {
-  if (setjmp(png_jmpbuf(session.png))) {
+  if (setjmp(png_jmpbuf(session.Png))) {
     return false;
   }
   Decode(session, builder);
@@ -100,13 +100,13 @@ bool RunGuarded(PngReadSession& session, ThumbnailBuilder& builder) {
 
 util::Error DecodePNG(std::FILE* file, ThumbnailBuilder& builder) {
   PngReadSession session(file);
-  if (!session.info) {
+  if (!session.Info) {
     return util::Error::New("png: out of memory");
   }
   if (!RunGuarded(session, builder)) {
-    return util::Error::New(std::string("png: ") + session.message);
+    return util::Error::New(std::string("png: ") + session.Message);
   }
-  return session.error;
+  return session.Error;
 }
 
 }  // namespace img

@@ -18,27 +18,27 @@ namespace {
 class PngWriteSession {
  public:
   PngWriteSession() {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, KeepPngError<PngWriteSession>, DropPngWarning);
-    if (png) {
-      info = png_create_info_struct(png);
-      png_set_write_fn(png, this, OnWrite, nullptr);
+    Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, KeepPngError<PngWriteSession>, DropPngWarning);
+    if (Png) {
+      Info = png_create_info_struct(Png);
+      png_set_write_fn(Png, this, OnWrite, nullptr);
     }
   }
-  ~PngWriteSession() { png_destroy_write_struct(&png, &info); }
+  ~PngWriteSession() { png_destroy_write_struct(&Png, &Info); }
   PngWriteSession(const PngWriteSession&) = delete;
   PngWriteSession& operator=(const PngWriteSession&) = delete;
 
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  char message[256] = {};
-  std::string bytes;
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  char Message[256] = {};
+  std::string Bytes;
 
  private:
   static void OnWrite(png_structp png, png_bytep data, size_t length) {
     auto* session = static_cast<PngWriteSession*>(png_get_io_ptr(png));
     bool stored = true;
     try {
-      session->bytes.append(reinterpret_cast<const char*>(data), length);
+      session->Bytes.append(reinterpret_cast<const char*>(data), length);
     } catch (const std::bad_alloc&) {
       stored = false;
     }
@@ -50,20 +50,20 @@ class PngWriteSession {
 
 void Encode(PngWriteSession& s, const Image& image) {
   // Thumbnails are small: the fastest level costs little in size and most of the time.
-  png_set_compression_level(s.png, Z_BEST_SPEED);
-  png_set_IHDR(s.png, s.info, image.width, image.height, 8,
-               image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_compression_level(s.Png, Z_BEST_SPEED);
+  png_set_IHDR(s.Png, s.Info, image.Width, image.Height, 8,
+               image.Channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(s.png, s.info);
-  const size_t stride = static_cast<size_t>(image.width) * image.channels;
-  for (int y = 0; y < image.height; ++y) {
-    png_write_row(s.png, &image.pixels[stride * y]);
+  png_write_info(s.Png, s.Info);
+  const size_t stride = static_cast<size_t>(image.Width) * image.Channels;
+  for (int y = 0; y < image.Height; ++y) {
+    png_write_row(s.Png, &image.Pixels[stride * y]);
   }
-  png_write_end(s.png, nullptr);
+  png_write_end(s.Png, nullptr);
 }
 
 bool RunGuarded(PngWriteSession& session, const Image& image) {
-  if (setjmp(png_jmpbuf(session.png))) {
+  if (setjmp(png_jmpbuf(session.Png))) {
     return false;
   }
   Encode(session, image);
@@ -73,19 +73,19 @@ bool RunGuarded(PngWriteSession& session, const Image& image) {
 }  // namespace
 
 std::pair<std::string, util::Error> PNGImageToBytes(const Image& image) {
-  const bool shaped = image.width > 0 && image.height > 0 && (image.channels == 3 || image.channels == 4) &&
-                      image.pixels.size() == static_cast<size_t>(image.width) * image.height * image.channels;
+  const bool shaped = image.Width > 0 && image.Height > 0 && (image.Channels == 3 || image.Channels == 4) &&
+                      image.Pixels.size() == static_cast<size_t>(image.Width) * image.Height * image.Channels;
   if (!shaped) {
     return {"", util::Error::New("png: image is empty or its pixels do not match its size")};
   }
   PngWriteSession session;
-  if (!session.info) {
+  if (!session.Info) {
     return {"", util::Error::New("png: out of memory")};
   }
   if (!RunGuarded(session, image)) {
-    return {"", util::Error::New(std::string("png: ") + session.message)};
+    return {"", util::Error::New(std::string("png: ") + session.Message)};
   }
-  return {std::move(session.bytes), {}};
+  return {std::move(session.Bytes), {}};
 }
 
 }  // namespace img

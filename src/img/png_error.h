@@ -12,7 +12,7 @@ namespace img {
 template <class Session>
 [[noreturn]] void KeepPngError(png_structp png, png_const_charp message) {
   auto* session = static_cast<Session*>(png_get_error_ptr(png));
-  std::snprintf(session->message, sizeof session->message, "%s", message);
+  std::snprintf(session->Message, sizeof session->Message, "%s", message);
   png_longjmp(png, 1);
 }
 

@@ -11,10 +11,10 @@ namespace img {
 
 // An 8-bit image in memory, rows top to bottom, pixels packed: RGB (channels 3) or RGBA (channels 4).
 struct Image {
-  int width = 0;
-  int height = 0;
-  int channels = 3;
-  std::vector<uint8_t> pixels;
+  int Width = 0;
+  int Height = 0;
+  int Channels = 3;
+  std::vector<uint8_t> Pixels;
 };
 
 // Decodes the PNG, JPEG or GIF (first frame) at path, chosen by content, and shrinks it to fit in

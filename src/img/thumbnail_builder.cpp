@@ -24,7 +24,7 @@ util::Error ThumbnailBuilder::SetImageSize(int width, int height, Orientation or
   }
   // Fitting the upright size decides the rounding, so the thumbnail is what the turned image would give.
   const Size upright = OrientedSize({width, height}, orientation);
-  target_ = OrientedSize(ThumbnailSize(upright.width, upright.height), orientation);
+  target_ = OrientedSize(ThumbnailSize(upright.Width, upright.Height), orientation);
   orientation_ = orientation;
   return {};
 }
@@ -33,7 +33,7 @@ void ThumbnailBuilder::Start(Size decoded, int channels) {
   decoded_ = decoded;
   channels_ = channels;
   if (decoded == target_) {
-    rgba_.resize(static_cast<size_t>(decoded.width) * decoded.height * 4);
+    rgba_.resize(static_cast<size_t>(decoded.Width) * decoded.Height * 4);
   } else {
     resampler_.emplace(decoded, target_, channels);
   }
@@ -46,13 +46,13 @@ void ThumbnailBuilder::PushRow(const uint8_t* row) {
   if (resampler_) {
     resampler_->PushRow(row);
   } else {
-    uint8_t* out = &rgba_[static_cast<size_t>(rows_pushed_) * decoded_.width * 4];
-    for (int x = 0; x < decoded_.width; ++x, row += channels_, out += 4) {
+    uint8_t* out = &rgba_[static_cast<size_t>(rowsPushed_) * decoded_.Width * 4];
+    for (int x = 0; x < decoded_.Width; ++x, row += channels_, out += 4) {
       std::memcpy(out, row, 3);
       out[3] = channels_ == 4 ? row[3] : 255;
     }
   }
-  ++rows_pushed_;
+  ++rowsPushed_;
 }
 
 void ThumbnailBuilder::PushBlankRow() {
@@ -60,14 +60,14 @@ void ThumbnailBuilder::PushBlankRow() {
   if (resampler_) {
     resampler_->PushBlankRow();
   } else {
-    std::fill_n(&rgba_[static_cast<size_t>(rows_pushed_) * decoded_.width * 4], decoded_.width * 4, 0);
+    std::fill_n(&rgba_[static_cast<size_t>(rowsPushed_) * decoded_.Width * 4], decoded_.Width * 4, 0);
   }
-  ++rows_pushed_;
+  ++rowsPushed_;
 }
 
 void ThumbnailBuilder::NoteTransparency(const uint8_t* row) {
   uint8_t all = 255;
-  for (int x = 0; x < decoded_.width; ++x) {
+  for (int x = 0; x < decoded_.Width; ++x) {
     all &= row[x * 4 + 3];
   }
   transparent_ = transparent_ || all != 255;
@@ -76,19 +76,19 @@ void ThumbnailBuilder::NoteTransparency(const uint8_t* row) {
 // The turn works on the thumbnail, the smallest the picture gets; an upright image is not copied for it.
 Image ThumbnailBuilder::Finish() {
   const Size upright = OrientedSize(target_, orientation_);
-  Image image{upright.width, upright.height, transparent_ ? 4 : 3, {}};
+  Image image{upright.Width, upright.Height, transparent_ ? 4 : 3, {}};
   std::vector<uint8_t> rgba = resampler_ ? resampler_->TakePixels() : std::move(rgba_);
-  if (orientation_ != Orientation::kNone) {
+  if (orientation_ != Orientation::None) {
     rgba = OrientRgba(rgba, target_, orientation_);
   }
   if (transparent_) {
-    image.pixels = std::move(rgba);
+    image.Pixels = std::move(rgba);
     return image;
   }
-  const size_t count = static_cast<size_t>(target_.width) * target_.height;
-  image.pixels.resize(count * 3);
+  const size_t count = static_cast<size_t>(target_.Width) * target_.Height;
+  image.Pixels.resize(count * 3);
   for (size_t i = 0; i < count; ++i) {
-    std::memcpy(&image.pixels[i * 3], &rgba[i * 4], 3);
+    std::memcpy(&image.Pixels[i * 3], &rgba[i * 4], 3);
   }
   return image;
 }

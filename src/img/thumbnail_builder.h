@@ -25,9 +25,9 @@ class ThumbnailBuilder {
  public:
   // Takes the image's size as stored and the turn that puts it upright, and works out the thumbnail's size
   // from the upright one; an error for an empty or oversized image.
-  [[nodiscard]] util::Error SetImageSize(int width, int height, Orientation orientation = Orientation::kNone);
+  [[nodiscard]] util::Error SetImageSize(int width, int height, Orientation orientation = Orientation::None);
   // The thumbnail's size as stored, before the turn: what the rows are shrunk to.
-  Size target() const { return target_; }
+  Size Target() const { return target_; }
 
   // Starts taking rows of `decoded` size (a decoder may reduce the image on its own while decoding, never
   // below target()) with `channels` (3: RGB, 4: RGBA) 8-bit samples per pixel.
@@ -43,10 +43,10 @@ class ThumbnailBuilder {
   void NoteTransparency(const uint8_t* row);
 
   Size target_;
-  Orientation orientation_ = Orientation::kNone;
+  Orientation orientation_ = Orientation::None;
   Size decoded_;
   int channels_ = 3;
-  int rows_pushed_ = 0;
+  int rowsPushed_ = 0;
   bool transparent_ = false;
   std::optional<MitchellResampler> resampler_;
   std::vector<uint8_t> rgba_;  // the image kept at its own size

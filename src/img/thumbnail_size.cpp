@@ -16,13 +16,13 @@ int ScaleDown(int value, int numerator, int denominator) {
 
 Size ThumbnailSize(int width, int height) {
   Size size{width, height};
-  if (size.width > kThumbnailEdge) {
-    size.height = ScaleDown(size.height, kThumbnailEdge, size.width);
-    size.width = kThumbnailEdge;
+  if (size.Width > kThumbnailEdge) {
+    size.Height = ScaleDown(size.Height, kThumbnailEdge, size.Width);
+    size.Width = kThumbnailEdge;
   }
-  if (size.height > kThumbnailEdge) {
-    size.width = ScaleDown(size.width, kThumbnailEdge, size.height);
-    size.height = kThumbnailEdge;
+  if (size.Height > kThumbnailEdge) {
+    size.Width = ScaleDown(size.Width, kThumbnailEdge, size.Height);
+    size.Height = kThumbnailEdge;
   }
   return size;
 }

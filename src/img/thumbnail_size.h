@@ -3,8 +3,8 @@
 namespace img {
 
 struct Size {
-  int width = 0;
-  int height = 0;
+  int Width = 0;
+  int Height = 0;
   bool operator==(const Size&) const = default;
 };
 

@@ -14,8 +14,8 @@ namespace logging {
 namespace {
 
 struct LevelStyle {
-  const char* name;
-  int colour;
+  const char* Name;
+  int Colour;
 };
 
 LevelStyle StyleOf(Level level) {
@@ -33,43 +33,43 @@ using Clock = std::chrono::steady_clock;
 
 // The handler's state: its level and the moment the seconds counter started.
 struct Handler {
-  std::atomic<int> level{static_cast<int>(Level::Info)};
-  std::atomic<Clock::rep> start{Clock::now().time_since_epoch().count()};
-  std::mutex output;  // guards standard output: one whole line at a time
+  std::atomic<int> Level{static_cast<int>(Level::Info)};
+  std::atomic<Clock::rep> Start{Clock::now().time_since_epoch().count()};
+  std::mutex Output;  // guards standard output: one whole line at a time
 };
 
-Handler& handler() {
+Handler& TheHandler() {
   static Handler h;
   return h;
 }
 
 // The whole line in one write under the lock: lines never interleave, and none is held back in a buffer.
 void WriteLine(std::string_view line) {
-  std::scoped_lock lock(handler().output);
+  std::scoped_lock lock(TheHandler().Output);
   util::WriteStdout(line);
 }
 
 long long SecondsSinceStart() {
-  auto start = Clock::time_point(Clock::duration(handler().start.load(std::memory_order_relaxed)));
+  auto start = Clock::time_point(Clock::duration(TheHandler().Start.load(std::memory_order_relaxed)));
   return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
 }
 
 }  // namespace
 
 void Setup(Level level) {
-  handler().start.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-  handler().level.store(static_cast<int>(level), std::memory_order_relaxed);
+  TheHandler().Start.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  TheHandler().Level.store(static_cast<int>(level), std::memory_order_relaxed);
 }
 
-bool Enabled(Level level) { return static_cast<int>(level) >= handler().level.load(std::memory_order_relaxed); }
+bool Enabled(Level level) { return static_cast<int>(level) >= TheHandler().Level.load(std::memory_order_relaxed); }
 
 std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields) {
   const LevelStyle style = StyleOf(level);
-  const std::string colour = "\x1b[" + std::to_string(style.colour) + "m";
+  const std::string colour = "\x1b[" + std::to_string(style.Colour) + "m";
   std::string line;
   line.reserve(64 + message.size());
   line += colour;
-  line += util::Format("%6s", style.name);
+  line += util::Format("%6s", style.Name);
   line += "\x1b[0m";
   line += util::Format("[%04d] ", seconds);
   line += util::Format("%-25s", Escaped(message));

@@ -14,32 +14,32 @@ namespace util {
 // What may end a child before it is done: a time limit (zero: none) and a stop request. Either ends the
 // child together with every process it started.
 struct RunLimits {
-  std::chrono::nanoseconds timeout{0};
-  std::stop_token stop;
+  std::chrono::nanoseconds Timeout{0};
+  std::stop_token Stop;
 };
 
 // How a child is started and how long it may run.
 struct ChildOptions {
-  std::string workDir;          // its working folder; the caller's own when empty
-  bool searchPath = false;      // a bare program name is looked up in PATH
-  bool idlePriority = false;    // runs in the idle scheduling class: only on processor time nothing else wants
-  bool discardOutput = false;   // both output streams go to /dev/null, for a child whose own children
+  std::string WorkDir;          // its working folder; the caller's own when empty
+  bool SearchPath = false;      // a bare program name is looked up in PATH
+  bool IdlePriority = false;    // runs in the idle scheduling class: only on processor time nothing else wants
+  bool DiscardOutput = false;   // both output streams go to /dev/null, for a child whose own children
                                 // (a browser) would hold captured streams open long after it ended
-  bool endsWithCaller = false;  // nothing of the child outlives the caller: when the calling process dies,
+  bool EndsWithCaller = false;  // nothing of the child outlives the caller: when the calling process dies,
                                 // even killed outright, the child is ended with everything it started, and
                                 // what it started is ended when it ends (not for a browser, which stays)
-  RunLimits limits;
+  RunLimits Limits;
 };
 
 // How one child process went.
 struct ProcessRun {
-  Error startError;       // set when the program could not be started; nothing else is then filled in
-  std::string exitText;   // empty for exit status 0, else "exit status N" or how the child was ended
-  int exitCode = -1;      // the exit status when the child exited by itself, else -1
-  std::string out;        // everything written to standard output
-  std::string err;        // everything written to standard error
-  bool timedOut = false;  // ended because it ran longer than the time limit
-  bool stopped = false;   // ended, or never started, because a stop was requested
+  Error StartError;       // set when the program could not be started; nothing else is then filled in
+  std::string ExitText;   // empty for exit status 0, else "exit status N" or how the child was ended
+  int ExitCode = -1;      // the exit status when the child exited by itself, else -1
+  std::string Out;        // everything written to standard output
+  std::string Err;        // everything written to standard error
+  bool TimedOut = false;  // ended because it ran longer than the time limit
+  bool Stopped = false;   // ended, or never started, because a stop was requested
 };
 
 // Runs `program` (a relative name is taken from the caller's working folder, unless searchPath) with

@@ -36,7 +36,7 @@ int PollTimeout(const std::optional<Clock::time_point>& deadline) {
 // stalls, until both are closed; false when the deadline passed first.
 bool Drain(Descriptor& out, Descriptor& err, std::string& outText, std::string& errText,
            const std::optional<Clock::time_point>& deadline) {
-  pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
+  pollfd fds[2] = {{out.Get(), POLLIN, 0}, {err.Get(), POLLIN, 0}};
   std::string* sinks[2] = {&outText, &errText};
   int open = 2;
   char buffer[64 * 1024];
@@ -79,8 +79,8 @@ std::pair<int, bool> WaitFor(pid_t pid, const std::optional<Clock::time_point>& 
   bool inTime = true;
   if (deadline) {
     Descriptor exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (exited.get() >= 0) {
-      pollfd fd{exited.get(), POLLIN, 0};
+    if (exited.Get() >= 0) {
+      pollfd fd{exited.Get(), POLLIN, 0};
       int ready;
       while ((ready = ::poll(&fd, 1, PollTimeout(deadline))) < 0 && errno == EINTR) {
       }
@@ -99,46 +99,46 @@ std::pair<int, bool> WaitFor(pid_t pid, const std::optional<Clock::time_point>& 
 // Reads the child's output until it is done or its limits end it, and reaps it.
 void Collect(Started& child, const RunLimits& limits, ProcessRun& run) {
   std::optional<Clock::time_point> deadline;
-  if (limits.timeout.count() > 0) deadline = Clock::now() + limits.timeout;
+  if (limits.Timeout.count() > 0) deadline = Clock::now() + limits.Timeout;
   std::atomic<bool> stopped{false};
   int status = 0;
   {
     // Registered only while the child is unreaped; the destructor waits for a callback under way.
-    std::stop_callback onStop(limits.stop, [&stopped, pid = child.pid] {
+    std::stop_callback onStop(limits.Stop, [&stopped, pid = child.Pid] {
       stopped = true;
       child_process::End(pid);
     });
-    if (child.out.get() >= 0 && !Drain(child.out, child.err, run.out, run.err, deadline)) {
-      child_process::End(child.pid);
-      run.timedOut = true;
+    if (child.Out.Get() >= 0 && !Drain(child.Out, child.Err, run.Out, run.Err, deadline)) {
+      child_process::End(child.Pid);
+      run.TimedOut = true;
     }
     // Closed before waiting, so a child still writing after a failed drain ends instead of blocking.
-    child.out.Reset();
-    child.err.Reset();
-    auto [exitStatus, inTime] = WaitFor(child.pid, run.timedOut ? std::nullopt : deadline);
+    child.Out.Reset();
+    child.Err.Reset();
+    auto [exitStatus, inTime] = WaitFor(child.Pid, run.TimedOut ? std::nullopt : deadline);
     status = exitStatus;
-    if (!inTime) run.timedOut = true;
+    if (!inTime) run.TimedOut = true;
   }
-  run.stopped = stopped;
-  run.exitText = ExitText(status);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Stopped = stopped;
+  run.ExitText = ExitText(status);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
 
 ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
   ProcessRun run;
-  if (options.limits.stop.stop_requested()) {
-    run.stopped = true;
-    run.startError = Error::New("stopped");
+  if (options.Limits.Stop.stop_requested()) {
+    run.Stopped = true;
+    run.StartError = Error::New("stopped");
     return run;
   }
   auto [child, err] = child_process::Start(program, args, options);
   if (err) {
-    run.startError = err;
+    run.StartError = err;
     return run;
   }
-  Collect(child, options.limits, run);
+  Collect(child, options.Limits, run);
   return run;
 }
 

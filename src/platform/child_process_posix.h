@@ -19,9 +19,9 @@ using platform::Descriptor;
 // A started child: its supervisor, which waits for the program and ends as it ended (exit status or
 // signal), and the read ends of the program's two output streams (not open when discarded).
 struct Started {
-  pid_t pid = 0;
-  Descriptor out;
-  Descriptor err;
+  pid_t Pid = 0;
+  Descriptor Out;
+  Descriptor Err;
 };
 
 // Starts program as RunProcess says and returns once it runs, or why it could not be started.

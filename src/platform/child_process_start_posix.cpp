@@ -44,20 +44,20 @@ constexpr int kFirstOther = 4;
 
 // Why the program could not be started, as the child writes it into the report pipe.
 struct Failure {
-  int inWorkDir;  // nonzero when changing into the working folder failed
-  int errnum;
+  int InWorkDir;  // nonzero when changing into the working folder failed
+  int Errnum;
 };
 
 // Everything the child's two processes use, prepared before the fork.
 struct Plan {
-  std::vector<std::string> paths;  // where the program may be, tried in turn
-  std::vector<char*> argv;
-  const char* workDir = nullptr;  // null: the server's own
-  bool idle = false;
-  bool endsWithCaller = false;
-  pid_t caller = 0;
-  int fdLimit = 0;                    // no descriptor is at or above it
-  int streams[4] = {-1, -1, -1, -1};  // standard input, output and error, and the report pipe
+  std::vector<std::string> Paths;  // where the program may be, tried in turn
+  std::vector<char*> Argv;
+  const char* WorkDir = nullptr;  // null: the server's own
+  bool Idle = false;
+  bool EndsWithCaller = false;
+  pid_t Caller = 0;
+  int FdLimit = 0;                    // no descriptor is at or above it
+  int Streams[4] = {-1, -1, -1, -1};  // standard input, output and error, and the report pipe
 };
 
 [[noreturn]] void Fail(int reportFd, bool inWorkDir, int errnum) {
@@ -78,14 +78,14 @@ void SetDefaultAction(int signal) {
 bool PlaceStreams(const Plan& plan) {
   int moved[4];
   for (int i = 0; i < 4; ++i) {
-    moved[i] = ::fcntl(plan.streams[i], F_DUPFD_CLOEXEC, kFirstOther);
+    moved[i] = ::fcntl(plan.Streams[i], F_DUPFD_CLOEXEC, kFirstOther);
     if (moved[i] < 0) return false;
   }
   for (int i = 0; i < 4; ++i) {
     if (::dup2(moved[i], i) < 0) return false;
   }
   if (::close_range(kFirstOther, ~0U, 0) != 0) {
-    for (int fd = kFirstOther; fd < plan.fdLimit; ++fd) ::close(fd);
+    for (int fd = kFirstOther; fd < plan.FdLimit; ++fd) ::close(fd);
   }
   return ::fcntl(kReportFd, F_SETFD, FD_CLOEXEC) == 0;
 }
@@ -95,8 +95,8 @@ bool PlaceStreams(const Plan& plan) {
   // Should the supervisor itself be killed, the program goes too.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != supervisor) ::_exit(kNotStarted);
-  if (plan.workDir && ::chdir(plan.workDir) != 0) Fail(kReportFd, true, errno);
-  if (plan.idle) {
+  if (plan.WorkDir && ::chdir(plan.WorkDir) != 0) Fail(kReportFd, true, errno);
+  if (plan.Idle) {
     // A program left at normal priority works all the same.
     const sched_param idle{};
     ::sched_setscheduler(0, SCHED_IDLE, &idle);
@@ -110,8 +110,8 @@ bool PlaceStreams(const Plan& plan) {
   // As a PATH search does: a folder without it or a refusal moves on; a refusal is reported over "missing".
   int failure = ENOENT;
   bool denied = false;
-  for (const std::string& path : plan.paths) {
-    ::execve(path.c_str(), plan.argv.data(), environ);
+  for (const std::string& path : plan.Paths) {
+    ::execve(path.c_str(), plan.Argv.data(), environ);
     failure = errno;
     if (failure == EACCES) {
       denied = true;
@@ -150,11 +150,11 @@ bool ProgramEnded(pid_t program) {
   ::sigfillset(&all);
   ::sigprocmask(SIG_SETMASK, &all, nullptr);
   ::setpgid(0, 0);
-  if (!PlaceStreams(plan)) Fail(plan.streams[kReportFd], false, errno);
-  if (plan.endsWithCaller) {
+  if (!PlaceStreams(plan)) Fail(plan.Streams[kReportFd], false, errno);
+  if (plan.EndsWithCaller) {
     ::prctl(PR_SET_PDEATHSIG, kCallerGone);
     // A server that died before the request was made is never signalled for: its child is adopted.
-    if (::getppid() != plan.caller) ::_exit(kNotStarted);
+    if (::getppid() != plan.Caller) ::_exit(kNotStarted);
   }
   SetDefaultAction(SIGCHLD);  // an ignored SIGCHLD would reap the program unseen
   const pid_t supervisor = ::getpid();
@@ -172,10 +172,10 @@ bool ProgramEnded(pid_t program) {
   for (;;) {
     const int signal = ::sigwaitinfo(&awaited, nullptr);
     // Anyone may send kCallerGone; only a change of parent means the server is gone.
-    if (signal == kEndProgram || (signal == kCallerGone && ::getppid() != plan.caller)) ::kill(-program, SIGKILL);
+    if (signal == kEndProgram || (signal == kCallerGone && ::getppid() != plan.Caller)) ::kill(-program, SIGKILL);
     if (ProgramEnded(program)) {
       // Nothing the program started outlives it, when nothing may outlive the server.
-      if (plan.endsWithCaller) ::kill(-program, SIGKILL);
+      if (plan.EndsWithCaller) ::kill(-program, SIGKILL);
       int status = 0;
       while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
       }
@@ -185,52 +185,52 @@ bool ProgramEnded(pid_t program) {
 }
 
 struct Pipe {
-  Descriptor read;
-  Descriptor write;
+  Descriptor Read;
+  Descriptor Write;
 };
 
 // Close-on-exec, so that no other child started meanwhile holds our ends.
 std::pair<Pipe, Error> MakePipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {Pipe(), Error::New("pipe: " + ErrnoError(errno).message())};
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {Pipe(), Error::New("pipe: " + ErrnoError(errno).Message())};
   return {Pipe{Descriptor(fds[0]), Descriptor(fds[1])}, Error()};
 }
 
 std::pair<Descriptor, Error> OpenNull(int flags) {
   Descriptor fd(::open("/dev/null", flags | O_CLOEXEC));
-  if (fd.get() < 0) return {Descriptor(), PathError("open", "/dev/null", errno)};
+  if (fd.Get() < 0) return {Descriptor(), PathError("open", "/dev/null", errno)};
   return {std::move(fd), Error()};
 }
 
 // The child's ends of its streams, and the server's.
 struct Streams {
-  Descriptor input;
-  Descriptor output;
-  Descriptor errors;
-  Descriptor outRead;  // not open when the output is discarded
-  Descriptor errRead;
+  Descriptor Input;
+  Descriptor Output;
+  Descriptor Errors;
+  Descriptor OutRead;  // not open when the output is discarded
+  Descriptor ErrRead;
 };
 
 std::pair<Streams, Error> MakeStreams(bool discardOutput) {
   Streams streams;
   auto [input, inputErr] = OpenNull(O_RDONLY);
   if (inputErr) return {Streams(), inputErr};
-  streams.input = std::move(input);
+  streams.Input = std::move(input);
   if (discardOutput) {
     auto [output, outputErr] = OpenNull(O_WRONLY);
     auto [errors, errorsErr] = OpenNull(O_WRONLY);
     if (outputErr || errorsErr) return {Streams(), outputErr ? outputErr : errorsErr};
-    streams.output = std::move(output);
-    streams.errors = std::move(errors);
+    streams.Output = std::move(output);
+    streams.Errors = std::move(errors);
     return {std::move(streams), Error()};
   }
   auto [out, outErr] = MakePipe();
   auto [err, errErr] = MakePipe();
   if (outErr || errErr) return {Streams(), outErr ? outErr : errErr};
-  streams.output = std::move(out.write);
-  streams.errors = std::move(err.write);
-  streams.outRead = std::move(out.read);
-  streams.errRead = std::move(err.read);
+  streams.Output = std::move(out.Write);
+  streams.Errors = std::move(err.Write);
+  streams.OutRead = std::move(out.Read);
+  streams.ErrRead = std::move(err.Read);
   return {std::move(streams), Error()};
 }
 
@@ -267,7 +267,7 @@ int DescriptorLimit() {
 std::optional<Failure> AwaitExec(const Descriptor& report) {
   Failure failure{};
   ssize_t n;
-  while ((n = ::read(report.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  while ((n = ::read(report.Get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
   if (n != static_cast<ssize_t>(sizeof failure)) return std::nullopt;
   return failure;
@@ -279,42 +279,42 @@ void End(pid_t pid) { ::kill(pid, kEndProgram); }
 
 std::pair<Started, Error> Start(const std::string& program, const std::vector<std::string>& args,
                                 const ChildOptions& options) {
-  auto [streams, streamsErr] = MakeStreams(options.discardOutput);
+  auto [streams, streamsErr] = MakeStreams(options.DiscardOutput);
   if (streamsErr) return {Started(), streamsErr};
   auto [report, reportErr] = MakePipe();
   if (reportErr) return {Started(), reportErr};
 
   Plan plan;
-  plan.paths = ProgramPaths(program, options.searchPath);
-  plan.argv.reserve(args.size() + 2);
-  plan.argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) plan.argv.push_back(const_cast<char*>(arg.c_str()));
-  plan.argv.push_back(nullptr);
-  if (!options.workDir.empty()) plan.workDir = options.workDir.c_str();
-  plan.idle = options.idlePriority;
-  plan.endsWithCaller = options.endsWithCaller;
-  plan.caller = ::getpid();
-  plan.fdLimit = DescriptorLimit();
-  plan.streams[0] = streams.input.get();
-  plan.streams[1] = streams.output.get();
-  plan.streams[2] = streams.errors.get();
-  plan.streams[kReportFd] = report.write.get();
+  plan.Paths = ProgramPaths(program, options.SearchPath);
+  plan.Argv.reserve(args.size() + 2);
+  plan.Argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) plan.Argv.push_back(const_cast<char*>(arg.c_str()));
+  plan.Argv.push_back(nullptr);
+  if (!options.WorkDir.empty()) plan.WorkDir = options.WorkDir.c_str();
+  plan.Idle = options.IdlePriority;
+  plan.EndsWithCaller = options.EndsWithCaller;
+  plan.Caller = ::getpid();
+  plan.FdLimit = DescriptorLimit();
+  plan.Streams[0] = streams.Input.Get();
+  plan.Streams[1] = streams.Output.Get();
+  plan.Streams[2] = streams.Errors.Get();
+  plan.Streams[kReportFd] = report.Write.Get();
 
   const pid_t pid = ::fork();
   if (pid < 0) return {Started(), PathError("fork/exec", program, errno)};
   if (pid == 0) Supervise(plan);
   // Only the child may hold these now: the report pipe ends when the program runs, the outputs when it ends.
-  streams.input.Reset();
-  streams.output.Reset();
-  streams.errors.Reset();
-  report.write.Reset();
-  if (const std::optional<Failure> failure = AwaitExec(report.read)) {
+  streams.Input.Reset();
+  streams.Output.Reset();
+  streams.Errors.Reset();
+  report.Write.Reset();
+  if (const std::optional<Failure> failure = AwaitExec(report.Read)) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (failure->inWorkDir) return {Started(), PathError("chdir", options.workDir, failure->errnum)};
-    return {Started(), PathError("fork/exec", program, failure->errnum)};
+    if (failure->InWorkDir) return {Started(), PathError("chdir", options.WorkDir, failure->Errnum)};
+    return {Started(), PathError("fork/exec", program, failure->Errnum)};
   }
-  return {Started{pid, std::move(streams.outRead), std::move(streams.errRead)}, Error()};
+  return {Started{pid, std::move(streams.OutRead), std::move(streams.ErrRead)}, Error()};
 }
 
 }  // namespace util::child_process

@@ -24,12 +24,12 @@ std::string ExitMeaning(int exitCode) {
 // At normal priority, unlike the compressors: the browser it may start inherits it.
 Error OpenInBrowser(const std::string& url) {
   ChildOptions options;
-  options.searchPath = true;
-  options.discardOutput = true;
+  options.SearchPath = true;
+  options.DiscardOutput = true;
   const ProcessRun run = RunProcess(kOpener, {url}, options);
-  if (run.startError) return run.startError;
-  if (run.exitText.empty()) return Error();
-  return Error::New(std::string(kOpener) + ": " + run.exitText + " (" + ExitMeaning(run.exitCode) + ")");
+  if (run.StartError) return run.StartError;
+  if (run.ExitText.empty()) return Error();
+  return Error::New(std::string(kOpener) + ": " + run.ExitText + " (" + ExitMeaning(run.ExitCode) + ")");
 }
 
 }  // namespace util

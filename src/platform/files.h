@@ -110,13 +110,13 @@ Error RemoveFile(const std::string& path);
 // What tells one version of a file from another: the file itself, its size, its modification time, its
 // permission bits, owner and group.
 struct FileStamp {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t modTimeNs = 0;
-  uint32_t mode = 0;
-  uint32_t uid = 0;
-  uint32_t gid = 0;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = 0;
+  int64_t ModTimeNs = 0;
+  uint32_t Mode = 0;
+  uint32_t Uid = 0;
+  uint32_t Gid = 0;
   bool operator==(const FileStamp&) const = default;
 };
 // The stamp of the file at path (a symbolic link is followed).
@@ -127,14 +127,14 @@ bool Occupied(const std::string& path);
 // Who owns what stands at path and who else may reach it, for checking a folder before keeping private
 // files in it.
 struct Ownership {
-  bool isDir = false;
-  bool isLink = false;           // only seen when links are not followed
-  int64_t owner = 0;             // the owner's user id
-  bool ownedByProcess = false;   // by this process's effective user
-  bool ownedBySystem = false;    // by the administrator
-  bool sticky = false;           // only owners may remove what lies in it
-  bool othersMayWrite = false;   // group or others may write
-  bool othersMayAccess = false;  // group or others have any permission
+  bool IsDir = false;
+  bool IsLink = false;           // only seen when links are not followed
+  int64_t Owner = 0;             // the owner's user id
+  bool OwnedByProcess = false;   // by this process's effective user
+  bool OwnedBySystem = false;    // by the administrator
+  bool Sticky = false;           // only owners may remove what lies in it
+  bool OthersMayWrite = false;   // group or others may write
+  bool OthersMayAccess = false;  // group or others have any permission
 };
 // The ownership of path, of the link itself unless followLink.
 [[nodiscard]] std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink);
@@ -156,19 +156,19 @@ Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode);
 
 // The status of a path itself; a symbolic link is described, not followed.
 struct Status {
-  FileInfo info;
-  bool isDir = false;
-  bool isRegular = false;  // neither a folder nor a link nor a device
+  FileInfo Info;
+  bool IsDir = false;
+  bool IsRegular = false;  // neither a folder nor a link nor a device
 };
 
 // One entry of a folder listing; `kind` comes from the listing itself when the file system tells it.
 enum class EntryKind { Directory, Other, Unknown };
 struct DirEntry {
-  std::string name;
-  EntryKind kind = EntryKind::Unknown;
-  bool statusRead = false;  // whether status and statusError below were filled in
-  Status status;
-  Error statusError;
+  std::string Name;
+  EntryKind Kind = EntryKind::Unknown;
+  bool StatusRead = false;  // whether status and statusError below were filled in
+  fs::Status Status;
+  Error StatusError;
 };
 // Decides from a listed entry's name and kind whether its status is wanted.
 using WantStatus = bool (*)(std::string_view name, EntryKind kind);

@@ -68,7 +68,7 @@ std::pair<File, Error> File::Lock(const std::string& path, unsigned mode) {
 
 std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd_.get(), buffer, size);
+    ssize_t n = ::read(fd_.Get(), buffer, size);
     if (n >= 0) return {static_cast<std::size_t>(n), Error()};
     if (errno != EINTR) return {0, PathError("read", path_, errno)};
   }
@@ -87,7 +87,7 @@ std::pair<std::string, Error> File::ReadAll() {
 }
 
 Error File::Write(std::string_view bytes) {
-  if (const int err = platform::WriteAll(fd_.get(), bytes)) return PathError("write", path_, err);
+  if (const int err = platform::WriteAll(fd_.Get(), bytes)) return PathError("write", path_, err);
   return Error();
 }
 
@@ -103,40 +103,40 @@ Error File::WriteAllOf(File& source) {
 
 // Owner first, by the callers' order: changing it clears the set-user and set-group bits a mode may give.
 Error File::SetOwnerWherePermitted(uint32_t user, uint32_t group) {
-  if (::fchown(fd_.get(), user, group) != 0 && errno != EPERM) return PathError("chown", path_, errno);
+  if (::fchown(fd_.Get(), user, group) != 0 && errno != EPERM) return PathError("chown", path_, errno);
   return Error();
 }
 
 Error File::SetMode(uint32_t mode) {
-  if (::fchmod(fd_.get(), static_cast<mode_t>(mode)) != 0) return PathError("chmod", path_, errno);
+  if (::fchmod(fd_.Get(), static_cast<mode_t>(mode)) != 0) return PathError("chmod", path_, errno);
   return Error();
 }
 
 Error File::SetModTime(int64_t modTimeNs) {
   const timespec times[2] = {{0, UTIME_OMIT}, {modTimeNs / 1000000000, modTimeNs % 1000000000}};
-  if (::futimens(fd_.get(), times) != 0) return PathError("utimes", path_, errno);
+  if (::futimens(fd_.Get(), times) != 0) return PathError("utimes", path_, errno);
   return Error();
 }
 
 Error File::Sync() {
-  if (::fsync(fd_.get()) != 0) return PathError("sync", path_, errno);
+  if (::fsync(fd_.Get()) != 0) return PathError("sync", path_, errno);
   return Error();
 }
 
 std::pair<int64_t, Error> File::Size() const {
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0) return {0, PathError("stat", path_, errno)};
+  if (::fstat(fd_.Get(), &st) != 0) return {0, PathError("stat", path_, errno)};
   return {static_cast<int64_t>(st.st_size), Error()};
 }
 
 Error File::Truncate(int64_t size) {
-  if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return PathError("truncate", path_, errno);
+  if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) return PathError("truncate", path_, errno);
   return Error();
 }
 
 Error File::CheckPrivate() const {
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0) return PathError("stat", path_, errno);
+  if (::fstat(fd_.Get(), &st) != 0) return PathError("stat", path_, errno);
   if (!S_ISREG(st.st_mode)) return Error::New(path_ + " is not a regular file");
   if (st.st_uid != ::geteuid()) return Error::New(path_ + " belongs to another user");
   if ((st.st_mode & 022) != 0) return Error::New(path_ + " can be written by other users");
@@ -189,14 +189,14 @@ std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink
     return {Ownership(), PathError(followLink ? "stat" : "lstat", path, errno)};
   }
   Ownership o;
-  o.isDir = S_ISDIR(st.st_mode);
-  o.isLink = S_ISLNK(st.st_mode);
-  o.owner = static_cast<int64_t>(st.st_uid);
-  o.ownedByProcess = st.st_uid == ::geteuid();
-  o.ownedBySystem = st.st_uid == 0;
-  o.sticky = (st.st_mode & S_ISVTX) != 0;
-  o.othersMayWrite = (st.st_mode & 022) != 0;
-  o.othersMayAccess = (st.st_mode & 077) != 0;
+  o.IsDir = S_ISDIR(st.st_mode);
+  o.IsLink = S_ISLNK(st.st_mode);
+  o.Owner = static_cast<int64_t>(st.st_uid);
+  o.OwnedByProcess = st.st_uid == ::geteuid();
+  o.OwnedBySystem = st.st_uid == 0;
+  o.Sticky = (st.st_mode & S_ISVTX) != 0;
+  o.OthersMayWrite = (st.st_mode & 022) != 0;
+  o.OthersMayAccess = (st.st_mode & 077) != 0;
   return {o, Error()};
 }
 
@@ -299,12 +299,12 @@ EntryKind KindOf(unsigned char type) {
 
 Status StatusOf(const struct stat& st, std::string name) {
   Status status;
-  status.info.name = std::move(name);
-  status.info.size = static_cast<int64_t>(st.st_size);
-  status.info.mod_time_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  status.info.mode = static_cast<uint32_t>(st.st_mode);
-  status.isDir = S_ISDIR(st.st_mode);
-  status.isRegular = S_ISREG(st.st_mode);
+  status.Info.Name = std::move(name);
+  status.Info.Size = static_cast<int64_t>(st.st_size);
+  status.Info.ModTimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  status.Info.Mode = static_cast<uint32_t>(st.st_mode);
+  status.IsDir = S_ISDIR(st.st_mode);
+  status.IsRegular = S_ISREG(st.st_mode);
   return status;
 }
 
@@ -324,15 +324,15 @@ std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantSta
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     DirEntry& listed = entries.emplace_back();
-    listed.name = name;
-    listed.kind = KindOf(entry->d_type);
-    if (!wantStatus(listed.name, listed.kind)) continue;
-    listed.statusRead = true;
+    listed.Name = name;
+    listed.Kind = KindOf(entry->d_type);
+    if (!wantStatus(listed.Name, listed.Kind)) continue;
+    listed.StatusRead = true;
     struct stat st;
     if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      listed.statusError = PathError("lstat", path::Join({path, name}), errno);
+      listed.StatusError = PathError("lstat", path::Join({path, name}), errno);
     } else {
-      listed.status = StatusOf(st, listed.name);
+      listed.Status = StatusOf(st, listed.Name);
     }
   }
 }

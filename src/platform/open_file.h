@@ -18,9 +18,9 @@ class OpenFile {
   // Opens path for reading; NotFound also for a path that is not a regular file.
   [[nodiscard]] static std::pair<std::shared_ptr<const OpenFile>, Failure> Open(const std::string& path);
 
-  uint64_t size() const { return size_; }
-  std::time_t modified() const { return modified_; }  // whole seconds
-  int descriptor() const { return fd_.get(); }
+  uint64_t Size() const { return size_; }
+  std::time_t Modified() const { return modified_; }  // whole seconds
+  int Descriptor() const { return fd_.Get(); }
   // Up to n bytes from the start of the file.
   std::string ReadHead(std::size_t n) const;
 

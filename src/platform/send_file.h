@@ -11,8 +11,8 @@ namespace http {
 
 // Fewer bytes sent than asked, with no error: the socket took all it could, wait until it is writable.
 struct SendFileResult {
-  uint64_t sent = 0;  // bytes that went out
-  util::Error error;
+  uint64_t Sent = 0;  // bytes that went out
+  util::Error Error;
 };
 
 // The send flag that holds bytes back until what follows them (a file part) is sent too.

@@ -13,17 +13,17 @@ const int kMoreFollows = MSG_MORE;
 SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& file, uint64_t offset, uint64_t length) {
   SendFileResult result;
   off_t at = static_cast<off_t>(offset);
-  while (result.sent < length) {
-    const std::size_t chunk = std::min<uint64_t>(length - result.sent, 1u << 30);
-    const ssize_t n = ::sendfile(socket.native_handle(), file.descriptor(), &at, chunk);
+  while (result.Sent < length) {
+    const std::size_t chunk = std::min<uint64_t>(length - result.Sent, 1u << 30);
+    const ssize_t n = ::sendfile(socket.native_handle(), file.Descriptor(), &at, chunk);
     if (n > 0) {
-      result.sent += static_cast<uint64_t>(n);
+      result.Sent += static_cast<uint64_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     // 0 bytes: the file is shorter than announced; the answer cannot be completed.
-    if (n == 0) result.error = util::Error::New("file shrank while being sent");
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) result.error = util::ErrnoError(errno);
+    if (n == 0) result.Error = util::Error::New("file shrank while being sent");
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) result.Error = util::ErrnoError(errno);
     break;
   }
   return result;

@@ -25,12 +25,12 @@ util::Error CheckRoot(const std::string& dir) {
   if (util::Error err = util::fs::MkdirAll(dir, kPrivate)) return err;
   auto [st, err] = util::fs::OwnershipOf(dir, true);
   if (err) return err;
-  if (!st.isDir) return util::fs::NotAFolder("mkdir", dir);
-  const bool sharedBySystem = st.ownedBySystem && st.sticky;
-  if (!st.ownedByProcess && !sharedBySystem) {
-    return Refusal(dir, util::Format("belongs to another user (uid %d)", st.owner));
+  if (!st.IsDir) return util::fs::NotAFolder("mkdir", dir);
+  const bool sharedBySystem = st.OwnedBySystem && st.Sticky;
+  if (!st.OwnedByProcess && !sharedBySystem) {
+    return Refusal(dir, util::Format("belongs to another user (uid %d)", st.Owner));
   }
-  if (st.othersMayWrite && !st.sticky) return Refusal(dir, "can be written by other users");
+  if (st.OthersMayWrite && !st.Sticky) return Refusal(dir, "can be written by other users");
   return {};
 }
 
@@ -39,10 +39,10 @@ util::Error CheckOwnFolder(const std::string& dir) {
   if (util::Error err = util::fs::MakeFolder(dir, kPrivate)) return err;
   auto [st, err] = util::fs::OwnershipOf(dir, false);
   if (err) return err;
-  if (st.isLink) return Refusal(dir, "is a link");
-  if (!st.isDir) return util::fs::NotAFolder("mkdir", dir);
-  if (!st.ownedByProcess) return Refusal(dir, util::Format("belongs to another user (uid %d)", st.owner));
-  if (st.othersMayAccess) return util::fs::SetMode(dir, kPrivate);
+  if (st.IsLink) return Refusal(dir, "is a link");
+  if (!st.IsDir) return util::fs::NotAFolder("mkdir", dir);
+  if (!st.OwnedByProcess) return Refusal(dir, util::Format("belongs to another user (uid %d)", st.Owner));
+  if (st.OthersMayAccess) return util::fs::SetMode(dir, kPrivate);
   return {};
 }
 
@@ -65,8 +65,8 @@ util::Error PrepareCache() {
   util::Error err = Check(root);
   if (!err) {
     preparedRoot = root;
-  } else if (err.message() != lastLogged) {
-    lastLogged = err.message();
+  } else if (err.Message() != lastLogged) {
+    lastLogged = err.Message();
     logging::Error("[cache] !!! %v", err);
   }
   return err;

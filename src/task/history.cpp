@@ -59,40 +59,40 @@ util::Error History::Open() {
   if (readerErr) return readerErr;
   auto [text, readErr] = reader.ReadAll();
   if (readErr) return readErr;
-  readRecords(text);
+  ReadRecords(text);
   journal_ = std::move(journal);
   size_ = static_cast<int64_t>(text.size());
   open_ = true;
   // Appending behind a line cut short would spoil the next record too: the journal is rewritten instead.
   if (!text.empty() && text.back() != '\n') {
     logging::Warn("[history] !!! %s ends in a line cut short: skipped", journalPath_);
-    compact();
+    Compact();
   } else {
-    compactIfLarge();
+    CompactIfLarge();
   }
   return {};
 }
 
 // Lock held.
-void History::readRecords(std::string_view text) {
+void History::ReadRecords(std::string_view text) {
   const std::vector<std::string_view> lines = WholeLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto number = static_cast<int64_t>(i + 1);
     std::optional<JournalRecord> record = DecodeRecord(lines[i]);
     if (!record) {
       logging::Warn("[history] !!! %s line %d is damaged: skipped", journalPath_, number);
-    } else if (record->kind != JournalRecord::Kind::Compressed) {
-      entries_.erase(record->entry.backup);
-    } else if (!IsSoundEntry(record->entry)) {
+    } else if (record->Kind != JournalRecord::Event::Compressed) {
+      entries_.erase(record->Entry.Backup);
+    } else if (!IsSoundEntry(record->Entry)) {
       logging::Warn("[history] !!! %s line %d names files zorv never makes: skipped", journalPath_, number);
     } else {
-      entries_.insert_or_assign(record->entry.backup, std::move(record->entry));
+      entries_.insert_or_assign(record->Entry.Backup, std::move(record->Entry));
     }
   }
   lines_ = lines.size();
   std::erase_if(entries_, [](const auto& entry) {
     if (BackupExists(entry.first)) return false;
-    logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.imagePath, entry.first);
+    logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.ImagePath, entry.first);
     return true;
   });
 }
@@ -105,26 +105,26 @@ bool History::Usable() const {
 util::Error History::Compressed(HistoryEntry entry) {
   std::scoped_lock lock(mu_);
   if (!open_) return errorNoJournal;
-  entry.timeNs = NowNs();
-  if (util::Error err = append({JournalRecord::Kind::Compressed, entry})) return err;
-  entries_.insert_or_assign(entry.backup, std::move(entry));
+  entry.TimeNs = NowNs();
+  if (util::Error err = Append({JournalRecord::Event::Compressed, entry})) return err;
+  entries_.insert_or_assign(entry.Backup, std::move(entry));
   return {};
 }
 
-void History::Closed(const std::string& backup, JournalRecord::Kind how) {
+void History::Closed(const std::string& backup, JournalRecord::Event how) {
   std::scoped_lock lock(mu_);
   if (!open_) return;
   JournalRecord record{how, {}};
-  record.entry.backup = backup;
-  record.entry.timeNs = NowNs();
-  if (util::Error err = append(record)) logging::Error("[history] !!! %s: %v", backup, err);
+  record.Entry.Backup = backup;
+  record.Entry.TimeNs = NowNs();
+  if (util::Error err = Append(record)) logging::Error("[history] !!! %s: %v", backup, err);
   entries_.erase(backup);
-  compactIfLarge();
+  CompactIfLarge();
 }
 
 // Lock held. A record that could not be written whole and durable is cut off again (a full disk); when
 // even that fails the journal can no longer be trusted to end in a whole line, and is given up.
-util::Error History::append(const JournalRecord& record) {
+util::Error History::Append(const JournalRecord& record) {
   const std::string line = EncodeRecord(record);
   util::Error err = journal_.Write(line);
   if (!err) err = journal_.Sync();
@@ -158,19 +158,19 @@ std::optional<HistoryEntry> History::Find(const std::string& backup) const {
 std::optional<HistoryEntry> History::LeftAt(const std::string& outputPath) const {
   std::scoped_lock lock(mu_);
   for (const auto& [backup, entry] : entries_) {
-    if (entry.outputPath == outputPath && OutputStillAsLeft(entry)) return entry;
+    if (entry.OutputPath == outputPath && OutputStillAsLeft(entry)) return entry;
   }
   return std::nullopt;
 }
 
-void History::compactIfLarge() {
-  if (lines_ > kCompactFactor * entries_.size() + kCompactSlack) compact();
+void History::CompactIfLarge() {
+  if (lines_ > kCompactFactor * entries_.size() + kCompactSlack) Compact();
 }
 
 // Lock held. The live entries go to a new file that replaces the journal in one rename.
-void History::compact() {
+void History::Compact() {
   std::string text;
-  for (const auto& [backup, entry] : entries_) text += EncodeRecord({JournalRecord::Kind::Compressed, entry});
+  for (const auto& [backup, entry] : entries_) text += EncodeRecord({JournalRecord::Event::Compressed, entry});
   if (util::Error err =
           util::fs::ReplaceFile(journalPath_, 0600, true, [&text](util::fs::File& file) { return file.Write(text); })) {
     logging::Warn("[history] !!! compacting %s: %v", journalPath_, err);
@@ -189,16 +189,16 @@ void History::compact() {
 }
 
 bool OutputStillAsLeft(const HistoryEntry& entry) {
-  auto [stamp, err] = StampOf(entry.outputPath);
-  return !err && stamp.size == entry.compressedSize && stamp.modTimeNs == entry.compressedModNs;
+  auto [stamp, err] = StampOf(entry.OutputPath);
+  return !err && stamp.Size == entry.CompressedSize && stamp.ModTimeNs == entry.CompressedModNs;
 }
 
 bool IsSoundEntry(const HistoryEntry& entry) {
   namespace path = util::path;
   uint64_t tag = 0;
-  return path::IsAbs(entry.imagePath) && path::Clean(entry.imagePath) == entry.imagePath &&
-         (entry.outputPath == entry.imagePath || entry.outputPath == entry.imagePath + ".webp") &&
-         IsBackupNameOf(entry.backup, entry.imagePath, tag);
+  return path::IsAbs(entry.ImagePath) && path::Clean(entry.ImagePath) == entry.ImagePath &&
+         (entry.OutputPath == entry.ImagePath || entry.OutputPath == entry.ImagePath + ".webp") &&
+         IsBackupNameOf(entry.Backup, entry.ImagePath, tag);
 }
 
 }  // namespace task

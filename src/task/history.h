@@ -38,7 +38,7 @@ class History {
   // Journals that an entry ended: its backup was put back (Restored) or dropped (Forgotten). A failure
   // to journal is only logged: the entry then shows again after a restart, and a restore of it is
   // refused, as its file is no longer the one the compression left.
-  void Closed(const std::string& backup, JournalRecord::Kind how);
+  void Closed(const std::string& backup, JournalRecord::Event how);
 
   std::vector<HistoryEntry> Entries() const;
   std::optional<HistoryEntry> Find(const std::string& backup) const;
@@ -46,11 +46,11 @@ class History {
   std::optional<HistoryEntry> LeftAt(const std::string& outputPath) const;
 
  private:
-  util::Error append(const JournalRecord& record);
-  void compactIfLarge();
-  void compact();
+  util::Error Append(const JournalRecord& record);
+  void CompactIfLarge();
+  void Compact();
 
-  void readRecords(std::string_view text);
+  void ReadRecords(std::string_view text);
 
   mutable std::mutex mu_;
   // Guarded by mu_.

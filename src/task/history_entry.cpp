@@ -52,11 +52,11 @@ std::vector<std::string_view> Split(std::string_view line) {
   }
 }
 
-char KindLetter(JournalRecord::Kind kind) {
+char KindLetter(JournalRecord::Event kind) {
   switch (kind) {
-    case JournalRecord::Kind::Compressed: return 'C';
-    case JournalRecord::Kind::Restored: return 'R';
-    case JournalRecord::Kind::Forgotten: return 'F';
+    case JournalRecord::Event::Compressed: return 'C';
+    case JournalRecord::Event::Restored: return 'R';
+    case JournalRecord::Event::Forgotten: return 'F';
   }
   return '?';
 }
@@ -66,22 +66,22 @@ char KindLetter(JournalRecord::Kind kind) {
 // C time backup originalSize originalMode compressedSize compressedModNs imagePath outputPath checksum
 // R time backup checksum, and likewise F.
 std::string EncodeRecord(const JournalRecord& record) {
-  const HistoryEntry& e = record.entry;
-  std::string line(1, KindLetter(record.kind));
+  const HistoryEntry& e = record.Entry;
+  std::string line(1, KindLetter(record.Kind));
   const auto add = [&line](std::string_view field) {
     line += kSeparator;
     line += field;
   };
-  add(std::to_string(e.timeNs));
-  add(Escape(e.backup));
-  if (record.kind == JournalRecord::Kind::Compressed) {
+  add(std::to_string(e.TimeNs));
+  add(Escape(e.Backup));
+  if (record.Kind == JournalRecord::Event::Compressed) {
     char mode[12];
-    add(std::to_string(e.originalSize));
-    add(std::string_view(mode, std::to_chars(mode, mode + sizeof mode, e.originalMode, 8).ptr - mode));
-    add(std::to_string(e.compressedSize));
-    add(std::to_string(e.compressedModNs));
-    add(Escape(e.imagePath));
-    add(Escape(e.outputPath));
+    add(std::to_string(e.OriginalSize));
+    add(std::string_view(mode, std::to_chars(mode, mode + sizeof mode, e.OriginalMode, 8).ptr - mode));
+    add(std::to_string(e.CompressedSize));
+    add(std::to_string(e.CompressedModNs));
+    add(Escape(e.ImagePath));
+    add(Escape(e.OutputPath));
   }
   add(Checksum(line));
   return line + '\n';
@@ -92,27 +92,27 @@ std::optional<JournalRecord> DecodeRecord(std::string_view line) {
   if (last == std::string_view::npos || Checksum(line.substr(0, last)) != line.substr(last + 1)) return std::nullopt;
   const std::vector<std::string_view> fields = Split(line.substr(0, last));
   JournalRecord record;
-  HistoryEntry& e = record.entry;
+  HistoryEntry& e = record.Entry;
   if (fields[0] == "C" && fields.size() == 9) {
-    record.kind = JournalRecord::Kind::Compressed;
+    record.Kind = JournalRecord::Event::Compressed;
   } else if ((fields[0] == "R" || fields[0] == "F") && fields.size() == 3) {
-    record.kind = fields[0] == "R" ? JournalRecord::Kind::Restored : JournalRecord::Kind::Forgotten;
+    record.Kind = fields[0] == "R" ? JournalRecord::Event::Restored : JournalRecord::Event::Forgotten;
   } else {
     return std::nullopt;
   }
   std::optional<std::string> backup = util::PercentDecode(fields[2]);
-  if (!ParseNumber(fields[1], e.timeNs) || !backup || backup->empty()) return std::nullopt;
-  e.backup = std::move(*backup);
-  if (record.kind != JournalRecord::Kind::Compressed) return record;
+  if (!ParseNumber(fields[1], e.TimeNs) || !backup || backup->empty()) return std::nullopt;
+  e.Backup = std::move(*backup);
+  if (record.Kind != JournalRecord::Event::Compressed) return record;
   std::optional<std::string> image = util::PercentDecode(fields[7]);
   std::optional<std::string> output = util::PercentDecode(fields[8]);
-  if (!ParseNumber(fields[3], e.originalSize) || !ParseNumber(fields[4], e.originalMode, 8) ||
-      !ParseNumber(fields[5], e.compressedSize) || !ParseNumber(fields[6], e.compressedModNs) || !image || !output ||
+  if (!ParseNumber(fields[3], e.OriginalSize) || !ParseNumber(fields[4], e.OriginalMode, 8) ||
+      !ParseNumber(fields[5], e.CompressedSize) || !ParseNumber(fields[6], e.CompressedModNs) || !image || !output ||
       image->empty() || output->empty()) {
     return std::nullopt;
   }
-  e.imagePath = std::move(*image);
-  e.outputPath = std::move(*output);
+  e.ImagePath = std::move(*image);
+  e.OutputPath = std::move(*output);
   return record;
 }
 

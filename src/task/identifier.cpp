@@ -5,9 +5,9 @@
 namespace task {
 
 namespace {
-std::atomic<uint64_t> _uuid{0};
+std::atomic<uint64_t> uuid{0};
 }  // namespace
 
-uint64_t NextImageNumber() { return _uuid.fetch_add(1) + 1; }
+uint64_t NextImageNumber() { return uuid.fetch_add(1) + 1; }
 
 }  // namespace task

@@ -35,9 +35,9 @@ void RemoveScratchLeftovers(const std::vector<std::string>& folders, int64_t sta
     auto [entries, err] =
         util::fs::ReadDir(folder, [](std::string_view name, util::fs::EntryKind) { return IsScratchName(name); });
     for (const util::fs::DirEntry& entry : entries) {
-      if (!entry.statusRead || entry.statusError || !entry.status.isRegular) continue;
-      if (entry.status.info.mod_time_ns >= startedNs) continue;
-      const std::string path = util::path::Join({folder, entry.name});
+      if (!entry.StatusRead || entry.StatusError || !entry.Status.IsRegular) continue;
+      if (entry.Status.Info.ModTimeNs >= startedNs) continue;
+      const std::string path = util::path::Join({folder, entry.Name});
       if (!util::fs::RemoveFile(path)) logging::Info("[task] removed %v, left by a compression that never ended", path);
     }
   }
@@ -91,14 +91,14 @@ util::Error ScratchCopy::Finish(const FileLook& look) {
   auto [file, openErr] = util::fs::File::OpenNoLink(path_);
   if (openErr) return openErr;
   // Owner first: changing it clears the set-user and set-group bits that the mode may then give.
-  if (look.owner) {
-    if (util::Error err = file.SetOwnerWherePermitted(look.owner->first, look.owner->second)) return err;
+  if (look.Owner) {
+    if (util::Error err = file.SetOwnerWherePermitted(look.Owner->first, look.Owner->second)) return err;
   }
-  if (look.mode) {
-    if (util::Error err = file.SetMode(*look.mode)) return err;
+  if (look.Mode) {
+    if (util::Error err = file.SetMode(*look.Mode)) return err;
   }
-  if (look.modTimeNs) {
-    if (util::Error err = file.SetModTime(*look.modTimeNs)) return err;
+  if (look.ModTimeNs) {
+    if (util::Error err = file.SetModTime(*look.ModTimeNs)) return err;
   }
   // Durable before it takes the target's name, so a power loss never leaves an empty file there.
   return file.Sync();

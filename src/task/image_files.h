@@ -27,9 +27,9 @@ void RemoveScratchLeftovers(const std::vector<std::string>& folders, int64_t sta
 
 // How a finished file should look: unset parts stay as the file was created.
 struct FileLook {
-  std::optional<uint32_t> mode;                        // permission bits
-  std::optional<std::pair<uint32_t, uint32_t>> owner;  // user and group, set where the process may
-  std::optional<int64_t> modTimeNs;
+  std::optional<uint32_t> Mode;                        // permission bits
+  std::optional<std::pair<uint32_t, uint32_t>> Owner;  // user and group, set where the process may
+  std::optional<int64_t> ModTimeNs;
 };
 
 // A new file, made next to a target file, that takes the target's name in one atomic rename. So a file
@@ -53,8 +53,8 @@ class ScratchCopy {
   ScratchCopy& operator=(const ScratchCopy&) = delete;
   ~ScratchCopy();
 
-  const std::string& path() const { return path_; }
-  const std::string& target() const { return target_; }
+  const std::string& Path() const { return path_; }
+  const std::string& Target() const { return target_; }
 
   // Gives the copy its look and makes it durable. Owner and group that the process may not give (it is
   // not root) are left as they are.

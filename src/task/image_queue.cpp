@@ -16,12 +16,12 @@ void ImageQueue::Append(const Image& image) {
 void ImageQueue::Remove(const Image& image) {
   std::scoped_lock lock(mu_);
   if (members_.erase(image.get()) == 0) return;
-  list_.erase(list_.begin() + indexOf(image));
+  list_.erase(list_.begin() + IndexOf(image));
 }
 
 ImageQueue::Image ImageQueue::Pop() {
   std::scoped_lock lock(mu_);
-  return popFront();
+  return PopFront();
 }
 
 bool ImageQueue::WaitForAny(std::chrono::milliseconds timeout) {
@@ -39,12 +39,12 @@ std::vector<ImageQueue::Image> ImageQueue::Snapshot() const {
   return {list_.begin(), list_.end()};
 }
 
-long ImageQueue::indexOf(const Image& image) const {
+long ImageQueue::IndexOf(const Image& image) const {
   const auto it = std::find(list_.begin(), list_.end(), image);
   return it == list_.end() ? -1 : static_cast<long>(it - list_.begin());
 }
 
-ImageQueue::Image ImageQueue::popFront() {
+ImageQueue::Image ImageQueue::PopFront() {
   if (list_.empty()) return nullptr;
   Image front = std::move(list_.front());
   list_.pop_front();

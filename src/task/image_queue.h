@@ -32,8 +32,8 @@ class ImageQueue {
   std::vector<Image> Snapshot() const;
 
  private:
-  long indexOf(const Image& image) const;
-  Image popFront();
+  long IndexOf(const Image& image) const;
+  Image PopFront();
 
   mutable std::mutex mu_;
   std::condition_variable appended_;

@@ -5,8 +5,8 @@
 namespace task {
 
 TaskManager& Manager() {
-  static TaskManager* const manager = std::make_unique<TaskManager>(platform::AvailableProcessors()).release();
-  return *manager;
+  static TaskManager* const kManager = std::make_unique<TaskManager>(platform::AvailableProcessors()).release();
+  return *kManager;
 }
 
 }  // namespace task

@@ -22,7 +22,7 @@ bool PathBefore(const ImagePtr& image, std::string_view path) { return image->Pa
 
 Registry::Registry() : byPath_(std::make_shared<std::vector<ImagePtr>>()) {}
 
-ImagePtr Registry::findPath(std::string_view path) const {
+ImagePtr Registry::FindPath(std::string_view path) const {
   const auto it = std::lower_bound(byPath_->begin(), byPath_->end(), path, PathBefore);
   return it != byPath_->end() && (*it)->Path == path ? *it : nullptr;
 }
@@ -32,9 +32,9 @@ ImagePtr Registry::Find(std::string_view entry) const {
   if (ParseIdentifier(entry, number)) {
     const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), number,
                                      [](const TaskImage* image, uint64_t n) { return image->Number() < n; });
-    if (it != byNumber_.end() && (*it)->Number() == number) return findPath((*it)->Path);
+    if (it != byNumber_.end() && (*it)->Number() == number) return FindPath((*it)->Path);
   }
-  return findPath(entry);
+  return FindPath(entry);
 }
 
 std::vector<ImagePtr> Registry::Add(std::map<std::string, util::FileInfo> found) {
@@ -49,7 +49,7 @@ std::vector<ImagePtr> Registry::Add(std::map<std::string, util::FileInfo> found)
     if (next != current.end() && (*next)->Path == entry.key()) continue;
     // A copy, not the walk's own string: the walk's memory is then freed in one piece, not left in holes
     // between the records that live on.
-    ImagePtr image = NewTaskImage(entry.key(), entry.mapped().size);
+    ImagePtr image = NewTaskImage(entry.key(), entry.mapped().Size);
     byNumber_.push_back(image.get());
     merged->push_back(image);
     added.push_back(std::move(image));
@@ -63,7 +63,7 @@ std::vector<ImagePtr> Registry::Add(std::map<std::string, util::FileInfo> found)
 void Registry::Erase(const std::vector<ImagePtr>& images) {
   std::unordered_set<const TaskImage*> gone;
   for (const ImagePtr& image : images) {
-    if (findPath(image->Path) == image) gone.insert(image.get());
+    if (FindPath(image->Path) == image) gone.insert(image.get());
   }
   if (gone.empty()) return;
   // A new list, never the old one changed: a listing handed out, or a body made from it and kept by

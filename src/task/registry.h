@@ -32,7 +32,7 @@ class Registry {
   Listing Images() const { return byPath_; }
 
  private:
-  ImagePtr findPath(std::string_view path) const;
+  ImagePtr FindPath(std::string_view path) const;
 
   std::shared_ptr<std::vector<ImagePtr>> byPath_;
   std::vector<const TaskImage*> byNumber_;

@@ -23,9 +23,9 @@ TaskImage::State TaskImage::Snapshot() const {
   return State{(packed & 1) != 0, packed >> 1};
 }
 
-bool TaskImage::compressed() const { return (published_.load(std::memory_order_relaxed) & 1) != 0; }
+bool TaskImage::Compressed() const { return (published_.load(std::memory_order_relaxed) & 1) != 0; }
 
-void TaskImage::setState(bool compressed, int64_t size) {
+void TaskImage::SetState(bool compressed, int64_t size) {
   published_.store(static_cast<int64_t>(static_cast<uint64_t>(size) << 1) | (compressed ? 1 : 0),
                    std::memory_order_release);
 }
@@ -33,44 +33,44 @@ void TaskImage::setState(bool compressed, int64_t size) {
 // Besides the path rules, an output folder that leads to the image's own folder under another spelling
 // (a relative path, a symbolic link) counts as the image's folder: the image must never be overwritten
 // without a backup, nor deleted as a "sibling" of itself.
-TaskImage::Plan TaskImage::planFor(const std::shared_ptr<const Option>& queued) const {
+TaskImage::Plan TaskImage::PlanFor(const std::shared_ptr<const Option>& queued) const {
   // Only images that were queued reach the paths that need an option; the empty one is the safe answer
   // for any other.
   static const Option kNone;
   const Option& option = queued ? *queued : kNone;
   Plan plan;
-  plan.output = option.OutputDir.empty() ? Path : path::SlashJoin({option.OutputDir, path::Base(Path)});
-  if (option.Format == kWebpLossy || option.Format == kWebpLossless) plan.output += ".webp";
+  plan.Output = option.OutputDir.empty() ? Path : path::SlashJoin({option.OutputDir, path::Base(Path)});
+  if (option.Format == kWebpLossy || option.Format == kWebpLossless) plan.Output += ".webp";
   const std::string folder = path::Dir(Path);
-  plan.replacing =
+  plan.Replacing =
       option.OutputDir.empty() || path::SamePlace(option.OutputDir, folder) || fs::SameFile(option.OutputDir, folder);
-  plan.differentFormat = plan.replacing && !path::SamePlace(plan.output, Path) && !fs::SameFile(plan.output, Path);
+  plan.DifferentFormat = plan.Replacing && !path::SamePlace(plan.Output, Path) && !fs::SameFile(plan.Output, Path);
   return plan;
 }
 
-std::string TaskImage::backupPath() const { return BackupFilePath(BackupName(Path, backupTag_)); }
-std::string TaskImage::thumbnailPath() const { return path::SlashJoin({ThumbnailDir(), CacheName(Path)}); }
+std::string TaskImage::BackupPath() const { return BackupFilePath(BackupName(Path, backupTag_)); }
+std::string TaskImage::ThumbnailPath() const { return path::SlashJoin({ThumbnailDir(), CacheName(Path)}); }
 
-std::string TaskImage::OriginalImagePath() const { return originalSource().path; }
+std::string TaskImage::OriginalImagePath() const { return OriginalSource().Path; }
 
-TaskImage::Source TaskImage::originalSource() const {
+TaskImage::Source TaskImage::OriginalSource() const {
   std::scoped_lock lock(mu_);
-  return {hasBackup_ ? backupPath() : Path, generation_};
+  return {hasBackup_ ? BackupPath() : Path, generation_};
 }
 
-bool TaskImage::movedSince(uint32_t generation) const {
+bool TaskImage::MovedSince(uint32_t generation) const {
   std::scoped_lock lock(mu_);
   return generation_ != generation;
 }
 
 std::string TaskImage::CompressedImagePath() const {
   std::scoped_lock lock(mu_);
-  return compressed() ? planFor(option_).output : std::string();
+  return Compressed() ? PlanFor(option_).Output : std::string();
 }
 
 void TaskImage::SetOption(std::shared_ptr<const Option> option) {
   std::scoped_lock lock(mu_);
-  if (!compressed()) option_ = std::move(option);
+  if (!Compressed()) option_ = std::move(option);
 }
 
 bool TaskImage::Retired() const {
@@ -83,7 +83,7 @@ std::string TaskImage::HeldBackup() const {
   return hasBackup_ ? BackupName(Path, backupTag_) : std::string();
 }
 
-void TaskImage::waitUntilIdle(std::unique_lock<std::mutex>& lock) const {
+void TaskImage::WaitUntilIdle(std::unique_lock<std::mutex>& lock) const {
   while (busy_.load(std::memory_order_acquire)) {
     lock.unlock();
     busy_.wait(true, std::memory_order_acquire);
@@ -91,7 +91,7 @@ void TaskImage::waitUntilIdle(std::unique_lock<std::mutex>& lock) const {
   }
 }
 
-void TaskImage::setBusy(bool busy) {
+void TaskImage::SetBusy(bool busy) {
   busy_.store(busy, std::memory_order_release);
   if (!busy) busy_.notify_all();
 }

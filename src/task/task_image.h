@@ -96,39 +96,39 @@ class TaskImage {
 
   // What a compression under an option writes.
   struct Plan {
-    std::string output;
-    bool replacing = false;        // into the image's own folder: the image or a sibling is written
-    bool differentFormat = false;  // replacing, and the output is another file than the image
+    std::string Output;
+    bool Replacing = false;        // into the image's own folder: the image or a sibling is written
+    bool DifferentFormat = false;  // replacing, and the output is another file than the image
   };
   struct Attempt;
   // Where the untouched image lies now, and how often it moved before.
   struct Source {
-    std::string path;
-    uint32_t generation;
+    std::string Path;
+    uint32_t Generation;
   };
-  Source originalSource() const;
-  bool movedSince(uint32_t generation) const;
+  Source OriginalSource() const;
+  bool MovedSince(uint32_t generation) const;
   // Reads of the untouched image that found it moved are made again this many times at most.
   static constexpr int kReadAttempts = 3;
 
   // Derived from Path and an option; no lock needed.
-  Plan planFor(const std::shared_ptr<const Option>& option) const;
-  std::string backupPath() const;  // lock held
-  std::string thumbnailPath() const;
+  Plan PlanFor(const std::shared_ptr<const Option>& option) const;
+  std::string BackupPath() const;  // lock held
+  std::string ThumbnailPath() const;
 
   // Lock held for all of these.
-  bool compressed() const;
-  void setState(bool compressed, int64_t size);
-  void waitUntilIdle(std::unique_lock<std::mutex>& lock) const;
-  void setBusy(bool busy);
-  util::Error putBackupBack(std::unique_lock<std::mutex>& lock, History* history);
-  util::Error refuseToReplace(const std::optional<HistoryEntry>& entry) const;
+  bool Compressed() const;
+  void SetState(bool compressed, int64_t size);
+  void WaitUntilIdle(std::unique_lock<std::mutex>& lock) const;
+  void SetBusy(bool busy);
+  util::Error PutBackupBack(std::unique_lock<std::mutex>& lock, History* history);
+  util::Error RefuseToReplace(const std::optional<HistoryEntry>& entry) const;
   // Takes a backup of its own for a compression in place; returns its tag.
-  std::pair<uint64_t, util::Error> backup() const;
-  util::Error runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const;
-  util::Error commit(Attempt& attempt, History* history);
-  util::Error journal(const Attempt& attempt, History& history) const;
-  void rollBack(const Attempt& attempt) const;
+  std::pair<uint64_t, util::Error> Backup() const;
+  util::Error RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const;
+  util::Error Commit(Attempt& attempt, History* history);
+  util::Error Journal(const Attempt& attempt, History& history) const;
+  void RollBack(const Attempt& attempt) const;
 
   const uint64_t number_;
   // The lock guards the fields below it. Lock order: the task manager's lock, then this one; never
@@ -152,9 +152,9 @@ class TaskImage {
 template <class Opener>
 auto TaskImage::OpenOriginal(Opener open) const -> decltype(open(std::string())) {
   for (int attempt = 1;; ++attempt) {
-    const Source source = originalSource();
-    auto opened = open(source.path);
-    if (attempt == kReadAttempts || !movedSince(source.generation)) return opened;
+    const Source source = OriginalSource();
+    auto opened = open(source.Path);
+    if (attempt == kReadAttempts || !MovedSince(source.Generation)) return opened;
   }
 }
 

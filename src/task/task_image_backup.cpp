@@ -11,39 +11,39 @@ namespace task {
 // under the lock; a copy that fails or is cut short never touches the image, and the backup stays
 // recorded for the next attempt. What stands at the image's path is checked last, right before it is
 // replaced: a file that zorv did not leave there is never written over.
-util::Error TaskImage::putBackupBack(std::unique_lock<std::mutex>& lock, History* history) {
+util::Error TaskImage::PutBackupBack(std::unique_lock<std::mutex>& lock, History* history) {
   if (!hasBackup_) return errorNoBackup;
   const std::string backupName = BackupName(Path, backupTag_);
   const std::optional<HistoryEntry> entry = history ? history->Find(backupName) : std::nullopt;
   // The output was given the image's owner and group; the original takes them back from it.
   FileLook look;
-  look.mode = originalMode_;
-  if (auto [output, err] = StampOf(planFor(option_).output); !err) look.owner = {{output.uid, output.gid}};
-  setBusy(true);
+  look.Mode = originalMode_;
+  if (auto [output, err] = StampOf(PlanFor(option_).Output); !err) look.Owner = {{output.Uid, output.Gid}};
+  SetBusy(true);
   lock.unlock();
   auto [scratch, copyErr] = CopyOfBackup(backupName, Path);
   if (!copyErr) copyErr = scratch->Finish(look);
   lock.lock();
-  setBusy(false);
+  SetBusy(false);
   if (copyErr) return copyErr;
-  if (util::Error err = refuseToReplace(entry)) return err;
+  if (util::Error err = RefuseToReplace(entry)) return err;
   if (util::Error err = scratch->Place(hasSibling_ ? ScratchCopy::Replace::Never : ScratchCopy::Replace::Allowed)) {
     return err;
   }
   ++generation_;
   hasBackup_ = false;
   util::Error err = RemoveFile(BackupFilePath(backupName));
-  if (history) history->Closed(backupName, JournalRecord::Kind::Restored);
+  if (history) history->Closed(backupName, JournalRecord::Event::Restored);
   // The output that replaced the image under another name, unless someone changed it since; failing to
   // delete it loses nothing.
-  if (hasSibling_ && (!entry || OutputStillAsLeft(*entry))) (void)RemoveFile(planFor(option_).output);
+  if (hasSibling_ && (!entry || OutputStillAsLeft(*entry))) (void)RemoveFile(PlanFor(option_).Output);
   hasSibling_ = false;
   return err;
 }
 
 // Lock held. The image's path must hold what the compression left there: the compressed file itself, or
 // nothing after a conversion to another format.
-util::Error TaskImage::refuseToReplace(const std::optional<HistoryEntry>& entry) const {
+util::Error TaskImage::RefuseToReplace(const std::optional<HistoryEntry>& entry) const {
   if (hasSibling_) return Occupied(Path) ? NewerFileAt(Path) : util::Error();
   if (entry && !OutputStillAsLeft(*entry)) return errorChangedSinceCompressed;
   return {};
@@ -51,28 +51,28 @@ util::Error TaskImage::refuseToReplace(const std::optional<HistoryEntry>& entry)
 
 util::Error TaskImage::Restore(History* history) {
   std::unique_lock lock(mu_);
-  waitUntilIdle(lock);
-  if (!compressed()) return errorNotCompressed;
+  WaitUntilIdle(lock);
+  if (!Compressed()) return errorNotCompressed;
   if (hasBackup_) {
-    util::Error err = putBackupBack(lock, history);
+    util::Error err = PutBackupBack(lock, history);
     // Not put back: the image stays compressed and keeps its backup, so a later call retries.
     if (hasBackup_) return err;
   } else {
     // The output in another folder; the image itself was never touched.
-    (void)RemoveFile(planFor(option_).output);
+    (void)RemoveFile(PlanFor(option_).Output);
   }
-  setState(false, 0);
+  SetState(false, 0);
   return {};
 }
 
 util::Error TaskImage::Retire(History* history) {
   std::unique_lock lock(mu_);
-  waitUntilIdle(lock);
+  WaitUntilIdle(lock);
   retired_ = true;
-  util::Error err = putBackupBack(lock, history);
+  util::Error err = PutBackupBack(lock, history);
   if (hasThumbnail_) {
     // A thumbnail left behind is rewritten by the next record for this path.
-    (void)RemoveFile(thumbnailPath());
+    (void)RemoveFile(ThumbnailPath());
     hasThumbnail_ = false;
   }
   return err.Is(errorNoBackup) ? util::Error() : err;
@@ -80,7 +80,7 @@ util::Error TaskImage::Retire(History* history) {
 
 // Written whole and made durable before the compression goes on: it is the only copy of the untouched
 // image once the compression commits.
-std::pair<uint64_t, util::Error> TaskImage::backup() const {
+std::pair<uint64_t, util::Error> TaskImage::Backup() const {
   auto [source, openErr] = util::fs::File::Open(Path);
   if (openErr) return {0, openErr};
   return TakeBackup(Path, source);
@@ -88,13 +88,13 @@ std::pair<uint64_t, util::Error> TaskImage::backup() const {
 
 void TaskImage::Resume(const HistoryEntry& entry) {
   uint64_t tag = 0;
-  if (!IsBackupNameOf(entry.backup, Path, tag)) return;
+  if (!IsBackupNameOf(entry.Backup, Path, tag)) return;
   std::scoped_lock lock(mu_);
   option_ = std::make_shared<const Option>();
   hasBackup_ = true;
   backupTag_ = tag;
-  originalMode_ = static_cast<uint16_t>(entry.originalMode);
-  setState(true, entry.compressedSize);
+  originalMode_ = static_cast<uint16_t>(entry.OriginalMode);
+  SetState(true, entry.CompressedSize);
 }
 
 }  // namespace task

@@ -50,13 +50,13 @@ ScratchCopy::Replace MayReplace(const std::string& output, const History* histor
 
 // One compression's state while its tools run, outside the image's lock.
 struct TaskImage::Attempt {
-  std::shared_ptr<const Option> option;
-  Plan plan;
-  FileStamp image;         // the image file as the attempt found it
-  uint64_t backupTag = 0;  // the backup taken, not yet recorded
-  bool backupTaken = false;
-  std::optional<ScratchCopy> scratch;  // where the tools write; it takes the output's name at commit
-  int64_t size = 0;                    // the measured output
+  std::shared_ptr<const task::Option> Option;
+  TaskImage::Plan Plan;
+  FileStamp Image;         // the image file as the attempt found it
+  uint64_t BackupTag = 0;  // the backup taken, not yet recorded
+  bool BackupTaken = false;
+  std::optional<ScratchCopy> Scratch;  // where the tools write; it takes the output's name at commit
+  int64_t Size = 0;                    // the measured output
 };
 
 // Runs the tools with the image marked busy and its lock released, so readers of the image and every
@@ -66,68 +66,68 @@ util::Error TaskImage::Compress(std::stop_token stop, History* history) {
   Attempt attempt;
   {
     std::unique_lock lock(mu_);
-    waitUntilIdle(lock);
+    WaitUntilIdle(lock);
     if (retired_) return errorRetired;
-    if (compressed()) return errorAlreadyCompressed;
-    attempt.option = option_;
-    setBusy(true);
+    if (Compressed()) return errorAlreadyCompressed;
+    attempt.Option = option_;
+    SetBusy(true);
   }
   const std::string format = img::DetectFileFormat(Path);
   util::Error err;
   if (!IsCompressible(format)) {
     err = errorFormatNotSupported;
   } else {
-    attempt.plan = planFor(attempt.option);
-    err = runTools(attempt, format, std::move(stop), history);
+    attempt.Plan = PlanFor(attempt.Option);
+    err = RunTools(attempt, format, std::move(stop), history);
   }
   std::scoped_lock lock(mu_);
-  if (!err) err = commit(attempt, history);
+  if (!err) err = Commit(attempt, history);
   if (err) {
-    rollBack(attempt);
-    setState(false, attempt.size);
+    RollBack(attempt);
+    SetState(false, attempt.Size);
   }
-  setBusy(false);
+  SetBusy(false);
   return err;
 }
 
 // Takes the backup, runs the compressor and measures its output. The tools write a scratch file next to
 // the output (for a compression of the image into itself, a copy of the image), which takes the output's
 // name only at commit: a failure or a killed process leaves every file that was there before untouched.
-util::Error TaskImage::runTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop,
+util::Error TaskImage::RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop,
                                 History* history) const {
-  const Plan& plan = attempt.plan;
+  const Plan& plan = attempt.Plan;
   auto [stamp, stampErr] = StampOf(Path);
   if (stampErr) return stampErr;
-  attempt.image = stamp;
-  if (plan.replacing) {
+  attempt.Image = stamp;
+  if (plan.Replacing) {
     if (history && !history->Usable()) return errorNoJournal;
-    if (plan.differentFormat && Occupied(plan.output) &&
-        MayReplace(plan.output, history) == ScratchCopy::Replace::Never) {
-      return util::Error::New(plan.output + " already exists");
+    if (plan.DifferentFormat && Occupied(plan.Output) &&
+        MayReplace(plan.Output, history) == ScratchCopy::Replace::Never) {
+      return util::Error::New(plan.Output + " already exists");
     }
-    auto [tag, err] = backup();
+    auto [tag, err] = Backup();
     if (err) return err;
-    attempt.backupTag = tag;
-    attempt.backupTaken = true;
+    attempt.BackupTag = tag;
+    attempt.BackupTaken = true;
   }
-  const Compressor compressor = ChooseCompressor(attempt.option ? attempt.option->Format : "", imageFormat);
+  const Compressor compressor = ChooseCompressor(attempt.Option ? attempt.Option->Format : "", imageFormat);
   if (!compressor) return errorFormatNotSupported;
-  if (plan.replacing && !plan.differentFormat) {
+  if (plan.Replacing && !plan.DifferentFormat) {
     auto [image, openErr] = util::fs::File::Open(Path);
     if (openErr) return openErr;
     auto [copy, err] = ScratchCopy::Create(image, Path);
-    attempt.scratch.emplace(std::move(copy));
+    attempt.Scratch.emplace(std::move(copy));
     if (err) return err;
   } else {
-    auto [empty, err] = ScratchCopy::CreateEmpty(plan.output);
-    attempt.scratch.emplace(std::move(empty));
+    auto [empty, err] = ScratchCopy::CreateEmpty(plan.Output);
+    attempt.Scratch.emplace(std::move(empty));
     if (err) return err;
   }
-  const std::string& written = attempt.scratch->path();
+  const std::string& written = attempt.Scratch->Path();
   if (util::Error err = compressor(Path, written, std::move(stop))) return err;
   auto [size, sizeErr] = FileSize(written);
   if (sizeErr) return sizeErr;
-  attempt.size = size;
+  attempt.Size = size;
   if (size >= OriginalSize) return ErrorCompressLarger;
   return {};
 }
@@ -136,67 +136,67 @@ util::Error TaskImage::runTools(Attempt& attempt, const std::string& imageFormat
 // overwrite or delete what someone else wrote. An output in place takes the image's mode, owner and
 // group; with KeepDates every output takes its modification time. The undo is journaled before the
 // image is replaced.
-util::Error TaskImage::commit(Attempt& attempt, History* history) {
-  const Plan& plan = attempt.plan;
-  if (plan.replacing) {
+util::Error TaskImage::Commit(Attempt& attempt, History* history) {
+  const Plan& plan = attempt.Plan;
+  if (plan.Replacing) {
     auto [now, err] = StampOf(Path);
     if (err) return err;
-    if (now != attempt.image) return errorImageChanged;
+    if (now != attempt.Image) return errorImageChanged;
   }
   FileLook look;
-  if (plan.replacing) {
-    look.mode = attempt.image.mode;
-    look.owner = {{attempt.image.uid, attempt.image.gid}};
+  if (plan.Replacing) {
+    look.Mode = attempt.Image.Mode;
+    look.Owner = {{attempt.Image.Uid, attempt.Image.Gid}};
   }
-  if (attempt.option && attempt.option->KeepDates) look.modTimeNs = attempt.image.modTimeNs;
-  if (util::Error err = attempt.scratch->Finish(look)) return err;
-  if (plan.replacing && history) {
-    if (util::Error err = journal(attempt, *history)) return err;
+  if (attempt.Option && attempt.Option->KeepDates) look.ModTimeNs = attempt.Image.ModTimeNs;
+  if (util::Error err = attempt.Scratch->Finish(look)) return err;
+  if (plan.Replacing && history) {
+    if (util::Error err = Journal(attempt, *history)) return err;
   }
   const ScratchCopy::Replace how =
-      plan.differentFormat ? MayReplace(plan.output, history) : ScratchCopy::Replace::Allowed;
-  if (util::Error err = attempt.scratch->Place(how)) {
-    if (plan.replacing && history) {
-      history->Closed(BackupName(Path, attempt.backupTag), JournalRecord::Kind::Restored);
+      plan.DifferentFormat ? MayReplace(plan.Output, history) : ScratchCopy::Replace::Allowed;
+  if (util::Error err = attempt.Scratch->Place(how)) {
+    if (plan.Replacing && history) {
+      history->Closed(BackupName(Path, attempt.BackupTag), JournalRecord::Event::Restored);
     }
     return err;
   }
-  if (plan.replacing) {
+  if (plan.Replacing) {
     // The untouched content now lies only in the backup.
     ++generation_;
-    originalMode_ = static_cast<uint16_t>(attempt.image.mode);
-    backupTag_ = attempt.backupTag;
-    attempt.backupTaken = false;
+    originalMode_ = static_cast<uint16_t>(attempt.Image.Mode);
+    backupTag_ = attempt.BackupTag;
+    attempt.BackupTaken = false;
   }
-  option_ = std::move(attempt.option);
-  hasBackup_ = plan.replacing;
-  hasSibling_ = plan.differentFormat;
-  setState(true, attempt.size);
+  option_ = std::move(attempt.Option);
+  hasBackup_ = plan.Replacing;
+  hasSibling_ = plan.DifferentFormat;
+  SetState(true, attempt.Size);
   // The image was converted next to itself: the backup holds it. Failing to delete it loses nothing.
-  if (plan.differentFormat) (void)RemoveFile(Path);
+  if (plan.DifferentFormat) (void)RemoveFile(Path);
   return {};
 }
 
 // What a restart needs to undo the compression: where the untouched file goes, and which file at the
 // output is the one this compression left (a rename keeps the scratch file's size and time).
-util::Error TaskImage::journal(const Attempt& attempt, History& history) const {
-  auto [left, err] = StampOf(attempt.scratch->path());
+util::Error TaskImage::Journal(const Attempt& attempt, History& history) const {
+  auto [left, err] = StampOf(attempt.Scratch->Path());
   if (err) return err;
   HistoryEntry entry;
-  entry.backup = BackupName(Path, attempt.backupTag);
-  entry.imagePath = Path;
-  entry.outputPath = attempt.plan.output;
-  entry.originalSize = attempt.image.size;
-  entry.originalMode = attempt.image.mode;
-  entry.compressedSize = left.size;
-  entry.compressedModNs = left.modTimeNs;
+  entry.Backup = BackupName(Path, attempt.BackupTag);
+  entry.ImagePath = Path;
+  entry.OutputPath = attempt.Plan.Output;
+  entry.OriginalSize = attempt.Image.Size;
+  entry.OriginalMode = attempt.Image.Mode;
+  entry.CompressedSize = left.Size;
+  entry.CompressedModNs = left.ModTimeNs;
   return history.Compressed(std::move(entry));
 }
 
 // Lock held. Neither the image nor any file at the output was written, so dropping what the attempt
 // made (its scratch file and its backup) is the whole roll-back.
-void TaskImage::rollBack(const Attempt& attempt) const {
-  if (attempt.backupTaken) (void)RemoveFile(BackupFilePath(BackupName(Path, attempt.backupTag)));
+void TaskImage::RollBack(const Attempt& attempt) const {
+  if (attempt.BackupTaken) (void)RemoveFile(BackupFilePath(BackupName(Path, attempt.BackupTag)));
 }
 
 }  // namespace task

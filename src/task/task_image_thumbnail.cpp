@@ -9,7 +9,7 @@ namespace task {
 
 std::string TaskImage::CachedThumbnailPath() const {
   std::scoped_lock lock(mu_);
-  return hasThumbnail_ ? thumbnailPath() : std::string();
+  return hasThumbnail_ ? ThumbnailPath() : std::string();
 }
 
 // Decodes without the lock, so a thumbnail never waits for a compression; a commit or restore that
@@ -18,19 +18,19 @@ std::string TaskImage::CachedThumbnailPath() const {
 std::pair<std::string, util::Error> TaskImage::ThumbnailImagePath() {
   for (int attempt = 1;; ++attempt) {
     if (std::string cached = CachedThumbnailPath(); !cached.empty()) return {std::move(cached), {}};
-    const Source source = originalSource();
-    auto [image, decodeErr] = img::MakeThumbnail(source.path);
+    const Source source = OriginalSource();
+    auto [image, decodeErr] = img::MakeThumbnail(source.Path);
     std::string bytes;
     util::Error err = decodeErr;
     if (!err) std::tie(bytes, err) = img::PNGImageToBytes(image);
 
     std::scoped_lock lock(mu_);
-    if (source.generation != generation_ && attempt < kReadAttempts) continue;
-    if (hasThumbnail_) return {thumbnailPath(), {}};
+    if (source.Generation != generation_ && attempt < kReadAttempts) continue;
+    if (hasThumbnail_) return {ThumbnailPath(), {}};
     if (err) return {"", err};
     if (retired_) return {"", errorRetired};
     if (util::Error cacheErr = PrepareCache()) return {"", cacheErr};
-    const std::string file = thumbnailPath();
+    const std::string file = ThumbnailPath();
     if (util::Error writeErr =
             util::fs::ReplaceFile(file, 0600, false, [&bytes](util::fs::File& out) { return out.Write(bytes); })) {
       return {file, writeErr};

@@ -45,7 +45,7 @@ std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths
   std::map<std::string, util::FileInfo> found = util::GrepImages(RealPaths(paths));
   const std::size_t walked = found.size();
   RemoveScratchLeftovers(FoldersOf(found), startedNs_);
-  std::map<std::string, HistoryEntry> earlier = takeUpEarlier(found);
+  std::map<std::string, HistoryEntry> earlier = TakeUpEarlier(found);
   std::vector<ImagePtr> added;
   {
     std::scoped_lock lock(mu_);
@@ -69,7 +69,7 @@ ImagePtr TaskManager::GetImage(const std::string& entry) {
   return registry_.Find(entry);
 }
 
-std::vector<ImagePtr> TaskManager::targets(const std::vector<std::string>& entries, bool allWhenEmpty) {
+std::vector<ImagePtr> TaskManager::Targets(const std::vector<std::string>& entries, bool allWhenEmpty) {
   std::scoped_lock lock(mu_);
   if (entries.empty() && allWhenEmpty) {
     const ImageList all = registry_.Images();
@@ -87,7 +87,7 @@ std::vector<ImagePtr> TaskManager::targets(const std::vector<std::string>& entri
 // An image leaves the registry only once its files are back in order, so no new record for the same
 // path (whose backup would carry the same name) can exist before.
 void TaskManager::Remove(const std::vector<std::string>& entries) {
-  const std::vector<ImagePtr> images = targets(entries, false);
+  const std::vector<ImagePtr> images = Targets(entries, false);
   for (const ImagePtr& image : images) {
     waitingQueue_.Remove(image);
     if (util::Error err = image->Retire(&history_)) logging::Warn("[task] remove !!! %v %v", image->Path, err);
@@ -100,12 +100,12 @@ void TaskManager::Remove(const std::vector<std::string>& entries) {
 
 std::map<std::string, std::string> TaskManager::Restore(const std::vector<std::string>& entries) {
   std::map<std::string, std::string> refused;
-  for (const ImagePtr& image : targets(entries, false)) {
+  for (const ImagePtr& image : Targets(entries, false)) {
     waitingQueue_.Remove(image);
     util::Error err = image->Restore(&history_);
     if (!err || err.Is(errorNotCompressed)) continue;
     logging::Warn("[task] restore !!! %v %v", image->Path, err);
-    refused.emplace(image->ID(), err.message());
+    refused.emplace(image->ID(), err.Message());
   }
   return refused;
 }
@@ -115,7 +115,7 @@ std::map<std::string, std::string> TaskManager::Restore(const std::vector<std::s
 void TaskManager::Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option) {
   // Outputs are written under scratch names there too; a killed compression may have left one.
   if (!option->OutputDir.empty()) RemoveScratchLeftovers({option->OutputDir}, startedNs_);
-  for (const ImagePtr& image : targets(entries, true)) {
+  for (const ImagePtr& image : Targets(entries, true)) {
     image->SetOption(option);
     waitingQueue_.Append(image);
   }
@@ -126,7 +126,7 @@ Activity TaskManager::CurrentActivity() {
   std::scoped_lock lock(workersMu_);
   activity.Waiting = waitingQueue_.Snapshot();
   for (const Worker& worker : workers_) {
-    if (!worker.ended) activity.Running.push_back(worker.image);
+    if (!worker.Ended) activity.Running.push_back(worker.Image);
   }
   return activity;
 }

@@ -115,28 +115,28 @@ class TaskManager {
 
  private:
   void ForeverDoCompress();
-  void doCompress(const ImagePtr& image);
-  void reportCompressed(const ImagePtr& image);
+  void DoCompress(const ImagePtr& image);
+  void ReportCompressed(const ImagePtr& image);
   // Takes the front waiting image and starts its worker; false when none is to be compressed.
-  bool startNextWorker();
-  void joinEndedWorkers();
-  bool stopping();
+  bool StartNextWorker();
+  void JoinEndedWorkers();
+  bool Stopping();
 
   // The images that entries name, each once, in the order given; every registered image for none.
-  std::vector<ImagePtr> targets(const std::vector<std::string>& entries, bool allWhenEmpty);
+  std::vector<ImagePtr> Targets(const std::vector<std::string>& entries, bool allWhenEmpty);
   // Of the found files, those whose compression in place an earlier run left standing: their sizes
   // become the untouched ones, and the paths are returned with the entries to resume.
-  std::map<std::string, HistoryEntry> takeUpEarlier(std::map<std::string, util::FileInfo>& found) const;
-  std::string restoreEarlier(const std::string& backup, bool force);
+  std::map<std::string, HistoryEntry> TakeUpEarlier(std::map<std::string, util::FileInfo>& found) const;
+  std::string RestoreOneEarlier(const std::string& backup, bool force);
   // Keeps the file at path as a backup with a history entry of its own, whose output is the file that
   // `replacement` is about to place there; for a forced restore.
-  util::Error keepBeforeReplacing(const std::string& path, const ScratchCopy& replacement);
-  std::string forgetEarlier(const std::string& backup);
+  util::Error KeepBeforeReplacing(const std::string& path, const ScratchCopy& replacement);
+  std::string ForgetOneEarlier(const std::string& backup);
   // The image registered at the entry's path that holds the entry's backup, or null.
-  ImagePtr holderOfBackup(const HistoryEntry& entry);
+  ImagePtr HolderOfBackup(const HistoryEntry& entry);
   // Whether a file without an entry in the backup folder may belong to an image in the list, for which
   // a compression may be taking it right now.
-  std::function<bool(const std::string&)> listedBackups();
+  std::function<bool(const std::string&)> ListedBackups();
 
   // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter); workersMu_
   // (never with mu_), then the queue's lock.
@@ -154,9 +154,9 @@ class TaskManager {
   std::stop_source stop_;  // ends the tools of running compressions
 
   struct Worker {
-    ImagePtr image;
-    std::thread thread;
-    bool ended = false;
+    ImagePtr Image;
+    std::thread Thread;
+    bool Ended = false;
   };
   // Taken before the queue's lock: an image leaves the queue and joins the workers in one step under it,
   // so that CurrentActivity sees each image in exactly one place.

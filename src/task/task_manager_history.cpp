@@ -31,8 +31,8 @@ std::vector<BackupFile> ListBackups() {
   auto [entries, err] = util::fs::ReadDir(BackupDir(), [](std::string_view, util::fs::EntryKind) { return true; });
   std::vector<BackupFile> files;
   for (const util::fs::DirEntry& entry : entries) {
-    if (entry.statusError || entry.status.isDir) continue;
-    files.push_back({entry.name, entry.status.info.size});
+    if (entry.StatusError || entry.Status.IsDir) continue;
+    files.push_back({entry.Name, entry.Status.Info.Size});
   }
   std::sort(files.begin(), files.end(), [](const BackupFile& a, const BackupFile& b) { return a.Name < b.Name; });
   return files;
@@ -52,30 +52,29 @@ util::Error TaskManager::OpenHistory() {
   return {};
 }
 
-std::map<std::string, HistoryEntry> TaskManager::takeUpEarlier(std::map<std::string, util::FileInfo>& found) const {
+std::map<std::string, HistoryEntry> TaskManager::TakeUpEarlier(std::map<std::string, util::FileInfo>& found) const {
   std::map<std::string, HistoryEntry> earlier;
   const std::vector<HistoryEntry> entries = history_.Entries();
   if (entries.empty()) return earlier;
   for (const HistoryEntry& entry : entries) {
     // A conversion in place left another file than the image, which no walk finds as the image.
-    if (entry.outputPath != entry.imagePath) continue;
-    const auto it = found.find(entry.imagePath);
-    if (it == found.end() || it->second.size != entry.compressedSize ||
-        it->second.mod_time_ns != entry.compressedModNs) {
+    if (entry.OutputPath != entry.ImagePath) continue;
+    const auto it = found.find(entry.ImagePath);
+    if (it == found.end() || it->second.Size != entry.CompressedSize || it->second.ModTimeNs != entry.CompressedModNs) {
       continue;
     }
-    it->second.size = entry.originalSize;
-    earlier.insert_or_assign(entry.imagePath, entry);
+    it->second.Size = entry.OriginalSize;
+    earlier.insert_or_assign(entry.ImagePath, entry);
   }
   return earlier;
 }
 
-ImagePtr TaskManager::holderOfBackup(const HistoryEntry& entry) {
-  ImagePtr image = GetImage(entry.imagePath);
-  return image && image->Path == entry.imagePath && image->HeldBackup() == entry.backup ? image : nullptr;
+ImagePtr TaskManager::HolderOfBackup(const HistoryEntry& entry) {
+  ImagePtr image = GetImage(entry.ImagePath);
+  return image && image->Path == entry.ImagePath && image->HeldBackup() == entry.Backup ? image : nullptr;
 }
 
-std::function<bool(const std::string&)> TaskManager::listedBackups() {
+std::function<bool(const std::string&)> TaskManager::ListedBackups() {
   auto stems = std::make_shared<std::unordered_set<std::string>>();
   return [this, stems](const std::string& name) {
     if (stems->empty()) {
@@ -92,11 +91,11 @@ EarlierCompressions TaskManager::Earlier() {
   EarlierCompressions earlier;
   std::unordered_set<std::string> named;
   for (HistoryEntry& entry : history_.Entries()) {
-    named.insert(entry.backup);
-    if (!holderOfBackup(entry)) earlier.Entries.push_back(std::move(entry));
+    named.insert(entry.Backup);
+    if (!HolderOfBackup(entry)) earlier.Entries.push_back(std::move(entry));
   }
   // A backup being taken right now belongs to an image in the list, as does one whose entry was lost.
-  const auto listed = listedBackups();
+  const auto listed = ListedBackups();
   for (const BackupFile& file : ListBackups()) {
     earlier.BackupBytes += file.Size;
     if (!named.contains(file.Name) && !listed(file.Name)) earlier.Orphans.push_back(file);
@@ -107,7 +106,7 @@ EarlierCompressions TaskManager::Earlier() {
 std::map<std::string, std::string> TaskManager::RestoreEarlier(const std::vector<std::string>& backups, bool force) {
   std::map<std::string, std::string> refused;
   for (const std::string& backup : backups) {
-    if (std::string why = restoreEarlier(backup, force); !why.empty()) refused[backup] = std::move(why);
+    if (std::string why = RestoreOneEarlier(backup, force); !why.empty()) refused[backup] = std::move(why);
   }
   return refused;
 }
@@ -115,7 +114,7 @@ std::map<std::string, std::string> TaskManager::RestoreEarlier(const std::vector
 std::map<std::string, std::string> TaskManager::ForgetEarlier(const std::vector<std::string>& backups) {
   std::map<std::string, std::string> refused;
   for (const std::string& backup : backups) {
-    if (std::string why = forgetEarlier(backup); !why.empty()) refused[backup] = std::move(why);
+    if (std::string why = ForgetOneEarlier(backup); !why.empty()) refused[backup] = std::move(why);
   }
   return refused;
 }
@@ -123,73 +122,73 @@ std::map<std::string, std::string> TaskManager::ForgetEarlier(const std::vector<
 // Like a restore in the list, the untouched file is copied next to the image and renamed over it, and
 // the backup goes only once that succeeded. What stands where the image goes is judged last, right
 // before it is replaced.
-std::string TaskManager::restoreEarlier(const std::string& backup, bool force) {
+std::string TaskManager::RestoreOneEarlier(const std::string& backup, bool force) {
   std::scoped_lock lock(earlierMu_);
   const std::optional<HistoryEntry> entry = history_.Find(backup);
   if (!entry) return kNoSuchEntry;
-  if (const ImagePtr image = holderOfBackup(*entry)) {
+  if (const ImagePtr image = HolderOfBackup(*entry)) {
     util::Error err = image->Restore(&history_);
-    return err ? err.message() : "";
+    return err ? err.Message() : "";
   }
   // The image in the list was compressed again: its own restore comes first.
-  if (const ImagePtr image = GetImage(entry->imagePath); image && image->Snapshot().IsCompressed) return kInTheList;
-  auto [scratch, copyErr] = CopyOfBackup(backup, entry->imagePath);
-  if (copyErr) return copyErr.message();
+  if (const ImagePtr image = GetImage(entry->ImagePath); image && image->Snapshot().IsCompressed) return kInTheList;
+  auto [scratch, copyErr] = CopyOfBackup(backup, entry->ImagePath);
+  if (copyErr) return copyErr.Message();
   FileLook look;
-  look.mode = entry->originalMode;
-  if (auto [output, err] = StampOf(entry->outputPath); !err) look.owner = {{output.uid, output.gid}};
-  if (util::Error err = scratch->Finish(look)) return err.message();
-  const bool converted = entry->outputPath != entry->imagePath;
+  look.Mode = entry->OriginalMode;
+  if (auto [output, err] = StampOf(entry->OutputPath); !err) look.Owner = {{output.Uid, output.Gid}};
+  if (util::Error err = scratch->Finish(look)) return err.Message();
+  const bool converted = entry->OutputPath != entry->ImagePath;
   const bool asLeft = OutputStillAsLeft(*entry);
-  const bool occupied = Occupied(entry->imagePath);
-  if (!force && converted && occupied) return NewerFileAt(entry->imagePath).message();
-  if (!force && !asLeft) return errorChangedSinceCompressed.message();
+  const bool occupied = Occupied(entry->ImagePath);
+  if (!force && converted && occupied) return NewerFileAt(entry->ImagePath).Message();
+  if (!force && !asLeft) return errorChangedSinceCompressed.Message();
   const bool keep = occupied && (converted || !asLeft);
   if (keep) {
-    if (util::Error err = keepBeforeReplacing(entry->imagePath, *scratch)) return err.message();
+    if (util::Error err = KeepBeforeReplacing(entry->ImagePath, *scratch)) return err.Message();
   }
   const auto how = keep || !converted ? ScratchCopy::Replace::Allowed : ScratchCopy::Replace::Never;
-  if (util::Error err = scratch->Place(how)) return err.message();
+  if (util::Error err = scratch->Place(how)) return err.Message();
   // The output under another name than the image, unless someone changed it since; failing to delete it
   // loses nothing.
-  if (converted && asLeft) (void)RemoveFile(entry->outputPath);
+  if (converted && asLeft) (void)RemoveFile(entry->OutputPath);
   if (util::Error err = RemoveFile(BackupFilePath(backup))) logging::Warn("[history] !!! %v", err);
-  history_.Closed(backup, JournalRecord::Kind::Restored);
-  logging::Info("[history] restored %v", entry->imagePath);
+  history_.Closed(backup, JournalRecord::Event::Restored);
+  logging::Info("[history] restored %v", entry->ImagePath);
   return "";
 }
 
-util::Error TaskManager::keepBeforeReplacing(const std::string& path, const ScratchCopy& replacement) {
+util::Error TaskManager::KeepBeforeReplacing(const std::string& path, const ScratchCopy& replacement) {
   auto [kept, stampErr] = StampOf(path);
   if (stampErr) return stampErr;
   auto [source, openErr] = util::fs::File::Open(path);
   if (openErr) return openErr;
   auto [tag, backupErr] = TakeBackup(path, source);
   if (backupErr) return backupErr;
-  auto [left, leftErr] = StampOf(replacement.path());
+  auto [left, leftErr] = StampOf(replacement.Path());
   HistoryEntry entry;
-  entry.backup = BackupName(path, tag);
-  entry.imagePath = path;
-  entry.outputPath = path;
-  entry.originalSize = kept.size;
-  entry.originalMode = kept.mode;
-  entry.compressedSize = left.size;
-  entry.compressedModNs = left.modTimeNs;
+  entry.Backup = BackupName(path, tag);
+  entry.ImagePath = path;
+  entry.OutputPath = path;
+  entry.OriginalSize = kept.Size;
+  entry.OriginalMode = kept.Mode;
+  entry.CompressedSize = left.Size;
+  entry.CompressedModNs = left.ModTimeNs;
   util::Error err = leftErr ? leftErr : history_.Compressed(std::move(entry));
   if (err) (void)RemoveFile(BackupFilePath(BackupName(path, tag)));
   return err;
 }
 
-std::string TaskManager::forgetEarlier(const std::string& backup) {
+std::string TaskManager::ForgetOneEarlier(const std::string& backup) {
   if (!IsPlainName(backup)) return kNoSuchEntry;
   std::scoped_lock lock(earlierMu_);
   const std::optional<HistoryEntry> entry = history_.Find(backup);
-  if (entry && holderOfBackup(*entry)) return kInTheList;
-  if (!entry && listedBackups()(backup)) return kInUse;
+  if (entry && HolderOfBackup(*entry)) return kInTheList;
+  if (!entry && ListedBackups()(backup)) return kInUse;
   if (util::Error err = RemoveFile(BackupFilePath(backup)); err && !util::fs::NotExist(BackupFilePath(backup))) {
-    return err.message();
+    return err.Message();
   }
-  if (entry) history_.Closed(backup, JournalRecord::Kind::Forgotten);
+  if (entry) history_.Closed(backup, JournalRecord::Event::Forgotten);
   return "";
 }
 

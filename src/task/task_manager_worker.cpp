@@ -41,53 +41,53 @@ void TaskManager::Shutdown() {
     std::scoped_lock lock(workersMu_);
     workers.swap(workers_);
   }
-  for (Worker& worker : workers) worker.thread.join();
+  for (Worker& worker : workers) worker.Thread.join();
 }
 
-bool TaskManager::stopping() {
+bool TaskManager::Stopping() {
   std::scoped_lock lock(workersMu_);
   return stopping_;
 }
 
 void TaskManager::ForeverDoCompress() {
-  while (!stopping()) {
+  while (!Stopping()) {
     if (!waitingQueue_.WaitForAny(kPollInterval)) continue;
-    joinEndedWorkers();
-    if (!startNextWorker()) continue;
+    JoinEndedWorkers();
+    if (!StartNextWorker()) continue;
     // Started before its token is put: with N tokens out, one more worker runs while this waits.
     parallelChan_.Put();
   }
 }
 
-bool TaskManager::startNextWorker() {
+bool TaskManager::StartNextWorker() {
   std::scoped_lock lock(workersMu_);
   ImagePtr image = waitingQueue_.Pop();
   if (!image || image->Retired()) return false;
   const auto worker = workers_.insert(workers_.end(), Worker{image, {}, false});
-  worker->thread = std::thread([this, worker] {
-    doCompress(worker->image);
+  worker->Thread = std::thread([this, worker] {
+    DoCompress(worker->Image);
     parallelChan_.Take();
     std::scoped_lock ended(workersMu_);
-    worker->ended = true;
+    worker->Ended = true;
   });
   return true;
 }
 
-void TaskManager::joinEndedWorkers() {
+void TaskManager::JoinEndedWorkers() {
   std::list<Worker> ended;
   {
     std::scoped_lock lock(workersMu_);
     for (auto it = workers_.begin(); it != workers_.end();) {
       auto next = std::next(it);
-      if (it->ended) ended.splice(ended.end(), workers_, it);
+      if (it->Ended) ended.splice(ended.end(), workers_, it);
       it = next;
     }
   }
   // Each has only its return left.
-  for (Worker& worker : ended) worker.thread.join();
+  for (Worker& worker : ended) worker.Thread.join();
 }
 
-void TaskManager::doCompress(const ImagePtr& image) {
+void TaskManager::DoCompress(const ImagePtr& image) {
   logging::Info("[task] compress ... %v", image->Path);
   hooks_.OnCompressStart(image);
   if (util::Error err = image->Compress(stop_.get_token(), &history_)) {
@@ -95,11 +95,11 @@ void TaskManager::doCompress(const ImagePtr& image) {
     hooks_.OnCompressFailed(image, err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed);
     return;
   }
-  reportCompressed(image);
+  ReportCompressed(image);
 }
 
 // The output can be gone already when the image was restored in the meantime.
-void TaskManager::reportCompressed(const ImagePtr& image) {
+void TaskManager::ReportCompressed(const ImagePtr& image) {
   auto [size, err] = FileSize(image->CompressedImagePath());
   if (err) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);

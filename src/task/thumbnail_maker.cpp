@@ -34,19 +34,19 @@ ThumbnailMaker::Result ThumbnailMaker::PathOf(const ImagePtr& image) {
   }
   // Forgotten on every way out, so a failure that escapes leaves no entry that later requests would wait on.
   struct Forget {
-    ThumbnailMaker& maker;
-    const TaskImage* image;
+    ThumbnailMaker& Maker;
+    const TaskImage* Image;
     ~Forget() {
-      std::scoped_lock lock(maker.mu_);
-      maker.inFlight_.erase(image);
+      std::scoped_lock lock(Maker.mu_);
+      Maker.inFlight_.erase(Image);
     }
   } forget{*this, image.get()};
-  Result result = make(image);
+  Result result = Produce(image);
   promise.set_value(result);
   return result;
 }
 
-ThumbnailMaker::Result ThumbnailMaker::make(const ImagePtr& image) {
+ThumbnailMaker::Result ThumbnailMaker::Produce(const ImagePtr& image) {
   Slot slot(decoders_);
   return make_(*image);
 }

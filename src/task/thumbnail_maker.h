@@ -29,7 +29,7 @@ class ThumbnailMaker {
   [[nodiscard]] Result PathOf(const ImagePtr& image);
 
  private:
-  Result make(const ImagePtr& image);
+  Result Produce(const ImagePtr& image);
 
   std::counting_semaphore<> decoders_;
   const Make make_;

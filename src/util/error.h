@@ -14,11 +14,11 @@ class [[nodiscard]] Error {
   Error() = default;
   static Error New(std::string message) { return Error(std::make_shared<const std::string>(std::move(message))); }
 
-  bool ok() const { return !message_; }
+  bool Ok() const { return !message_; }
   explicit operator bool() const { return static_cast<bool>(message_); }
-  const std::string& message() const {
-    static const std::string empty;
-    return message_ ? *message_ : empty;
+  const std::string& Message() const {
+    static const std::string kEmpty;
+    return message_ ? *message_ : kEmpty;
   }
   // True when both are the very same error value (or both are success).
   bool Is(const Error& other) const { return message_ == other.message_; }

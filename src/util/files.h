@@ -12,10 +12,10 @@ namespace util {
 
 // What the directory walk saw of one file.
 struct FileInfo {
-  std::string name;
-  int64_t size = 0;
-  int64_t mod_time_ns = 0;
-  uint32_t mode = 0;
+  std::string Name;
+  int64_t Size = 0;
+  int64_t ModTimeNs = 0;
+  uint32_t Mode = 0;
 };
 
 // Copies the content of srcPath to dstPath, creating the destination's missing folders (0777) and the

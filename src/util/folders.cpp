@@ -13,7 +13,7 @@ namespace {
 bool WantStatus(std::string_view, fs::EntryKind kind) { return kind == fs::EntryKind::Unknown; }
 
 bool IsFolder(const fs::DirEntry& entry) {
-  return entry.kind == fs::EntryKind::Directory || (entry.statusRead && !entry.statusError && entry.status.isDir);
+  return entry.Kind == fs::EntryKind::Directory || (entry.StatusRead && !entry.StatusError && entry.Status.IsDir);
 }
 
 }  // namespace
@@ -21,18 +21,18 @@ bool IsFolder(const fs::DirEntry& entry) {
 std::pair<FolderListing, Error> ListFolder(const std::string& path) {
   auto [status, statErr] = fs::Lstat(path);
   if (statErr) return {FolderListing(), statErr};
-  if (!status.isDir) return {FolderListing(), Error::New(path + " is not a folder")};
+  if (!status.IsDir) return {FolderListing(), Error::New(path + " is not a folder")};
   auto [entries, err] = fs::ReadDir(path, WantStatus);
   if (err) return {FolderListing(), err};
   FolderListing listing;
   for (const fs::DirEntry& entry : entries) {
     if (IsFolder(entry)) {
-      listing.folders.push_back(entry.name);
-    } else if (HasImageExtension(entry.name)) {
-      ++listing.images;
+      listing.Folders.push_back(entry.Name);
+    } else if (HasImageExtension(entry.Name)) {
+      ++listing.Images;
     }
   }
-  std::sort(listing.folders.begin(), listing.folders.end());
+  std::sort(listing.Folders.begin(), listing.Folders.end());
   return {std::move(listing), Error()};
 }
 

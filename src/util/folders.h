@@ -11,8 +11,8 @@
 namespace util {
 
 struct FolderListing {
-  std::vector<std::string> folders;  // names of the subfolders, in byte order; links are not followed
-  int64_t images = 0;                // files directly in the folder that the image walk would register
+  std::vector<std::string> Folders;  // names of the subfolders, in byte order; links are not followed
+  int64_t Images = 0;                // files directly in the folder that the image walk would register
 };
 
 // Lists the folder at path; an error when it cannot be read or is no folder.

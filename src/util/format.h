@@ -15,7 +15,7 @@ namespace util {
 inline std::string ToText(std::string_view s) { return std::string(s); }
 inline std::string ToText(const char* s) { return s ? std::string(s) : std::string(); }
 inline std::string ToText(const std::string& s) { return s; }
-inline std::string ToText(const Error& e) { return e.message(); }
+inline std::string ToText(const Error& e) { return e.Message(); }
 inline std::string ToText(bool b) { return b ? "true" : "false"; }
 inline std::string ToText(char c) { return std::string(1, c); }
 template <class T>

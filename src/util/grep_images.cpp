@@ -31,10 +31,10 @@ class Walk {
   void Root(const std::string& root) {
     auto [status, err] = fs::Lstat(root);
     if (err) return;
-    if (status.isDir) {
+    if (status.IsDir) {
       Directory(root, PrefixBelow(root));
-    } else if (status.isRegular && HasImageExtension(status.info.name)) {
-      found_.insert_or_assign(root, std::move(status.info));
+    } else if (status.IsRegular && HasImageExtension(status.Info.Name)) {
+      found_.insert_or_assign(root, std::move(status.Info));
     }
   }
 
@@ -42,15 +42,15 @@ class Walk {
   bool Directory(const std::string& dir, const std::string& prefix) {
     auto [entries, err] = fs::ReadDir(dir, WantStatus);
     if (err) return false;
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
     for (fs::DirEntry& entry : entries) {
-      std::string key = prefix + entry.name;
-      if (entry.statusRead && entry.statusError) return false;
-      if (entry.kind == fs::EntryKind::Directory || (entry.statusRead && entry.status.isDir)) {
+      std::string key = prefix + entry.Name;
+      if (entry.StatusRead && entry.StatusError) return false;
+      if (entry.Kind == fs::EntryKind::Directory || (entry.StatusRead && entry.Status.IsDir)) {
         if (!Directory(key, key + '/')) return false;
-      } else if (entry.statusRead && entry.status.isRegular && HasImageExtension(entry.name)) {
+      } else if (entry.StatusRead && entry.Status.IsRegular && HasImageExtension(entry.Name)) {
         // Walk order is nearly the map's order, so the hint usually saves the search.
-        found_.insert_or_assign(found_.end(), std::move(key), std::move(entry.status.info));
+        found_.insert_or_assign(found_.end(), std::move(key), std::move(entry.Status.Info));
       }
     }
     return true;

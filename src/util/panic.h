@@ -18,7 +18,7 @@ class Panic : public std::runtime_error {
 namespace detail {
 [[noreturn]] void Raise(const std::string& text);
 inline void PanicIfOne(const Error& err) {
-  if (err) Raise(err.message());
+  if (err) Raise(err.Message());
 }
 inline void PanicIfOne(std::string_view text) {
   if (!text.empty()) Raise(std::string(text));
@@ -33,10 +33,10 @@ void PanicIfOne(const T&) {}
 // arguments raises "invalid PanicIf variable numbers(1,2): N".
 template <class... Args>
 void PanicIf(const Args&... args) {
-  constexpr std::size_t n = sizeof...(Args);
-  if constexpr (n == 1) {
+  constexpr std::size_t kN = sizeof...(Args);
+  if constexpr (kN == 1) {
     (detail::PanicIfOne(args), ...);
-  } else if constexpr (n == 2) {
+  } else if constexpr (kN == 2) {
     auto call = [](const auto& flag, const auto& value) {
       if constexpr (!std::is_same_v<std::decay_t<decltype(flag)>, bool>) {
         detail::Raise("invalid PanicIf flag: not a boolean");
@@ -46,7 +46,7 @@ void PanicIf(const Args&... args) {
     };
     call(args...);
   } else {
-    detail::Raise(Format("invalid PanicIf variable numbers(1,2): %d", n));
+    detail::Raise(Format("invalid PanicIf variable numbers(1,2): %d", kN));
   }
 }
 

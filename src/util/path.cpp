@@ -29,15 +29,15 @@ std::size_t VolumeLength(std::string_view p, Flavour f) {
 }
 
 // Lexical cleaning of the part after the volume, with sep as output separator.
-std::string CleanElements(std::string_view p, bool (*is_sep)(char, Flavour), Flavour f, char sep) {
-  const bool rooted = !p.empty() && is_sep(p[0], f);
+std::string CleanElements(std::string_view p, bool (*isSep)(char, Flavour), Flavour f, char sep) {
+  const bool rooted = !p.empty() && isSep(p[0], f);
   std::vector<std::string_view> out;
   std::size_t dotdots = 0;  // leading ".." kept for relative paths
   std::size_t i = 0;
   while (i < p.size()) {
-    while (i < p.size() && is_sep(p[i], f)) ++i;
+    while (i < p.size() && isSep(p[i], f)) ++i;
     std::size_t start = i;
-    while (i < p.size() && !is_sep(p[i], f)) ++i;
+    while (i < p.size() && !isSep(p[i], f)) ++i;
     std::string_view elem = p.substr(start, i - start);
     if (elem.empty() || elem == ".") continue;
     if (elem == "..") {

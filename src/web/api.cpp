@@ -20,18 +20,18 @@ const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
                                .Texts("ids", &IDsAndOption::IDs)
                                .Nested("option", &IDsAndOption::Option, kOption);
 
-void answerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) {
+void AnswerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) {
   std::string body = "{\"files\":";
-  jsonableTaskImages(images, body);
+  JsonableTaskImages(images, body);
   body += '}';
   ctx.JSONText(200, body);
 }
 
-void answerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
+void AnswerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
 
 // The untouched image, opened so that a compression committing meanwhile cannot put the compressed
 // file in its place; the path it was opened at.
-std::pair<http::OpenedFile, std::string> openOriginal(const task::ImagePtr& image) {
+std::pair<http::OpenedFile, std::string> OpenOriginal(const task::ImagePtr& image) {
   std::string path;
   http::OpenedFile opened = image->OpenOriginal([&path](const std::string& source) {
     path = source;
@@ -40,26 +40,26 @@ std::pair<http::OpenedFile, std::string> openOriginal(const task::ImagePtr& imag
   return {std::move(opened), std::move(path)};
 }
 
-void serveOriginal(http::Context& ctx, const task::ImagePtr& image) {
-  auto [opened, path] = openOriginal(image);
+void ServeOriginal(http::Context& ctx, const task::ImagePtr& image) {
+  auto [opened, path] = OpenOriginal(image);
   ctx.File(std::move(opened), path);
 }
 
-void serveThumbnail(http::Context& ctx, const task::ImagePtr& image) {
+void ServeThumbnail(http::Context& ctx, const task::ImagePtr& image) {
   auto [thumbnail, err] = task::Manager().Thumbnail(image);
   if (!err) return ctx.File(thumbnail);
-  auto [opened, path] = openOriginal(image);
+  auto [opened, path] = OpenOriginal(image);
   logging::Warn("thumbnail %s %s", path, err);
   ctx.File(std::move(opened), path);
 }
 
-void serveCompressed(http::Context& ctx, const task::ImagePtr& image) {
+void ServeCompressed(http::Context& ctx, const task::ImagePtr& image) {
   const std::string compressed = image->CompressedImagePath();
   if (compressed.empty()) return ctx.AbortWithError(404, errorImageNotCompressed);
   ctx.File(compressed);
 }
 
-ImageListing& listing() {
+ImageListing& Listing() {
   static ImageListing cache;
   return cache;
 }
@@ -69,16 +69,16 @@ ImageListing& listing() {
 void Include(http::Context& ctx) {
   PathList request;
   if (!ctx.BindJSON(kPathList, request)) return;
-  answerFiles(ctx, task::Manager().Include(request.Paths));
+  AnswerFiles(ctx, task::Manager().Include(request.Paths));
 }
 
-void RegisterImages(http::Context& ctx) { ctx.JSONShared(200, listing().Body(task::Manager().Images())); }
+void RegisterImages(http::Context& ctx) { ctx.JSONShared(200, Listing().Body(task::Manager().Images())); }
 
 void Remove(http::Context& ctx) {
   IDList request;
   if (!ctx.BindJSON(kIDList, request)) return;
   task::Manager().Remove(request.IDs);
-  answerSuccess(ctx);
+  AnswerSuccess(ctx);
 }
 
 // Restores that were refused, so the page can say why beside the image, come as "refused" by identifier.
@@ -86,7 +86,7 @@ void Restore(http::Context& ctx) {
   IDList request;
   if (!ctx.BindJSON(kIDList, request)) return;
   const std::map<std::string, std::string> refused = task::Manager().Restore(request.IDs);
-  if (refused.empty()) return answerSuccess(ctx);
+  if (refused.empty()) return AnswerSuccess(ctx);
   http::Json::Map reasons;
   for (const auto& [id, reason] : refused) reasons.emplace(id, http::Json(reason));
   ctx.JSON(200, http::Json::Map{{"refused", http::Json(std::move(reasons))}, {"success", true}});
@@ -103,9 +103,9 @@ void Image(http::Context& ctx) {
   const task::ImagePtr image = task::Manager().GetImage(ctx.Param("id"));
   if (!image) return ctx.AbortWithError(404, errorImageNotFound);
   const std::string type = ctx.Param("type");
-  if (type == "original") return serveOriginal(ctx, image);
-  if (type == "thumbnail") return serveThumbnail(ctx, image);
-  if (type == "compressed") return serveCompressed(ctx, image);
+  if (type == "original") return ServeOriginal(ctx, image);
+  if (type == "thumbnail") return ServeThumbnail(ctx, image);
+  if (type == "compressed") return ServeCompressed(ctx, image);
   ctx.AbortWithError(404, errorUnknownImageType);
 }
 

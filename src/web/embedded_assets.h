@@ -8,10 +8,10 @@
 namespace web {
 
 struct EmbeddedAsset {
-  std::string_view path;  // the answer path: "/" for the page, "/ui/..." for the rest
-  std::string_view contentType;
-  std::string_view etag;  // a strong entity tag from the content, quotes included
-  std::string_view bytes;
+  std::string_view Path;  // the answer path: "/" for the page, "/ui/..." for the rest
+  std::string_view ContentType;
+  std::string_view Etag;  // a strong entity tag from the content, quotes included
+  std::string_view Bytes;
 };
 
 std::span<const EmbeddedAsset> EmbeddedAssets();

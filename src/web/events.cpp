@@ -24,14 +24,14 @@ class EventChannel final : public http::websocket::Listener {
  public:
   void OnOpen(const ClientSet::Client& client) override {
     logging::Info("[ws] +++ %v", client->RemoteAddress());
-    clients().Add(client);
+    Clients().Add(client);
   }
   void OnMessage(const ClientSet::Client& client, std::string_view text) override {
     if (text == ".") client->Send(".");
   }
   void OnClose(const ClientSet::Client& client, const util::Error& reason) override {
     logging::Error("[ws] !!! %v", reason);
-    clients().Remove(client);
+    Clients().Remove(client);
     logging::Info("[ws] xxx %v", client->RemoteAddress());
   }
 };
@@ -54,46 +54,46 @@ std::string PayloadText(const PayloadMap& payload) {
 }
 
 void ClientSet::Add(const Client& client) {
-  std::scoped_lock lock(mu);
-  members.push_back(client);
+  std::scoped_lock lock(mu_);
+  members_.push_back(client);
 }
 
 void ClientSet::Remove(const Client& client) {
-  std::scoped_lock lock(mu);
-  std::erase(members, client);
+  std::scoped_lock lock(mu_);
+  std::erase(members_, client);
 }
 
 std::vector<ClientSet::Client> ClientSet::Members() const {
-  std::scoped_lock lock(mu);
-  return members;
+  std::scoped_lock lock(mu_);
+  return members_;
 }
 
-ClientSet& clients() {
+ClientSet& Clients() {
   static ClientSet set;
   return set;
 }
 
 void WebSocketAPI(http::Context& ctx) {
-  static const auto channel = std::make_shared<EventChannel>();
-  ctx.Upgrade(channel);
+  static const auto kChannel = std::make_shared<EventChannel>();
+  ctx.Upgrade(kChannel);
 }
 
 void Broadcast(const std::string& kind, const PayloadMap& payload) {
   logging::Info("[ws] ))) %v %v", kind, PayloadText(payload));
-  const std::vector<ClientSet::Client> members = clients().Members();
+  const std::vector<ClientSet::Client> members = Clients().Members();
   if (members.empty()) return;
   const http::websocket::Message message = http::websocket::TextMessage(Msg{kind, payload}.JSON());
   for (const ClientSet::Client& client : members) client->Send(message);
 }
 
-void onCompressStart(const task::ImagePtr& image) { Broadcast("COMPRESS_START", {{"id", image->ID()}}); }
+void OnCompressStart(const task::ImagePtr& image) { Broadcast("COMPRESS_START", {{"id", image->ID()}}); }
 
-void onCompressSuccess(const task::ImagePtr& image) {
+void OnCompressSuccess(const task::ImagePtr& image) {
   Broadcast("COMPRESS_SUCCESS", {{"id", image->ID()}, {"compressed_size", image->Snapshot().CompressedSize}});
 }
 
-void onCompressFailed(const task::ImagePtr& image, const util::Error& err) {
-  Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.message()}});
+void OnCompressFailed(const task::ImagePtr& image, const util::Error& err) {
+  Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.Message()}});
 }
 
 }  // namespace web

@@ -42,11 +42,11 @@ class ClientSet {
   std::vector<Client> Members() const;
 
  private:
-  mutable std::mutex mu;
-  std::vector<Client> members;  // guarded by mu
+  mutable std::mutex mu_;
+  std::vector<Client> members_;  // guarded by mu
 };
 
-ClientSet& clients();
+ClientSet& Clients();
 
 // GET "/ws": hands the request to the WebSocket layer, which joins every accepted connection to clients
 // and answers its keep-alive "." until the connection ends.
@@ -56,8 +56,8 @@ void WebSocketAPI(http::Context& ctx);
 void Broadcast(const std::string& kind, const PayloadMap& payload);
 
 // The task manager's hooks, called on the worker that compressed the image.
-void onCompressStart(const task::ImagePtr& image);
-void onCompressSuccess(const task::ImagePtr& image);
-void onCompressFailed(const task::ImagePtr& image, const util::Error& err);
+void OnCompressStart(const task::ImagePtr& image);
+void OnCompressSuccess(const task::ImagePtr& image);
+void OnCompressFailed(const task::ImagePtr& image, const util::Error& err);
 
 }  // namespace web

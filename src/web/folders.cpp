@@ -10,7 +10,7 @@ namespace web {
 
 namespace {
 
-void answerProblem(http::Context& ctx, int status, const std::string& text) {
+void AnswerProblem(http::Context& ctx, int status, const std::string& text) {
   ctx.Data(status, "text/plain; charset=utf-8", text);
 }
 
@@ -18,17 +18,17 @@ void answerProblem(http::Context& ctx, int status, const std::string& text) {
 
 void Folders(http::Context& ctx) {
   const std::string home = util::HomeDir();
-  std::string path = QueryValue(ctx.request().query, "path").value_or("");
+  std::string path = QueryValue(ctx.Request().Query, "path").value_or("");
   if (path.empty()) path = home;
-  if (!util::path::IsAbs(path)) return answerProblem(ctx, 400, "not an absolute path: " + path);
+  if (!util::path::IsAbs(path)) return AnswerProblem(ctx, 400, "not an absolute path: " + path);
   path = util::path::Clean(path);
   auto [listing, err] = util::ListFolder(path);
-  if (err) return answerProblem(ctx, util::fs::NotExist(path) ? 404 : 400, err.message());
+  if (err) return AnswerProblem(ctx, util::fs::NotExist(path) ? 404 : 400, err.Message());
   const std::string parent = util::path::Dir(path);
   ctx.JSON(200, http::Json::Map{
-                    {"folders", http::Json(std::move(listing.folders))},
+                    {"folders", http::Json(std::move(listing.Folders))},
                     {"home", home},
-                    {"images", http::Json(static_cast<long long>(listing.images))},
+                    {"images", http::Json(static_cast<long long>(listing.Images))},
                     {"parent", parent == path ? std::string() : parent},
                     {"path", path},
                 });

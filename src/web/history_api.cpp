@@ -13,25 +13,25 @@ const auto kHistoryRestore = http::Record<HistoryRestore>("HistoryRestore")
                                  .Bool("force", &HistoryRestore::Force);
 
 // Written straight to text: the history may hold many thousands of entries.
-void writeEntry(http::JsonWriter& json, const task::HistoryEntry& entry) {
+void WriteEntry(http::JsonWriter& json, const task::HistoryEntry& entry) {
   json.BeginObject();
-  json.Field("backup", entry.backup);
-  json.Field("compressedSize", entry.compressedSize);
-  json.Field("originalSize", entry.originalSize);
-  json.Field("outputPath", entry.outputPath);
-  json.Field("path", entry.imagePath);
-  json.Field("time", entry.timeNs / 1000000000);
+  json.Field("backup", entry.Backup);
+  json.Field("compressedSize", entry.CompressedSize);
+  json.Field("originalSize", entry.OriginalSize);
+  json.Field("outputPath", entry.OutputPath);
+  json.Field("path", entry.ImagePath);
+  json.Field("time", entry.TimeNs / 1000000000);
   json.EndObject();
 }
 
-void writeOrphan(http::JsonWriter& json, const task::BackupFile& file) {
+void WriteOrphan(http::JsonWriter& json, const task::BackupFile& file) {
   json.BeginObject();
   json.Field("backup", file.Name);
   json.Field("size", file.Size);
   json.EndObject();
 }
 
-void answerRefused(http::Context& ctx, const std::map<std::string, std::string>& refused) {
+void AnswerRefused(http::Context& ctx, const std::map<std::string, std::string>& refused) {
   std::string body;
   http::JsonWriter json(body);
   json.BeginObject();
@@ -53,11 +53,11 @@ void History(http::Context& ctx) {
   json.Field("backupBytes", earlier.BackupBytes);
   json.Key("entries");
   json.BeginArray();
-  for (const task::HistoryEntry& entry : earlier.Entries) writeEntry(json, entry);
+  for (const task::HistoryEntry& entry : earlier.Entries) WriteEntry(json, entry);
   json.EndArray();
   json.Key("orphans");
   json.BeginArray();
-  for (const task::BackupFile& file : earlier.Orphans) writeOrphan(json, file);
+  for (const task::BackupFile& file : earlier.Orphans) WriteOrphan(json, file);
   json.EndArray();
   json.EndObject();
   ctx.JSONText(200, body);
@@ -66,13 +66,13 @@ void History(http::Context& ctx) {
 void RestoreHistory(http::Context& ctx) {
   HistoryRestore request;
   if (!ctx.BindJSON(kHistoryRestore, request)) return;
-  answerRefused(ctx, task::Manager().RestoreEarlier(request.Backups, request.Force));
+  AnswerRefused(ctx, task::Manager().RestoreEarlier(request.Backups, request.Force));
 }
 
 void ForgetHistory(http::Context& ctx) {
   BackupList request;
   if (!ctx.BindJSON(kBackupList, request)) return;
-  answerRefused(ctx, task::Manager().ForgetEarlier(request.Backups));
+  AnswerRefused(ctx, task::Manager().ForgetEarlier(request.Backups));
 }
 
 }  // namespace web

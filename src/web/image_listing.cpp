@@ -20,7 +20,7 @@ int64_t Shown(const task::TaskImage& image) {
   return state.IsCompressed ? state.CompressedSize : -1;
 }
 
-void writeImage(http::JsonWriter& json, const task::TaskImage& image, int64_t shown) {
+void WriteImage(http::JsonWriter& json, const task::TaskImage& image, int64_t shown) {
   json.BeginObject();
   if (shown >= 0) json.Field("compressedSize", shown);
   json.Field("id", image.ID());
@@ -31,13 +31,13 @@ void writeImage(http::JsonWriter& json, const task::TaskImage& image, int64_t sh
 
 }  // namespace
 
-void jsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& json) {
+void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& json) {
   std::size_t size = json.size() + 2;
   for (const task::ImagePtr& image : images) size += image->Path.size() + 96;
   json.reserve(size);
   http::JsonWriter writer(json);
   writer.BeginArray();
-  for (const task::ImagePtr& image : images) writeImage(writer, *image, Shown(*image));
+  for (const task::ImagePtr& image : images) WriteImage(writer, *image, Shown(*image));
   writer.EndArray();
 }
 
@@ -65,7 +65,7 @@ std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& ima
   for (std::size_t chunk = 0; chunk < stale.size(); ++chunk) {
     starts[chunk] = body->size();
     if (stale[chunk]) {
-      encodeChunk(list, chunk, *body);
+      EncodeChunk(list, chunk, *body);
     } else {
       body->append(*body_, chunkStarts_[chunk], chunkStarts_[chunk + 1] - chunkStarts_[chunk]);
     }
@@ -80,11 +80,11 @@ std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& ima
 
 // Lock held. The images of one chunk, each with its state as shown_ holds it, with the comma that
 // separates it from the chunk before: chunks are joined as text, so each writer starts mid-array.
-void ImageListing::encodeChunk(const std::vector<task::ImagePtr>& list, std::size_t chunk, std::string& out) const {
+void ImageListing::EncodeChunk(const std::vector<task::ImagePtr>& list, std::size_t chunk, std::string& out) const {
   for (std::size_t i = chunk * kChunk; i < std::min(list.size(), (chunk + 1) * kChunk); ++i) {
     if (i > 0) out += ',';
     http::JsonWriter writer(out);
-    writeImage(writer, *list[i], shown_[i]);
+    WriteImage(writer, *list[i], shown_[i]);
   }
 }
 

@@ -13,7 +13,7 @@ namespace web {
 // Appends the JSON array of the images' forms to json, in the given order: objects with "compressedSize"
 // (only while the image is compressed), "id", "originalSize" and "path". Written straight to text, since
 // a listing may hold a hundred thousand images.
-void jsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& json);
+void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& json);
 
 // The answer body of GET "/images", {"files":[...]}, kept from one request to the next: re-encoded only
 // where images changed since, so listing a large registry mostly costs its sending, also while a batch
@@ -23,7 +23,7 @@ class ImageListing {
   std::shared_ptr<const std::string> Body(const task::ImageList& images);
 
  private:
-  void encodeChunk(const std::vector<task::ImagePtr>& list, std::size_t chunk, std::string& out) const;
+  void EncodeChunk(const std::vector<task::ImagePtr>& list, std::size_t chunk, std::string& out) const;
 
   std::mutex mu_;
   // Guarded by mu_: the registry's list that body_ describes, what each image's entry showed of its

@@ -6,7 +6,7 @@ namespace web {
 
 namespace {
 
-http::Json ids(const std::vector<task::ImagePtr>& images) {
+http::Json Ids(const std::vector<task::ImagePtr>& images) {
   std::vector<std::string> out;
   out.reserve(images.size());
   for (const task::ImagePtr& image : images) out.push_back(image->ID());
@@ -17,7 +17,7 @@ http::Json ids(const std::vector<task::ImagePtr>& images) {
 
 void Queue(http::Context& ctx) {
   const task::Activity activity = task::Manager().CurrentActivity();
-  ctx.JSON(200, http::Json::Map{{"running", ids(activity.Running)}, {"waiting", ids(activity.Waiting)}});
+  ctx.JSON(200, http::Json::Map{{"running", Ids(activity.Running)}, {"waiting", Ids(activity.Waiting)}});
 }
 
 }  // namespace web

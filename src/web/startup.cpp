@@ -8,11 +8,11 @@ namespace web {
 void StartTaskManager() { task::Manager(); }
 
 void ConnectEventChannel() {
-  clients();
+  Clients();
   task::Manager().SetHooks({
-      .OnCompressStart = onCompressStart,
-      .OnCompressSuccess = onCompressSuccess,
-      .OnCompressFailed = onCompressFailed,
+      .OnCompressStart = OnCompressStart,
+      .OnCompressSuccess = OnCompressSuccess,
+      .OnCompressFailed = OnCompressFailed,
   });
 }
 

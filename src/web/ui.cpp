@@ -44,16 +44,16 @@ void ServeAsset(http::Context& ctx, const EmbeddedAsset& asset) {
   ctx.SetHeader("Content-Security-Policy", ContentSecurityPolicy(ctx.GetHeader("Host")));
   ctx.SetHeader("X-Content-Type-Options", "nosniff");
   ctx.SetHeader("Referrer-Policy", "no-referrer");
-  ctx.SetHeader("ETag", std::string(asset.etag));
+  ctx.SetHeader("ETag", std::string(asset.Etag));
   // Asked again each time, answered 304 while unchanged: a new binary's page is never stale.
   ctx.SetHeader("Cache-Control", "no-cache");
-  if (ETagMatches(ctx.GetHeader("If-None-Match"), asset.etag)) return ctx.AbortWithStatus(304);
-  ctx.Data(200, asset.contentType, asset.bytes);
+  if (ETagMatches(ctx.GetHeader("If-None-Match"), asset.Etag)) return ctx.AbortWithStatus(304);
+  ctx.Data(200, asset.ContentType, asset.Bytes);
 }
 
 void AddUIRoutes(http::Engine& engine) {
   for (const EmbeddedAsset& asset : EmbeddedAssets())
-    engine.GET(std::string(asset.path), "web.ServeAsset", [&asset](http::Context& ctx) { ServeAsset(ctx, asset); });
+    engine.GET(std::string(asset.Path), "web.ServeAsset", [&asset](http::Context& ctx) { ServeAsset(ctx, asset); });
 }
 
 }  // namespace web

@@ -8,12 +8,12 @@ using Outcome = cfg::FlagSet::Outcome;
 
 TEST(FlagSet, ParsesTheOptionSyntax) {
   struct Case {
-    std::vector<std::string> args;
-    Outcome outcome;
-    int32_t port;
-    std::string dir;
-    std::vector<std::string> rest;
-    std::string problem;
+    std::vector<std::string> Args;
+    cfg::FlagSet::Outcome Outcome;
+    int32_t Port;
+    std::string Dir;
+    std::vector<std::string> Rest;
+    std::string Problem;
   } cases[] = {
       {{}, Outcome::Ok, 8080, "", {}, ""},
       {{"-port", "9"}, Outcome::Ok, 9, "", {}, ""},
@@ -50,26 +50,26 @@ TEST(FlagSet, ParsesTheOptionSyntax) {
   };
   for (const auto& c : cases) {
     std::string what;
-    for (const auto& a : c.args) what += a + " ";
+    for (const auto& a : c.Args) what += a + " ";
     cfg::FlagSet flags("zorv");
     int32_t* port = flags.Int("port", 8080, "server port");
     std::string* dir = flags.String("dir", "", "a folder");
-    EXPECT_EQ(flags.Parse(c.args), c.outcome) << what;
-    EXPECT_EQ(flags.Problem(), c.problem) << what;
-    if (c.outcome != Outcome::Ok) continue;
-    EXPECT_EQ(*port, c.port) << what;
-    EXPECT_EQ(*dir, c.dir) << what;
-    EXPECT_EQ(flags.Rest(), c.rest) << what;
+    EXPECT_EQ(flags.Parse(c.Args), c.Outcome) << what;
+    EXPECT_EQ(flags.Problem(), c.Problem) << what;
+    if (c.Outcome != Outcome::Ok) continue;
+    EXPECT_EQ(*port, c.Port) << what;
+    EXPECT_EQ(*dir, c.Dir) << what;
+    EXPECT_EQ(flags.Rest(), c.Rest) << what;
   }
 }
 
 TEST(FlagSet, BooleanFlagsTakeNoSeparateValue) {
   struct Case {
-    std::vector<std::string> args;
-    Outcome outcome;
-    bool open;
-    std::vector<std::string> rest;
-    std::string problem;
+    std::vector<std::string> Args;
+    cfg::FlagSet::Outcome Outcome;
+    bool Open;
+    std::vector<std::string> Rest;
+    std::string Problem;
   } cases[] = {
       {{}, Outcome::Ok, false, {}, ""},
       {{"-open"}, Outcome::Ok, true, {}, ""},
@@ -82,14 +82,14 @@ TEST(FlagSet, BooleanFlagsTakeNoSeparateValue) {
   };
   for (const auto& c : cases) {
     std::string what;
-    for (const auto& a : c.args) what += a + " ";
+    for (const auto& a : c.Args) what += a + " ";
     cfg::FlagSet flags("zorv");
     bool* open = flags.Bool("open", false, "open the page");
-    EXPECT_EQ(flags.Parse(c.args), c.outcome) << what;
-    EXPECT_EQ(flags.Problem(), c.problem) << what;
-    if (c.outcome != Outcome::Ok) continue;
-    EXPECT_EQ(*open, c.open) << what;
-    EXPECT_EQ(flags.Rest(), c.rest) << what;
+    EXPECT_EQ(flags.Parse(c.Args), c.Outcome) << what;
+    EXPECT_EQ(flags.Problem(), c.Problem) << what;
+    if (c.Outcome != Outcome::Ok) continue;
+    EXPECT_EQ(*open, c.Open) << what;
+    EXPECT_EQ(flags.Rest(), c.Rest) << what;
   }
 }
 
@@ -119,10 +119,10 @@ TEST(FlagSet, UsageListsOptionsByName) {
 
 TEST(FlagSet, ReadsDurations) {
   struct Case {
-    std::vector<std::string> args;
-    Outcome outcome;
-    std::chrono::nanoseconds value;
-    std::string problem;
+    std::vector<std::string> Args;
+    cfg::FlagSet::Outcome Outcome;
+    std::chrono::nanoseconds Value;
+    std::string Problem;
   } cases[] = {
       {{}, Outcome::Ok, std::chrono::minutes(30), ""},
       {{"-limit", "90s"}, Outcome::Ok, std::chrono::seconds(90), ""},
@@ -133,10 +133,10 @@ TEST(FlagSet, ReadsDurations) {
   for (const auto& c : cases) {
     cfg::FlagSet flags("zorv");
     std::chrono::nanoseconds* limit = flags.Duration("limit", std::chrono::minutes(30), "a limit");
-    EXPECT_EQ(flags.Parse(c.args), c.outcome);
-    EXPECT_EQ(flags.Problem(), c.problem);
-    if (c.outcome == Outcome::Ok) {
-      EXPECT_EQ(*limit, c.value);
+    EXPECT_EQ(flags.Parse(c.Args), c.Outcome);
+    EXPECT_EQ(flags.Problem(), c.Problem);
+    if (c.Outcome == Outcome::Ok) {
+      EXPECT_EQ(*limit, c.Value);
     }
   }
 }

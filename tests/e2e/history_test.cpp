@@ -20,71 +20,71 @@ using testing_support::WsClient;
 class E2eHistory : public testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(image, original);
-    server.Post("/include", "{\"paths\":[\"" + image + "\"]}");
-    WsClient ws(server.port());
+    WriteFile(image_, original_);
+    server_.Post("/include", "{\"paths\":[\"" + image_ + "\"]}");
+    WsClient ws(server_.Port());
     ASSERT_TRUE(ws.Open());
-    server.Post("/compress", "{\"ids\":[]}");
+    server_.Post("/compress", "{\"ids\":[]}");
     // The event is reported only once the undo is journaled: a kill right after it must not lose it.
     ASSERT_THAT(ReadTexts(ws, 2), testing::Contains(HasSubstr("COMPRESS_SUCCESS")));
-    ASSERT_EQ(ReadFile(image), original.substr(0, 10));
-    server.KillAndRestart();
+    ASSERT_EQ(ReadFile(image_), original_.substr(0, 10));
+    server_.KillAndRestart();
   }
-  std::string backupsListed() { return server.Get("/history").body; }
+  std::string BackupsListed() { return server_.Get("/history").Body; }
   // The backup name of the first history entry.
-  std::string firstBackup() {
-    const std::string history = backupsListed();
+  std::string FirstBackup() {
+    const std::string history = BackupsListed();
     const std::size_t at = history.find("\"backup\":\"") + 10;
     return history.substr(at, history.find('"', at) - at);
   }
 
-  ImageServer server;
-  const std::string image = server.images() + "/photo.png";
-  const std::string original = FakeImage("png", 'p');
+  ImageServer server_;
+  const std::string image_ = server_.Images() + "/photo.png";
+  const std::string original_ = FakeImage("png", 'p');
 };
 
 TEST_F(E2eHistory, AKilledServersCompressionIsRestoredFromTheHistory) {
-  const std::string history = backupsListed();
-  EXPECT_THAT(history, HasSubstr("\"compressedSize\":10,\"originalSize\":100,\"outputPath\":\"" + image +
-                                 "\",\"path\":\"" + image + "\""));
+  const std::string history = BackupsListed();
+  EXPECT_THAT(history, HasSubstr("\"compressedSize\":10,\"originalSize\":100,\"outputPath\":\"" + image_ +
+                                 "\",\"path\":\"" + image_ + "\""));
   EXPECT_THAT(history, HasSubstr("\"orphans\":[]"));
-  const std::string backup = firstBackup();
-  EXPECT_EQ(server.Post("/history/restore", "{\"backups\":[\"" + backup + "\"]}").body, "{\"refused\":{}}");
-  EXPECT_EQ(ReadFile(image), original);
-  EXPECT_THAT(backupsListed(), HasSubstr("\"backupBytes\":0,\"entries\":[]"));
-  EXPECT_EQ(server.Post("/history/restore", "{\"backups\":[\"" + backup + "\"]}").body,
+  const std::string backup = FirstBackup();
+  EXPECT_EQ(server_.Post("/history/restore", "{\"backups\":[\"" + backup + "\"]}").Body, "{\"refused\":{}}");
+  EXPECT_EQ(ReadFile(image_), original_);
+  EXPECT_THAT(BackupsListed(), HasSubstr("\"backupBytes\":0,\"entries\":[]"));
+  EXPECT_EQ(server_.Post("/history/restore", "{\"backups\":[\"" + backup + "\"]}").Body,
             "{\"refused\":{\"" + backup + "\":\"no such entry\"}}");
 }
 
 TEST_F(E2eHistory, AnImageIncludedAgainShowsAsCompressedAndRestoresFromTheList) {
-  EXPECT_THAT(server.Post("/include", "{\"paths\":[\"" + server.images() + "\"]}").body,
+  EXPECT_THAT(server_.Post("/include", "{\"paths\":[\"" + server_.Images() + "\"]}").Body,
               HasSubstr("{\"compressedSize\":10,\"id\":\"1\",\"originalSize\":100,"));
-  EXPECT_THAT(backupsListed(), HasSubstr("\"entries\":[]"));
-  EXPECT_EQ(server.Get("/image/1/original").body, original);
-  EXPECT_EQ(server.Post("/restore", "{\"ids\":[\"1\"]}").body, "{\"success\":true}");
-  EXPECT_EQ(ReadFile(image), original);
-  server.KillAndRestart();
-  EXPECT_THAT(backupsListed(), HasSubstr("\"backupBytes\":0,\"entries\":[]"));
+  EXPECT_THAT(BackupsListed(), HasSubstr("\"entries\":[]"));
+  EXPECT_EQ(server_.Get("/image/1/original").Body, original_);
+  EXPECT_EQ(server_.Post("/restore", "{\"ids\":[\"1\"]}").Body, "{\"success\":true}");
+  EXPECT_EQ(ReadFile(image_), original_);
+  server_.KillAndRestart();
+  EXPECT_THAT(BackupsListed(), HasSubstr("\"backupBytes\":0,\"entries\":[]"));
 }
 
 TEST_F(E2eHistory, AFileEditedSinceIsNeitherOverwrittenNorTakenUp) {
-  WriteFile(image, "edited by someone");
-  EXPECT_THAT(server.Post("/include", "{\"paths\":[\"" + image + "\"]}").body, HasSubstr("\"originalSize\":17,"));
-  const std::string backup = firstBackup();
-  EXPECT_EQ(server.Post("/history/restore", "{\"backups\":[\"" + backup + "\"]}").body,
+  WriteFile(image_, "edited by someone");
+  EXPECT_THAT(server_.Post("/include", "{\"paths\":[\"" + image_ + "\"]}").Body, HasSubstr("\"originalSize\":17,"));
+  const std::string backup = FirstBackup();
+  EXPECT_EQ(server_.Post("/history/restore", "{\"backups\":[\"" + backup + "\"]}").Body,
             "{\"refused\":{\"" + backup + "\":\"changed since it was compressed\"}}");
-  EXPECT_EQ(ReadFile(image), "edited by someone");
-  EXPECT_THAT(backupsListed(), HasSubstr("\"backupBytes\":100,"));
+  EXPECT_EQ(ReadFile(image_), "edited by someone");
+  EXPECT_THAT(BackupsListed(), HasSubstr("\"backupBytes\":100,"));
 
-  EXPECT_EQ(server.Post("/history/forget", "{\"backups\":[\"" + backup + "\"]}").body, "{\"refused\":{}}");
-  EXPECT_THAT(backupsListed(), HasSubstr("\"backupBytes\":0,\"entries\":[]"));
-  EXPECT_EQ(ReadFile(image), "edited by someone");
+  EXPECT_EQ(server_.Post("/history/forget", "{\"backups\":[\"" + backup + "\"]}").Body, "{\"refused\":{}}");
+  EXPECT_THAT(BackupsListed(), HasSubstr("\"backupBytes\":0,\"entries\":[]"));
+  EXPECT_EQ(ReadFile(image_), "edited by someone");
 }
 
 TEST_F(E2eHistory, ASecondServerOnTheSameCacheFolderRefusesToStart) {
-  testing_support::ChildProcess second(ZORV_BINARY, {"-port", "0", "-cacheDir", server.cache()});
+  testing_support::ChildProcess second(ZORV_BINARY, {"-port", "0", "-cacheDir", server_.Cache()});
   EXPECT_EQ(second.Wait(), 2);
-  EXPECT_THAT(second.Stderr(), HasSubstr("another zorv process uses the cache folder " + server.cache()));
+  EXPECT_THAT(second.Stderr(), HasSubstr("another zorv process uses the cache folder " + server_.Cache()));
 }
 
 }  // namespace

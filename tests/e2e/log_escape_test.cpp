@@ -16,7 +16,7 @@ TEST(E2eLogEscape, ARequestPathCannotWriteTerminalCommandsOrForgeLines) {
   const std::string forged = "%1b%5b34m%20%20INFO%1b%5b0m%5b0000%5d%20forged";
   const std::string request = "GET /%1b%5d52;c;Zm9yZ2Vk%07%0a" + forged + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
                               "Sec-Fetch-Site: cross-site\r\nConnection: close\r\n\r\n";
-  EXPECT_THAT(testing_support::RawExchange(server.port(), request), StartsWith("HTTP/1.1 403"));
+  EXPECT_THAT(testing_support::RawExchange(server.Port(), request), StartsWith("HTTP/1.1 403"));
 
   const std::string line = server.WaitForLine("forged");
   EXPECT_THAT(line, StartsWith("[zorv] "));

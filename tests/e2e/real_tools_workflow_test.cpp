@@ -47,21 +47,21 @@ void MakeImages(const std::string& dir) {
 }
 
 struct Round {
-  std::string option;
-  bool elsewhere;
-  bool lossy;
+  std::string Option;
+  bool Elsewhere;
+  bool Lossy;
 };
 
 TEST(RealToolsWorkflow, CompressesEveryWayAndRestoresTheUntouchedFiles) {
   TempDir toolRoot;
   ImageServer server(BuildToolFolder(toolRoot));
-  MakeImages(server.images());
+  MakeImages(server.Images());
   const std::vector<std::string> names = {"a.png", "b.jpg", "c.gif"};
   std::map<std::string, std::string> originals;
-  for (const std::string& name : names) originals[name] = ReadFile(server.images() + "/" + name);
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.images()}) + "}");
+  for (const std::string& name : names) originals[name] = ReadFile(server.Images() + "/" + name);
+  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
 
-  const std::string out = server.root() / "out";
+  const std::string out = server.Root() / "out";
   std::filesystem::create_directories(out);
   const Round rounds[] = {
       {"{}", false, false},
@@ -71,41 +71,41 @@ TEST(RealToolsWorkflow, CompressesEveryWayAndRestoresTheUntouchedFiles) {
       {"{\"outputDir\":\"" + out + "/\",\"format\":\"webp_lossy\"}", true, true},
       {"{\"outputDir\":\"" + out + "\",\"format\":\"webp_lossless\"}", true, false},
   };
-  WsClient ws(server.port());
+  WsClient ws(server.Port());
   ASSERT_TRUE(ws.Open());
   for (const Round& round : rounds) {
-    SCOPED_TRACE(round.option);
-    server.Post("/compress", "{\"ids\":[],\"option\":" + round.option + "}");
+    SCOPED_TRACE(round.Option);
+    server.Post("/compress", "{\"ids\":[],\"option\":" + round.Option + "}");
     const std::vector<std::string> events = ReadTexts(ws, 6);
     ASSERT_EQ(events.size(), 6u);
     for (const std::string& event : events) {
       EXPECT_THAT(event, AnyOf(HasSubstr("COMPRESS_START"), HasSubstr("COMPRESS_SUCCESS"),
                                HasSubstr("\"error\":\"COMPRESS_LARGER\"")));
-      if (round.lossy) {
+      if (round.Lossy) {
         EXPECT_THAT(event, testing::Not(HasSubstr("COMPRESS_LARGER")));
       }
     }
     std::vector<bool> compressed(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       const std::string id = std::to_string(i + 1);
-      EXPECT_EQ(server.Get("/image/" + id + "/original").body, originals[names[i]]) << names[i];
+      EXPECT_EQ(server.Get("/image/" + id + "/original").Body, originals[names[i]]) << names[i];
       const auto answer = server.Get("/image/" + id + "/compressed");
-      compressed[i] = answer.status == 200;
+      compressed[i] = answer.Status == 200;
       if (compressed[i]) {
-        EXPECT_LT(answer.body.size(), originals[names[i]].size()) << names[i];
+        EXPECT_LT(answer.Body.size(), originals[names[i]].size()) << names[i];
       }
     }
-    EXPECT_EQ(server.Post("/restore", "{\"ids\":[\"1\",\"2\",\"3\"]}").body, "{\"success\":true}");
+    EXPECT_EQ(server.Post("/restore", "{\"ids\":[\"1\",\"2\",\"3\"]}").Body, "{\"success\":true}");
     for (std::size_t i = 0; i < names.size(); ++i) {
       const std::string& name = names[i];
-      EXPECT_EQ(ReadFile(server.images() + "/" + name), originals[name]) << name;
+      EXPECT_EQ(ReadFile(server.Images() + "/" + name), originals[name]) << name;
       // A restore deletes a committed output elsewhere; a result that was not smaller stays there.
       if (compressed[i]) {
         EXPECT_FALSE(std::filesystem::exists(out + "/" + name + ".webp")) << name;
         EXPECT_FALSE(std::filesystem::exists(out + "/" + name)) << name;
       }
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(server.images()), {}), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(server.Images()), {}), 3);
   }
 }
 

@@ -25,7 +25,7 @@ using testing_support::WsClient;
 class HeldTools {
  public:
   HeldTools() : started_(dir_ / "started") {
-    testing_support::WriteFakeTools(dir_.path());
+    testing_support::WriteFakeTools(dir_.Path());
     WriteFile(dir_ / "pngquant-mod",
               "#!/bin/sh\n"
               "echo > '" +
@@ -37,7 +37,7 @@ class HeldTools {
                   "head -c 10 \"$1\" > \"${2#--output=}\"\n",
               0755);
   }
-  const std::string& dir() const { return dir_.path(); }
+  const std::string& Dir() const { return dir_.Path(); }
   bool WaitUntilHeld() { return started_.Wait(); }
   void Release() { WriteFile(dir_ / "release", ""); }
 
@@ -50,17 +50,17 @@ std::string Ids(const std::string& id) { return "{\"ids\":[\"" + id + "\"]}"; }
 
 TEST(E2eResponsive, OnlyTheImageBeingCompressedWaitsForItsCompression) {
   HeldTools tools;
-  ImageServer server(tools.dir());
-  const std::string held = server.images() + "/held.png";
+  ImageServer server(tools.Dir());
+  const std::string held = server.Images() + "/held.png";
   const std::string original = FakeImage("png", 'h');
   WriteFile(held, original);
-  WriteFile(server.images() + "/b.jpg", FakeImage("jpg", 'b'));
-  WriteFile(server.images() + "/c.gif", FakeImage("gif", 'c'));
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.images()}) + "}");
-  WsClient ws(server.port());
+  WriteFile(server.Images() + "/b.jpg", FakeImage("jpg", 'b'));
+  WriteFile(server.Images() + "/c.gif", FakeImage("gif", 'c'));
+  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
+  WsClient ws(server.Port());
   ASSERT_TRUE(ws.Open());
 
-  ASSERT_EQ(server.Post("/compress", Ids("3")).status, 200);  // held.png, third in path order
+  ASSERT_EQ(server.Post("/compress", Ids("3")).Status, 200);  // held.png, third in path order
   ASSERT_TRUE(tools.WaitUntilHeld());
   std::atomic<bool> restored{false};
   auto restore = std::async(std::launch::async, [&] {
@@ -69,45 +69,45 @@ TEST(E2eResponsive, OnlyTheImageBeingCompressedWaitsForItsCompression) {
     return answer;
   });
 
-  EXPECT_THAT(server.Get("/images").body, HasSubstr(held));
-  EXPECT_EQ(server.Get("/image/3/original").body, original);
-  EXPECT_EQ(server.Get("/image/3/thumbnail").status, 200);
-  EXPECT_EQ(server.Post("/compress", Ids("1")).status, 200);
+  EXPECT_THAT(server.Get("/images").Body, HasSubstr(held));
+  EXPECT_EQ(server.Get("/image/3/original").Body, original);
+  EXPECT_EQ(server.Get("/image/3/thumbnail").Status, 200);
+  EXPECT_EQ(server.Post("/compress", Ids("1")).Status, 200);
   const std::vector<std::string> events = ReadTexts(ws, 3);
   EXPECT_THAT(events,
               testing::Contains(HasSubstr("COMPRESS_SUCCESS\",\"payload\":{\"compressed_size\":10,\"id\":\"1\"")));
-  EXPECT_EQ(server.Post("/restore", Ids("1")).body, "{\"success\":true}");
-  EXPECT_EQ(ReadFile(server.images() + "/b.jpg"), FakeImage("jpg", 'b'));
-  EXPECT_EQ(server.Post("/remove", Ids("2")).body, "{\"success\":true}");
-  WriteFile(server.images() + "/more/d.png", FakeImage("png", 'd'));
-  EXPECT_THAT(server.Post("/include", "{\"paths\":[\"" + server.images() + "/more\"]}").body, HasSubstr("d.png"));
+  EXPECT_EQ(server.Post("/restore", Ids("1")).Body, "{\"success\":true}");
+  EXPECT_EQ(ReadFile(server.Images() + "/b.jpg"), FakeImage("jpg", 'b'));
+  EXPECT_EQ(server.Post("/remove", Ids("2")).Body, "{\"success\":true}");
+  WriteFile(server.Images() + "/more/d.png", FakeImage("png", 'd'));
+  EXPECT_THAT(server.Post("/include", "{\"paths\":[\"" + server.Images() + "/more\"]}").Body, HasSubstr("d.png"));
   EXPECT_FALSE(restored) << "the restore of the image under compression answered before its compression ended";
 
   tools.Release();
-  EXPECT_EQ(restore.get().body, "{\"success\":true}");
+  EXPECT_EQ(restore.get().Body, "{\"success\":true}");
   EXPECT_EQ(ReadFile(held), original);
-  EXPECT_EQ(server.Get("/image/3/compressed").status, 404);
+  EXPECT_EQ(server.Get("/image/3/compressed").Status, 404);
 }
 
 TEST(E2eResponsive, EndsAToolThatOutlivesTheTimeOut) {
   TempDir tools;
-  testing_support::WriteFakeTools(tools.path());
+  testing_support::WriteFakeTools(tools.Path());
   WriteFile(tools / "gifsicle", "#!/bin/sh\nsleep 600 & wait\n", 0755);
-  ImageServer server(tools.path(), {"-toolTimeout", "500ms"});
-  const std::string gif = server.images() + "/slow.gif";
+  ImageServer server(tools.Path(), {"-toolTimeout", "500ms"});
+  const std::string gif = server.Images() + "/slow.gif";
   WriteFile(gif, FakeImage("gif", 's'));
   server.Post("/include", "{\"paths\":[\"" + gif + "\"]}");
-  WsClient ws(server.port());
+  WsClient ws(server.Port());
   ASSERT_TRUE(ws.Open());
 
   server.Post("/compress", "{\"ids\":[]}");
   const std::vector<std::string> events = ReadTexts(ws, 2);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1], "{\"kind\":\"COMPRESS_FAILED\",\"payload\":{\"error\":\"COMPRESS_FAILED\",\"id\":\"1\"}}");
-  EXPECT_THAT(server.server().WaitForLine("[cmd]"),
+  EXPECT_THAT(server.Server().WaitForLine("[cmd]"),
               HasSubstr("[cmd] " + tools / "gifsicle" + ": ran longer than the tool time-out of 500ms"));
   EXPECT_EQ(ReadFile(gif), FakeImage("gif", 's'));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(server.images()), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(server.Images()), {}), 1);
 }
 
 }  // namespace

@@ -47,12 +47,12 @@ TEST(E2eServerLimits, ANewClientGetsInWhileIdleConnectionsExhaustTheDescriptors)
 
   ServerProcess server({}, {}, {"/usr/bin/prlimit", "--nofile=1024:1024"});
   std::vector<int> idle;
-  for (int i = 0; i < 1200; ++i) idle.push_back(ConnectSilently(server.port()));
+  for (int i = 0; i < 1200; ++i) idle.push_back(ConnectSilently(server.Port()));
   EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
 
-  const auto answer = testing_support::Request(server.port(), "GET", "/info");
-  EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.body, "{\"ack\":true}");
+  const auto answer = testing_support::Request(server.Port(), "GET", "/info");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Body, "{\"ack\":true}");
   EXPECT_THAT(server.WaitForLine("idle connection"),
               HasSubstr("[http] accept: Too many open files: closing the oldest idle connection"));
   for (int fd : idle) ::close(fd);
@@ -60,14 +60,14 @@ TEST(E2eServerLimits, ANewClientGetsInWhileIdleConnectionsExhaustTheDescriptors)
 
 TEST(E2eServerStop, SigtermSaysGoingAwayToWebSocketClientsAndExitsZero) {
   ServerProcess server;
-  WsClient client(server.port());
+  WsClient client(server.Port());
   ASSERT_TRUE(client.Open());
   server.WaitForLine("[ws] +++");
   server.Signal(SIGTERM);
   const auto close = client.ReadFrame();
   ASSERT_TRUE(close);
-  EXPECT_EQ(close->opcode, 0x8);
-  EXPECT_EQ(close->payload, "\x03\xe9");
+  EXPECT_EQ(close->Opcode, 0x8);
+  EXPECT_EQ(close->Payload, "\x03\xe9");
   EXPECT_TRUE(client.ClosedByServer());
   EXPECT_EQ(server.Wait(), 0);
   EXPECT_THAT(server.Stdout(), HasSubstr("[ws] !!! server going away"));
@@ -76,27 +76,27 @@ TEST(E2eServerStop, SigtermSaysGoingAwayToWebSocketClientsAndExitsZero) {
 
 TEST(E2eServerStop, SigtermDuringACompressionEndsTheToolAndLeavesTheImageAsItWas) {
   TempDir tools;
-  testing_support::WriteFakeTools(tools.path());
+  testing_support::WriteFakeTools(tools.Path());
   const std::string started = tools / "started";
   // The compressor says it started, then holds the compression until it is ended.
   WriteFile(
       tools / "pngquant-mod",
       "#!/bin/sh\necho $$ > \"" + started + ".tmp\"; mv \"" + started + ".tmp\" \"" + started + "\"\nexec sleep 600\n",
       0755);
-  ImageServer server(tools.path());
-  const std::string image = server.images() + "/a.png";
+  ImageServer server(tools.Path());
+  const std::string image = server.Images() + "/a.png";
   WriteFile(image, FakeImage("png", 'a'));
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.images()}) + "}");
+  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
   server.Post("/compress", "{}");
   for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(started)) << "the compressor never ran";
 
-  server.server().Signal(SIGTERM);
-  EXPECT_EQ(server.server().Wait(), 0);
+  server.Server().Signal(SIGTERM);
+  EXPECT_EQ(server.Server().Wait(), 0);
   EXPECT_EQ(ReadFile(image), FakeImage("png", 'a'));
   std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(server.images())) left.push_back(entry.path().string());
+  for (const auto& entry : std::filesystem::directory_iterator(server.Images())) left.push_back(entry.path().string());
   EXPECT_EQ(left, std::vector<std::string>{image});
   EXPECT_NE(::kill(std::stoi(ReadFile(started)), 0), 0) << "the compressor still runs";
 }

@@ -20,17 +20,17 @@ using testing_support::ServerProcess;
 
 TEST(E2eServer, WritesTheStartupLinesAndAnswersInfo) {
   testing_support::TempDir dir;
-  ServerProcess server({"-cacheDir", dir.path(), "-binDir", "/opt/tools", "-toolTimeout", "90s"},
+  ServerProcess server({"-cacheDir", dir.Path(), "-binDir", "/opt/tools", "-toolTimeout", "90s"},
                        {{"ZORV_WORKSPACE", "/ignored"}});
   EXPECT_EQ(server.WaitForLine("Server Starting..."), "\x1b[34m  INFO\x1b[0m[0000] Server Starting...       ");
   EXPECT_THAT(server.WaitForLine("CacheDir"),
-              HasSubstr("{CacheDir:\"" + dir.path() + "\" BinDir:\"/opt/tools\" Debug:false ToolTimeout:1m30s}"));
-  EXPECT_THAT(server.WaitForLine("port="), HasSubstr("port=" + std::to_string(server.port())));
+              HasSubstr("{CacheDir:\"" + dir.Path() + "\" BinDir:\"/opt/tools\" Debug:false ToolTimeout:1m30s}"));
+  EXPECT_THAT(server.WaitForLine("port="), HasSubstr("port=" + std::to_string(server.Port())));
 
-  auto r = Request(server.port(), "GET", "/info", "", {{"X-Forwarded-For", " 10.0.0.7 , 10.0.0.1"}});
-  EXPECT_EQ(r.status, 200);
+  auto r = Request(server.Port(), "GET", "/info", "", {{"X-Forwarded-For", " 10.0.0.7 , 10.0.0.1"}});
+  EXPECT_EQ(r.Status, 200);
   EXPECT_EQ(r.Header("Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(r.body, "{\"ack\":true}");
+  EXPECT_EQ(r.Body, "{\"ack\":true}");
   // Standard output is a pipe: no colours, only the two reset codes.
   const std::string line = server.WaitForLine("/info");
   EXPECT_TRUE(std::regex_match(line, std::regex("\\[zorv\\] [0-9]{4}/[0-9]{2}/[0-9]{2} - [0-9]{2}:[0-9]{2}:[0-9]{2} "
@@ -42,9 +42,9 @@ TEST(E2eServer, WritesTheStartupLinesAndAnswersInfo) {
 TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
   ServerProcess server;
   struct Case {
-    std::string method, target;
-    int status;
-    std::string location;
+    std::string Method, Target;
+    int Status;
+    std::string Location;
   } cases[] = {
       {"GET", "/info/", 301, "/info"}, {"GET", "/info/?a=b", 301, "/info?a=b"},
       {"POST", "/info/", 404, ""},     {"POST", "/info", 404, ""},
@@ -53,20 +53,20 @@ TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
       {"HEAD", "/", 404, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.method + " " + c.target);
-    auto r = Request(server.port(), c.method, c.target);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.Header("Location"), c.location);
-    if (c.status == 404 && c.method != "HEAD") {
+    SCOPED_TRACE(c.Method + " " + c.Target);
+    auto r = Request(server.Port(), c.Method, c.Target);
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Header("Location"), c.Location);
+    if (c.Status == 404 && c.Method != "HEAD") {
       EXPECT_EQ(r.Header("Content-Type"), "text/plain");
-      EXPECT_EQ(r.body, "404 page not found");
+      EXPECT_EQ(r.Body, "404 page not found");
     }
   }
-  auto redirect = Request(server.port(), "GET", "/info/");
+  auto redirect = Request(server.Port(), "GET", "/info/");
   EXPECT_EQ(redirect.Header("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(redirect.body, "<a href=\"/info\">Moved Permanently</a>.\n\n");
+  EXPECT_EQ(redirect.Body, "<a href=\"/info\">Moved Permanently</a>.\n\n");
   // Redirects are not logged; the 404s are.
-  Request(server.port(), "GET", "/last");
+  Request(server.Port(), "GET", "/last");
   server.WaitForLine("/last");
   EXPECT_THAT(server.Stdout(), testing::Not(HasSubstr("GET \x1b[0m    /info/")));
   EXPECT_THAT(server.Stdout(), HasSubstr("| 404 \x1b[0m|"));
@@ -74,9 +74,9 @@ TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
 
 TEST(E2eServer, BindingFailureAnswers400AndLogsTheDecoderError) {
   ServerProcess server;
-  auto r = Request(server.port(), "POST", "/include", "");
-  EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.body, "");
+  auto r = Request(server.Port(), "POST", "/include", "");
+  EXPECT_EQ(r.Status, 400);
+  EXPECT_EQ(r.Body, "");
   EXPECT_FALSE(r.HasHeader("Content-Type"));
   std::string line = server.WaitForLine("/include");
   EXPECT_THAT(line, HasSubstr("| 400 \x1b[0m|"));
@@ -88,12 +88,11 @@ TEST(E2eServer, BindingFailureAnswers400AndLogsTheDecoderError) {
 // event channel.
 TEST(E2eServer, RefusesForeignHostsOriginsAndCrossSiteRequestsOnEveryRoute) {
   ServerProcess server;
-  using Headers = std::vector<std::pair<std::string, std::string>>;
   const std::string ids = R"({"ids":[]})";
   struct Case {
-    std::string method, target;
-    Headers headers;
-    int status;
+    std::string Method, Target;
+    std::vector<std::pair<std::string, std::string>> Headers;
+    int Status;
   } cases[] = {
       {"GET", "/info", {{"Host", "localhost:8080"}}, 200},
       {"GET", "/info", {{"Host", "127.0.0.2"}}, 200},
@@ -125,18 +124,18 @@ TEST(E2eServer, RefusesForeignHostsOriginsAndCrossSiteRequestsOnEveryRoute) {
       {"POST", "/remove", {{"Sec-Fetch-Site", "same-origin"}, {"Origin", "http://127.0.0.1"}}, 200},
   };
   for (const auto& c : cases) {
-    std::string what = c.method + " " + c.target;
-    for (const auto& [name, value] : c.headers) what += ", " + name + ": " + value;
+    std::string what = c.Method + " " + c.Target;
+    for (const auto& [name, value] : c.Headers) what += ", " + name + ": " + value;
     SCOPED_TRACE(what);
     const testing_support::HttpResponse r =
-        c.target == "/ws"
-            ? testing_support::ParseResponse(testing_support::WsClient(server.port()).Handshake(c.headers))
-            : Request(server.port(), c.method, c.target, c.method == "POST" ? ids : "", c.headers);
-    EXPECT_EQ(r.status, c.status);
-    if (c.status == 403) {
+        c.Target == "/ws"
+            ? testing_support::ParseResponse(testing_support::WsClient(server.Port()).Handshake(c.Headers))
+            : Request(server.Port(), c.Method, c.Target, c.Method == "POST" ? ids : "", c.Headers);
+    EXPECT_EQ(r.Status, c.Status);
+    if (c.Status == 403) {
       EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
-      if (c.method != "HEAD") {
-        EXPECT_THAT(r.body, HasSubstr("forbidden"));
+      if (c.Method != "HEAD") {
+        EXPECT_THAT(r.Body, HasSubstr("forbidden"));
       }
     }
   }
@@ -148,14 +147,14 @@ TEST(E2eServer, HostCheckIsOffOnANonLoopbackAddressAndThePageMayUseItsOwnOrigin)
   ServerProcess server({"-host", "0.0.0.0"});
   const std::vector<std::pair<std::string, std::string>> own = {{"Host", "my-machine:8080"},
                                                                 {"Origin", "http://my-machine:8080"}};
-  EXPECT_EQ(Request(server.port(), "GET", "/info", "", {{"Host", "my-machine:8080"}}).status, 200);
-  EXPECT_EQ(Request(server.port(), "POST", "/remove", R"({"ids":[]})", own).status, 200);
-  EXPECT_EQ(Request(server.port(), "POST", "/remove", R"({"ids":[]})",
+  EXPECT_EQ(Request(server.Port(), "GET", "/info", "", {{"Host", "my-machine:8080"}}).Status, 200);
+  EXPECT_EQ(Request(server.Port(), "POST", "/remove", R"({"ids":[]})", own).Status, 200);
+  EXPECT_EQ(Request(server.Port(), "POST", "/remove", R"({"ids":[]})",
                     {{"Host", "my-machine:8080"}, {"Origin", "http://other-machine:8080"}})
-                .status,
+                .Status,
             403);
-  EXPECT_EQ(Request(server.port(), "POST", "/info", "", {{"Origin", "null"}}).status, 403);
-  EXPECT_EQ(testing_support::WsClient(server.port()).Handshake(own).substr(0, 12), "HTTP/1.1 101");
+  EXPECT_EQ(Request(server.Port(), "POST", "/info", "", {{"Origin", "null"}}).Status, 403);
+  EXPECT_EQ(testing_support::WsClient(server.Port()).Handshake(own).substr(0, 12), "HTTP/1.1 101");
 }
 
 // Each request is followed, in the same bytes, by a second one that is answered only when the first's
@@ -164,39 +163,39 @@ TEST(E2eServer, RefusesAmbiguousFramingAndClosesTheConnection) {
   ServerProcess server;
   const std::string next = "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
   const std::string post = "POST /remove HTTP/1.1\r\nHost: localhost\r\n";
-  const std::string chunked_ids = "a\r\n{\"ids\":[]}\r\n0\r\n\r\n";
+  const std::string chunkedIds = "a\r\n{\"ids\":[]}\r\n0\r\n\r\n";
   struct Case {
-    std::string name, request;
-    int status;
-    int answers;
+    std::string Name, Request;
+    int Status;
+    int Answers;
   } cases[] = {
-      {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n" + chunked_ids, 200, 2},
+      {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedIds, 200, 2},
       {"bogus coding", post + "Transfer-Encoding: bogus\r\n\r\n", 400, 1},
       {"gzip alone", post + "Transfer-Encoding: gzip\r\n\r\n", 400, 1},
       {"identity", post + "Transfer-Encoding: identity\r\n\r\n", 400, 1},
       {"chunked then gzip", post + "Transfer-Encoding: chunked, gzip\r\n\r\n", 400, 1},
-      {"chunked twice", post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunked_ids, 400, 1},
+      {"chunked twice", post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunkedIds, 400, 1},
       {"empty coding", post + "Transfer-Encoding: ,\r\n\r\n", 400, 1},
-      {"gzip before chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked_ids, 501, 1},
-      {"codings on two lines", post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_ids,
-       501, 1},
-      {"length and chunked", post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_ids, 400, 1},
-      {"coding in HTTP/1.0", "POST /remove HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_ids, 400, 1},
+      {"gzip before chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunkedIds, 501, 1},
+      {"codings on two lines", post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIds, 501,
+       1},
+      {"length and chunked", post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIds, 400, 1},
+      {"coding in HTTP/1.0", "POST /remove HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIds, 400, 1},
       {"two hosts", "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400, 1},
       {"no host", "GET /info HTTP/1.1\r\n\r\n", 400, 1},
       {"HTTP/1.0 without host", "GET /info HTTP/1.0\r\n\r\n", 200, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const testing_support::RawAnswers got = testing_support::RawExchangeKeepingOpen(server.port(), c.request + next);
-    EXPECT_TRUE(got.closed);
-    EXPECT_EQ(testing_support::ParseResponse(got.bytes).status, c.status);
+    SCOPED_TRACE(c.Name);
+    const testing_support::RawAnswers got = testing_support::RawExchangeKeepingOpen(server.Port(), c.Request + next);
+    EXPECT_TRUE(got.Closed);
+    EXPECT_EQ(testing_support::ParseResponse(got.Bytes).Status, c.Status);
     int answers = 0;
-    for (std::size_t at = got.bytes.find("HTTP/1."); at != std::string::npos; at = got.bytes.find("HTTP/1.", at + 1))
+    for (std::size_t at = got.Bytes.find("HTTP/1."); at != std::string::npos; at = got.Bytes.find("HTTP/1.", at + 1))
       ++answers;
-    EXPECT_EQ(answers, c.answers) << got.bytes;
-    if (c.status >= 400) {
-      EXPECT_THAT(got.bytes, HasSubstr("\r\nConnection: close\r\n"));
+    EXPECT_EQ(answers, c.Answers) << got.Bytes;
+    if (c.Status >= 400) {
+      EXPECT_THAT(got.Bytes, HasSubstr("\r\nConnection: close\r\n"));
     }
   }
   EXPECT_THAT(server.WaitForLine("Error #01: transfer coding not implemented"), HasSubstr("not implemented"));
@@ -205,16 +204,16 @@ TEST(E2eServer, RefusesAmbiguousFramingAndClosesTheConnection) {
 TEST(E2eServer, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   ServerProcess server;
   const std::string raw =
-      testing_support::RawExchange(server.port(),
+      testing_support::RawExchange(server.Port(),
                                    "HEAD /info HTTP/1.1\r\nHost: localhost\r\n\r\n"
                                    "GET /info HTTP/1.1\r\nHost: localhost\r\n\r\n"
                                    "GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n"
                                    "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   // The answer to HEAD has no body, so the next answer follows its head at once.
-  const std::size_t head_end = raw.find("\r\n\r\n");
-  ASSERT_NE(head_end, std::string::npos);
+  const std::size_t headEnd = raw.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos);
   EXPECT_EQ(raw.substr(0, 12), "HTTP/1.1 404");
-  EXPECT_EQ(raw.substr(head_end + 4, 12), "HTTP/1.1 200");
+  EXPECT_EQ(raw.substr(headEnd + 4, 12), "HTTP/1.1 200");
   const auto first = raw.find("{\"ack\":true}");
   const auto second = raw.find("404 page not found");
   const auto third = raw.rfind("{\"ack\":true}");
@@ -228,24 +227,24 @@ TEST(E2eServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   for (std::string raw : {std::string("NOT A REQUEST\r\n\r\n"), std::string("GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n"),
                           "GET / HTTP/1.1\r\nHost: localhost\r\nX-Big: " + std::string(2 << 20, 'a') + "\r\n\r\n",
                           std::string("POST /info HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\nabc")}) {
-    std::string got = testing_support::RawExchange(server.port(), raw);
+    std::string got = testing_support::RawExchange(server.Port(), raw);
     if (!got.empty()) {
       EXPECT_THAT(got.substr(0, 12), MatchesRegex("HTTP/1.1 4[0-9][0-9]"));
     }
   }
-  EXPECT_EQ(Request(server.port(), "GET", "/info").status, 200);
+  EXPECT_EQ(Request(server.Port(), "GET", "/info").Status, 200);
   EXPECT_THAT(server.WaitForLine("/a%zz"), HasSubstr("| 400 "));
 }
 
 TEST(E2eServer, DebugModeWritesTheEngineLinesOnStandardError) {
   ServerProcess server({}, {{"zorv_debug", "0"}});
-  Request(server.port(), "GET", "/info/");
+  Request(server.Port(), "GET", "/info/");
   server.WaitForLine("Debug:true");
   for (int i = 0; i < 100 && server.Stderr().find("redirecting") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::string err = server.Stderr();
   EXPECT_THAT(err, HasSubstr("GET    /info                     --> web.Info (3 handlers)\n"));
-  EXPECT_THAT(err, HasSubstr("Listening and serving HTTP on :" + std::to_string(server.port()) + "\n"));
+  EXPECT_THAT(err, HasSubstr("Listening and serving HTTP on :" + std::to_string(server.Port()) + "\n"));
   EXPECT_THAT(err, HasSubstr("redirecting request 301: /info/ --> /info\n"));
 }
 
@@ -260,8 +259,8 @@ TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
       "  -port int\n    \tserver port (default 8080)\n"
       "  -toolTimeout duration\n    \tlongest run of one compressor, e.g. 90s or 10m (0: no limit) (default 30m0s)\n";
   struct Case {
-    std::vector<std::string> args;
-    std::string stderr_part;
+    std::vector<std::string> Args;
+    std::string StderrPart;
   } cases[] = {
       {{"-h"}, usage},
       {{"--help"}, usage},
@@ -272,21 +271,21 @@ TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
   };
   testing_support::TempDir cacheHome;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    ChildProcess child(ZORV_BINARY, c.args, {{"XDG_CACHE_HOME", cacheHome.path()}});
+    SCOPED_TRACE(c.Args[0]);
+    ChildProcess child(ZORV_BINARY, c.Args, {{"XDG_CACHE_HOME", cacheHome.Path()}});
     EXPECT_EQ(child.Wait(), 2);
-    EXPECT_THAT(child.Stderr(), HasSubstr(c.stderr_part));
+    EXPECT_THAT(child.Stderr(), HasSubstr(c.StderrPart));
   }
 }
 
 TEST(E2eServer, ASecondInstanceOnTheSamePortEndsWithStatus2) {
   ServerProcess first;
   testing_support::TempDir cacheHome;
-  ChildProcess second(ZORV_BINARY, {"-port", std::to_string(first.port())}, {{"XDG_CACHE_HOME", cacheHome.path()}});
+  ChildProcess second(ZORV_BINARY, {"-port", std::to_string(first.Port())}, {{"XDG_CACHE_HOME", cacheHome.Path()}});
   EXPECT_EQ(second.Wait(), 2);
   EXPECT_THAT(second.Stderr(),
-              HasSubstr("127.0.0.1:" + std::to_string(first.port()) + ": bind: Address already in use"));
-  EXPECT_EQ(Request(first.port(), "GET", "/info").status, 200);
+              HasSubstr("127.0.0.1:" + std::to_string(first.Port()) + ": bind: Address already in use"));
+  EXPECT_EQ(Request(first.Port(), "GET", "/info").Status, 200);
 }
 
 TEST(E2eServer, PortZeroLetsTheSystemChooseAndTheStartupLineSaysZero) {

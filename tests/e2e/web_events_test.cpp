@@ -24,9 +24,9 @@ const std::string kAccepted =
 TEST(E2eWebSocket, AnswersHandshakesInTheirOrderOfConditions) {
   ImageServer server;
   struct Case {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string reply;
+    std::string Name;
+    std::vector<std::pair<std::string, std::string>> Headers;
+    std::string Reply;
   } cases[] = {
       {"not an upgrade",
        {{"Upgrade", ""}, {"Origin", "http://localhost"}},
@@ -48,10 +48,10 @@ TEST(E2eWebSocket, AnswersHandshakesInTheirOrderOfConditions) {
        kAccepted + "Sec-WebSocket-Protocol: chat\r\n\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WsClient client(server.port());
-    EXPECT_EQ(client.Handshake(c.headers), c.reply);
-    if (c.reply.rfind("HTTP/1.1 101", 0) != 0) {
+    SCOPED_TRACE(c.Name);
+    WsClient client(server.Port());
+    EXPECT_EQ(client.Handshake(c.Headers), c.Reply);
+    if (c.Reply.rfind("HTTP/1.1 101", 0) != 0) {
       EXPECT_TRUE(client.ClosedByServer());
     }
   }
@@ -59,45 +59,45 @@ TEST(E2eWebSocket, AnswersHandshakesInTheirOrderOfConditions) {
 
 TEST(E2eWebSocket, AnswersKeepAliveAndPingsAndEndsOnClose) {
   ImageServer server;
-  WsClient client(server.port());
+  WsClient client(server.Port());
   ASSERT_TRUE(client.Open());
-  server.server().WaitForLine("[ws] +++ 127.0.0.1:");
+  server.Server().WaitForLine("[ws] +++ 127.0.0.1:");
   for (const char* ignored : {" .", "..", "ping"}) client.SendText(ignored);
   client.SendFrame(0x2, ".");
   client.SendFrame(0x9, "are you there");
   auto reply = client.ReadFrame();
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->opcode, 0x1);
-  EXPECT_EQ(reply->payload, ".");
+  EXPECT_EQ(reply->Opcode, 0x1);
+  EXPECT_EQ(reply->Payload, ".");
   auto pong = client.ReadFrame();
   ASSERT_TRUE(pong);
-  EXPECT_EQ(pong->opcode, 0xA);
-  EXPECT_EQ(pong->payload, "are you there");
+  EXPECT_EQ(pong->Opcode, 0xA);
+  EXPECT_EQ(pong->Payload, "are you there");
 
   client.SendFrame(0x8, "");
   EXPECT_TRUE(client.ClosedByServer());
-  EXPECT_THAT(server.server().WaitForLine("[ws] !!!"), HasSubstr("[ws] !!! EOF"));
-  EXPECT_THAT(server.server().WaitForLine("[ws] xxx"), HasSubstr("[ws] xxx 127.0.0.1:"));
-  EXPECT_THAT(server.server().WaitForLine("/ws"), HasSubstr("| 200 "));
+  EXPECT_THAT(server.Server().WaitForLine("[ws] !!!"), HasSubstr("[ws] !!! EOF"));
+  EXPECT_THAT(server.Server().WaitForLine("[ws] xxx"), HasSubstr("[ws] xxx 127.0.0.1:"));
+  EXPECT_THAT(server.Server().WaitForLine("/ws"), HasSubstr("| 200 "));
 }
 
 TEST(E2eWebSocket, RefusesUnmaskedAndOversizedFrames) {
   ImageServer server;
-  WsClient unmasked(server.port());
+  WsClient unmasked(server.Port());
   ASSERT_TRUE(unmasked.Open());
   unmasked.SendFrame(0x1, ".", false);
   auto close = unmasked.ReadFrame();
   ASSERT_TRUE(close);
-  EXPECT_EQ(close->opcode, 0x8);
-  EXPECT_EQ(close->payload, std::string("\x03\xEA", 2));
+  EXPECT_EQ(close->Opcode, 0x8);
+  EXPECT_EQ(close->Payload, std::string("\x03\xEA", 2));
   EXPECT_TRUE(unmasked.ClosedByServer());
 
-  WsClient oversized(server.port());
+  WsClient oversized(server.Port());
   ASSERT_TRUE(oversized.Open());
   // A masked text frame announcing 32 MiB and one byte.
   oversized.SendRaw(std::string("\x81\xFF\x00\x00\x00\x00\x02\x00\x00\x01\x12\x34\x56\x78", 14));
   EXPECT_TRUE(oversized.ClosedByServer());
-  EXPECT_THAT(server.server().WaitForLine("exceeds"),
+  EXPECT_THAT(server.Server().WaitForLine("exceeds"),
               HasSubstr("[ws] !!! websocket: frame payload size exceeds limit"));
 }
 
@@ -107,12 +107,12 @@ TEST(E2eWebSocket, FansEventsOutToEveryClientWithoutWaitingForSlowOnes) {
   ImageServer server;
   constexpr int kImages = 150;
   for (int i = 0; i < kImages; ++i)
-    WriteFile(server.images() + "/" + std::to_string(1000 + i) + ".png", FakeImage("png", 'x'));
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.images()}) + "}");
+    WriteFile(server.Images() + "/" + std::to_string(1000 + i) + ".png", FakeImage("png", 'x'));
+  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
 
-  WsClient reader(server.port());
-  WsClient leaver(server.port());
-  WsClient stalled(server.port(), 1024);
+  WsClient reader(server.Port());
+  WsClient leaver(server.Port());
+  WsClient stalled(server.Port(), 1024);
   for (WsClient* client : {&reader, &leaver, &stalled}) ASSERT_TRUE(client->Open());
   server.Post("/compress", "{}");
 
@@ -135,9 +135,9 @@ TEST(E2eWebSocket, FansEventsOutToEveryClientWithoutWaitingForSlowOnes) {
 
 TEST(E2eWebSocket, SpeaksWithAnIndependentClient) {
   ImageServer server;
-  WriteFile(server.images() + "/a.png", FakeImage("png", 'a'));
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.images()}) + "}");
-  const std::string script = server.root() / "client.py";
+  WriteFile(server.Images() + "/a.png", FakeImage("png", 'a'));
+  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
+  const std::string script = server.Root() / "client.py";
   WriteFile(script,
             "import asyncio, sys, websockets\n"
             "async def main():\n"
@@ -147,7 +147,7 @@ TEST(E2eWebSocket, SpeaksWithAnIndependentClient) {
             "        print('event', await ws.recv(), flush=True)\n"
             "        print('event', await ws.recv(), flush=True)\n"
             "asyncio.run(main())\n");
-  ChildProcess client("/usr/bin/python3", {script, "ws://127.0.0.1:" + std::to_string(server.port()) + "/ws"});
+  ChildProcess client("/usr/bin/python3", {script, "ws://127.0.0.1:" + std::to_string(server.Port()) + "/ws"});
   EXPECT_EQ(client.WaitForLine("keepalive"), "keepalive .");
   server.Post("/compress", "{}");
   EXPECT_EQ(client.WaitForLine("COMPRESS_START"), "event {\"kind\":\"COMPRESS_START\",\"payload\":{\"id\":\"1\"}}");

@@ -29,13 +29,13 @@ std::string FakeImage(const std::string& format, char fill) {
 }
 
 ImageServer::ImageServer(const std::string& toolDir, const std::vector<std::string>& options) {
-  std::filesystem::create_directories(images());
+  std::filesystem::create_directories(Images());
   std::string tools = toolDir;
   if (tools.empty()) {
     tools = root_ / "tools";
     WriteFakeTools(tools);
   }
-  args_ = {"-binDir", tools, "-cacheDir", cache()};
+  args_ = {"-binDir", tools, "-cacheDir", Cache()};
   args_.insert(args_.end(), options.begin(), options.end());
   server_ = std::make_unique<ServerProcess>(args_);
 }
@@ -48,10 +48,10 @@ void ImageServer::KillAndRestart() {
 }
 
 HttpResponse ImageServer::Post(const std::string& path, const std::string& body) {
-  return Request(port(), "POST", path, body);
+  return Request(Port(), "POST", path, body);
 }
 
-HttpResponse ImageServer::Get(const std::string& target) { return Request(port(), "GET", target); }
+HttpResponse ImageServer::Get(const std::string& target) { return Request(Port(), "GET", target); }
 
 std::string ImageServer::JsonTexts(const std::vector<std::string>& texts) {
   std::string json = "[";
@@ -64,7 +64,7 @@ std::vector<std::string> ReadTexts(WsClient& client, std::size_t count) {
   while (texts.size() < count) {
     auto frame = client.ReadFrame(std::chrono::seconds(20));
     if (!frame) break;
-    if (frame->opcode == 0x1) texts.push_back(frame->payload);
+    if (frame->Opcode == 0x1) texts.push_back(frame->Payload);
   }
   return texts;
 }

@@ -21,11 +21,11 @@ class ImageServer {
  public:
   // Extra options go to the server after the folders.
   explicit ImageServer(const std::string& toolDir = "", const std::vector<std::string>& options = {});
-  const TempDir& root() const { return root_; }
-  std::string images() const { return root_ / "images"; }
-  std::string cache() const { return root_ / "cache"; }
-  ServerProcess& server() { return *server_; }
-  int port() const { return server_->port(); }
+  const TempDir& Root() const { return root_; }
+  std::string Images() const { return root_ / "images"; }
+  std::string Cache() const { return root_ / "cache"; }
+  ServerProcess& Server() { return *server_; }
+  int Port() const { return server_->Port(); }
 
   // Kills the server at once (as a crash would) and starts a new one on the same folders.
   void KillAndRestart();

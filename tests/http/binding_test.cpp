@@ -5,27 +5,27 @@
 namespace {
 
 struct Option {
-  std::string outputDir;
-  std::string format;
+  std::string OutputDir;
+  std::string Format;
 };
 struct Body {
-  std::vector<std::string> paths;
-  std::string name;
-  Option option;
+  std::vector<std::string> Paths;
+  std::string Name;
+  ::Option Option;
 };
 
 const auto kOption =
-    http::Record<Option>("Option").Text("outputDir", &Option::outputDir).Text("format", &Option::format);
+    http::Record<Option>("Option").Text("outputDir", &Option::OutputDir).Text("format", &Option::Format);
 const auto kBody = http::Record<Body>("Body")
-                       .Texts("paths", &Body::paths)
-                       .Text("name", &Body::name)
-                       .Nested("option", &Body::option, kOption);
+                       .Texts("paths", &Body::Paths)
+                       .Text("name", &Body::Name)
+                       .Nested("option", &Body::Option, kOption);
 
 TEST(BindJSON, FillsFieldsByExactThenCaseInsensitiveKey) {
   struct Case {
-    std::string json;
-    std::vector<std::string> paths;
-    std::string name, dir;
+    std::string Json;
+    std::vector<std::string> Paths;
+    std::string Name, Dir;
   } cases[] = {
       {R"({"paths":["/a","/b"],"name":"n","option":{"outputDir":"/o"}})", {"/a", "/b"}, "n", "/o"},
       {R"({"PATHS":["/a"],"Name":"n","OPTION":{"outputdir":"/o"}})", {"/a"}, "n", "/o"},
@@ -38,10 +38,10 @@ TEST(BindJSON, FillsFieldsByExactThenCaseInsensitiveKey) {
   };
   for (const auto& c : cases) {
     Body body;
-    EXPECT_FALSE(http::BindJSON(c.json, kBody, body)) << c.json;
-    EXPECT_EQ(body.paths, c.paths) << c.json;
-    EXPECT_EQ(body.name, c.name) << c.json;
-    EXPECT_EQ(body.option.outputDir, c.dir) << c.json;
+    EXPECT_FALSE(http::BindJSON(c.Json, kBody, body)) << c.Json;
+    EXPECT_EQ(body.Paths, c.Paths) << c.Json;
+    EXPECT_EQ(body.Name, c.Name) << c.Json;
+    EXPECT_EQ(body.Option.OutputDir, c.Dir) << c.Json;
   }
 }
 
@@ -52,7 +52,7 @@ TEST(BindJSON, FailsOnEmptyMalformedAndMistypedBodies) {
     Body body;
     util::Error err = http::BindJSON(json, kBody, body);
     EXPECT_TRUE(err) << json;
-    EXPECT_FALSE(err.message().empty()) << json;
+    EXPECT_FALSE(err.Message().empty()) << json;
   }
   const std::pair<std::string, std::string> messages[] = {
       {R"({"paths":"/a"})", "json: cannot unmarshal string into field Body.paths of type []string"},
@@ -66,7 +66,7 @@ TEST(BindJSON, FailsOnEmptyMalformedAndMistypedBodies) {
   };
   for (const auto& [json, message] : messages) {
     Body body;
-    EXPECT_EQ(http::BindJSON(json, kBody, body).message(), message) << json;
+    EXPECT_EQ(http::BindJSON(json, kBody, body).Message(), message) << json;
   }
 }
 

@@ -16,10 +16,10 @@ TEST(Guard, KnowsLoopbackHosts) {
 TEST(Guard, RefusesForeignHostsOriginsAndCrossSiteFetches) {
   const http::Header websocket{"Upgrade", "websocket"};
   struct Case {
-    std::string method;
-    http::Headers headers;
-    bool check_host;
-    bool refused;
+    std::string Method;
+    http::Headers Headers;
+    bool CheckHost;
+    bool Refused;
   } cases[] = {
       {"GET", {{"Host", "evil.example"}}, true, true},
       {"GET", {{"Host", "evil.example"}}, false, false},
@@ -55,9 +55,9 @@ TEST(Guard, RefusesForeignHostsOriginsAndCrossSiteFetches) {
       {"GET", {{"Sec-Fetch-Site", "none"}}, true, false},
   };
   for (const auto& c : cases) {
-    std::string what = c.method;
-    for (const auto& [name, value] : c.headers) what += " " + name + ": " + value;
-    EXPECT_EQ(!http::RefusalReason(c.method, c.headers, c.check_host).empty(), c.refused) << what;
+    std::string what = c.Method;
+    for (const auto& [name, value] : c.Headers) what += " " + name + ": " + value;
+    EXPECT_EQ(!http::RefusalReason(c.Method, c.Headers, c.CheckHost).empty(), c.Refused) << what;
   }
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 TEST(JsonEncode, EscapesTextTheWayTheFrontEndExpects) {
   struct Case {
-    std::string in, out;
+    std::string In, Out;
   } cases[] = {
       {"plain", R"("plain")"},
       {"q\"b\\", R"("q\"b\\")"},
@@ -21,7 +21,7 @@ TEST(JsonEncode, EscapesTextTheWayTheFrontEndExpects) {
       {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // surrogate
       {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(http::Json(c.in).Encode(), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(http::Json(c.In).Encode(), c.Out) << c.In;
 }
 
 TEST(JsonEncode, WritesMapsInKeyOrderAndRecordsInDeclaredOrder) {

@@ -11,29 +11,29 @@
 // What a Context answered, with the file parts read into the body, for tests of the engine's answers
 // without sockets.
 struct RecordedAnswer {
-  int status = 0;
-  http::Headers headers;
-  uint64_t content_length = 0;
-  bool written = false;
-  std::string body;
+  int Status = 0;
+  http::Headers Headers;
+  uint64_t ContentLength = 0;
+  bool Written = false;
+  std::string Body;
 
   explicit RecordedAnswer(const http::Context& ctx)
-      : status(ctx.answer().status),
-        headers(ctx.answer().headers),
-        content_length(ctx.answer().content_length),
-        written(ctx.Written()) {
-    for (const auto& part : ctx.answer().body) {
+      : Status(ctx.Answer().Status),
+        Headers(ctx.Answer().Headers),
+        ContentLength(ctx.Answer().ContentLength),
+        Written(ctx.Written()) {
+    for (const auto& part : ctx.Answer().Body) {
       if (const std::string* bytes = http::TextOf(part)) {
-        body += *bytes;
+        Body += *bytes;
         continue;
       }
       const auto& range = std::get<http::FileRange>(part);
-      std::string read(range.length, '\0');
-      if (::pread(ctx.answer().file->descriptor(), read.data(), range.length, static_cast<off_t>(range.offset)) !=
-          static_cast<ssize_t>(range.length))
+      std::string read(range.Length, '\0');
+      if (::pread(ctx.Answer().File->Descriptor(), read.data(), range.Length, static_cast<off_t>(range.Offset)) !=
+          static_cast<ssize_t>(range.Length))
         throw std::runtime_error("short read");
-      body += read;
+      Body += read;
     }
   }
-  std::string Header(std::string_view name) const { return std::string(http::FindHeader(headers, name)); }
+  std::string Header(std::string_view name) const { return std::string(http::FindHeader(Headers, name)); }
 };

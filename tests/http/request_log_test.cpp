@@ -16,18 +16,18 @@ http::RequestLogEntry Entry() {
   tm.tm_sec = 9;
   tm.tm_isdst = -1;
   http::RequestLogEntry e;
-  e.end = std::chrono::system_clock::from_time_t(std::mktime(&tm));
-  e.status = 400;
-  e.latency = std::chrono::nanoseconds(1500);
-  e.client = "127.0.0.1";
-  e.method = "POST";
-  e.path = "/include";
+  e.End = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+  e.Status = 400;
+  e.Latency = std::chrono::nanoseconds(1500);
+  e.Client = "127.0.0.1";
+  e.Method = "POST";
+  e.Path = "/include";
   return e;
 }
 
 TEST(RequestLog, LineWithoutColoursKeepsBothResetCodes) {
   auto e = Entry();
-  e.errors = {"EOF", "second"};
+  e.Errors = {"EOF", "second"};
   EXPECT_EQ(http::FormatRequestLog(e, false),
             "[zorv] 2019/03/04 - 17:05:09 | 400 \x1b[0m|         1.5\xC2\xB5s |       127.0.0.1 |  POST \x1b[0m    "
             "/include\nError #01: EOF\nError #02: second\n");
@@ -35,23 +35,23 @@ TEST(RequestLog, LineWithoutColoursKeepsBothResetCodes) {
 
 TEST(RequestLog, ColoursStatusAndMethod) {
   auto e = Entry();
-  e.status = 200;
-  e.method = "GET";
+  e.Status = 200;
+  e.Method = "GET";
   EXPECT_EQ(http::FormatRequestLog(e, true),
             "[zorv] 2019/03/04 - 17:05:09 |\x1b[97;42m 200 \x1b[0m|         1.5\xC2\xB5s |       127.0.0.1 "
             "|\x1b[97;44m  GET \x1b[0m    /include\n");
-  e.status = 500;
-  e.method = "BREW";
+  e.Status = 500;
+  e.Method = "BREW";
   EXPECT_NE(http::FormatRequestLog(e, true).find("|\x1b[97;41m 500 \x1b[0m|"), std::string::npos);
   EXPECT_NE(http::FormatRequestLog(e, true).find("|\x1b[0m  BREW \x1b[0m    /"), std::string::npos);
 }
 
 TEST(RequestLog, EscapesWhatTheClientSent) {
   auto e = Entry();
-  e.client = "\x1b[2J10.0.0.1";
-  e.method = "GE\x7fT";
-  e.path = "/\x1b]52;c;Zm9yZ2Vk\x07\n[zorv] forged\xC2\x9B";
-  e.errors = {"invalid URL escape in /a\r\nb"};
+  e.Client = "\x1b[2J10.0.0.1";
+  e.Method = "GE\x7fT";
+  e.Path = "/\x1b]52;c;Zm9yZ2Vk\x07\n[zorv] forged\xC2\x9B";
+  e.Errors = {"invalid URL escape in /a\r\nb"};
   EXPECT_EQ(
       http::FormatRequestLog(e, false),
       "[zorv] 2019/03/04 - 17:05:09 | 400 \x1b[0m|         1.5\xC2\xB5s | \\x1b[2J10.0.0.1 |  GE\\x7fT \x1b[0m    "

@@ -96,10 +96,10 @@ class Client {
 
 Limits ShortTimeouts() {
   Limits limits;
-  limits.head_timeout = 200ms;
-  limits.body_timeout = 200ms;
-  limits.idle_timeout = 200ms;
-  limits.answer_timeout = 200ms;
+  limits.HeadTimeout = 200ms;
+  limits.BodyTimeout = 200ms;
+  limits.IdleTimeout = 200ms;
+  limits.AnswerTimeout = 200ms;
   return limits;
 }
 
@@ -144,7 +144,7 @@ class ServerTest : public testing::Test {
     server_ = std::make_unique<Server>(engine_, limits);
     testing::internal::CaptureStdout();
     capturing_ = true;
-    ASSERT_TRUE(server_->Start({"127.0.0.1", 0}).ok());
+    ASSERT_TRUE(server_->Start({"127.0.0.1", 0}).Ok());
   }
   // Stops the server; what it logged. Failures reported meanwhile were captured too: they go to
   // standard error.
@@ -158,7 +158,7 @@ class ServerTest : public testing::Test {
     return log;
   }
   void TearDown() override { StopAndLog(); }
-  unsigned short port() const { return server_->port(); }
+  unsigned short Port() const { return server_->Port(); }
 
   Engine engine_;
   Gate gate_;
@@ -170,16 +170,16 @@ class ServerTest : public testing::Test {
 
 TEST_F(ServerTest, ClosesConnectionsThatHoldItWithoutProgress) {
   Serve(ShortTimeouts());
-  Client silent(port());
-  Client slowHead(port());
+  Client silent(Port());
+  Client slowHead(Port());
   slowHead.Send("GET /info HTTP/1.1\r\n");
-  Client slowBody(port());
+  Client slowBody(Port());
   slowBody.Send("POST /info HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\nabc");
-  Client idle(port());
+  Client idle(Port());
   EXPECT_THAT(idle.Get("/info"), HasSubstr("{\"ack\":true}"));
   for (Client* client : {&silent, &slowHead, &slowBody, &idle}) EXPECT_TRUE(client->ClosedByServer());
   // A new client is served as ever.
-  EXPECT_THAT(Client(port()).Get("/info"), HasSubstr("{\"ack\":true}"));
+  EXPECT_THAT(Client(Port()).Get("/info"), HasSubstr("{\"ack\":true}"));
   const std::string log = StopAndLog();
   EXPECT_THAT(log, HasSubstr("closed: request head not complete within 200ms"));
   EXPECT_THAT(log, HasSubstr("closed: request body made no progress for 200ms"));
@@ -188,7 +188,7 @@ TEST_F(ServerTest, ClosesConnectionsThatHoldItWithoutProgress) {
 TEST_F(ServerTest, ClosesAConnectionThatStopsReadingItsAnswer) {
   testing_support::WriteFile(dir_ / "big", std::string(64 << 20, 'x'));
   Serve(ShortTimeouts());
-  Client reader(port(), 4096);
+  Client reader(Port(), 4096);
   reader.Send("GET /file HTTP/1.1\r\nHost: localhost\r\n\r\n");
   // Nothing read: the answer stalls and the connection goes; what arrived is far from the whole file.
   std::this_thread::sleep_for(1s);
@@ -198,7 +198,7 @@ TEST_F(ServerTest, ClosesAConnectionThatStopsReadingItsAnswer) {
 
 TEST_F(ServerTest, WebSocketsHaveNoIdleTimeout) {
   Serve(ShortTimeouts());
-  testing_support::WsClient client(port());
+  testing_support::WsClient client(Port());
   ASSERT_TRUE(client.Open());
   EXPECT_FALSE(client.ClosedByServer(600ms));
   client.SendText("still here");
@@ -207,21 +207,21 @@ TEST_F(ServerTest, WebSocketsHaveNoIdleTimeout) {
 
 TEST_F(ServerTest, ASlowHandlerHoldsUpNoOtherConnection) {
   Serve({});
-  Client slow(port());
+  Client slow(Port());
   slow.Send("GET /slow HTTP/1.1\r\nHost: localhost\r\n\r\n");
   gate_.WaitEntered();
-  EXPECT_THAT(Client(port()).Get("/info"), HasSubstr("{\"ack\":true}"));
+  EXPECT_THAT(Client(Port()).Get("/info"), HasSubstr("{\"ack\":true}"));
   gate_.Open();
   EXPECT_THAT(slow.ReadAnswer(), HasSubstr("{\"slow\":true}"));
 }
 
 TEST_F(ServerTest, AtTheCapTheOldestIdleConnectionMakesRoom) {
   Limits limits;
-  limits.max_connections = 3;
+  limits.MaxConnections = 3;
   Serve(limits);
-  Client oldest(port()), middle(port()), newest(port());
+  Client oldest(Port()), middle(Port()), newest(Port());
   for (Client* client : {&oldest, &middle, &newest}) EXPECT_THAT(client->Get("/info"), HasSubstr("ack"));
-  Client late(port());
+  Client late(Port());
   EXPECT_THAT(late.Get("/info"), HasSubstr("ack"));
   EXPECT_TRUE(oldest.ClosedByServer());
   EXPECT_THAT(middle.Get("/info"), HasSubstr("ack"));
@@ -230,15 +230,15 @@ TEST_F(ServerTest, AtTheCapTheOldestIdleConnectionMakesRoom) {
 
 TEST_F(ServerTest, StopClosesIdleConnectionsAndSaysGoingAwayToWebSockets) {
   Serve({});
-  Client idle(port());
+  Client idle(Port());
   EXPECT_THAT(idle.Get("/info"), HasSubstr("ack"));
-  testing_support::WsClient ws(port());
+  testing_support::WsClient ws(Port());
   ASSERT_TRUE(ws.Open());
   server_->Stop();
   const auto close = ws.ReadFrame();
   ASSERT_TRUE(close);
-  EXPECT_EQ(close->opcode, 0x8);
-  EXPECT_EQ(close->payload, "\x03\xe9");
+  EXPECT_EQ(close->Opcode, 0x8);
+  EXPECT_EQ(close->Payload, "\x03\xe9");
   EXPECT_TRUE(ws.ClosedByServer());
   EXPECT_TRUE(idle.ClosedByServer());
   EXPECT_EQ(recorder_->EndReason(), "server going away");

@@ -9,8 +9,8 @@ namespace {
 
 TEST(WebsocketFrame, ServerFramesUseTheShortestLengthField) {
   struct Case {
-    std::size_t length;
-    std::string header;
+    std::size_t Length;
+    std::string Header;
   };
   const Case cases[] = {
       {0, std::string("\x81\x00", 2)},
@@ -20,8 +20,8 @@ TEST(WebsocketFrame, ServerFramesUseTheShortestLengthField) {
       {65536, std::string("\x81\x7f\x00\x00\x00\x00\x00\x01\x00\x00", 10)},
   };
   for (const Case& c : cases) {
-    const std::string payload(c.length, 'x');
-    EXPECT_EQ(EncodeFrame(Opcode::Text, payload), c.header + payload) << c.length;
+    const std::string payload(c.Length, 'x');
+    EXPECT_EQ(EncodeFrame(Opcode::Text, payload), c.Header + payload) << c.Length;
   }
 }
 

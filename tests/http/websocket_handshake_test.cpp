@@ -28,9 +28,9 @@ Headers ValidHeaders() {
 
 HandshakeRequest RequestOf(const Headers& headers, std::string_view method = "GET", std::string_view target = "/ws") {
   HandshakeRequest request;
-  request.method = method;
-  request.target = target;
-  request.header = [&headers](std::string_view name) -> std::string_view {
+  request.Method = method;
+  request.Target = target;
+  request.Header = [&headers](std::string_view name) -> std::string_view {
     auto it = headers.find(Lower(std::string(name)));
     return it == headers.end() ? std::string_view() : std::string_view(it->second);
   };
@@ -64,27 +64,27 @@ TEST(WebsocketHandshake, AcceptValueOfTheSampleKey) {
 
 TEST(WebsocketHandshake, ValidRequestSwitchesProtocols) {
   HandshakeReply reply = Shake(ValidHeaders());
-  EXPECT_TRUE(reply.accepted);
-  EXPECT_EQ(reply.bytes, std::string(kSwitch) + "\r\n");
-  EXPECT_EQ(reply.protocol, "");
+  EXPECT_TRUE(reply.Accepted);
+  EXPECT_EQ(reply.Bytes, std::string(kSwitch) + "\r\n");
+  EXPECT_EQ(reply.Protocol, "");
 }
 
 TEST(WebsocketHandshake, OneSubprotocolIsEchoed) {
   HandshakeReply reply = Shake(With("sec-websocket-protocol", " chat "));
-  EXPECT_TRUE(reply.accepted);
-  EXPECT_EQ(reply.bytes, std::string(kSwitch) + "Sec-WebSocket-Protocol: chat\r\n\r\n");
-  EXPECT_EQ(reply.protocol, "chat");
+  EXPECT_TRUE(reply.Accepted);
+  EXPECT_EQ(reply.Bytes, std::string(kSwitch) + "Sec-WebSocket-Protocol: chat\r\n\r\n");
+  EXPECT_EQ(reply.Protocol, "chat");
 }
 
 TEST(WebsocketHandshake, RefusalsInOrderWithExactReplies) {
   const std::string badRequest = "HTTP/1.1 400 Bad Request\r\n\r\n";
   const std::string forbidden = "HTTP/1.1 403 Forbidden\r\n\r\n";
   struct Case {
-    std::string name;
-    Headers headers;
-    std::string method;
-    std::string target;
-    std::string reply;
+    std::string Name;
+    std::map<std::string, std::string> Headers;
+    std::string Method;
+    std::string Target;
+    std::string Reply;
   };
   const Case cases[] = {
       {"method", ValidHeaders(), "POST", "/ws", "HTTP/1.1 405 Method Not Allowed\r\n\r\nbad method"},
@@ -122,9 +122,9 @@ TEST(WebsocketHandshake, RefusalsInOrderWithExactReplies) {
        "GET", "/ws", forbidden},
   };
   for (const Case& c : cases) {
-    HandshakeReply reply = Shake(c.headers, c.method, c.target);
-    EXPECT_FALSE(reply.accepted) << c.name;
-    EXPECT_EQ(reply.bytes, c.reply) << c.name;
+    HandshakeReply reply = Shake(c.Headers, c.Method, c.Target);
+    EXPECT_FALSE(reply.Accepted) << c.Name;
+    EXPECT_EQ(reply.Bytes, c.Reply) << c.Name;
   }
 }
 
@@ -133,14 +133,14 @@ TEST(WebsocketHandshake, AcceptedRequestVariants) {
       {"origin", "http://localhost:8080"},   {"origin", "app://"},     {"origin", "file://"},  {"origin", "/relative"},
       {"connection", "keep-alive, Upgrade"}, {"upgrade", "WebSocket"}, {"host", "[::1]:8080"},
   };
-  for (const auto& [name, value] : cases) EXPECT_TRUE(Shake(With(name, value)).accepted) << name << ": " << value;
+  for (const auto& [name, value] : cases) EXPECT_TRUE(Shake(With(name, value)).Accepted) << name << ": " << value;
 }
 
 TEST(WebsocketHandshake, TlsConnectionsAreCheckedAsWss) {
   const Headers headers = With("host", "a b");
   HandshakeRequest request = RequestOf(headers);
-  request.tls = true;
-  EXPECT_EQ(Handshake(request).bytes,
+  request.Tls = true;
+  EXPECT_EQ(Handshake(request).Bytes,
             "HTTP/1.1 400 Bad Request\r\n\r\nparse \"wss://a b/ws\": invalid character \" \" in host name");
 }
 
@@ -152,7 +152,7 @@ TEST(WebsocketHandshake, OriginCheckIsTheCallers) {
     return false;
   });
   EXPECT_EQ(seen, "http://127.0.0.1:8080");
-  EXPECT_EQ(reply.bytes, "HTTP/1.1 403 Forbidden\r\n\r\n");
+  EXPECT_EQ(reply.Bytes, "HTTP/1.1 403 Forbidden\r\n\r\n");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void Recorder::OnMessage(const std::shared_ptr<http::websocket::Connection>& con
 
 void Recorder::OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error& reason) {
   std::scoped_lock lock(mutex_);
-  reason_ = reason.message();
+  reason_ = reason.Message();
   changed_.notify_all();
 }
 
@@ -67,26 +67,26 @@ std::string Recorder::EndReason() {
 }
 
 Loopback::Loopback(const std::string& alreadyRead, http::websocket::ConnectionLimits limits,
-                   std::shared_ptr<Recorder> recorder)
-    : recorder(std::move(recorder)),
-      connection(std::make_shared<http::websocket::Connection>(std::move(pair.server), "127.0.0.1:1", alreadyRead,
-                                                               this->recorder, limits)),
-      work_(pair.io.get_executor()),
-      loop_([this] { pair.io.run(); }) {
-  connection->Start("");
+                   std::shared_ptr<websocket_test::Recorder> recorder)
+    : Recorder(std::move(recorder)),
+      Connection(std::make_shared<http::websocket::Connection>(std::move(Pair.Server), "127.0.0.1:1", alreadyRead,
+                                                               this->Recorder, limits)),
+      work_(Pair.Io.get_executor()),
+      loop_([this] { Pair.Io.run(); }) {
+  Connection->Start("");
 }
 
 Loopback::~Loopback() {
-  connection->Close();
-  recorder->EndReason();
+  Connection->Close();
+  Recorder->EndReason();
   work_.reset();
   loop_.join();
 }
 
 SocketPair::SocketPair() {
-  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
-  client.connect(acceptor.local_endpoint());
-  acceptor.accept(server);
+  boost::asio::ip::tcp::acceptor acceptor(Io, {boost::asio::ip::address_v4::loopback(), 0});
+  Client.connect(acceptor.local_endpoint());
+  acceptor.accept(Server);
 }
 
 std::string ClientFrame(std::uint8_t opcode, std::string_view payload, bool masked) {
@@ -102,7 +102,7 @@ std::string ClientHeader(std::uint8_t opcode, std::uint64_t length) { return Hea
 ServerFrame ReadServerFrame(boost::asio::ip::tcp::socket& client) {
   ServerFrame frame;
   const std::string start = ReadExactly(client, 2);
-  frame.first = static_cast<std::uint8_t>(start[0]);
+  frame.First = static_cast<std::uint8_t>(start[0]);
   EXPECT_EQ(start[1] & 0x80, 0) << "server frames are not masked";
   std::uint64_t length = start[1] & 0x7f;
   if (length >= 126) {
@@ -110,7 +110,7 @@ ServerFrame ReadServerFrame(boost::asio::ip::tcp::socket& client) {
     length = 0;
     for (char c : field) length = (length << 8) | static_cast<std::uint8_t>(c);
   }
-  frame.payload = ReadExactly(client, length);
+  frame.Payload = ReadExactly(client, length);
   return frame;
 }
 

@@ -23,9 +23,9 @@ namespace websocket_test {
 // A server socket and the client socket connected to it over 127.0.0.1.
 struct SocketPair {
   SocketPair();
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::socket server{io};
-  boost::asio::ip::tcp::socket client{io};
+  boost::asio::io_context Io;
+  boost::asio::ip::tcp::socket Server{Io};
+  boost::asio::ip::tcp::socket Client{Io};
 };
 
 // Records what a connection reports; answers "." with "." when asked to.
@@ -52,12 +52,12 @@ class Recorder : public http::websocket::Listener {
 // client socket on the other end.
 struct Loopback {
   explicit Loopback(const std::string& alreadyRead = {}, http::websocket::ConnectionLimits limits = {},
-                    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>());
+                    std::shared_ptr<websocket_test::Recorder> recorder = std::make_shared<websocket_test::Recorder>());
   ~Loopback();
-  SocketPair pair;
-  std::shared_ptr<Recorder> recorder;
-  std::shared_ptr<http::websocket::Connection> connection;
-  boost::asio::ip::tcp::socket& client = pair.client;
+  SocketPair Pair;
+  std::shared_ptr<websocket_test::Recorder> Recorder;
+  std::shared_ptr<http::websocket::Connection> Connection;
+  boost::asio::ip::tcp::socket& Client = Pair.Client;
 
  private:
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
@@ -70,8 +70,8 @@ std::string ClientFrame(std::uint8_t opcode, std::string_view payload, bool mask
 std::string ClientHeader(std::uint8_t opcode, std::uint64_t length);
 
 struct ServerFrame {
-  std::uint8_t first = 0;  // FIN, reserved bits and opcode
-  std::string payload;
+  std::uint8_t First = 0;  // FIN, reserved bits and opcode
+  std::string Payload;
 };
 // Reads one unmasked frame from the server; fails the test on a read error or a masked frame.
 ServerFrame ReadServerFrame(boost::asio::ip::tcp::socket& client);

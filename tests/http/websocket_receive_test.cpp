@@ -21,8 +21,8 @@ TEST(WebsocketReceive, EveryDataFrameIsOneTextMessage) {
   const std::string medium(300, 'm');   // 16-bit length
   const std::string large(70000, 'l');  // 64-bit length
   struct Case {
-    std::uint8_t opcode;
-    std::string payload;
+    std::uint8_t Opcode;
+    std::string Payload;
   };
   const Case cases[] = {
       {kText, "."}, {kBinary, "."},  {kContinuation, "rest"}, {0x3, "reserved opcode"},
@@ -30,8 +30,8 @@ TEST(WebsocketReceive, EveryDataFrameIsOneTextMessage) {
   };
   Loopback loop;
   for (const Case& c : cases) {
-    WriteAll(loop.client, ClientFrame(c.opcode, c.payload));
-    EXPECT_EQ(loop.recorder->NextMessage(), c.payload) << int(c.opcode) << " " << c.payload.size();
+    WriteAll(loop.Client, ClientFrame(c.Opcode, c.Payload));
+    EXPECT_EQ(loop.Recorder->NextMessage(), c.Payload) << int(c.Opcode) << " " << c.Payload.size();
   }
 }
 
@@ -40,47 +40,47 @@ TEST(WebsocketReceive, BytesReadBeforeAndFramesSharingAReadAreKept) {
   const std::string second = ClientFrame(kText, "two");
   // The handshake's reader took the first frame and half of the second.
   Loopback loop(first + second.substr(0, 3));
-  WriteAll(loop.client, second.substr(3) + ClientFrame(kText, "three") + ClientFrame(kText, "four"));
-  for (const char* expected : {"one", "two", "three", "four"}) EXPECT_EQ(loop.recorder->NextMessage(), expected);
+  WriteAll(loop.Client, second.substr(3) + ClientFrame(kText, "three") + ClientFrame(kText, "four"));
+  for (const char* expected : {"one", "two", "three", "four"}) EXPECT_EQ(loop.Recorder->NextMessage(), expected);
 }
 
 TEST(WebsocketReceive, PingIsAnsweredAndPongDropped) {
   Loopback loop;
   const std::string longPing(200, 'p');
-  WriteAll(loop.client, ClientFrame(kPing, "hi") + ClientFrame(kPong, "ignored") + ClientFrame(kPing, longPing) +
+  WriteAll(loop.Client, ClientFrame(kPing, "hi") + ClientFrame(kPong, "ignored") + ClientFrame(kPing, longPing) +
                             ClientFrame(kText, "after"));
-  EXPECT_EQ(loop.recorder->NextMessage(), "after");
-  loop.connection->Send("end");
+  EXPECT_EQ(loop.Recorder->NextMessage(), "after");
+  loop.Connection->Send("end");
 
-  const websocket_test::ServerFrame pong = ReadServerFrame(loop.client);
-  EXPECT_EQ(pong.first, 0x8A);
-  EXPECT_EQ(pong.payload, "hi");
-  const websocket_test::ServerFrame longPong = ReadServerFrame(loop.client);
-  EXPECT_EQ(longPong.first, 0x8A);
-  EXPECT_EQ(longPong.payload, std::string(125, 'p'));
+  const websocket_test::ServerFrame pong = ReadServerFrame(loop.Client);
+  EXPECT_EQ(pong.First, 0x8A);
+  EXPECT_EQ(pong.Payload, "hi");
+  const websocket_test::ServerFrame longPong = ReadServerFrame(loop.Client);
+  EXPECT_EQ(longPong.First, 0x8A);
+  EXPECT_EQ(longPong.Payload, std::string(125, 'p'));
   // Nothing came back for the pong: the next frame is the text sent after it.
-  EXPECT_EQ(ReadServerFrame(loop.client).payload, "end");
+  EXPECT_EQ(ReadServerFrame(loop.Client).Payload, "end");
 }
 
 TEST(WebsocketReceive, CloseFrameEndsWithoutReply) {
   Loopback loop;
-  WriteAll(loop.client, ClientFrame(kClose, "\x03\xe8"));
-  EXPECT_EQ(loop.recorder->EndReason(), "EOF");
-  EXPECT_EQ(ReadUntilClosed(loop.client), "");
+  WriteAll(loop.Client, ClientFrame(kClose, "\x03\xe8"));
+  EXPECT_EQ(loop.Recorder->EndReason(), "EOF");
+  EXPECT_EQ(ReadUntilClosed(loop.Client), "");
 }
 
 TEST(WebsocketReceive, UnmaskedFrameIsAnsweredWithProtocolErrorClose) {
   Loopback loop;
-  WriteAll(loop.client, ClientFrame(kText, "bare", /*masked=*/false));
-  EXPECT_EQ(loop.recorder->EndReason(), "EOF");
-  EXPECT_EQ(ReadUntilClosed(loop.client), "\x88\x02\x03\xea");
+  WriteAll(loop.Client, ClientFrame(kText, "bare", /*masked=*/false));
+  EXPECT_EQ(loop.Recorder->EndReason(), "EOF");
+  EXPECT_EQ(ReadUntilClosed(loop.Client), "\x88\x02\x03\xea");
 }
 
 TEST(WebsocketReceive, OversizedAnnouncedLengthFails) {
   for (std::uint64_t length : {std::uint64_t{33554433}, std::uint64_t{1} << 63}) {
     Loopback loop;
-    WriteAll(loop.client, ClientHeader(kBinary, length));
-    EXPECT_EQ(loop.recorder->EndReason(), "websocket: frame payload size exceeds limit") << length;
+    WriteAll(loop.Client, ClientHeader(kBinary, length));
+    EXPECT_EQ(loop.Recorder->EndReason(), "websocket: frame payload size exceeds limit") << length;
   }
 }
 
@@ -89,27 +89,27 @@ TEST(WebsocketReceive, PeerLeavingEndsTheConnection) {
   const std::string cuts[] = {"", frame.substr(0, 1), frame.substr(0, 4), frame.substr(0, frame.size() - 1)};
   for (const std::string& sent : cuts) {
     Loopback loop;
-    WriteAll(loop.client, sent);
-    loop.client.close();
-    EXPECT_EQ(loop.recorder->EndReason(), "EOF") << sent.size();
+    WriteAll(loop.Client, sent);
+    loop.Client.close();
+    EXPECT_EQ(loop.Recorder->EndReason(), "EOF") << sent.size();
   }
 }
 
 TEST(WebsocketReceive, CloseEndsTheConnectionOnce) {
   Loopback loop;
-  loop.connection->Close();
-  loop.connection->Close();
-  EXPECT_EQ(loop.recorder->EndReason(), "connection closed");
-  EXPECT_FALSE(loop.connection->Send("late"));
-  EXPECT_EQ(ReadUntilClosed(loop.client), "");
+  loop.Connection->Close();
+  loop.Connection->Close();
+  EXPECT_EQ(loop.Recorder->EndReason(), "connection closed");
+  EXPECT_FALSE(loop.Connection->Send("late"));
+  EXPECT_EQ(ReadUntilClosed(loop.Client), "");
 }
 
 TEST(WebsocketReceive, GoingAwaySendsTheCloseFrameBehindWhatIsQueued) {
   Loopback loop;
-  loop.connection->Send("last event");
-  loop.connection->GoingAway();
-  EXPECT_EQ(loop.recorder->EndReason(), "server going away");
-  EXPECT_EQ(ReadUntilClosed(loop.client), "\x81\x0alast event\x88\x02\x03\xe9");
+  loop.Connection->Send("last event");
+  loop.Connection->GoingAway();
+  EXPECT_EQ(loop.Recorder->EndReason(), "server going away");
+  EXPECT_EQ(ReadUntilClosed(loop.Client), "\x81\x0alast event\x88\x02\x03\xe9");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(WebsocketRequestUri, WellFormed) {
       "http://\xc3\xa9t\xc3\xa9/",
   };
   for (const std::string& uri : cases)
-    EXPECT_TRUE(CheckRequestUri(uri).ok()) << uri << ": " << CheckRequestUri(uri).message();
+    EXPECT_TRUE(CheckRequestUri(uri).Ok()) << uri << ": " << CheckRequestUri(uri).Message();
 }
 
 TEST(WebsocketRequestUri, Faults) {
@@ -40,7 +40,7 @@ TEST(WebsocketRequestUri, Faults) {
       {"/%4", "parse \"/%4\": invalid URL escape \"%4\""},
       {"http://h%g1/", "parse \"http://h%g1/\": invalid URL escape \"%g1\""},
   };
-  for (const auto& [uri, message] : cases) EXPECT_EQ(CheckRequestUri(uri).message(), message) << uri;
+  for (const auto& [uri, message] : cases) EXPECT_EQ(CheckRequestUri(uri).Message(), message) << uri;
 }
 
 }  // namespace

@@ -34,31 +34,31 @@ class Compressors : public ::testing::Test {
  protected:
   void SetUp() override {
     oldCwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(work.path());
-    WriteFile(work / "in.png", kPlainPng);
-    WriteFile(work / "gamma.png", kGammaPng);
-    WriteFile(work / "in.jpg", "\xFF\xD8\xFF\xE0jpeg");
-    WriteFile(work / "in.gif", "GIF89a");
-    WriteFile(work / "gif.png", "GIF89a");
-    WriteFile(work / "in.bmp", "BM\x01\x02");
-    WriteFile(work / "-dash.jpg", "\xFF\xD8\xFF\xE0jpeg");
+    std::filesystem::current_path(work_.Path());
+    WriteFile(work_ / "in.png", kPlainPng);
+    WriteFile(work_ / "gamma.png", kGammaPng);
+    WriteFile(work_ / "in.jpg", "\xFF\xD8\xFF\xE0jpeg");
+    WriteFile(work_ / "in.gif", "GIF89a");
+    WriteFile(work_ / "gif.png", "GIF89a");
+    WriteFile(work_ / "in.bmp", "BM\x01\x02");
+    WriteFile(work_ / "-dash.jpg", "\xFF\xD8\xFF\xE0jpeg");
     for (const char* tool : {"pngquant-mod", "advpng", "advdef", "cjpeg-mod", "gifsicle", "cwebp", "gif2webp"})
-      tools.Add(tool, "");
+      tools_.Add(tool, "");
   }
   void TearDown() override { std::filesystem::current_path(oldCwd_); }
 
-  TempDir work;
-  FakeTools tools;
+  TempDir work_;
+  FakeTools tools_;
 
  private:
   std::filesystem::path oldCwd_;
 };
 
 TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
-  const std::string w = work.path();
+  const std::string w = work_.Path();
   struct Case {
-    std::function<img::ToolResult()> run;
-    std::vector<std::string> calls;
+    std::function<img::ToolResult()> Run;
+    std::vector<std::string> Calls;
   };
   const Case cases[] = {
       {[] { return img::Pngquant("in.png", "out/o.png"); },
@@ -83,84 +83,84 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
        {"cwebp -lossless -o /abs/o.webp -- " + w + "/-dash.jpg"}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    tools.ClearCalls();
-    auto [output, err] = cases[i].run();
-    EXPECT_FALSE(err) << i << ": " << err.message();
-    EXPECT_EQ(tools.Calls(), cases[i].calls) << i;
-    EXPECT_EQ(tools.LastWorkingDir(), tools.dir()) << i;
+    tools_.ClearCalls();
+    auto [output, err] = cases[i].Run();
+    EXPECT_FALSE(err) << i << ": " << err.Message();
+    EXPECT_EQ(tools_.Calls(), cases[i].Calls) << i;
+    EXPECT_EQ(tools_.LastWorkingDir(), tools_.Dir()) << i;
   }
 }
 
 TEST_F(Compressors, CompressPngRunsTheLosslessStepAfterStatus99) {
-  tools.Add("pngquant-mod", "exit 99");
-  tools.Add("advpng", "printf 'advpng broke' >&2; exit 5");
+  tools_.Add("pngquant-mod", "exit 99");
+  tools_.Add("advpng", "printf 'advpng broke' >&2; exit 5");
   testing::internal::CaptureStdout();
   auto [output, err] = img::CompressPng("in.png", "in.png");
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err.message(), "exit status 5|advpng broke");
-  EXPECT_THAT(tools.Calls(),
-              ElementsAre(::testing::StartsWith("pngquant-mod"), "advpng -z -3 " + work.path() + "/in.png"));
+  EXPECT_EQ(err.Message(), "exit status 5|advpng broke");
+  EXPECT_THAT(tools_.Calls(),
+              ElementsAre(::testing::StartsWith("pngquant-mod"), "advpng -z -3 " + work_.Path() + "/in.png"));
 }
 
 TEST_F(Compressors, CompressPngStopsOnOtherQuantizerFailures) {
   for (const char* body : {"printf 'warning' >&2", "exit 1", "printf 'status 98' >&2; exit 2"}) {
-    tools.ClearCalls();
-    tools.Add("pngquant-mod", body);
+    tools_.ClearCalls();
+    tools_.Add("pngquant-mod", body);
     testing::internal::CaptureStdout();
     auto [output, err] = img::CompressPng("in.png", "o.png");
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(err) << body;
-    EXPECT_EQ(tools.Calls().size(), 1u) << body;
+    EXPECT_EQ(tools_.Calls().size(), 1u) << body;
   }
 }
 
 // In place, the quantizer replaces the very file whose chunks choose the lossless tool.
 TEST_F(Compressors, CompressPngLooksAtTheInputBeforeTheQuantizer) {
-  tools.Add("pngquant-mod", "printf 'plain' > '" + work / "gamma.png" + "'");
+  tools_.Add("pngquant-mod", "printf 'plain' > '" + work_ / "gamma.png" + "'");
   auto [output, err] = img::CompressPng("gamma.png", "gamma.png");
   EXPECT_FALSE(err);
-  EXPECT_EQ(tools.Calls().back(), "advdef -z -3 " + work / "gamma.png");
+  EXPECT_EQ(tools_.Calls().back(), "advdef -z -3 " + work_ / "gamma.png");
 }
 
 TEST_F(Compressors, CompressPngMissingInputRunsNothing) {
   auto [output, err] = img::CompressPng("missing.png", "o.png");
-  EXPECT_EQ(err.message(), "open missing.png: No such file or directory");
-  EXPECT_THAT(tools.Calls(), IsEmpty());
+  EXPECT_EQ(err.Message(), "open missing.png: No such file or directory");
+  EXPECT_THAT(tools_.Calls(), IsEmpty());
 }
 
 TEST_F(Compressors, CjpegWritesStandardOutputToTheOutput) {
-  tools.Add("cjpeg-mod", "printf 'jpeg\\0bytes'");
-  WriteFile(work / "o.jpg", std::string(100, 'x'));
+  tools_.Add("cjpeg-mod", "printf 'jpeg\\0bytes'");
+  WriteFile(work_ / "o.jpg", std::string(100, 'x'));
   auto [output, err] = img::Cjpeg("in.jpg", "o.jpg");
   EXPECT_FALSE(err);
   EXPECT_EQ(output, std::string("jpeg\0bytes", 10));
-  EXPECT_EQ(ReadFile(work / "o.jpg"), output);
+  EXPECT_EQ(ReadFile(work_ / "o.jpg"), output);
 
   auto [fresh, freshErr] = img::Cjpeg("in.jpg", "fresh.jpg");
   struct stat st;
-  ASSERT_EQ(::stat((work / "fresh.jpg").c_str(), &st), 0);
+  ASSERT_EQ(::stat((work_ / "fresh.jpg").c_str(), &st), 0);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
   auto [unwritable, writeErr] = img::Cjpeg("in.jpg", "no/such/dir.jpg");
-  EXPECT_EQ(writeErr.message(), "open no/such/dir.jpg: No such file or directory");
+  EXPECT_EQ(writeErr.Message(), "open no/such/dir.jpg: No such file or directory");
   EXPECT_EQ(unwritable, output);
 }
 
 TEST_F(Compressors, CjpegFailureLeavesTheOutputAlone) {
-  tools.Add("cjpeg-mod", "printf 'jpeg'; printf 'Corrupt JPEG data' >&2");
-  WriteFile(work / "o.jpg", "before");
+  tools_.Add("cjpeg-mod", "printf 'jpeg'; printf 'Corrupt JPEG data' >&2");
+  WriteFile(work_ / "o.jpg", "before");
   testing::internal::CaptureStdout();
   auto [output, err] = img::Cjpeg("in.jpg", "o.jpg");
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err.message(), "Corrupt JPEG data");
-  EXPECT_EQ(ReadFile(work / "o.jpg"), "before");
+  EXPECT_EQ(err.Message(), "Corrupt JPEG data");
+  EXPECT_EQ(ReadFile(work_ / "o.jpg"), "before");
 }
 
 struct AcceptCase {
-  std::string body;
-  bool accepted;
+  std::string Body;
+  bool Accepted;
 };
 
 TEST_F(Compressors, GifsicleAcceptsItsWarnings) {
@@ -171,11 +171,11 @@ TEST_F(Compressors, GifsicleAcceptsItsWarnings) {
       {"exit 1", false},
   };
   for (const auto& c : cases) {
-    tools.Add("gifsicle", c.body);
+    tools_.Add("gifsicle", c.Body);
     testing::internal::CaptureStdout();
     auto [output, err] = img::Gifsicle("in.gif", "o.gif");
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(err.ok(), c.accepted) << c.body;
+    EXPECT_EQ(err.Ok(), c.Accepted) << c.Body;
   }
 }
 
@@ -187,21 +187,21 @@ TEST_F(Compressors, CompressWebpAcceptsAByteReport) {
       {"printf 'Error! Could not process file\\n' >&2; exit 1", false},
   };
   for (const auto& c : cases) {
-    tools.Add("cwebp", c.body);
+    tools_.Add("cwebp", c.Body);
     testing::internal::CaptureStdout();
     auto [output, err] = img::CompressWebp("in.jpg", "o.webp", false);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(err.ok(), c.accepted) << c.body;
+    EXPECT_EQ(err.Ok(), c.Accepted) << c.Body;
   }
 }
 
 TEST_F(Compressors, CompressWebpRefusesOtherFormats) {
-  WriteFile(work / "empty.png", "");
+  WriteFile(work_ / "empty.png", "");
   for (const char* input : {"in.bmp", "empty.png"}) {
     auto [output, err] = img::CompressWebp(input, "o.webp", true);
-    EXPECT_EQ(err.message(), "unsupported format for webp compressions") << input;
+    EXPECT_EQ(err.Message(), "unsupported format for webp compressions") << input;
   }
-  EXPECT_THAT(tools.Calls(), IsEmpty());
+  EXPECT_THAT(tools_.Calls(), IsEmpty());
 }
 
 }  // namespace

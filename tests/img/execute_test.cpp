@@ -21,11 +21,11 @@ using img_testing::FakeTools;
 using ::testing::HasSubstr;
 
 struct RunCase {
-  std::string name;
-  std::string body;
-  std::string output;
-  std::string error;        // empty: success
-  std::string logged = "";  // how the log shows the error, when it is escaped there
+  std::string Name;
+  std::string Body;
+  std::string Output;
+  std::string Error;        // empty: success
+  std::string Logged = "";  // how the log shows the error, when it is escaped there
 };
 
 TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
@@ -44,19 +44,19 @@ TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
   };
   for (const auto& c : cases) {
     FakeTools tools;
-    tools.Add("tool", c.body);
+    tools.Add("tool", c.Body);
     testing::internal::CaptureStdout();
     auto [output, err] = img::Execute("tool", {});
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output, c.output) << c.name;
-    EXPECT_EQ(err.message(), c.error) << c.name;
-    if (c.error.empty()) {
-      EXPECT_EQ(log, "") << c.name;
+    EXPECT_EQ(output, c.Output) << c.Name;
+    EXPECT_EQ(err.Message(), c.Error) << c.Name;
+    if (c.Error.empty()) {
+      EXPECT_EQ(log, "") << c.Name;
     } else {
-      const std::string logged = c.logged.empty() ? c.error : c.logged;
-      EXPECT_THAT(log, HasSubstr("[cmd] " + tools.dir() + "/tool: " + logged)) << c.name;
-      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name;
-      EXPECT_EQ(log.find("\x1b]"), std::string::npos) << c.name;
+      const std::string logged = c.Logged.empty() ? c.Error : c.Logged;
+      EXPECT_THAT(log, HasSubstr("[cmd] " + tools.Dir() + "/tool: " + logged)) << c.Name;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.Name;
+      EXPECT_EQ(log.find("\x1b]"), std::string::npos) << c.Name;
     }
   }
 }
@@ -78,46 +78,46 @@ TEST(Execute, PassesArgumentsUnchangedAndRunsInTheToolFolder) {
   const std::vector<std::string> args = {"a b", "\"quoted\" 'single'", "-dash",          "", "$HOME",
                                          "*",   "two\nlines",          "relative/in.png"};
   auto [output, err] = img::Execute("tool", args);
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(tools.LastArgs(), args);
-  EXPECT_EQ(tools.LastWorkingDir(), tools.dir());
+  EXPECT_EQ(tools.LastWorkingDir(), tools.Dir());
 }
 
 TEST(Execute, RelativeToolFolderIsTakenFromTheServersFolder) {
   FakeTools tools;
   tools.Add("tool", "printf ok");
-  cfg::CFG.BinDir = std::filesystem::relative(tools.dir()).string();
+  cfg::CFG.BinDir = std::filesystem::relative(tools.Dir()).string();
   auto [output, err] = img::Execute("tool", {});
-  EXPECT_FALSE(err) << err.message();
+  EXPECT_FALSE(err) << err.Message();
   EXPECT_EQ(output, "ok");
-  EXPECT_EQ(tools.LastWorkingDir(), tools.dir());
+  EXPECT_EQ(tools.LastWorkingDir(), tools.Dir());
 }
 
 TEST(Execute, StartFailuresNameThePath) {
   struct Case {
-    std::string name;
-    std::string tool;
-    std::string binDir;  // empty: the fake tool folder
-    std::string error;
+    std::string Name;
+    std::string Tool;
+    std::string BinDir;  // empty: the fake tool folder
+    std::string Error;
   };
   FakeTools tools;
   tools.Add("plain", "", 0644);
-  const std::string missingDir = tools.dir() + "/missing";
+  const std::string missingDir = tools.Dir() + "/missing";
   const Case cases[] = {
-      {"missing", "nope", "", "fork/exec " + tools.dir() + "/nope: No such file or directory"},
-      {"not executable", "plain", "", "fork/exec " + tools.dir() + "/plain: Permission denied"},
+      {"missing", "nope", "", "fork/exec " + tools.Dir() + "/nope: No such file or directory"},
+      {"not executable", "plain", "", "fork/exec " + tools.Dir() + "/plain: Permission denied"},
       {"missing tool folder", "tool", missingDir, "chdir " + missingDir + ": No such file or directory"},
   };
   for (const auto& c : cases) {
-    cfg::CFG.BinDir = c.binDir.empty() ? tools.dir() : c.binDir;
+    cfg::CFG.BinDir = c.BinDir.empty() ? tools.Dir() : c.BinDir;
     testing::internal::CaptureStdout();
-    auto [output, err] = img::Execute(c.tool, {"x"});
+    auto [output, err] = img::Execute(c.Tool, {"x"});
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output, "") << c.name;
-    EXPECT_EQ(err.message(), c.error) << c.name;
-    EXPECT_THAT(log, HasSubstr(": " + c.error + " ")) << c.name;
-    EXPECT_THAT(log, HasSubstr("err\x1b[0m= ")) << c.name;
-    EXPECT_THAT(log, HasSubstr("std\x1b[0m=\n")) << c.name;
+    EXPECT_EQ(output, "") << c.Name;
+    EXPECT_EQ(err.Message(), c.Error) << c.Name;
+    EXPECT_THAT(log, HasSubstr(": " + c.Error + " ")) << c.Name;
+    EXPECT_THAT(log, HasSubstr("err\x1b[0m= ")) << c.Name;
+    EXPECT_THAT(log, HasSubstr("std\x1b[0m=\n")) << c.Name;
   }
 }
 
@@ -129,7 +129,7 @@ TEST(Execute, DrainsBothStreamsOfALoudTool) {
   auto [output, err] = img::Execute("loud", {});
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(output, std::string(3000000, 'e'));
-  EXPECT_EQ(err.message(), std::string(3000000, 'e'));
+  EXPECT_EQ(err.Message(), std::string(3000000, 'e'));
   EXPECT_THAT(log, HasSubstr(std::string(5000000, 'o')));
 
   tools.Add("big", "head -c 5000000 /dev/zero | tr '\\0' o");
@@ -154,17 +154,17 @@ bool EventuallyGone(pid_t pid) {
 // both, fail the run with a text saying why, and log it naming the tool.
 class EndedTool : public testing::Test {
  protected:
-  EndedTool() : started(tools.dir() + "/started"), savedTimeout(cfg::CFG.ToolTimeout) {
-    tools.Add("hang", "echo $$ > '" + tools.dir() + "/tool'; sleep 600 & echo $! > '" + tools.dir() +
-                          "/child'; echo > '" + tools.dir() + "/started'; wait");
+  EndedTool() : started_(tools_.Dir() + "/started"), savedTimeout_(cfg::CFG.ToolTimeout) {
+    tools_.Add("hang", "echo $$ > '" + tools_.Dir() + "/tool'; sleep 600 & echo $! > '" + tools_.Dir() +
+                           "/child'; echo > '" + tools_.Dir() + "/started'; wait");
   }
-  ~EndedTool() override { cfg::CFG.ToolTimeout = savedTimeout; }
-  pid_t Tool() { return std::stoi(testing_support::ReadFile(tools.dir() + "/tool")); }
-  pid_t Child() { return std::stoi(testing_support::ReadFile(tools.dir() + "/child")); }
+  ~EndedTool() override { cfg::CFG.ToolTimeout = savedTimeout_; }
+  pid_t Tool() { return std::stoi(testing_support::ReadFile(tools_.Dir() + "/tool")); }
+  pid_t Child() { return std::stoi(testing_support::ReadFile(tools_.Dir() + "/child")); }
 
-  FakeTools tools;
-  testing_support::FifoSignal started;
-  const std::chrono::nanoseconds savedTimeout;
+  FakeTools tools_;
+  testing_support::FifoSignal started_;
+  const std::chrono::nanoseconds savedTimeout_;
 };
 
 TEST_F(EndedTool, AfterTheTimeLimit) {
@@ -172,8 +172,8 @@ TEST_F(EndedTool, AfterTheTimeLimit) {
   testing::internal::CaptureStdout();
   auto [output, err] = img::Execute("hang", {});
   const std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err.message(), "ran longer than the tool time-out of 300ms");
-  EXPECT_THAT(log, HasSubstr("[cmd] " + tools.dir() + "/hang: ran longer than the tool time-out of 300ms"));
+  EXPECT_EQ(err.Message(), "ran longer than the tool time-out of 300ms");
+  EXPECT_THAT(log, HasSubstr("[cmd] " + tools_.Dir() + "/hang: ran longer than the tool time-out of 300ms"));
   EXPECT_TRUE(EventuallyGone(Child()));
 }
 
@@ -181,21 +181,21 @@ TEST_F(EndedTool, WhenAStopIsRequested) {
   cfg::CFG.ToolTimeout = std::chrono::nanoseconds(0);
   std::stop_source stop;
   std::thread stopper([&] {
-    if (started.Wait()) stop.request_stop();
+    if (started_.Wait()) stop.request_stop();
   });
   testing::internal::CaptureStdout();
   auto [output, err] = img::Execute("hang", {}, stop.get_token());
   testing::internal::GetCapturedStdout();
   stopper.join();
-  EXPECT_EQ(err.message(), "stopped");
+  EXPECT_EQ(err.Message(), "stopped");
   EXPECT_TRUE(EventuallyGone(Child()));
 
-  tools.ClearCalls();
+  tools_.ClearCalls();
   testing::internal::CaptureStdout();
   auto [none, refused] = img::Execute("hang", {}, stop.get_token());
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(refused.message(), "stopped");
-  EXPECT_TRUE(tools.Calls().empty());
+  EXPECT_EQ(refused.Message(), "stopped");
+  EXPECT_TRUE(tools_.Calls().empty());
 }
 
 // A server killed outright takes its tools with it: none goes on writing into the user's folder. A forked
@@ -209,7 +209,7 @@ TEST_F(EndedTool, WhenTheServerIsKilled) {
     [[maybe_unused]] const img::ToolResult result = img::Execute("hang", {});
     ::_exit(0);
   }
-  const bool toolStarted = started.Wait();
+  const bool toolStarted = started_.Wait();
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);
   ASSERT_TRUE(toolStarted);

@@ -44,11 +44,11 @@ TEST(ExifOrientationTest, DamagedOrMissingMeansUpright) {
   // The IFD moved past some padding is still found; the cases below differ from it in one fault each.
   std::string moved = good;
   moved.insert(8, 16, '\0');
-  ASSERT_EQ(ExifOrientation(Patched(moved, 4, 24)), Orientation::kRotate90);
+  ASSERT_EQ(ExifOrientation(Patched(moved, 4, 24)), Orientation::Rotate90);
 
   struct Case {
-    const char* name;
-    std::string tiff;
+    const char* Name;
+    std::string Tiff;
   };
   const Case cases[] = {
       {"empty", ""},
@@ -69,8 +69,8 @@ TEST(ExifOrientationTest, DamagedOrMissingMeansUpright) {
       {"IFD offset that wraps a 32-bit sum", Patched(good, 4, 0xffffffff)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ExifOrientation(c.tiff), Orientation::kNone);
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ExifOrientation(c.Tiff), Orientation::None);
   }
 }
 

@@ -16,7 +16,7 @@ class FakeTools {
   FakeTools(const FakeTools&) = delete;
   FakeTools& operator=(const FakeTools&) = delete;
 
-  const std::string& dir() const { return dir_; }
+  const std::string& Dir() const { return dir_; }
   void Add(const std::string& name, const std::string& body, unsigned mode = 0755) const;
   void ClearCalls() const;
   // One line per call so far: the tool name and its arguments separated by blanks.

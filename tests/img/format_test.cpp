@@ -12,8 +12,8 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 struct DetectCase {
-  std::string content;
-  std::string format;
+  std::string Content;
+  std::string Format;
 };
 
 TEST(DetectBytesFormat, ByLeadingBytes) {
@@ -32,7 +32,7 @@ TEST(DetectBytesFormat, ByLeadingBytes) {
       {"", ""},
       {std::string("\0\0\0\0", 4), ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(img::DetectBytesFormat(c.content), c.format) << c.content;
+  for (const auto& c : cases) EXPECT_EQ(img::DetectBytesFormat(c.Content), c.Format) << c.Content;
 }
 
 TEST(DetectFileFormat, ReadsTheContentNotTheName) {
@@ -42,9 +42,9 @@ TEST(DetectFileFormat, ReadsTheContentNotTheName) {
       {"\xFF\xD8\xFF\xE0", "jpg"}, {"BM\x01\x02", "bmp"}, {"\x89PN", ""}, {"", ""},
   };
   for (const auto& c : cases) {
-    WriteFile(tmp / "image.png", c.content);
+    WriteFile(tmp / "image.png", c.Content);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(img::DetectFileFormat(tmp / "image.png"), c.format);
+    EXPECT_EQ(img::DetectFileFormat(tmp / "image.png"), c.Format);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
 }

@@ -34,7 +34,7 @@ TEST(ParsePNGChunk, LengthErrors) {
   };
   for (const auto& raw : cases) {
     auto [chunk, err] = img::ParsePNGChunk(raw);
-    EXPECT_EQ(err.message(), "LEN ERROR") << raw.size();
+    EXPECT_EQ(err.Message(), "LEN ERROR") << raw.size();
     EXPECT_EQ(chunk.TypeName(), "");
   }
 }
@@ -61,9 +61,9 @@ TEST(PNGExistColorProfile, FindsProfileChunksBeforeTheFirstUnreadableOne) {
   const std::string ihdr = Chunk("IHDR", std::string(13, '\0'));
   const std::string iend = Chunk("IEND", "");
   struct Case {
-    std::string name;
-    std::string blob;
-    bool profile;
+    std::string Name;
+    std::string Blob;
+    bool Profile;
   };
   const Case cases[] = {
       {"empty", "", false},
@@ -79,7 +79,7 @@ TEST(PNGExistColorProfile, FindsProfileChunksBeforeTheFirstUnreadableOne) {
       {"huge length", kPngSignature + "\xff\xff\xff\xf4IDAT"s + Chunk("sRGB", "\0"s), false},
       {"signature not examined", "garbage!" + Chunk("iCCP", ""), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(img::PNGExistColorProfile(c.blob), c.profile) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(img::PNGExistColorProfile(c.Blob), c.Profile) << c.Name;
 }
 
 }  // namespace

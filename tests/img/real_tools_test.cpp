@@ -16,10 +16,10 @@ using testing_support::TempDir;
 
 void RunCommand(const std::vector<std::string>& args, const std::string& workDir) {
   util::ChildOptions options;
-  options.workDir = workDir;
+  options.WorkDir = workDir;
   const util::ProcessRun run = util::RunProcess("/usr/bin/env", args, options);
-  ASSERT_FALSE(run.startError) << run.startError.message();
-  ASSERT_EQ(run.exitText, "") << args[0] << ": " << run.err;
+  ASSERT_FALSE(run.StartError) << run.StartError.Message();
+  ASSERT_EQ(run.ExitText, "") << args[0] << ": " << run.Err;
 }
 
 // The tool folder as the project builds it, and small real images made by ImageMagick, in a working
@@ -27,8 +27,8 @@ void RunCommand(const std::vector<std::string>& args, const std::string& workDir
 class RealTools : public ::testing::Test {
  protected:
   void SetUp() override {
-    RunCommand({std::string(ZORV_SOURCE_DIR) + "/tools/build-toolfolder.sh", tmp / "bin"}, tmp.path());
-    const std::string work = tmp / "work";
+    RunCommand({std::string(ZORV_SOURCE_DIR) + "/tools/build-toolfolder.sh", tmp_ / "bin"}, tmp_.Path());
+    const std::string work = tmp_ / "work";
     std::filesystem::create_directories(work);
     for (std::vector<std::string> make : {
              std::vector<std::string>{"-size", "96x64", "gradient:red-blue", "gradient.png"},
@@ -41,7 +41,7 @@ class RealTools : public ::testing::Test {
     }
     oldBinDir_ = cfg::CFG.BinDir;
     oldCwd_ = std::filesystem::current_path();
-    cfg::CFG.BinDir = tmp / "bin";
+    cfg::CFG.BinDir = tmp_ / "bin";
     std::filesystem::current_path(work);
   }
   void TearDown() override {
@@ -49,7 +49,7 @@ class RealTools : public ::testing::Test {
     cfg::CFG.BinDir = oldBinDir_;
   }
 
-  TempDir tmp;
+  TempDir tmp_;
 
  private:
   std::string oldBinDir_;
@@ -58,10 +58,10 @@ class RealTools : public ::testing::Test {
 
 TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
   struct Case {
-    std::string name;
-    std::function<img::ToolResult()> run;
-    std::string output;
-    std::string magic;  // of the output file
+    std::string Name;
+    std::function<img::ToolResult()> Run;
+    std::string Output;
+    std::string Magic;  // of the output file
   };
   const Case cases[] = {
       {"png in place", [] { return img::CompressPng("gradient.png", "gradient.png"); }, "gradient.png", "\x89PNG"},
@@ -79,16 +79,16 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
   std::filesystem::create_directories("out");
   for (const auto& c : cases) {
     testing::internal::CaptureStdout();
-    auto [output, err] = c.run();
+    auto [output, err] = c.Run();
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(err) << c.name << ": " << err.message() << "\n" << log;
-    EXPECT_EQ(ReadFile(c.output).substr(0, c.magic.size()), c.magic) << c.name;
+    EXPECT_FALSE(err) << c.Name << ": " << err.Message() << "\n" << log;
+    EXPECT_EQ(ReadFile(c.Output).substr(0, c.Magic.size()), c.Magic) << c.Name;
   }
 }
 
 TEST_F(RealTools, JpegEncoderOutputDecodes) {
   auto [jpeg, err] = img::Cjpeg("photo.jpg", "small.jpg");
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_FALSE(err) << err.Message();
   EXPECT_LT(jpeg.size(), ReadFile("photo.jpg").size());
   RunCommand({"djpeg", "-outfile", "/dev/null", "small.jpg"}, ".");
 }

@@ -8,7 +8,7 @@ namespace {
 
 // A wide screen with a picture in its middle band, the rest blank: pushed once as rows of transparent
 // pixels and once through the blank-row path, the thumbnails must be the same.
-img::Image BuildBanded(int width, int height, bool blank_path) {
+img::Image BuildBanded(int width, int height, bool blankPath) {
   img::ThumbnailBuilder builder;
   EXPECT_FALSE(builder.SetImageSize(width, height));
   builder.Start({width, height}, 4);
@@ -16,7 +16,7 @@ img::Image BuildBanded(int width, int height, bool blank_path) {
   std::vector<uint8_t> picture(static_cast<size_t>(width) * 4);
   for (int y = 0; y < height; ++y) {
     if (y < height / 3 || y >= 2 * height / 3) {
-      blank_path ? builder.PushBlankRow() : builder.PushRow(transparent.data());
+      blankPath ? builder.PushBlankRow() : builder.PushRow(transparent.data());
       continue;
     }
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 + y * 13);
@@ -27,16 +27,16 @@ img::Image BuildBanded(int width, int height, bool blank_path) {
 
 TEST(ThumbnailBuilderTest, BlankRowsGiveWhatTransparentRowsGive) {
   struct Case {
-    int width, height;
+    int Width, Height;
   } cases[] = {{3000, 90}, {90, 3000}, {1200, 1200}, {300, 200}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    const img::Image fast = BuildBanded(c.width, c.height, true);
-    const img::Image slow = BuildBanded(c.width, c.height, false);
-    EXPECT_EQ(fast.width, slow.width);
-    EXPECT_EQ(fast.height, slow.height);
-    EXPECT_EQ(fast.channels, 4);
-    EXPECT_EQ(fast.pixels, slow.pixels);
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    const img::Image fast = BuildBanded(c.Width, c.Height, true);
+    const img::Image slow = BuildBanded(c.Width, c.Height, false);
+    EXPECT_EQ(fast.Width, slow.Width);
+    EXPECT_EQ(fast.Height, slow.Height);
+    EXPECT_EQ(fast.Channels, 4);
+    EXPECT_EQ(fast.Pixels, slow.Pixels);
   }
 }
 

@@ -46,8 +46,8 @@ std::string GifHeader(int width, int height) {
 
 std::string ErrorOf(const std::string& path) {
   auto [image, error] = img::MakeThumbnail(path);
-  EXPECT_TRUE(image.pixels.empty());
-  return error.message();
+  EXPECT_TRUE(image.Pixels.empty());
+  return error.Message();
 }
 
 TEST(ThumbnailDamagedTest, MissingFileGivesTheFileSystemError) {
@@ -57,9 +57,9 @@ TEST(ThumbnailDamagedTest, MissingFileGivesTheFileSystemError) {
 
 TEST(ThumbnailDamagedTest, HostileHeadersAreRefused) {
   struct Case {
-    const char* name;
-    std::string content;
-    const char* error;
+    const char* Name;
+    std::string Content;
+    const char* Error;
   };
   const Case cases[] = {
       {"empty", "", "not a PNG, JPEG or GIF image"},
@@ -77,20 +77,20 @@ TEST(ThumbnailDamagedTest, HostileHeadersAreRefused) {
   };
   TempDir dir;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(dir / "image.png", c.content);
-    EXPECT_THAT(ErrorOf(dir / "image.png"), HasSubstr(c.error));
+    SCOPED_TRACE(c.Name);
+    WriteFile(dir / "image.png", c.Content);
+    EXPECT_THAT(ErrorOf(dir / "image.png"), HasSubstr(c.Error));
   }
 }
 
 TEST(ThumbnailDamagedTest, TruncatedAndCorruptedFilesGiveDecodingErrors) {
   struct Case {
-    const char* name;
-    const char* options;
-    const char* format;
-    size_t cut_at_percent;
-    long flip_at;  // negative: nothing flipped
-    const char* error;
+    const char* Name;
+    const char* Options;
+    const char* Format;
+    size_t CutAtPercent;
+    long FlipAt;  // negative: nothing flipped
+    const char* Error;
   };
   const Case cases[] = {
       {"truncated png", "", "png", 50, -1, "png: unexpected end of file"},
@@ -102,16 +102,16 @@ TEST(ThumbnailDamagedTest, TruncatedAndCorruptedFilesGiveDecodingErrors) {
   };
   TempDir dir;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     const std::string source = dir / "source";
-    ASSERT_TRUE(Convert(util::Format("-seed 1 -size 300x200 plasma:fractal %s %s:%s", c.options, c.format, source)));
+    ASSERT_TRUE(Convert(util::Format("-seed 1 -size 300x200 plasma:fractal %s %s:%s", c.Options, c.Format, source)));
     std::string bytes = ReadFile(source);
-    bytes.resize(bytes.size() * c.cut_at_percent / 100);
-    if (c.flip_at >= 0) {
-      bytes[c.flip_at] ^= 0x55;
+    bytes.resize(bytes.size() * c.CutAtPercent / 100);
+    if (c.FlipAt >= 0) {
+      bytes[c.FlipAt] ^= 0x55;
     }
     WriteFile(dir / "damaged", bytes);
-    EXPECT_THAT(ErrorOf(dir / "damaged"), HasSubstr(c.error));
+    EXPECT_THAT(ErrorOf(dir / "damaged"), HasSubstr(c.Error));
   }
 }
 

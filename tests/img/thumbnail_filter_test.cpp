@@ -19,7 +19,7 @@ double PsnrAgainstReference(const std::string& picture, const std::string& name,
   EXPECT_TRUE(Convert(picture + " " + source));
   const img::Image image = Thumbnail(source);
   EXPECT_TRUE(Convert(
-      util::Format("%s -filter Mitchell -resize %dx%d! PNG32:%s", source, image.width, image.height, reference)));
+      util::Format("%s -filter Mitchell -resize %dx%d! PNG32:%s", source, image.Width, image.Height, reference)));
   return Psnr(image, Thumbnail(reference));
 }
 

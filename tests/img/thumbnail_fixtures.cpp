@@ -14,13 +14,13 @@ bool Convert(const std::string& arguments) { return std::system(("convert " + ar
 
 img::Image Thumbnail(const std::string& path) {
   auto [image, error] = img::MakeThumbnail(path);
-  EXPECT_TRUE(error.ok()) << path << ": " << error.message();
+  EXPECT_TRUE(error.Ok()) << path << ": " << error.Message();
   return image;
 }
 
 Rgba PixelAt(const img::Image& image, int x, int y) {
-  const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * image.channels];
-  return {p[0], p[1], p[2], image.channels == 4 ? p[3] : 255};
+  const uint8_t* p = &image.Pixels[(static_cast<size_t>(y) * image.Width + x) * image.Channels];
+  return {p[0], p[1], p[2], image.Channels == 4 ? p[3] : 255};
 }
 
 namespace {
@@ -41,10 +41,10 @@ std::string ExifTiff(std::string_view byteOrder, const std::vector<TiffEntry>& e
   Append(tiff, 8, 4, big);
   Append(tiff, static_cast<uint32_t>(entries.size()), 2, big);
   for (const TiffEntry& entry : entries) {
-    Append(tiff, entry.tag, 2, big);
-    Append(tiff, entry.type, 2, big);
-    Append(tiff, entry.count, 4, big);
-    Append(tiff, entry.value, 2, big);
+    Append(tiff, entry.Tag, 2, big);
+    Append(tiff, entry.Type, 2, big);
+    Append(tiff, entry.Count, 4, big);
+    Append(tiff, entry.Value, 2, big);
     Append(tiff, 0, 2, big);
   }
   Append(tiff, 0, 4, big);
@@ -65,22 +65,22 @@ std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation) {
 }
 
 double Psnr(const img::Image& a, const img::Image& b) {
-  EXPECT_EQ(a.width, b.width);
-  EXPECT_EQ(a.height, b.height);
+  EXPECT_EQ(a.Width, b.Width);
+  EXPECT_EQ(a.Height, b.Height);
   double squares = 0;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
+  for (int y = 0; y < a.Height; ++y) {
+    for (int x = 0; x < a.Width; ++x) {
       const Rgba p = PixelAt(a, x, y);
       const Rgba q = PixelAt(b, x, y);
-      const int ps[] = {p.r * p.a, p.g * p.a, p.b * p.a};
-      const int qs[] = {q.r * q.a, q.g * q.a, q.b * q.a};
+      const int ps[] = {p.R * p.A, p.G * p.A, p.B * p.A};
+      const int qs[] = {q.R * q.A, q.G * q.A, q.B * q.A};
       for (int c = 0; c < 3; ++c) {
         const double d = (ps[c] - qs[c]) / 255.0;
         squares += d * d;
       }
     }
   }
-  const double mean = squares / (3.0 * a.width * a.height);
+  const double mean = squares / (3.0 * a.Width * a.Height);
   return mean == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(255.0 * 255.0 / mean);
 }
 

@@ -21,15 +21,15 @@ double Psnr(const img::Image& a, const img::Image& b);
 
 // The RGBA samples of one pixel (alpha 255 for an RGB image).
 struct Rgba {
-  int r, g, b, a;
+  int R, G, B, A;
 };
 Rgba PixelAt(const img::Image& image, int x, int y);
 
 // One IFD entry whose value field holds a single SHORT (left-justified, as TIFF stores it).
 struct TiffEntry {
-  uint16_t tag, type;
-  uint32_t count;
-  uint16_t value;
+  uint16_t Tag, Type;
+  uint32_t Count;
+  uint16_t Value;
 };
 inline constexpr uint16_t kOrientationTag = 0x0112;
 inline constexpr uint16_t kShortType = 3;

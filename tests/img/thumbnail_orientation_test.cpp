@@ -33,36 +33,36 @@ std::string Quadrants(const TempDir& dir, int width, int height) {
 
 void ExpectNear(Rgba actual, Rgba expected) {
   constexpr int kTolerance = 8;  // JPEG's loss on flat colours
-  EXPECT_NEAR(actual.r, expected.r, kTolerance);
-  EXPECT_NEAR(actual.g, expected.g, kTolerance);
-  EXPECT_NEAR(actual.b, expected.b, kTolerance);
+  EXPECT_NEAR(actual.R, expected.R, kTolerance);
+  EXPECT_NEAR(actual.G, expected.G, kTolerance);
+  EXPECT_NEAR(actual.B, expected.B, kTolerance);
 }
 
 // The two top corners tell all eight turns apart. Both a shrunk and a kept-size image are turned.
 TEST(ThumbnailOrientationTest, EveryOrientationGivesTheUprightPicture) {
   struct Case {
-    uint16_t orientation;
-    bool quarterTurn;
-    Rgba topLeft, topRight;
+    uint16_t Orientation;
+    bool QuarterTurn;
+    Rgba TopLeft, TopRight;
   };
   const Case cases[] = {
       {1, false, kRed, kLime}, {2, false, kLime, kRed}, {3, false, kYellow, kBlue}, {4, false, kBlue, kYellow},
       {5, true, kRed, kBlue},  {6, true, kBlue, kRed},  {7, true, kYellow, kLime},  {8, true, kLime, kYellow},
   };
   struct Stored {
-    int width, height, thumbnailWidth, thumbnailHeight;
+    int Width, Height, ThumbnailWidth, ThumbnailHeight;
   };
   TempDir dir;
   for (const Stored stored : {Stored{600, 300, 400, 200}, Stored{60, 30, 60, 30}}) {
-    const std::string jpeg = Quadrants(dir, stored.width, stored.height);
+    const std::string jpeg = Quadrants(dir, stored.Width, stored.Height);
     for (const auto& c : cases) {
-      SCOPED_TRACE(util::Format("%dx%d orientation %d", stored.width, stored.height, c.orientation));
-      WriteFile(dir / "turned.jpg", WithExifOrientation(jpeg, c.orientation));
+      SCOPED_TRACE(util::Format("%dx%d orientation %d", stored.Width, stored.Height, c.Orientation));
+      WriteFile(dir / "turned.jpg", WithExifOrientation(jpeg, c.Orientation));
       const img::Image image = Thumbnail(dir / "turned.jpg");
-      ASSERT_EQ(image.width, c.quarterTurn ? stored.thumbnailHeight : stored.thumbnailWidth);
-      ASSERT_EQ(image.height, c.quarterTurn ? stored.thumbnailWidth : stored.thumbnailHeight);
-      ExpectNear(PixelAt(image, 0, 0), c.topLeft);
-      ExpectNear(PixelAt(image, image.width - 1, 0), c.topRight);
+      ASSERT_EQ(image.Width, c.QuarterTurn ? stored.ThumbnailHeight : stored.ThumbnailWidth);
+      ASSERT_EQ(image.Height, c.QuarterTurn ? stored.ThumbnailWidth : stored.ThumbnailHeight);
+      ExpectNear(PixelAt(image, 0, 0), c.TopLeft);
+      ExpectNear(PixelAt(image, image.Width - 1, 0), c.TopRight);
     }
   }
 }
@@ -73,8 +73,8 @@ TEST(ThumbnailOrientationTest, SizeIsFittedToTheUprightPicture) {
   const std::string jpeg = Quadrants(dir, 1000, 999);
   WriteFile(dir / "turned.jpg", WithExifOrientation(jpeg, 6));
   const img::Image image = Thumbnail(dir / "turned.jpg");
-  EXPECT_EQ(image.width, 400);
-  EXPECT_EQ(image.height, 400);
+  EXPECT_EQ(image.Width, 400);
+  EXPECT_EQ(image.Height, 400);
 }
 
 // Phones often write an XMP segment too; only the EXIF one says how to turn the picture.
@@ -84,7 +84,7 @@ TEST(ThumbnailOrientationTest, OtherApp1SegmentsAreSkipped) {
   const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta/>";
   WriteFile(dir / "turned.jpg", thumbnail_testing::WithApp1(jpeg, xmp));
   const img::Image image = Thumbnail(dir / "turned.jpg");
-  ASSERT_EQ(image.width, 200);
+  ASSERT_EQ(image.Width, 200);
   ExpectNear(PixelAt(image, 0, 0), kLime);
 }
 

@@ -15,7 +15,7 @@ using thumbnail_testing::Rgba;
 using thumbnail_testing::Thumbnail;
 
 struct SizeCase {
-  int width, height, expected_width, expected_height;
+  int Width, Height, ExpectedWidth, ExpectedHeight;
 };
 
 TEST(ThumbnailTest, FitsWithinTheEdgeNeverEnlargedAtLeastOnePixel) {
@@ -26,27 +26,27 @@ TEST(ThumbnailTest, FitsWithinTheEdgeNeverEnlargedAtLeastOnePixel) {
   };
   TempDir dir;
   for (const auto& c : cases) {
-    const std::string name = util::Format("%dx%d", c.width, c.height);
+    const std::string name = util::Format("%dx%d", c.Width, c.Height);
     SCOPED_TRACE(name);
-    EXPECT_EQ(img::ThumbnailSize(c.width, c.height), (img::Size{c.expected_width, c.expected_height}));
+    EXPECT_EQ(img::ThumbnailSize(c.Width, c.Height), (img::Size{c.ExpectedWidth, c.ExpectedHeight}));
 
     const std::string source = dir / (name + ".png");
     ASSERT_TRUE(Convert(util::Format("-size %s gradient:red-blue %s", name, source)));
     auto [bytes, error] = img::PNGImageToBytes(Thumbnail(source));
-    ASSERT_TRUE(error.ok()) << error.message();
+    ASSERT_TRUE(error.Ok()) << error.Message();
     const std::string written = dir / (name + ".thumb.png");
     testing_support::WriteFile(written, bytes);
     const img::Image decoded = Thumbnail(written);
-    EXPECT_EQ(decoded.width, c.expected_width);
-    EXPECT_EQ(decoded.height, c.expected_height);
+    EXPECT_EQ(decoded.Width, c.ExpectedWidth);
+    EXPECT_EQ(decoded.Height, c.ExpectedHeight);
   }
 }
 
 void ExpectNear(Rgba actual, Rgba expected, int tolerance = 2) {
-  EXPECT_NEAR(actual.r, expected.r, tolerance);
-  EXPECT_NEAR(actual.g, expected.g, tolerance);
-  EXPECT_NEAR(actual.b, expected.b, tolerance);
-  EXPECT_NEAR(actual.a, expected.a, tolerance);
+  EXPECT_NEAR(actual.R, expected.R, tolerance);
+  EXPECT_NEAR(actual.G, expected.G, tolerance);
+  EXPECT_NEAR(actual.B, expected.B, tolerance);
+  EXPECT_NEAR(actual.A, expected.A, tolerance);
 }
 
 // Reading stops after the first frame: the same animation cut short in a later frame works too.
@@ -59,9 +59,9 @@ TEST(ThumbnailTest, AnimatedGifGivesItsFirstFrame) {
   for (const char* name : {"anim.gif", "cut.gif"}) {
     SCOPED_TRACE(name);
     const img::Image image = Thumbnail(dir / name);
-    ASSERT_EQ(image.width, 400);
-    ASSERT_EQ(image.height, 300);
-    EXPECT_EQ(image.channels, 3);
+    ASSERT_EQ(image.Width, 400);
+    ASSERT_EQ(image.Height, 300);
+    EXPECT_EQ(image.Channels, 3);
     for (auto [x, y] : {std::pair{0, 0}, {200, 150}, {399, 299}}) {
       ExpectNear(PixelAt(image, x, y), {255, 0, 0, 255});
     }
@@ -73,9 +73,9 @@ TEST(ThumbnailTest, GifFrameIsPaintedOnATransparentScreen) {
   const std::string path = dir / "framed.gif";
   ASSERT_TRUE(Convert("-size 20x10 xc:blue -repage 40x30+10+10 " + path));
   const img::Image image = Thumbnail(path);
-  ASSERT_EQ(image.width, 40);
-  ASSERT_EQ(image.channels, 4);
-  EXPECT_EQ(PixelAt(image, 0, 0).a, 0);
+  ASSERT_EQ(image.Width, 40);
+  ASSERT_EQ(image.Channels, 4);
+  EXPECT_EQ(PixelAt(image, 0, 0).A, 0);
   ExpectNear(PixelAt(image, 15, 15), {0, 0, 255, 255}, 0);
 }
 
@@ -84,8 +84,8 @@ TEST(ThumbnailTest, ContentDecidesTheDecoderNotTheName) {
   const std::string path = dir / "photo.png";
   ASSERT_TRUE(Convert("-size 800x600 xc:orange jpg:" + path));
   const img::Image image = Thumbnail(path);
-  EXPECT_EQ(image.width, 400);
-  EXPECT_EQ(image.height, 300);
+  EXPECT_EQ(image.Width, 400);
+  EXPECT_EQ(image.Height, 300);
   ExpectNear(PixelAt(image, 200, 150), {255, 165, 0, 255}, 3);
 }
 
@@ -93,9 +93,9 @@ TEST(ThumbnailTest, ContentDecidesTheDecoderNotTheName) {
 // thumbnail.
 TEST(ThumbnailTest, DecodesEveryKindOfPng) {
   struct Case {
-    const char* name;
-    const char* options;
-    Rgba left, right;
+    const char* Name;
+    const char* Options;
+    Rgba Left, Right;
   };
   const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
   const Rgba grey20{51, 51, 51, 255}, grey80{204, 204, 204, 255};
@@ -111,17 +111,17 @@ TEST(ThumbnailTest, DecodesEveryKindOfPng) {
   };
   TempDir dir;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir / (std::string(c.name) + ".png");
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir / (std::string(c.Name) + ".png");
     ASSERT_TRUE(Convert(
         util::Format("-size 800x600 xc:'rgb(%d,%d,%d)' -fill 'rgb(%d,%d,%d)' -draw 'rectangle 400,0 799,599' %s%s",
-                     c.left.r, c.left.g, c.left.b, c.right.r, c.right.g, c.right.b, c.options, path)));
+                     c.Left.R, c.Left.G, c.Left.B, c.Right.R, c.Right.G, c.Right.B, c.Options, path)));
     const img::Image image = Thumbnail(path);
-    ASSERT_EQ(image.width, 400);
-    ASSERT_EQ(image.height, 300);
-    EXPECT_EQ(image.channels, 3);
-    ExpectNear(PixelAt(image, 100, 150), c.left);
-    ExpectNear(PixelAt(image, 300, 150), c.right);
+    ASSERT_EQ(image.Width, 400);
+    ASSERT_EQ(image.Height, 300);
+    EXPECT_EQ(image.Channels, 3);
+    ExpectNear(PixelAt(image, 100, 150), c.Left);
+    ExpectNear(PixelAt(image, 300, 150), c.Right);
   }
 }
 
@@ -134,13 +134,13 @@ TEST(ThumbnailTest, TransparencyKeepsEdgeColours) {
     const std::string path = dir / "alpha.png";
     ASSERT_TRUE(Convert(util::Format("%s %s%s", picture, kind, path)));
     const img::Image image = Thumbnail(path);
-    ASSERT_EQ(image.channels, 4);
-    EXPECT_EQ(PixelAt(image, 100, 150).a, 0);
+    ASSERT_EQ(image.Channels, 4);
+    EXPECT_EQ(PixelAt(image, 100, 150).A, 0);
     ExpectNear(PixelAt(image, 300, 150), {0, 0, 255, 255}, 0);
     for (int x = 196; x < 204; ++x) {
       const Rgba edge = PixelAt(image, x, 150);
-      if (edge.a > 0) {
-        EXPECT_EQ(edge.b, 255) << "x " << x << " alpha " << edge.a;
+      if (edge.A > 0) {
+        EXPECT_EQ(edge.B, 255) << "x " << x << " alpha " << edge.A;
       }
     }
   }
@@ -150,7 +150,7 @@ TEST(ThumbnailTest, OpaqueAlphaChannelGivesRgb) {
   TempDir dir;
   const std::string path = dir / "opaque.png";
   ASSERT_TRUE(Convert("-size 50x40 xc:green -alpha set PNG32:" + path));
-  EXPECT_EQ(Thumbnail(path).channels, 3);
+  EXPECT_EQ(Thumbnail(path).Channels, 3);
 }
 
 }  // namespace

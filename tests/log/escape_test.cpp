@@ -8,9 +8,9 @@ using namespace std::string_literals;
 
 TEST(LogEscape, ShowsControlsC1AndInvalidUtf8AsEscapesAndKeepsTheRest) {
   const struct Case {
-    std::string name;
-    std::string raw;
-    std::string shown;
+    std::string Name;
+    std::string Raw;
+    std::string Shown;
   } cases[] = {
       {"plain path", "/home/u/a b (1).png", "/home/u/a b (1).png"},
       {"clipboard write", "/\x1b]52;c;Zm9yZ2Vk\x07", "/\\x1b]52;c;Zm9yZ2Vk\\x07"},
@@ -38,7 +38,7 @@ TEST(LogEscape, ShowsControlsC1AndInvalidUtf8AsEscapesAndKeepsTheRest) {
        "\\xe2\\x82A"},
       {"cut short at the end", "a\xF0\x9F\x98", "a\\xf0\\x9f\\x98"},
   };
-  for (const auto& c : cases) EXPECT_EQ(logging::Escaped(c.raw), c.shown) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(logging::Escaped(c.Raw), c.Shown) << c.Name;
 }
 
 }  // namespace

@@ -7,11 +7,11 @@ namespace {
 TEST(LogLine, FormatsLevelCounterMessageAndFields) {
   using logging::Level;
   struct Case {
-    Level level;
-    long long seconds;
-    std::string message;
-    logging::Fields fields;
-    std::string line;
+    logging::Level Level;
+    long long Seconds;
+    std::string Message;
+    logging::Fields Fields;
+    std::string Line;
   } cases[] = {
       {Level::Info, 0, "Server Starting...", {}, "\x1b[34m  INFO\x1b[0m[0000] Server Starting...       \n"},
       {Level::Debug, 12, "d", {}, "\x1b[37m DEBUG\x1b[0m[0012] d                        \n"},
@@ -40,7 +40,7 @@ TEST(LogLine, FormatsLevelCounterMessageAndFields) {
        {{"std", "x\r\n\x1b]52;c;Zm9v\x07"}},
        "\x1b[33m  WARN\x1b[0m[0001] /p/\\x1b[2Ja\\nb            \x1b[33mstd\x1b[0m=x\\r\\n\\x1b]52;c;Zm9v\\x07\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(logging::FormatLine(c.level, c.seconds, c.message, c.fields), c.line);
+  for (const auto& c : cases) EXPECT_EQ(logging::FormatLine(c.Level, c.Seconds, c.Message, c.Fields), c.Line);
 }
 
 }  // namespace

@@ -52,19 +52,19 @@ int FreePort() {
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const EnvVars& env) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> env_texts;
+  std::vector<std::string> envTexts;
   for (char** e = environ; *e; ++e) {
     std::string text = *e;
     bool replaced = false;
     for (const auto& [name, value] : env) replaced |= text.compare(0, name.size() + 1, name + "=") == 0;
-    if (!replaced) env_texts.push_back(text);
+    if (!replaced) envTexts.push_back(text);
   }
-  for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
+  for (const auto& [name, value] : env) envTexts.push_back(name + "=" + value);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (auto& e : env_texts) envp.push_back(e.data());
+  for (auto& e : envTexts) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
@@ -75,8 +75,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   }
   ::close(out[1]);
   ::close(err[1]);
-  out_reader_ = std::thread(&ChildProcess::Pump, this, out[0], &out_);
-  err_reader_ = std::thread(&ChildProcess::Pump, this, err[0], &err_);
+  outReader_ = std::thread(&ChildProcess::Pump, this, out[0], &out_);
+  errReader_ = std::thread(&ChildProcess::Pump, this, err[0], &err_);
 }
 
 ChildProcess::~ChildProcess() {
@@ -84,8 +84,8 @@ ChildProcess::~ChildProcess() {
     ::kill(pid_, SIGKILL);
     Wait();
   }
-  out_reader_.join();
-  err_reader_.join();
+  outReader_.join();
+  errReader_.join();
 }
 
 void ChildProcess::Pump(int fd, std::string* sink) {
@@ -100,7 +100,7 @@ void ChildProcess::Pump(int fd, std::string* sink) {
   }
   ::close(fd);
   std::scoped_lock lock(mutex_);
-  ++streams_ended_;
+  ++streamsEnded_;
   changed_.notify_all();
 }
 
@@ -150,7 +150,7 @@ int ChildProcess::Wait(std::chrono::milliseconds timeout) {
   }
   // What the process wrote last may still be in the pipes; a child it left running may hold them open.
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::seconds(1), [this] { return streams_ended_ == 2; });
+  changed_.wait_for(lock, std::chrono::seconds(1), [this] { return streamsEnded_ == 2; });
   return status_;
 }
 
@@ -184,14 +184,14 @@ ServerProcess::Launch ServerProcess::Behind(const std::vector<std::string>& laun
   if (launcher.empty()) return launch;
   std::vector<std::string> args(launcher.begin() + 1, launcher.end());
   args.push_back(ZORV_BINARY);
-  args.insert(args.end(), launch.args.begin(), launch.args.end());
-  return {args, launch.port};
+  args.insert(args.end(), launch.Args.begin(), launch.Args.end());
+  return {args, launch.Port};
 }
 
 ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env, const std::vector<std::string>& launcher)
-    : ChildProcess(launcher.empty() ? ZORV_BINARY : launcher.front(), Behind(launcher, launch).args,
-                   WithCacheHome(env, cacheHome_.path())),
-      port_(launch.port) {
+    : ChildProcess(launcher.empty() ? ZORV_BINARY : launcher.front(), Behind(launcher, launch).Args,
+                   WithCacheHome(env, cacheHome_.Path())),
+      port_(launch.Port) {
   if (port_ == 0) return;  // the OS picks the port; nothing to wait on
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (Running() && std::chrono::steady_clock::now() < deadline) {
@@ -205,13 +205,13 @@ ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env, const 
 }
 
 std::string HttpResponse::Header(std::string_view name) const {
-  for (const auto& [key, value] : headers)
+  for (const auto& [key, value] : Headers)
     if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
   return "";
 }
 
 bool HttpResponse::HasHeader(std::string_view name) const {
-  for (const auto& [key, value] : headers)
+  for (const auto& [key, value] : Headers)
     if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return true;
   return false;
 }
@@ -233,8 +233,8 @@ RawAnswers Exchange(int port, const std::string& bytes, AfterSending after) {
   if (after == AfterSending::HalfClose) ::shutdown(fd, SHUT_WR);
   char buffer[65536];
   ssize_t n;
-  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answers.bytes.append(buffer, static_cast<std::size_t>(n));
-  answers.closed = n == 0 || errno == ECONNRESET;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answers.Bytes.append(buffer, static_cast<std::size_t>(n));
+  answers.Closed = n == 0 || errno == ECONNRESET;
   ::close(fd);
   return answers;
 }
@@ -242,7 +242,7 @@ RawAnswers Exchange(int port, const std::string& bytes, AfterSending after) {
 }  // namespace
 
 std::string RawExchange(int port, const std::string& bytes) {
-  return Exchange(port, bytes, AfterSending::HalfClose).bytes;
+  return Exchange(port, bytes, AfterSending::HalfClose).Bytes;
 }
 
 RawAnswers RawExchangeKeepingOpen(int port, const std::string& bytes) {
@@ -251,33 +251,33 @@ RawAnswers RawExchangeKeepingOpen(int port, const std::string& bytes) {
 
 HttpResponse ParseResponse(const std::string& raw) {
   HttpResponse r;
-  std::size_t head_end = raw.find("\r\n\r\n");
-  if (raw.size() < 12 || head_end == std::string::npos) return r;
-  r.status = std::atoi(raw.c_str() + 9);
+  std::size_t headEnd = raw.find("\r\n\r\n");
+  if (raw.size() < 12 || headEnd == std::string::npos) return r;
+  r.Status = std::atoi(raw.c_str() + 9);
   std::size_t line = raw.find("\r\n") + 2;
-  while (line < head_end) {
+  while (line < headEnd) {
     std::size_t end = raw.find("\r\n", line);
     std::string text = raw.substr(line, end - line);
     std::size_t colon = text.find(':');
     std::size_t value = text.find_first_not_of(' ', colon + 1);
-    r.headers.emplace_back(text.substr(0, colon), value == std::string::npos ? "" : text.substr(value));
+    r.Headers.emplace_back(text.substr(0, colon), value == std::string::npos ? "" : text.substr(value));
     line = end + 2;
   }
-  r.body = raw.substr(head_end + 4);
+  r.Body = raw.substr(headEnd + 4);
   if (r.HasHeader("Content-Length"))
-    r.body.resize(std::min<std::size_t>(r.body.size(), std::stoull(r.Header("Content-Length"))));
+    r.Body.resize(std::min<std::size_t>(r.Body.size(), std::stoull(r.Header("Content-Length"))));
   return r;
 }
 
 HttpResponse Request(int port, const std::string& method, const std::string& target, const std::string& body,
                      const std::vector<std::pair<std::string, std::string>>& headers) {
   std::string raw = method + " " + target + " HTTP/1.1\r\n";
-  bool has_host = false;
+  bool hasHost = false;
   for (const auto& [name, value] : headers) {
-    has_host |= strcasecmp(name.c_str(), "Host") == 0;
+    hasHost |= strcasecmp(name.c_str(), "Host") == 0;
     raw += name + ": " + value + "\r\n";
   }
-  if (!has_host) raw += "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  if (!hasHost) raw += "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
   raw += "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   return ParseResponse(RawExchange(port, raw));
 }

@@ -50,9 +50,9 @@ class ChildProcess {
   std::condition_variable changed_;
   std::string out_;
   std::string err_;
-  int streams_ended_ = 0;
-  std::thread out_reader_;
-  std::thread err_reader_;
+  int streamsEnded_ = 0;
+  std::thread outReader_;
+  std::thread errReader_;
 };
 
 // A cache folder of the server's own for the test's duration, so that servers started side by side never
@@ -69,12 +69,12 @@ class ServerProcess : private OwnCacheHome, public ChildProcess {
  public:
   explicit ServerProcess(std::vector<std::string> args = {}, const EnvVars& env = {},
                          const std::vector<std::string>& launcher = {});
-  int port() const { return port_; }
+  int Port() const { return port_; }
 
  private:
   struct Launch {
-    std::vector<std::string> args;
-    int port;
+    std::vector<std::string> Args;
+    int Port;
   };
   static Launch WithPort(std::vector<std::string> args);
   // The launcher's arguments, the binary, then the binary's arguments.
@@ -85,9 +85,9 @@ class ServerProcess : private OwnCacheHome, public ChildProcess {
 };
 
 struct HttpResponse {
-  int status = 0;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  int Status = 0;
+  std::vector<std::pair<std::string, std::string>> Headers;
+  std::string Body;
   // The first header called name, letter case ignored; "" if absent.
   std::string Header(std::string_view name) const;
   bool HasHeader(std::string_view name) const;
@@ -99,8 +99,8 @@ std::string RawExchange(int port, const std::string& bytes);
 // What a connection that stays open on the client's side got: every byte read, and whether the server
 // closed it (rather than 10 s passing without a byte).
 struct RawAnswers {
-  std::string bytes;
-  bool closed = false;
+  std::string Bytes;
+  bool Closed = false;
 };
 // Sends bytes to 127.0.0.1:port without closing either side, and reads until the server closes.
 RawAnswers RawExchangeKeepingOpen(int port, const std::string& bytes);

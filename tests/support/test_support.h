@@ -12,7 +12,7 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
   // path() joined with a relative name.
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 

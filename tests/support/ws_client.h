@@ -12,8 +12,8 @@
 namespace testing_support {
 
 struct WsFrame {
-  uint8_t opcode = 0;
-  std::string payload;
+  uint8_t Opcode = 0;
+  std::string Payload;
 };
 
 class WsClient {

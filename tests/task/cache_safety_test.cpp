@@ -27,9 +27,9 @@ class CacheSafety : public task_testing::TaskTest {
   // A real 8x8 PNG, so a thumbnail can be made of it.
   ImagePtr PngImage(const std::string& name) {
     auto [bytes, err] = img::PNGImageToBytes(img::Image{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90)});
-    EXPECT_TRUE(err.ok());
-    WriteFile(images + "/" + name, bytes);
-    auto image = NewTaskImage(images + "/" + name, static_cast<int64_t>(bytes.size()));
+    EXPECT_TRUE(err.Ok());
+    WriteFile(images_ + "/" + name, bytes);
+    auto image = NewTaskImage(images_ + "/" + name, static_cast<int64_t>(bytes.size()));
     TaskImagePeer::SetOption(*image, {});
     return image;
   }
@@ -44,32 +44,32 @@ TEST_F(CacheSafety, ALinkPlantedUnderACacheNameIsReplacedNeverFollowed) {
   InstallToolsWriting(20);
   const ImagePtr image = PngImage("a.png");
   const std::string original = ReadFile(image->Path);
-  const std::string victim = temp / "victim";
+  const std::string victim = temp_ / "victim";
   WriteFile(victim, "precious");
-  ASSERT_TRUE(PrepareCache().ok());
-  for (const std::string& folder : {BackupFolder(), temp / "cache/thumbnail"}) {
+  ASSERT_TRUE(PrepareCache().Ok());
+  for (const std::string& folder : {BackupFolder(), temp_ / "cache/thumbnail"}) {
     std::filesystem::create_symlink(victim, folder + "/" + CacheName(image->Path));
   }
 
-  ASSERT_TRUE(image->ThumbnailImagePath().second.ok());
-  ASSERT_TRUE(image->Compress().ok());
+  ASSERT_TRUE(image->ThumbnailImagePath().second.Ok());
+  ASSERT_TRUE(image->Compress().Ok());
   EXPECT_EQ(ReadFile(victim), "precious");
   const std::string backup = TaskImagePeer::BackupPath(*image);
   EXPECT_TRUE(S_ISREG(Mode(backup)));
   EXPECT_EQ(Mode(backup) & 07777, 0600u);
   EXPECT_EQ(ReadFile(backup), original);
-  EXPECT_EQ(Mode(temp / "cache/thumbnail/" + CacheName(image->Path)) & 07777, 0600u);
-  for (const char* folder : {"cache/backup", "cache/thumbnail"}) EXPECT_EQ(Mode(temp / folder) & 07777, 0700u);
+  EXPECT_EQ(Mode(temp_ / "cache/thumbnail/" + CacheName(image->Path)) & 07777, 0600u);
+  for (const char* folder : {"cache/backup", "cache/thumbnail"}) EXPECT_EQ(Mode(temp_ / folder) & 07777, 0700u);
 }
 
 TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
   InstallToolsWriting(20);
-  const std::string outside = temp / "outside";
+  const std::string outside = temp_ / "outside";
   std::filesystem::create_directories(outside);
   struct Case {
-    std::string name;
-    std::function<void(const std::string& cache)> setUp;
-    std::string refusal;  // empty: accepted
+    std::string Name;
+    std::function<void(const std::string& cache)> SetUp;
+    std::string Refusal;  // empty: accepted
   } cases[] = {
       {"open to everyone",
        [](const std::string& cache) {
@@ -98,21 +98,21 @@ TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    cfg::CFG.CacheDir = temp / ("cache" + std::to_string(++n));
-    c.setUp(cfg::CFG.CacheDir);
+    SCOPED_TRACE(c.Name);
+    cfg::CFG.CacheDir = temp_ / ("cache" + std::to_string(++n));
+    c.SetUp(cfg::CFG.CacheDir);
     const ImagePtr image = PngImage("a" + std::to_string(n) + ".png");
     testing::internal::CaptureStdout();
     const util::Error err = PrepareCache();
     const util::Error compressErr = image->Compress();
     testing::internal::GetCapturedStdout();
-    if (c.refusal.empty()) {
-      EXPECT_TRUE(err.ok()) << err.message();
-      EXPECT_TRUE(compressErr.ok()) << compressErr.message();
+    if (c.Refusal.empty()) {
+      EXPECT_TRUE(err.Ok()) << err.Message();
+      EXPECT_TRUE(compressErr.Ok()) << compressErr.Message();
       EXPECT_EQ(Mode(cfg::CFG.CacheDir + "/backup") & 07777, 0700u);
     } else {
-      EXPECT_THAT(err.message(), HasSubstr(c.refusal));
-      EXPECT_EQ(compressErr.message(), err.message());
+      EXPECT_THAT(err.Message(), HasSubstr(c.Refusal));
+      EXPECT_EQ(compressErr.Message(), err.Message());
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside));
@@ -121,18 +121,18 @@ TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
 // Root may write anywhere, so the check runs in a child process that gives root up first.
 TEST_F(CacheSafety, RefusesACacheFolderOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a folder of another user, which only root can make";
-  std::filesystem::create_directories(temp / "theirs");
-  ::chmod(temp.path().c_str(), 0755);
-  ::chmod((temp / "theirs").c_str(), 0755);
-  cfg::CFG.CacheDir = temp / "theirs";
+  std::filesystem::create_directories(temp_ / "theirs");
+  ::chmod(temp_.Path().c_str(), 0755);
+  ::chmod((temp_ / "theirs").c_str(), 0755);
+  cfg::CFG.CacheDir = temp_ / "theirs";
   EXPECT_EXIT(
       {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
         const util::Error err = PrepareCache();
-        ::_exit(err.message().find("belongs to another user") != std::string::npos ? 0 : 1);
+        ::_exit(err.Message().find("belongs to another user") != std::string::npos ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_TRUE(std::filesystem::is_empty(temp / "theirs"));
+  EXPECT_TRUE(std::filesystem::is_empty(temp_ / "theirs"));
 }
 
 }  // namespace

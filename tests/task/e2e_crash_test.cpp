@@ -21,7 +21,7 @@ using E2eCrash = task_testing::TaskTest;
 // A process killed while a tool rewrites an image in place must leave the image as it was, and nothing
 // that a later walk would register as an image.
 TEST_F(E2eCrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
-  const std::string marker = temp / "half-written";
+  const std::string marker = temp_ / "half-written";
   InstallTools(
       "case \"$(basename \"$0\")\" in advpng|advdef) exit 0 ;; esac\n"
       "head -c 300 /dev/zero > \"$out\"\n"
@@ -51,7 +51,7 @@ TEST_F(E2eCrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   ::kill(std::stoi(ReadFile(marker)), SIGKILL);
 
   EXPECT_EQ(ReadFile(path), before);
-  const auto found = util::GrepImages({images});
+  const auto found = util::GrepImages({images_});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found.begin()->first, path);
 }

@@ -37,18 +37,18 @@ std::string Signature(const std::string& format) {
 
 }  // namespace
 
-TaskTest::TaskTest() : images(temp / "images") {
-  std::filesystem::create_directories(temp / "bin");
-  std::filesystem::create_directories(images);
-  cfg::CFG.BinDir = temp / "bin";
-  cfg::CFG.CacheDir = temp / "cache";
+TaskTest::TaskTest() : images_(temp_ / "images") {
+  std::filesystem::create_directories(temp_ / "bin");
+  std::filesystem::create_directories(images_);
+  cfg::CFG.BinDir = temp_ / "bin";
+  cfg::CFG.CacheDir = temp_ / "cache";
 }
 
 TaskTest::~TaskTest() { cfg::CFG = cfg::Config(); }
 
 void TaskTest::InstallTools(const std::string& body) {
   for (const char* tool : kTools) {
-    testing_support::WriteFile(temp / "bin/" + tool, std::string(kPrelude) + body + "\n", 0755);
+    testing_support::WriteFile(temp_ / "bin/" + tool, std::string(kPrelude) + body + "\n", 0755);
   }
 }
 
@@ -58,10 +58,10 @@ void TaskTest::InstallToolsWriting(int size) {
                " > \"$out\" ;;\nesac");
 }
 
-std::string TaskTest::ToolLog() const { return testing_support::ReadFile(temp / "bin/calls.log"); }
+std::string TaskTest::ToolLog() const { return testing_support::ReadFile(temp_ / "bin/calls.log"); }
 
 std::string TaskTest::MakeImage(const std::string& name, const std::string& format, int size) {
-  const std::string path = images + "/" + name;
+  const std::string path = images_ + "/" + name;
   std::string content = Signature(format);
   content.resize(static_cast<std::size_t>(size), 'i');
   testing_support::WriteFile(path, content);

@@ -17,23 +17,23 @@ class TaskImagePeer {
   }
   static std::string OutputPath(const TaskImage& image) {
     std::scoped_lock lock(image.mu_);
-    return image.planFor(image.option_).output;
+    return image.PlanFor(image.option_).Output;
   }
   static bool IsReplacing(const TaskImage& image) {
     std::scoped_lock lock(image.mu_);
-    return image.planFor(image.option_).replacing;
+    return image.PlanFor(image.option_).Replacing;
   }
   static bool IsReplacingWithDifferentFormat(const TaskImage& image) {
     std::scoped_lock lock(image.mu_);
-    return image.planFor(image.option_).differentFormat;
+    return image.PlanFor(image.option_).DifferentFormat;
   }
   static std::string BackupPath(const TaskImage& image) {
     std::scoped_lock lock(image.mu_);
-    return image.hasBackup_ ? image.backupPath() : "";
+    return image.hasBackup_ ? image.BackupPath() : "";
   }
   static util::Error Unbackup(TaskImage& image) {
     std::unique_lock lock(image.mu_);
-    return image.putBackupBack(lock, nullptr);
+    return image.PutBackupBack(lock, nullptr);
   }
   // Records the thumbnail as made, as if the file at its path had been written.
   static void MarkThumbnail(TaskImage& image) {
@@ -65,10 +65,10 @@ class TaskTest : public ::testing::Test {
   // An image file of size bytes whose content starts with the signature of format ("png", "jpg", "gif",
   // "bmp").
   std::string MakeImage(const std::string& name, const std::string& format, int size = 1000);
-  std::string BackupFolder() const { return temp / "cache/backup"; }
+  std::string BackupFolder() const { return temp_ / "cache/backup"; }
 
-  testing_support::TempDir temp;
-  std::string images;
+  testing_support::TempDir temp_;
+  std::string images_;
 };
 
 // The names in folder, sorted; empty for a missing folder.

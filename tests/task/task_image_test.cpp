@@ -17,11 +17,11 @@ using task_testing::TaskTest;
 using testing_support::ReadFile;
 
 struct PathCase {
-  std::string outputDir;
-  std::string format;
-  std::string outputPath;
-  bool replacing;
-  bool differentFormat;
+  std::string OutputDir;
+  std::string Format;
+  std::string OutputPath;
+  bool Replacing;
+  bool DifferentFormat;
 };
 
 TEST(TaskImagePaths, FollowTheOption) {
@@ -37,12 +37,12 @@ TEST(TaskImagePaths, FollowTheOption) {
       {"", "avif", "/in/a.jpg", true, false},
   };
   for (const PathCase& c : cases) {
-    SCOPED_TRACE(c.outputDir + " " + c.format);
+    SCOPED_TRACE(c.OutputDir + " " + c.Format);
     auto image = NewTaskImage("/in/a.jpg", 10);
-    TaskImagePeer::SetOption(*image, {c.outputDir, c.format});
-    EXPECT_EQ(TaskImagePeer::OutputPath(*image), c.outputPath);
-    EXPECT_EQ(TaskImagePeer::IsReplacing(*image), c.replacing);
-    EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), c.differentFormat);
+    TaskImagePeer::SetOption(*image, {c.OutputDir, c.Format});
+    EXPECT_EQ(TaskImagePeer::OutputPath(*image), c.OutputPath);
+    EXPECT_EQ(TaskImagePeer::IsReplacing(*image), c.Replacing);
+    EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), c.DifferentFormat);
     EXPECT_EQ(image->OriginalImagePath(), "/in/a.jpg");
     EXPECT_EQ(image->CompressedImagePath(), "");
   }
@@ -89,13 +89,13 @@ TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
   ::chmod(image->Path.c_str(), 0640);
   const std::string before = ReadFile(image->Path);
 
-  ASSERT_TRUE(image->Compress().ok());
+  ASSERT_TRUE(image->Compress().Ok());
   const std::string backup = TaskImagePeer::BackupPath(*image);
   EXPECT_EQ(backup.rfind(BackupFolder() + "/" + CacheName(image->Path) + ".", 0), 0u) << backup;
   EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
   EXPECT_EQ(Mode(image->Path), 0640u);
   EXPECT_EQ(ReadFile(backup), before);
-  EXPECT_EQ(ListFolder(images), "a.png");  // no scratch copy left
+  EXPECT_EQ(ListFolder(images_), "a.png");  // no scratch copy left
   EXPECT_TRUE(image->Snapshot().IsCompressed);
   EXPECT_EQ(image->Snapshot().CompressedSize, 100);
   {
@@ -106,7 +106,7 @@ TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
   EXPECT_TRUE(image->Compress().Is(errorAlreadyCompressed));
   EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
 
-  ASSERT_TRUE(image->Restore().ok());
+  ASSERT_TRUE(image->Restore().Ok());
   EXPECT_EQ(ReadFile(image->Path), before);
   EXPECT_EQ(Mode(image->Path), 0640u);
   EXPECT_EQ(ListFolder(BackupFolder()), "");
@@ -123,7 +123,7 @@ TEST_F(TaskImageCompress, EachFormatGoesToItsCompressorByContent) {
   for (const auto& [format, tool] : cases) {
     SCOPED_TRACE(format);
     auto image = Image(format + "-named.jpeg", format);
-    ASSERT_TRUE(image->Compress().ok());
+    ASSERT_TRUE(image->Compress().Ok());
     EXPECT_NE(ToolLog().find(tool + " "), std::string::npos);
     EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
   }
@@ -134,27 +134,27 @@ TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
   auto image = Image("photo.png", "png", {"", "webp_lossy"});
   const std::string before = ReadFile(image->Path);
 
-  ASSERT_TRUE(image->Compress().ok());
-  EXPECT_EQ(ListFolder(images), "photo.png.webp");
+  ASSERT_TRUE(image->Compress().Ok());
+  EXPECT_EQ(ListFolder(images_), "photo.png.webp");
   // The tool writes a scratch file beside the output, which takes the output's name only on success.
-  EXPECT_THAT(ToolLog(), testing::HasSubstr("cwebp -o " + images + "/.photo.png.webp.zorv-"));
+  EXPECT_THAT(ToolLog(), testing::HasSubstr("cwebp -o " + images_ + "/.photo.png.webp.zorv-"));
   EXPECT_THAT(ToolLog(), testing::HasSubstr(" -- " + image->Path));
   { EXPECT_EQ(ReadFile(image->OriginalImagePath()), before); }
 
-  ASSERT_TRUE(image->Restore().ok());
-  EXPECT_EQ(ListFolder(images), "photo.png");
+  ASSERT_TRUE(image->Restore().Ok());
+  EXPECT_EQ(ListFolder(images_), "photo.png");
   EXPECT_EQ(ReadFile(image->Path), before);
   EXPECT_EQ(ListFolder(BackupFolder()), "");
 }
 
 TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
   InstallToolsWriting(100);
-  const std::string out = temp / "out";
+  const std::string out = temp_ / "out";
   std::filesystem::create_directories(out);
   auto image = Image("a.gif", "gif", {out + "/", ""});
   const std::string before = ReadFile(image->Path);
 
-  ASSERT_TRUE(image->Compress().ok());
+  ASSERT_TRUE(image->Compress().Ok());
   EXPECT_EQ(ReadFile(out + "/a.gif"), std::string(100, '\0'));
   EXPECT_EQ(ReadFile(image->Path), before);
   EXPECT_EQ(TaskImagePeer::BackupPath(*image), "");
@@ -163,7 +163,7 @@ TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
     EXPECT_EQ(image->CompressedImagePath(), out + "/a.gif");
   }
 
-  ASSERT_TRUE(image->Restore().ok());
+  ASSERT_TRUE(image->Restore().Ok());
   EXPECT_EQ(ListFolder(out), "");
   EXPECT_EQ(ReadFile(image->Path), before);
 }
@@ -171,8 +171,8 @@ TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
 // An output folder that is the image's own folder under another spelling must be treated as in place:
 // otherwise the image would be overwritten without a backup, and a restore would delete it.
 TEST_F(TaskImageCompress, AnOutputFolderAliasingTheImageFolderIsInPlace) {
-  const std::string link = temp / "alias";
-  std::filesystem::create_directory_symlink(images, link);
+  const std::string link = temp_ / "alias";
+  std::filesystem::create_directory_symlink(images_, link);
   for (const std::string& format : {std::string(), std::string("webp_lossy")}) {
     SCOPED_TRACE(format);
     auto image = Image("a.png", "png", {link, format});
@@ -183,14 +183,14 @@ TEST_F(TaskImageCompress, AnOutputFolderAliasingTheImageFolderIsInPlace) {
     InstallToolsWriting(5000);
     EXPECT_TRUE(image->Compress().Is(ErrorCompressLarger));
     EXPECT_EQ(ReadFile(image->Path), before);
-    EXPECT_EQ(ListFolder(images), "a.png");
+    EXPECT_EQ(ListFolder(images_), "a.png");
 
     InstallToolsWriting(100);
-    ASSERT_TRUE(image->Compress().ok());
+    ASSERT_TRUE(image->Compress().Ok());
     EXPECT_NE(TaskImagePeer::BackupPath(*image), "");
-    ASSERT_TRUE(image->Restore().ok());
+    ASSERT_TRUE(image->Restore().Ok());
     EXPECT_EQ(ReadFile(image->Path), before);
-    EXPECT_EQ(ListFolder(images), "a.png");
+    EXPECT_EQ(ListFolder(images_), "a.png");
   }
 }
 
@@ -203,7 +203,7 @@ TEST_F(TaskImageCompress, OutputsNotSmallerRollBack) {
       const std::string before = ReadFile(image->Path);
       EXPECT_TRUE(image->Compress().Is(ErrorCompressLarger));
       EXPECT_EQ(ReadFile(image->Path), before);
-      EXPECT_EQ(ListFolder(images), "a.png");
+      EXPECT_EQ(ListFolder(images_), "a.png");
       EXPECT_EQ(ListFolder(BackupFolder()), "");
       EXPECT_FALSE(Compressed(*image));
       EXPECT_EQ(image->Snapshot().CompressedSize, size);
@@ -221,7 +221,7 @@ TEST_F(TaskImageCompress, AFailingCompressorLeavesTheImageUntouched) {
     EXPECT_TRUE(err);
     EXPECT_FALSE(err.Is(ErrorCompressLarger));
     EXPECT_EQ(ReadFile(image->Path), before);
-    EXPECT_EQ(ListFolder(images), std::string("a.") + format);
+    EXPECT_EQ(ListFolder(images_), std::string("a.") + format);
     EXPECT_EQ(ListFolder(BackupFolder()), "");
     EXPECT_FALSE(Compressed(*image));
     std::filesystem::remove(image->Path);
@@ -230,11 +230,11 @@ TEST_F(TaskImageCompress, AFailingCompressorLeavesTheImageUntouched) {
 
 TEST_F(TaskImageCompress, RefusesWhatItCannotCompressWithoutRunningATool) {
   InstallToolsWriting(100);
-  testing_support::WriteFile(images + "/short.png", "\x89PN");
+  testing_support::WriteFile(images_ + "/short.png", "\x89PN");
   const std::shared_ptr<TaskImage> refused[] = {
       Image("bitmap.png", "bmp"),
-      NewTaskImage(images + "/short.png", 3),
-      NewTaskImage(images + "/missing.png", 3),
+      NewTaskImage(images_ + "/short.png", 3),
+      NewTaskImage(images_ + "/missing.png", 3),
   };
   for (const auto& image : refused) {
     SCOPED_TRACE(image->Path);
@@ -252,7 +252,7 @@ TEST_F(TaskImageCompress, AFailedRollBackKeepsTheBackupUntilARetrySucceeds) {
   InstallToolsWriting(100);
   auto image = Image("a.png", "png");
   const std::string before = ReadFile(image->Path);
-  ASSERT_TRUE(image->Compress().ok());
+  ASSERT_TRUE(image->Compress().Ok());
   const std::string backup = TaskImagePeer::BackupPath(*image);
   std::filesystem::rename(backup, backup + ".away");
 
@@ -260,17 +260,17 @@ TEST_F(TaskImageCompress, AFailedRollBackKeepsTheBackupUntilARetrySucceeds) {
   EXPECT_TRUE(Compressed(*image));
   EXPECT_EQ(TaskImagePeer::BackupPath(*image), backup);
   EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
-  EXPECT_EQ(ListFolder(images), "a.png");
+  EXPECT_EQ(ListFolder(images_), "a.png");
 
   std::filesystem::rename(backup + ".away", backup);
-  ASSERT_TRUE(image->Restore().ok());
+  ASSERT_TRUE(image->Restore().Ok());
   EXPECT_EQ(ReadFile(image->Path), before);
   EXPECT_FALSE(Compressed(*image));
 }
 
 TEST_F(TaskImageCompress, AFailedBackupRunsNoTool) {
   InstallToolsWriting(100);
-  testing_support::WriteFile(temp / "cache", "a file where the cache folder should be");
+  testing_support::WriteFile(temp_ / "cache", "a file where the cache folder should be");
   auto image = Image("a.png", "png");
   EXPECT_TRUE(image->Compress());
   EXPECT_EQ(ToolLog(), "");
@@ -293,7 +293,7 @@ TEST_F(TaskImageCompress, AnImageChangedOnDiskMeanwhileIsLeftAsItIs) {
       auto image = Image("a.png", "png", option);
       EXPECT_TRUE(image->Compress());
       EXPECT_EQ(ReadFile(image->Path), after);
-      EXPECT_EQ(ListFolder(images), after.empty() ? "" : "a.png");
+      EXPECT_EQ(ListFolder(images_), after.empty() ? "" : "a.png");
       EXPECT_EQ(ListFolder(BackupFolder()), "");
       EXPECT_FALSE(Compressed(*image));
     }
@@ -309,7 +309,7 @@ TEST_F(TaskImageCompress, OpeningTheOriginalAsACommitLandsReadsTheUntouchedImage
   std::vector<std::string> opened;
   const std::string content = image->OpenOriginal([&](const std::string& path) {
     if (opened.empty()) {
-      EXPECT_TRUE(image->Compress().ok());
+      EXPECT_TRUE(image->Compress().Ok());
     }
     opened.push_back(path);
     return ReadFile(path);
@@ -323,10 +323,10 @@ TEST_F(TaskImageCompress, OpeningTheOriginalAsACommitLandsReadsTheUntouchedImage
 TEST_F(TaskImageCompress, OutputsInPlaceKeepTheImagesModeOwnerAndOnRequestItsDate) {
   InstallToolsWriting(100);
   struct Case {
-    std::string format;
-    std::string optionFormat;
-    mode_t mode;
-    bool keepDates;
+    std::string Format;
+    std::string OptionFormat;
+    mode_t Mode;
+    bool KeepDates;
   };
   const Case cases[] = {{"png", "", 0640, false},
                         {"jpg", "", 0604, true},
@@ -336,19 +336,19 @@ TEST_F(TaskImageCompress, OutputsInPlaceKeepTheImagesModeOwnerAndOnRequestItsDat
   const bool root = ::geteuid() == 0;
   int n = 0;
   for (const Case& c : cases) {
-    Option option{"", c.optionFormat, c.keepDates};
-    auto image = Image("i" + std::to_string(n++) + "." + c.format, c.format, option);
-    ::chmod(image->Path.c_str(), c.mode);
+    Option option{"", c.OptionFormat, c.KeepDates};
+    auto image = Image("i" + std::to_string(n++) + "." + c.Format, c.Format, option);
+    ::chmod(image->Path.c_str(), c.Mode);
     if (root) {
       ASSERT_EQ(::chown(image->Path.c_str(), 1234, 5678), 0);
     }
     const auto taken = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30);
     std::filesystem::last_write_time(image->Path, taken);
 
-    ASSERT_TRUE(image->Compress().ok()) << c.format << " " << c.optionFormat;
+    ASSERT_TRUE(image->Compress().Ok()) << c.Format << " " << c.OptionFormat;
     const std::string output = image->CompressedImagePath();
-    EXPECT_EQ(Mode(output) & 07777, c.mode) << output;
-    EXPECT_EQ(std::filesystem::last_write_time(output) == taken, c.keepDates) << output;
+    EXPECT_EQ(Mode(output) & 07777, c.Mode) << output;
+    EXPECT_EQ(std::filesystem::last_write_time(output) == taken, c.KeepDates) << output;
     struct stat st {};
     ::stat(output.c_str(), &st);
     // Owner and group can only be given where the process may (as root); elsewhere they are its own anyway.

@@ -36,11 +36,11 @@ class HeldMaker {
     released_ = true;
     changed_.notify_all();
   }
-  std::map<std::string, int> calls() {
+  std::map<std::string, int> Calls() {
     std::scoped_lock lock(mu_);
     return calls_;
   }
-  int maxRunning() {
+  int MaxRunning() {
     std::scoped_lock lock(mu_);
     return maxRunning_;
   }
@@ -71,8 +71,8 @@ TEST_F(ThumbnailMakerTest, SharesOneDecodePerImageAndBoundsHowManyRun) {
   held.Release();
   for (std::thread& request : requests) request.join();
 
-  EXPECT_EQ(held.maxRunning(), 2);
-  for (const auto& [path, calls] : held.calls()) EXPECT_EQ(calls, 1) << path;
+  EXPECT_EQ(held.MaxRunning(), 2);
+  for (const auto& [path, calls] : held.Calls()) EXPECT_EQ(calls, 1) << path;
   for (std::size_t i = 0; i < results.size(); ++i) {
     EXPECT_FALSE(results[i].second);
     EXPECT_EQ(results[i].first, images[i % images.size()]->CachedThumbnailPath());

@@ -19,18 +19,18 @@ class ThumbnailPath : public task_testing::TaskTest {
   std::shared_ptr<TaskImage> PngImage(const std::string& name) {
     img::Image pixels{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 200)};
     auto [bytes, err] = img::PNGImageToBytes(pixels);
-    EXPECT_TRUE(err.ok());
-    const std::string path = images + "/" + name;
+    EXPECT_TRUE(err.Ok());
+    const std::string path = images_ + "/" + name;
     WriteFile(path, bytes);
     return NewTaskImage(path, static_cast<int64_t>(bytes.size()));
   }
-  std::string Expected(const TaskImage& image) { return temp / "cache/thumbnail/" + CacheName(image.Path); }
+  std::string Expected(const TaskImage& image) { return temp_ / "cache/thumbnail/" + CacheName(image.Path); }
 };
 
 TEST_F(ThumbnailPath, IsMadeOnceAndThenServedFromTheRecord) {
   auto image = PngImage("a.png");
   auto [path, err] = image->ThumbnailImagePath();
-  ASSERT_TRUE(err.ok()) << err.message();
+  ASSERT_TRUE(err.Ok()) << err.Message();
   EXPECT_EQ(path, Expected(*image));
   const std::string thumbnail = ReadFile(path);
   EXPECT_EQ(thumbnail.substr(1, 3), "PNG");
@@ -38,7 +38,7 @@ TEST_F(ThumbnailPath, IsMadeOnceAndThenServedFromTheRecord) {
   WriteFile(image->Path, "no longer an image");
   std::filesystem::remove(path);
   auto [again, againErr] = image->ThumbnailImagePath();
-  EXPECT_TRUE(againErr.ok());
+  EXPECT_TRUE(againErr.Ok());
   EXPECT_EQ(again, path);
 }
 
@@ -46,9 +46,9 @@ TEST_F(ThumbnailPath, OfAnImageCompressedInPlaceShowsTheBackup) {
   InstallToolsWriting(10);  // the compressed image is ten zero bytes: not decodable
   auto image = PngImage("a.png");
   TaskImagePeer::SetOption(*image, {});
-  ASSERT_TRUE(image->Compress().ok());
+  ASSERT_TRUE(image->Compress().Ok());
   auto [path, err] = image->ThumbnailImagePath();
-  EXPECT_TRUE(err.ok()) << err.message();
+  EXPECT_TRUE(err.Ok()) << err.Message();
   EXPECT_EQ(path, Expected(*image));
 }
 
@@ -61,7 +61,7 @@ TEST_F(ThumbnailPath, FailuresCacheNothing) {
 
   std::filesystem::remove(Expected(*image));
   auto [retried, retryErr] = image->ThumbnailImagePath();
-  EXPECT_TRUE(retryErr.ok()) << retryErr.message();
+  EXPECT_TRUE(retryErr.Ok()) << retryErr.Message();
   EXPECT_EQ(ReadFile(retried).substr(1, 3), "PNG");
 
   auto broken = NewTaskImage(task_testing::TaskTest::MakeImage("broken.png", "png"), 1000);

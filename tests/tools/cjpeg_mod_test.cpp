@@ -28,21 +28,21 @@ void Convert(const std::vector<std::string>& args) {
   std::vector<std::string> all = {"convert"};
   all.insert(all.end(), args.begin(), args.end());
   const auto run = RunTool("/usr/bin/env", all);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
 }
 
 // What Debian's cjpeg makes of the file with the settings zorv asks cjpeg-mod for.
 std::string DebianCjpeg(const std::string& input, const std::string& output) {
   const auto run = RunTool("/usr/bin/cjpeg", {"-progressive", "-optimize", "-quality", "67", "-sample", "1x1",
                                               "-qtables", kTables, "-outfile", output, input});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
   return ReadFile(output);
 }
 
 TEST(CjpegMod, EncodesTheSameImageDataAsDjpegPipedIntoCjpeg) {
   struct Case {
-    std::string name;
-    std::vector<std::string> make;  // ImageMagick's arguments between the picture and the file
+    std::string Name;
+    std::vector<std::string> Make;  // ImageMagick's arguments between the picture and the file
   };
   const Case cases[] = {
       {"baseline 4:2:0", {"-sampling-factor", "2x2", "-quality", "90"}},
@@ -52,20 +52,20 @@ TEST(CjpegMod, EncodesTheSameImageDataAsDjpegPipedIntoCjpeg) {
   };
   for (const auto& c : cases) {
     for (const std::string size : {"160x120", "157x93"}) {
-      SCOPED_TRACE(c.name + " " + size);
+      SCOPED_TRACE(c.Name + " " + size);
       TempDir tmp;
       std::vector<std::string> make = {"-seed", "7", "-size", size, "plasma:fractal"};
-      make.insert(make.end(), c.make.begin(), c.make.end());
+      make.insert(make.end(), c.Make.begin(), c.Make.end());
       make.push_back(tmp / "in.jpg");
       Convert(make);
       const auto djpeg = RunTool("/usr/bin/djpeg", {"-pnm", "-outfile", tmp / "in.pnm", tmp / "in.jpg"});
-      ASSERT_EQ(djpeg.exitCode, 0) << djpeg.err;
+      ASSERT_EQ(djpeg.ExitCode, 0) << djpeg.Err;
       const std::string reference = DebianCjpeg(tmp / "in.pnm", tmp / "reference.jpg");
 
       const auto run = CjpegMod(tmp / "in.jpg");
-      ASSERT_EQ(run.exitCode, 0) << run.err;
-      EXPECT_EQ(run.err, "");
-      EXPECT_TRUE(ImageDataOf(run.out) == ImageDataOf(reference));
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      EXPECT_EQ(run.Err, "");
+      EXPECT_TRUE(ImageDataOf(run.Out) == ImageDataOf(reference));
     }
   }
 }
@@ -75,15 +75,15 @@ TEST(CjpegMod, KeepsCmykAsCmyk) {
   Convert(
       {"-seed", "7", "-size", "96x64", "plasma:fractal", "-colorspace", "CMYK", "-quality", "95", tmp / "cmyk.jpg"});
   const auto run = CjpegMod(tmp / "cmyk.jpg");
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const Decoded input = DecodeJpeg(ReadFile(tmp / "cmyk.jpg"));
-  const Decoded output = DecodeJpeg(run.out);
-  ASSERT_EQ(output.channels, 4);
-  ASSERT_EQ(output.pixels.size(), input.pixels.size());
+  const Decoded output = DecodeJpeg(run.Out);
+  ASSERT_EQ(output.Channels, 4);
+  ASSERT_EQ(output.Pixels.size(), input.Pixels.size());
   // Inverted inks would be off by about a hundred on average; quantization of the fractal by about eight.
   double difference = 0;
-  for (std::size_t i = 0; i < input.pixels.size(); ++i) difference += std::abs(input.pixels[i] - output.pixels[i]);
-  EXPECT_LT(difference / input.pixels.size(), 20.0);
+  for (std::size_t i = 0; i < input.Pixels.size(); ++i) difference += std::abs(input.Pixels[i] - output.Pixels[i]);
+  EXPECT_LT(difference / input.Pixels.size(), 20.0);
 }
 
 TEST(CjpegMod, HandsOtherFormatsToDebianCjpeg) {
@@ -92,9 +92,9 @@ TEST(CjpegMod, HandsOtherFormatsToDebianCjpeg) {
     TempDir tmp;
     Convert({"-seed", "7", "-size", "64x48", "plasma:fractal", tmp / name});
     const auto run = CjpegMod(tmp / name);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(run.out == DebianCjpeg(tmp / name, tmp / "reference.jpg"));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_TRUE(run.Out == DebianCjpeg(tmp / name, tmp / "reference.jpg"));
   }
 }
 
@@ -107,9 +107,9 @@ TEST(CjpegMod, FailsLoudlyOnBadUseAndBadInput) {
   WriteFile(tmp / "corrupt.jpg", corrupt);
   WriteFile(tmp / "text.jpg", "\xFF\xD8 not really");
   struct Case {
-    std::vector<std::string> args;
-    int exitCode;
-    std::string message;  // part of standard error
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Message;  // part of standard error
   };
   const Case cases[] = {
       {{}, 2, "usage: cjpeg-mod"},
@@ -123,11 +123,11 @@ TEST(CjpegMod, FailsLoudlyOnBadUseAndBadInput) {
       {{tmp / "text.jpg"}, 1, "text.jpg"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front());
-    const auto run = RunTool(ZORV_CJPEG_MOD, c.args);
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
+    SCOPED_TRACE(c.Args.empty() ? "no arguments" : c.Args.front());
+    const auto run = RunTool(ZORV_CJPEG_MOD, c.Args);
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
   }
 }
 

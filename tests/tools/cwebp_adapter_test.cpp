@@ -18,9 +18,9 @@ using testing_support::WriteFile;
 
 TEST(CwebpAdapter, KeepsTheIccProfileOfPngAndGifInputs) {
   struct Case {
-    std::string tool;
-    std::string input;
-    std::vector<std::string> options;
+    std::string Tool;
+    std::string Input;
+    std::vector<std::string> Options;
   };
   const Case cases[] = {
       {ZORV_CWEBP_ADAPTER, "in.png", {}},
@@ -29,18 +29,18 @@ TEST(CwebpAdapter, KeepsTheIccProfileOfPngAndGifInputs) {
       {ZORV_GIF2WEBP_ADAPTER, "in.gif", {"-lossy"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.input + (c.options.empty() ? "" : " " + c.options[0]));
+    SCOPED_TRACE(c.Input + (c.Options.empty() ? "" : " " + c.Options[0]));
     TempDir tmp;
     const std::string icc = MakeIccProfile(4000);
     WriteFile(tmp / "profile.icc", icc);
     const auto make = RunTool("/usr/bin/convert", {"-seed", "7", "-size", "64x48", "plasma:fractal", "-profile",
-                                                   tmp / "profile.icc", tmp / c.input});
-    ASSERT_EQ(make.exitCode, 0) << make.err;
-    std::vector<std::string> args = c.options;
-    args.insert(args.end(), {"-o", tmp / "out.webp", "--", tmp / c.input});
+                                                   tmp / "profile.icc", tmp / c.Input});
+    ASSERT_EQ(make.ExitCode, 0) << make.Err;
+    std::vector<std::string> args = c.Options;
+    args.insert(args.end(), {"-o", tmp / "out.webp", "--", tmp / c.Input});
 
-    const auto run = RunTool(c.tool, args);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto run = RunTool(c.Tool, args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const auto chunks = RiffChunks(ReadFile(tmp / "out.webp"));
     EXPECT_EQ(chunks.contains("ICCP") ? chunks.at("ICCP") : "", icc);
   }
@@ -53,23 +53,23 @@ TEST(CwebpAdapter, PassesOnWhatDebiansCwebpSaysAndExitsWith) {
   std::vector<std::string> debianArgs = {"-metadata", "all"};
   debianArgs.insert(debianArgs.end(), args.begin(), args.end());
   const auto debian = RunTool("/usr/bin/cwebp", debianArgs);
-  ASSERT_NE(debian.exitCode, 0);
+  ASSERT_NE(debian.ExitCode, 0);
 
   const auto run = RunTool(ZORV_CWEBP_ADAPTER, args);
-  EXPECT_EQ(run.exitCode, debian.exitCode);
-  EXPECT_EQ(run.err, debian.err);
-  EXPECT_EQ(run.out, debian.out);
+  EXPECT_EQ(run.ExitCode, debian.ExitCode);
+  EXPECT_EQ(run.Err, debian.Err);
+  EXPECT_EQ(run.Out, debian.Out);
 }
 
 TEST(CwebpAdapter, RefusesATurnedJpegItCannotDecode) {
   TempDir tmp;
-  std::string photo = MakeQuadrantJpeg(MakePhotoMetadata(6).markers);
+  std::string photo = MakeQuadrantJpeg(MakePhotoMetadata(6).Markers);
   const std::size_t scan = photo.find("\xFF\xDA");
   photo.insert(scan + (photo.size() - scan) / 2, "\xFF\xD3");  // a stray marker in the image data
   WriteFile(tmp / "turned.jpg", photo);
   const auto run = RunTool(ZORV_CWEBP_ADAPTER, {"-o", tmp / "out.webp", "--", tmp / "turned.jpg"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(tmp / "turned.jpg"), std::string::npos) << run.err;
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find(tmp / "turned.jpg"), std::string::npos) << run.Err;
   EXPECT_TRUE(util::fs::NotExist(tmp / "out.webp"));
 }
 

@@ -23,9 +23,9 @@ std::string BigEndianExif(uint16_t type, uint32_t count, uint16_t value) {
 TEST(ExifOrientation, FindsTheTagInEitherByteOrderAndRefusesDamagedOnes) {
   const std::string little = tools_test::MakeExif(6);
   struct Case {
-    std::string name;
-    std::string exif;
-    std::optional<int> value;
+    std::string Name;
+    std::string Exif;
+    std::optional<int> Value;
   };
   const Case cases[] = {
       {"little-endian", little, 6},
@@ -39,11 +39,11 @@ TEST(ExifOrientation, FindsTheTagInEitherByteOrderAndRefusesDamagedOnes) {
       {"no orientation tag", tools_test::MakeExif(6).replace(22, 2, "\x13\x01", 2), std::nullopt},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto found = FindExifOrientation(c.exif);
-    ASSERT_EQ(found.has_value(), c.value.has_value());
+    SCOPED_TRACE(c.Name);
+    const auto found = FindExifOrientation(c.Exif);
+    ASSERT_EQ(found.has_value(), c.Value.has_value());
     if (found) {
-      EXPECT_EQ(found->value, *c.value);
+      EXPECT_EQ(found->Value, *c.Value);
     }
   }
 }
@@ -54,7 +54,7 @@ TEST(ExifOrientation, SetWritesTheValueInPlaceAndNothingElse) {
     const auto where = FindExifOrientation(exif);
     ASSERT_TRUE(where);
     SetExifOrientation(exif, *where, 1);
-    EXPECT_EQ(FindExifOrientation(exif)->value, 1);
+    EXPECT_EQ(FindExifOrientation(exif)->Value, 1);
     std::size_t changed = 0;
     for (std::size_t i = 0; i < exif.size(); ++i) changed += exif[i] != before[i];
     EXPECT_EQ(changed, 1u);

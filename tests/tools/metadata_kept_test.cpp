@@ -16,9 +16,9 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 struct Turn {
-  int orientation;
-  int width, height;  // upright
-  Quadrants upright;  // kStoredQuadrants as they show
+  int Orientation;
+  int Width, Height;  // upright
+  Quadrants Upright;  // kStoredQuadrants as they show
 };
 
 const Turn kTurns[] = {
@@ -30,53 +30,53 @@ const Turn kTurns[] = {
 
 TEST(MetadataKept, CjpegModCopiesEveryMarkerInOrderWithOneJfifHeader) {
   for (const Turn& turn : kTurns) {
-    SCOPED_TRACE("orientation " + std::to_string(turn.orientation));
+    SCOPED_TRACE("orientation " + std::to_string(turn.Orientation));
     TempDir tmp;
-    const PhotoMetadata photo = MakePhotoMetadata(turn.orientation);
-    const std::string input = MakeQuadrantJpeg(photo.markers);
+    const PhotoMetadata photo = MakePhotoMetadata(turn.Orientation);
+    const std::string input = MakeQuadrantJpeg(photo.Markers);
     WriteFile(tmp / "photo.jpg", input);
 
     const auto run = RunTool(ZORV_CJPEG_MOD,
                              {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", tmp / "photo.jpg"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    const std::vector<Marker> markers = MetadataMarkers(run.out);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::vector<Marker> markers = MetadataMarkers(run.Out);
     ASSERT_FALSE(markers.empty());
-    EXPECT_EQ(markers[0].code, 0xE0);
-    EXPECT_EQ(markers[0].data.substr(0, 5), std::string("JFIF\0", 5));
-    EXPECT_EQ(std::vector<Marker>(markers.begin() + 1, markers.end()), photo.markers);
+    EXPECT_EQ(markers[0].Code, 0xE0);
+    EXPECT_EQ(markers[0].Data.substr(0, 5), std::string("JFIF\0", 5));
+    EXPECT_EQ(std::vector<Marker>(markers.begin() + 1, markers.end()), photo.Markers);
     // The pixels stay as stored; a JPEG viewer turns them.
-    const Decoded image = DecodeJpeg(run.out);
-    EXPECT_EQ(image.width, 64);
-    EXPECT_EQ(image.height, 48);
+    const Decoded image = DecodeJpeg(run.Out);
+    EXPECT_EQ(image.Width, 64);
+    EXPECT_EQ(image.Height, 48);
   }
 }
 
 TEST(MetadataKept, CwebpKeepsExifIccXmpAndTurnsThePixelsUpright) {
   for (const Turn& turn : kTurns) {
     for (const bool lossless : {false, true}) {
-      SCOPED_TRACE("orientation " + std::to_string(turn.orientation) + (lossless ? ", lossless" : ", lossy"));
+      SCOPED_TRACE("orientation " + std::to_string(turn.Orientation) + (lossless ? ", lossless" : ", lossy"));
       TempDir tmp;
-      const PhotoMetadata photo = MakePhotoMetadata(turn.orientation);
-      WriteFile(tmp / "photo.jpg", MakeQuadrantJpeg(photo.markers));
+      const PhotoMetadata photo = MakePhotoMetadata(turn.Orientation);
+      WriteFile(tmp / "photo.jpg", MakeQuadrantJpeg(photo.Markers));
       std::vector<std::string> args = {"-o", tmp / "photo.webp", "--", tmp / "photo.jpg"};
       if (lossless) args.insert(args.begin(), "-lossless");
 
       const auto run = RunTool(ZORV_CWEBP_ADAPTER, args);
-      ASSERT_EQ(run.exitCode, 0) << run.err;
-      EXPECT_NE(run.err.find("bytes"), std::string::npos) << run.err;
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      EXPECT_NE(run.Err.find("bytes"), std::string::npos) << run.Err;
       const std::string webp = ReadFile(tmp / "photo.webp");
       const auto chunks = RiffChunks(webp);
-      std::string uprightExif = photo.exif;
+      std::string uprightExif = photo.Exif;
       uprightExif[kExifOrientationOffset] = 1;
       EXPECT_TRUE(chunks.contains("VP8X"));
-      EXPECT_EQ(chunks.contains("ICCP") ? chunks.at("ICCP") : "", photo.icc);
+      EXPECT_EQ(chunks.contains("ICCP") ? chunks.at("ICCP") : "", photo.Icc);
       EXPECT_EQ(chunks.contains("EXIF") ? chunks.at("EXIF") : "", uprightExif);
-      EXPECT_EQ(chunks.contains("XMP ") ? chunks.at("XMP ") : "", photo.xmp);
+      EXPECT_EQ(chunks.contains("XMP ") ? chunks.at("XMP ") : "", photo.Xmp);
       const Decoded image = DecodeWebp(webp);
-      EXPECT_EQ(image.width, turn.width);
-      EXPECT_EQ(image.height, turn.height);
-      EXPECT_TRUE(Near(QuadrantsOf(image), turn.upright, 40)) << ToText(QuadrantsOf(image));
+      EXPECT_EQ(image.Width, turn.Width);
+      EXPECT_EQ(image.Height, turn.Height);
+      EXPECT_TRUE(Near(QuadrantsOf(image), turn.Upright, 40)) << ToText(QuadrantsOf(image));
     }
   }
 }

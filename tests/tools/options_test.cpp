@@ -13,20 +13,20 @@ namespace {
 TEST(CjpegModOptions, ReadsWhatZorvPasses) {
   auto [options, err] =
       ParseCjpegModOptions({"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", "/a/b.jpg"});
-  ASSERT_FALSE(err) << err.message();
-  EXPECT_TRUE(options.settings.optimize);
-  EXPECT_EQ(options.settings.quality, 67);
-  EXPECT_EQ(options.settings.sampling, (std::vector<std::pair<int, int>>{{1, 1}}));
-  EXPECT_EQ(options.quantTable, 3);
-  EXPECT_EQ(options.input, "/a/b.jpg");
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_TRUE(options.Settings.Optimize);
+  EXPECT_EQ(options.Settings.Quality, 67);
+  EXPECT_EQ(options.Settings.Sampling, (std::vector<std::pair<int, int>>{{1, 1}}));
+  EXPECT_EQ(options.QuantTable, 3);
+  EXPECT_EQ(options.Input, "/a/b.jpg");
 }
 
 TEST(CjpegModOptions, TakesTheLastArgumentAsTheFileAndSamplingPerComponent) {
   auto [options, err] = ParseCjpegModOptions({"-sample", "2x1,1X2", "-quality"});
-  ASSERT_FALSE(err) << err.message();
-  EXPECT_EQ(options.settings.sampling, (std::vector<std::pair<int, int>>{{2, 1}, {1, 2}}));
-  EXPECT_FALSE(options.settings.quality);
-  EXPECT_EQ(options.input, "-quality");
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(options.Settings.Sampling, (std::vector<std::pair<int, int>>{{2, 1}, {1, 2}}));
+  EXPECT_FALSE(options.Settings.Quality);
+  EXPECT_EQ(options.Input, "-quality");
 }
 
 TEST(CjpegModOptions, RefusesWhatCjpegWouldRefuse) {
@@ -49,10 +49,10 @@ TEST(CjpegModOptions, RefusesWhatCjpegWouldRefuse) {
 TEST(QuantTables, ReadsTheBuiltInTableThree) {
   std::string_view text;
   for (const auto& table : AllBuiltInQuantTables()) {
-    if (table.number == 3) text = table.text;
+    if (table.Number == 3) text = table.Text;
   }
   auto [tables, err] = ParseQuantTables(text);
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_FALSE(err) << err.Message();
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[0][0], 16u);
   EXPECT_EQ(tables[0][8], 16u);  // the second row

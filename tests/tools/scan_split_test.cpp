@@ -39,7 +39,7 @@ class Script {
     jpeg_simple_progression(&cinfo_);
   }
   ~Script() { jpeg_destroy_compress(&cinfo_); }
-  std::span<const jpeg_scan_info> scans() const { return {cinfo_.scan_info, static_cast<size_t>(cinfo_.num_scans)}; }
+  std::span<const jpeg_scan_info> Scans() const { return {cinfo_.scan_info, static_cast<size_t>(cinfo_.num_scans)}; }
 
  private:
   jpeg_error_mgr errors_;
@@ -48,36 +48,36 @@ class Script {
 
 TEST(ScanSplit, GivesTheLumaAcScansToTheLumaEncoderAndKeepsTheScriptsOrder) {
   const Script ycc(JCS_RGB, 3);
-  const auto split = SplitLumaScans(ycc.scans());
+  const auto split = SplitLumaScans(ycc.Scans());
   ASSERT_TRUE(split);
-  ASSERT_EQ(split->order.size(), ycc.scans().size());
-  for (std::size_t i = 0; i < split->order.size(); ++i) {
-    const auto [luma, index] = split->order[i];
-    const jpeg_scan_info& scan = ycc.scans()[i];
-    const auto& script = luma ? split->lumaScript : split->colorScript;
+  ASSERT_EQ(split->Order.size(), ycc.Scans().size());
+  for (std::size_t i = 0; i < split->Order.size(); ++i) {
+    const auto [luma, index] = split->Order[i];
+    const jpeg_scan_info& scan = ycc.Scans()[i];
+    const auto& script = luma ? split->LumaScript : split->ColorScript;
     ASSERT_LT(index, script.size());
     EXPECT_TRUE(SameScan(script[index], scan)) << "scan " << i;
     EXPECT_EQ(luma, scan.Ss > 0 && scan.component_index[0] == 0) << "scan " << i;
   }
   // The luma encoder starts with a DC scan of its own, of its one component, which the output leaves out.
-  const jpeg_scan_info& dc = split->lumaScript.front();
+  const jpeg_scan_info& dc = split->LumaScript.front();
   EXPECT_EQ(dc.Ss, 0);
   EXPECT_EQ(dc.comps_in_scan, 1);
   EXPECT_EQ(dc.component_index[0], 0);
-  EXPECT_EQ(split->colorScript.size() + split->lumaScript.size(), ycc.scans().size() + 1);
+  EXPECT_EQ(split->ColorScript.size() + split->LumaScript.size(), ycc.Scans().size() + 1);
 }
 
 TEST(ScanSplit, LeavesAScriptOfOneComponentWhole) {
   const Script grey(JCS_GRAYSCALE, 1);
-  EXPECT_FALSE(SplitLumaScans(grey.scans()));
+  EXPECT_FALSE(SplitLumaScans(grey.Scans()));
 }
 
 TEST(JpegScans, CutsAtEachScanAndJoinsBackToTheSameFile) {
   const std::string jpeg = tools_test::MakeQuadrantJpeg({{JPEG_COM, "comment"}}, false, true);
   auto [cut, err] = CutAtScans(jpeg);
-  ASSERT_FALSE(err) << err.message();
-  EXPECT_EQ(cut.scans.size(), static_cast<std::size_t>(Script(JCS_RGB, 3).scans().size()));
-  EXPECT_EQ(JoinScans(cut.header, cut.scans), jpeg);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(cut.Scans.size(), static_cast<std::size_t>(Script(JCS_RGB, 3).Scans().size()));
+  EXPECT_EQ(JoinScans(cut.Header, cut.Scans), jpeg);
   for (const std::size_t keep : {jpeg.size() - 2, jpeg.size() / 2, std::size_t{3}}) {
     EXPECT_TRUE(CutAtScans(jpeg.substr(0, keep)).second) << "cut at " << keep;
   }

@@ -40,10 +40,10 @@ Rgb QuadrantColor(int x, int y) {
   const bool right = x >= kWidth / 2;
   const bool bottom = y >= kHeight / 2;
   const Quadrants& q = kStoredQuadrants;
-  return bottom ? (right ? q.bottomRight : q.bottomLeft) : (right ? q.topRight : q.topLeft);
+  return bottom ? (right ? q.BottomRight : q.BottomLeft) : (right ? q.TopRight : q.TopLeft);
 }
 
-int Grey(const Rgb& c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; }
+int Grey(const Rgb& c) { return (c.R * 299 + c.G * 587 + c.B * 114) / 1000; }
 
 uint32_t Little32(const std::string& bytes, std::size_t at) {
   uint32_t value = 0;
@@ -76,8 +76,8 @@ std::string MakeQuadrantJpeg(const std::vector<Marker>& markers, bool grey, bool
   if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   for (const Marker& m : markers) {
-    jpeg_write_marker(&cinfo, m.code, reinterpret_cast<const JOCTET*>(m.data.data()),
-                      static_cast<unsigned int>(m.data.size()));
+    jpeg_write_marker(&cinfo, m.Code, reinterpret_cast<const JOCTET*>(m.Data.data()),
+                      static_cast<unsigned int>(m.Data.size()));
   }
   std::vector<JSAMPLE> row(kWidth * cinfo.input_components);
   for (int y = 0; y < kHeight; ++y) {
@@ -86,9 +86,9 @@ std::string MakeQuadrantJpeg(const std::vector<Marker>& markers, bool grey, bool
       if (grey) {
         row[x] = static_cast<JSAMPLE>(Grey(c));
       } else {
-        row[3 * x] = static_cast<JSAMPLE>(c.r);
-        row[3 * x + 1] = static_cast<JSAMPLE>(c.g);
-        row[3 * x + 2] = static_cast<JSAMPLE>(c.b);
+        row[3 * x] = static_cast<JSAMPLE>(c.R);
+        row[3 * x + 1] = static_cast<JSAMPLE>(c.G);
+        row[3 * x + 2] = static_cast<JSAMPLE>(c.B);
       }
     }
     JSAMPROW rows[] = {row.data()};
@@ -143,29 +143,29 @@ std::string MakeIccProfile(std::size_t size, const char* colorSpace) {
 
 PhotoMetadata MakePhotoMetadata(int orientation) {
   PhotoMetadata photo;
-  photo.exif = MakeExif(orientation);
-  photo.xmp = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)"
+  photo.Exif = MakeExif(orientation);
+  photo.Xmp = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)"
               R"(<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
               R"(<rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/" dc:creator="Zorv"/>)"
               R"(</rdf:RDF></x:xmpmeta>)";
   // Larger than one APP2 marker holds.
-  photo.icc = MakeIccProfile(70000);
-  photo.markers.push_back({JPEG_APP0 + 1, std::string("Exif\0\0", 6) + photo.exif});
-  photo.markers.push_back({JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + photo.xmp});
+  photo.Icc = MakeIccProfile(70000);
+  photo.Markers.push_back({JPEG_APP0 + 1, std::string("Exif\0\0", 6) + photo.Exif});
+  photo.Markers.push_back({JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + photo.Xmp});
   // A Photoshop resource block with one IPTC record, the object name "Harbor".
   const std::string iptc(
       "Photoshop 3.0\0"
       "8BIM\x04\x04\0\0\0\0\0\x0B\x1C\x02\x05\0\x06Harbor\0",
       38);
-  photo.markers.push_back({JPEG_APP0 + 13, iptc});
+  photo.Markers.push_back({JPEG_APP0 + 13, iptc});
   const std::size_t chunk = 65519;
-  for (std::size_t at = 0, n = 1; at < photo.icc.size(); at += chunk, ++n) {
+  for (std::size_t at = 0, n = 1; at < photo.Icc.size(); at += chunk, ++n) {
     std::string data("ICC_PROFILE\0", 12);
     data += static_cast<char>(n);
-    data += static_cast<char>((photo.icc.size() + chunk - 1) / chunk);
-    photo.markers.push_back({JPEG_APP0 + 2, data + photo.icc.substr(at, chunk)});
+    data += static_cast<char>((photo.Icc.size() + chunk - 1) / chunk);
+    photo.Markers.push_back({JPEG_APP0 + 2, data + photo.Icc.substr(at, chunk)});
   }
-  photo.markers.push_back({JPEG_COM, "taken by the zorv tests"});
+  photo.Markers.push_back({JPEG_COM, "taken by the zorv tests"});
   return photo;
 }
 
@@ -184,7 +184,7 @@ std::vector<Marker> JpegSegments(const std::string& jpeg) {
 std::vector<Marker> MetadataMarkers(const std::string& jpeg) {
   std::vector<Marker> markers;
   for (const Marker& m : JpegSegments(jpeg)) {
-    if ((m.code >= 0xE0 && m.code <= 0xEF) || m.code == 0xFE) markers.push_back(m);
+    if ((m.Code >= 0xE0 && m.Code <= 0xEF) || m.Code == 0xFE) markers.push_back(m);
   }
   return markers;
 }
@@ -214,10 +214,10 @@ std::map<std::string, std::string> RiffChunks(const std::string& webp) {
 
 Decoded DecodeWebp(const std::string& webp) {
   Decoded image;
-  uint8_t* rgb = WebPDecodeRGB(reinterpret_cast<const uint8_t*>(webp.data()), webp.size(), &image.width, &image.height);
+  uint8_t* rgb = WebPDecodeRGB(reinterpret_cast<const uint8_t*>(webp.data()), webp.size(), &image.Width, &image.Height);
   if (!rgb) throw std::runtime_error("not a WebP file");
-  image.channels = 3;
-  image.pixels.assign(rgb, rgb + static_cast<std::size_t>(image.width) * image.height * 3);
+  image.Channels = 3;
+  image.Pixels.assign(rgb, rgb + static_cast<std::size_t>(image.Width) * image.Height * 3);
   WebPFree(rgb);
   return image;
 }
@@ -232,10 +232,10 @@ Decoded DecodeJpeg(const std::string& jpeg) {
   jpeg_start_decompress(&cinfo);
   Decoded image{
       static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), cinfo.output_components, {}};
-  const std::size_t stride = static_cast<std::size_t>(image.width) * image.channels;
-  image.pixels.resize(stride * image.height);
+  const std::size_t stride = static_cast<std::size_t>(image.Width) * image.Channels;
+  image.Pixels.resize(stride * image.Height);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = &image.pixels[stride * cinfo.output_scanline];
+    JSAMPROW row = &image.Pixels[stride * cinfo.output_scanline];
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -245,27 +245,27 @@ Decoded DecodeJpeg(const std::string& jpeg) {
 
 Quadrants QuadrantsOf(const Decoded& image) {
   auto at = [&](int x, int y) {
-    const uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.channels];
+    const uint8_t* p = &image.Pixels[(static_cast<std::size_t>(y) * image.Width + x) * image.Channels];
     return Rgb{p[0], p[1], p[2]};
   };
-  const int left = image.width / 4, right = image.width * 3 / 4;
-  const int top = image.height / 4, bottom = image.height * 3 / 4;
+  const int left = image.Width / 4, right = image.Width * 3 / 4;
+  const int top = image.Height / 4, bottom = image.Height * 3 / 4;
   return {at(left, top), at(right, top), at(left, bottom), at(right, bottom)};
 }
 
 bool Near(const Quadrants& actual, const Quadrants& expected, int tolerance) {
   auto near = [&](const Rgb& a, const Rgb& e) {
-    return std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance && std::abs(a.b - e.b) <= tolerance;
+    return std::abs(a.R - e.R) <= tolerance && std::abs(a.G - e.G) <= tolerance && std::abs(a.B - e.B) <= tolerance;
   };
-  return near(actual.topLeft, expected.topLeft) && near(actual.topRight, expected.topRight) &&
-         near(actual.bottomLeft, expected.bottomLeft) && near(actual.bottomRight, expected.bottomRight);
+  return near(actual.TopLeft, expected.TopLeft) && near(actual.TopRight, expected.TopRight) &&
+         near(actual.BottomLeft, expected.BottomLeft) && near(actual.BottomRight, expected.BottomRight);
 }
 
 std::string ToText(const Quadrants& q) {
   auto text = [](const Rgb& c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    return "(" + std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B) + ")";
   };
-  return text(q.topLeft) + " " + text(q.topRight) + " / " + text(q.bottomLeft) + " " + text(q.bottomRight);
+  return text(q.TopLeft) + " " + text(q.TopRight) + " / " + text(q.BottomLeft) + " " + text(q.BottomRight);
 }
 
 util::ProcessRun RunTool(const std::string& program, const std::vector<std::string>& args) {

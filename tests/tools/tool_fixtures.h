@@ -13,17 +13,17 @@ namespace tools_test {
 
 // The colours of the four quadrants of a test picture: top left, top right, bottom left, bottom right.
 struct Rgb {
-  int r, g, b;
+  int R, G, B;
 };
 struct Quadrants {
-  Rgb topLeft, topRight, bottomLeft, bottomRight;
+  Rgb TopLeft, TopRight, BottomLeft, BottomRight;
 };
 inline constexpr Quadrants kStoredQuadrants = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
 
 // One APPn or COM marker: its code (0xE0 + n, 0xFE) and its data.
 struct Marker {
-  int code;
-  std::string data;
+  int Code;
+  std::string Data;
   bool operator==(const Marker&) const = default;
 };
 
@@ -43,10 +43,10 @@ std::string MakeIccProfile(std::size_t size, const char* colorSpace = "RGB ");
 // The markers that a photo carries: EXIF with the orientation, XMP, IPTC, an ICC profile in two APP2 chunks
 // and a comment.
 struct PhotoMetadata {
-  std::string exif;
-  std::string xmp;
-  std::string icc;
-  std::vector<Marker> markers;  // all of the above as written, in order
+  std::string Exif;
+  std::string Xmp;
+  std::string Icc;
+  std::vector<Marker> Markers;  // all of the above as written, in order
 };
 PhotoMetadata MakePhotoMetadata(int orientation);
 
@@ -62,10 +62,10 @@ std::map<std::string, std::string> RiffChunks(const std::string& webp);
 
 // Decoded 8-bit pixels, 3 channels (RGB) or 1 (grey) or 4 (CMYK as stored).
 struct Decoded {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  std::vector<uint8_t> pixels;
+  int Width = 0;
+  int Height = 0;
+  int Channels = 0;
+  std::vector<uint8_t> Pixels;
 };
 Decoded DecodeWebp(const std::string& webp);
 Decoded DecodeJpeg(const std::string& jpeg);  // as libjpeg decodes it by default: RGB, grey or CMYK

@@ -12,22 +12,22 @@ namespace {
 TEST(Upright, TurnsAndMirrorsAsEachOrientationSays) {
   const Pixels stored{3, 2, 1, {1, 2, 3, 4, 5, 6}};
   struct Case {
-    int orientation;
-    int width;
-    std::vector<uint8_t> upright;
+    int Orientation;
+    int Width;
+    std::vector<uint8_t> Upright;
   };
   const Case cases[] = {
       {1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}}, {4, 3, {4, 5, 6, 1, 2, 3}},
       {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}}, {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.orientation);
-    const Size size = UprightSize(stored, c.orientation);
-    ASSERT_EQ(size.width, c.width);
-    ASSERT_EQ(size.height, 6 / c.width);
+    SCOPED_TRACE(c.Orientation);
+    const Size size = UprightSize(stored, c.Orientation);
+    ASSERT_EQ(size.Width, c.Width);
+    ASSERT_EQ(size.Height, 6 / c.Width);
     std::vector<uint8_t> upright(6);
-    for (int y = 0; y < size.height; ++y) UprightRow(stored, c.orientation, y, &upright[y * size.width]);
-    EXPECT_EQ(upright, c.upright);
+    for (int y = 0; y < size.Height; ++y) UprightRow(stored, c.Orientation, y, &upright[y * size.Width]);
+    EXPECT_EQ(upright, c.Upright);
   }
 }
 

@@ -53,7 +53,7 @@ TEST(CopyFile, MissingSourceFailsAndCreatesNothing) {
   TempDir tmp;
   const util::Error err = util::CopyFile(tmp / "missing", tmp / "new/dst");
 
-  EXPECT_EQ(err.message(), "open " + (tmp / "missing") + ": No such file or directory");
+  EXPECT_EQ(err.Message(), "open " + (tmp / "missing") + ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(tmp / "new"));
 }
 
@@ -64,7 +64,7 @@ TEST(CopyFile, DestinationBelowAFileFails) {
 
   const util::Error err = util::CopyFile(tmp / "src", tmp / "file/dst");
 
-  EXPECT_EQ(err.message(), "open " + (tmp / "file/dst") + ": Not a directory");
+  EXPECT_EQ(err.Message(), "open " + (tmp / "file/dst") + ": Not a directory");
 }
 
 }  // namespace

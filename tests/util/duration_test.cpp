@@ -7,8 +7,8 @@ namespace {
 TEST(FormatDuration, WritesTheUnitOfItsSize) {
   using std::chrono::nanoseconds;
   struct Case {
-    long long ns;
-    std::string text;
+    long long Ns;
+    std::string Text;
   } cases[] = {
       {0, "0s"},
       {1, "1ns"},
@@ -28,14 +28,14 @@ TEST(FormatDuration, WritesTheUnitOfItsSize) {
       {3723000000000, "1h2m3s"},
       {-1500, "-1.5\xC2\xB5s"},
   };
-  for (const auto& c : cases) EXPECT_EQ(util::FormatDuration(nanoseconds(c.ns)), c.text) << c.ns;
+  for (const auto& c : cases) EXPECT_EQ(util::FormatDuration(nanoseconds(c.Ns)), c.Text) << c.Ns;
 }
 
 TEST(ParseDuration, ReadsTermsWithUnits) {
   using std::chrono::nanoseconds;
   struct Case {
-    std::string text;
-    long long ns;
+    std::string Text;
+    long long Ns;
   } cases[] = {
       {"0", 0},
       {"90s", 90000000000},
@@ -53,16 +53,16 @@ TEST(ParseDuration, ReadsTermsWithUnits) {
       {"+3h", 10800000000000},
   };
   for (const auto& c : cases) {
-    auto [d, err] = util::ParseDuration(c.text);
-    EXPECT_FALSE(err) << c.text << ": " << err.message();
-    EXPECT_EQ(d, nanoseconds(c.ns)) << c.text;
+    auto [d, err] = util::ParseDuration(c.Text);
+    EXPECT_FALSE(err) << c.Text << ": " << err.Message();
+    EXPECT_EQ(d, nanoseconds(c.Ns)) << c.Text;
   }
 }
 
 TEST(ParseDuration, RefusesWhatIsNotADuration) {
   for (const char* text : {"", "5", "s", "5 minutes", "1d", "1h-5m", ".s", "3000000h", "1.5.5s", "-"}) {
     auto [d, err] = util::ParseDuration(text);
-    EXPECT_EQ(err.message(), "invalid duration \"" + std::string(text) + "\"") << text;
+    EXPECT_EQ(err.Message(), "invalid duration \"" + std::string(text) + "\"") << text;
   }
 }
 

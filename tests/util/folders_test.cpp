@@ -21,18 +21,18 @@ TEST(ListFolder, NamesSubfoldersInOrderAndCountsTheImagesTheWalkWouldTake) {
     WriteFile(tmp / name, "x");
   }
   std::filesystem::create_symlink(tmp / "zeta", tmp / "link");
-  auto [listing, err] = util::ListFolder(tmp.path());
-  ASSERT_FALSE(err) << err.message();
+  auto [listing, err] = util::ListFolder(tmp.Path());
+  ASSERT_FALSE(err) << err.Message();
   // A folder named like an image is a folder; a link to a folder is not followed.
-  EXPECT_THAT(listing.folders, ElementsAre("Alpha", "photos.png", "zeta"));
-  EXPECT_EQ(listing.images, 3);
+  EXPECT_THAT(listing.Folders, ElementsAre("Alpha", "photos.png", "zeta"));
+  EXPECT_EQ(listing.Images, 3);
 }
 
 TEST(ListFolder, RefusesWhatIsNoReadableFolder) {
   TempDir tmp;
   WriteFile(tmp / "a.png", "x");
-  EXPECT_THAT(util::ListFolder(tmp / "a.png").second.message(), HasSubstr("a.png is not a folder"));
-  EXPECT_THAT(util::ListFolder(tmp / "missing").second.message(),
+  EXPECT_THAT(util::ListFolder(tmp / "a.png").second.Message(), HasSubstr("a.png is not a folder"));
+  EXPECT_THAT(util::ListFolder(tmp / "missing").second.Message(),
               HasSubstr("lstat " + tmp / "missing" + ": No such file or directory"));
 }
 

@@ -27,37 +27,37 @@ class GrepImagesTree : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"a.JPEG", "b.webp", "c.bmp", "d.tif", "photo.final.PNG", "noext", "e.jpg",
                              "photos.png/inside.gif", "photos.png/deeper/f.jpeg", "sub/g.Gif"}) {
-      WriteFile(tmp / name, "x");
+      WriteFile(tmp_ / name, "x");
     }
-    std::filesystem::create_symlink(tmp / "photos.png", tmp / "link.png");
-    std::filesystem::create_symlink(tmp / "sub", tmp / "linkdir");
+    std::filesystem::create_symlink(tmp_ / "photos.png", tmp_ / "link.png");
+    std::filesystem::create_symlink(tmp_ / "sub", tmp_ / "linkdir");
   }
-  TempDir tmp;
+  TempDir tmp_;
 };
 
 // A link met in a walk is neither followed nor recorded: its file is one image under its own path, and
 // replacing it in place would replace the link.
 TEST_F(GrepImagesTree, RecordsRegularImagesByLowerCasedExtensionIgnoringLinks) {
-  const auto found = util::GrepImages({tmp.path(), tmp / "link.png"});
+  const auto found = util::GrepImages({tmp_.Path(), tmp_ / "link.png"});
 
-  EXPECT_THAT(Keys(found),
-              ElementsAreArray({tmp / "a.JPEG", tmp / "e.jpg", tmp / "photo.final.PNG",
-                                tmp / "photos.png/deeper/f.jpeg", tmp / "photos.png/inside.gif", tmp / "sub/g.Gif"}));
-  EXPECT_EQ(found.at(tmp / "e.jpg").size, 1);
-  EXPECT_TRUE(S_ISREG(found.at(tmp / "e.jpg").mode));
+  EXPECT_THAT(Keys(found), ElementsAreArray({tmp_ / "a.JPEG", tmp_ / "e.jpg", tmp_ / "photo.final.PNG",
+                                             tmp_ / "photos.png/deeper/f.jpeg", tmp_ / "photos.png/inside.gif",
+                                             tmp_ / "sub/g.Gif"}));
+  EXPECT_EQ(found.at(tmp_ / "e.jpg").Size, 1);
+  EXPECT_TRUE(S_ISREG(found.at(tmp_ / "e.jpg").Mode));
 }
 
 TEST_F(GrepImagesTree, KeysKeepTheRootAsGivenAndJoinBelowIt) {
-  const std::string single = tmp.path() + "//a.JPEG";
-  const auto found = util::GrepImages({single, tmp.path() + "/./sub/", tmp / "b.webp"});
+  const std::string single = tmp_.Path() + "//a.JPEG";
+  const auto found = util::GrepImages({single, tmp_.Path() + "/./sub/", tmp_ / "b.webp"});
 
-  EXPECT_THAT(Keys(found), ElementsAreArray({single, tmp / "sub/g.Gif"}));
-  EXPECT_EQ(found.at(single).name, "a.JPEG");
+  EXPECT_THAT(Keys(found), ElementsAreArray({single, tmp_ / "sub/g.Gif"}));
+  EXPECT_EQ(found.at(single).Name, "a.JPEG");
 }
 
 TEST_F(GrepImagesTree, MissingRootsAndRepeatsAddNothing) {
-  const auto once = util::GrepImages({tmp.path()});
-  const auto found = util::GrepImages({tmp / "missing", tmp.path(), tmp / "nope.png", tmp.path()});
+  const auto once = util::GrepImages({tmp_.Path()});
+  const auto found = util::GrepImages({tmp_ / "missing", tmp_.Path(), tmp_ / "nope.png", tmp_.Path()});
 
   EXPECT_EQ(Keys(found), Keys(once));
 }
@@ -69,8 +69,8 @@ TEST(GrepImages, UnlistableFolderEndsTheWalkOfItsRoot) {
   for (const char* name : {"a/1.png", "b/locked/x.png", "c/2.png"}) WriteFile(tmp / name, "x");
   TempDir other;
   WriteFile(other / "3.png", "x");
-  std::filesystem::permissions(tmp.path(), std::filesystem::perms(0755));
-  std::filesystem::permissions(other.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(tmp.Path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(other.Path(), std::filesystem::perms(0755));
   std::filesystem::permissions(tmp / "b/locked", std::filesystem::perms::none);
   std::vector<std::string> expected = {tmp / "a/1.png", other / "3.png"};
   std::sort(expected.begin(), expected.end());
@@ -78,7 +78,7 @@ TEST(GrepImages, UnlistableFolderEndsTheWalkOfItsRoot) {
   EXPECT_EXIT(
       {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        ::_exit(Keys(util::GrepImages({tmp.path(), other.path()})) == expected ? 0 : 1);
+        ::_exit(Keys(util::GrepImages({tmp.Path(), other.Path()})) == expected ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -5,13 +5,13 @@
 namespace util::path {
 namespace {
 
-constexpr Flavour P = Flavour::Posix;
-constexpr Flavour W = Flavour::Windows;
+constexpr Flavour kP = Flavour::Posix;
+constexpr Flavour kW = Flavour::Windows;
 
 struct Case {
-  Flavour flavour;
-  std::string in;
-  std::string want;
+  path::Flavour Flavour;
+  std::string In;
+  std::string Want;
 };
 
 TEST(Path, SlashCleanUsesOnlyTheSlash) {
@@ -44,96 +44,96 @@ TEST(Path, SlashJoinSkipsEmptyPartsAndCleans) {
 
 TEST(Path, CleanFollowsThePlatform) {
   const Case cases[] = {
-      {P, "", "."},
-      {P, "../../abc", "../../abc"},
-      {P, "/abc/def/../../..", "/"},
-      {P, "abc/def/../../../ghi/jkl/../../../mno", "../../mno"},
-      {P, "a\\b\\..", "a\\b\\.."},
-      {W, "c:", "c:."},
-      {W, "c:\\", "c:\\"},
-      {W, "c:/a/b/", "c:\\a\\b"},
-      {W, "c:\\abc\\def\\..\\..", "c:\\"},
-      {W, "c:\\..\\abc", "c:\\abc"},
-      {W, "c:abc\\..\\..\\.\\.\\..\\def", "c:..\\..\\def"},
-      {W, "/", "\\"},
-      {W, "a/b\\\\c", "a\\b\\c"},
-      {W, "//host/share/foo/../baz", "\\\\host\\share\\baz"},
-      {W, "\\\\host\\share", "\\\\host\\share"},
-      {W, "\\\\i\\..\\c$", "\\c$"},
+      {kP, "", "."},
+      {kP, "../../abc", "../../abc"},
+      {kP, "/abc/def/../../..", "/"},
+      {kP, "abc/def/../../../ghi/jkl/../../../mno", "../../mno"},
+      {kP, "a\\b\\..", "a\\b\\.."},
+      {kW, "c:", "c:."},
+      {kW, "c:\\", "c:\\"},
+      {kW, "c:/a/b/", "c:\\a\\b"},
+      {kW, "c:\\abc\\def\\..\\..", "c:\\"},
+      {kW, "c:\\..\\abc", "c:\\abc"},
+      {kW, "c:abc\\..\\..\\.\\.\\..\\def", "c:..\\..\\def"},
+      {kW, "/", "\\"},
+      {kW, "a/b\\\\c", "a\\b\\c"},
+      {kW, "//host/share/foo/../baz", "\\\\host\\share\\baz"},
+      {kW, "\\\\host\\share", "\\\\host\\share"},
+      {kW, "\\\\i\\..\\c$", "\\c$"},
       // A file of the current folder whose name holds a colon must not become a drive.
-      {W, ".\\\\a:", ".\\a:"},
-      {W, "a\\..\\b:c\\d", ".\\b:c\\d"},
-      {W, ".\\a:", ".\\a:"},
-      {P, "./a:", "a:"},
+      {kW, ".\\\\a:", ".\\a:"},
+      {kW, "a\\..\\b:c\\d", ".\\b:c\\d"},
+      {kW, ".\\a:", ".\\a:"},
+      {kP, "./a:", "a:"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Clean(c.in, c.flavour), c.want) << c.in;
-    EXPECT_EQ(Clean(Clean(c.in, c.flavour), c.flavour), c.want) << c.in;
+    EXPECT_EQ(Clean(c.In, c.Flavour), c.Want) << c.In;
+    EXPECT_EQ(Clean(Clean(c.In, c.Flavour), c.Flavour), c.Want) << c.In;
   }
 }
 
 TEST(Path, BaseIsTheLastElement) {
   const Case cases[] = {
-      {P, "", "."},
-      {P, "/", "/"},
-      {P, "/a/b.png/", "b.png"},
-      {P, "a/b\\c.png", "b\\c.png"},
-      {W, "c:\\a\\b.png", "b.png"},
-      {W, "c:a.png", "a.png"},
-      {W, "a/b\\c.png", "c.png"},
-      {W, "c:\\", "\\"},
-      {W, "\\\\host\\share\\a", "a"},
-      {W, "c:\\x\\\\", "x"},
+      {kP, "", "."},
+      {kP, "/", "/"},
+      {kP, "/a/b.png/", "b.png"},
+      {kP, "a/b\\c.png", "b\\c.png"},
+      {kW, "c:\\a\\b.png", "b.png"},
+      {kW, "c:a.png", "a.png"},
+      {kW, "a/b\\c.png", "c.png"},
+      {kW, "c:\\", "\\"},
+      {kW, "\\\\host\\share\\a", "a"},
+      {kW, "c:\\x\\\\", "x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Base(c.in, c.flavour), c.want) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(Base(c.In, c.Flavour), c.Want) << c.In;
 }
 
 TEST(Path, DirIsEverythingButTheLastElement) {
   const Case cases[] = {
-      {P, "", "."},
-      {P, "abc", "."},
-      {P, "/foo", "/"},
-      {P, "x/", "x"},
-      {P, "a/b/c.x", "a/b"},
-      {P, "////", "/"},
-      {W, "c:\\", "c:\\"},
-      {W, "c:a\\b", "c:a"},
-      {W, "c:/a/b.png", "c:\\a"},
-      {W, "\\\\host\\share", "\\\\host\\share"},
-      {W, "\\\\host\\share\\a", "\\\\host\\share\\"},
-      {W, "\\\\host\\share\\a\\b", "\\\\host\\share\\a"},
+      {kP, "", "."},
+      {kP, "abc", "."},
+      {kP, "/foo", "/"},
+      {kP, "x/", "x"},
+      {kP, "a/b/c.x", "a/b"},
+      {kP, "////", "/"},
+      {kW, "c:\\", "c:\\"},
+      {kW, "c:a\\b", "c:a"},
+      {kW, "c:/a/b.png", "c:\\a"},
+      {kW, "\\\\host\\share", "\\\\host\\share"},
+      {kW, "\\\\host\\share\\a", "\\\\host\\share\\"},
+      {kW, "\\\\host\\share\\a\\b", "\\\\host\\share\\a"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Dir(c.in, c.flavour), c.want) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(Dir(c.In, c.Flavour), c.Want) << c.In;
 }
 
 TEST(Path, JoinUsesThePlatformSeparator) {
-  EXPECT_EQ(Join({"a", "b"}, P), "a/b");
-  EXPECT_EQ(Join({"/", "a"}, P), "/a");
-  EXPECT_EQ(Join({"", ""}, P), "");
-  EXPECT_EQ(Join({"C:\\tools", "advpng.exe"}, W), "C:\\tools\\advpng.exe");
-  EXPECT_EQ(Join({"C:\\Windows\\", "System32"}, W), "C:\\Windows\\System32");
-  EXPECT_EQ(Join({"C:", "a"}, W), "C:a");
-  EXPECT_EQ(Join({"a/", "./b"}, W), "a\\b");
+  EXPECT_EQ(Join({"a", "b"}, kP), "a/b");
+  EXPECT_EQ(Join({"/", "a"}, kP), "/a");
+  EXPECT_EQ(Join({"", ""}, kP), "");
+  EXPECT_EQ(Join({"C:\\tools", "advpng.exe"}, kW), "C:\\tools\\advpng.exe");
+  EXPECT_EQ(Join({"C:\\Windows\\", "System32"}, kW), "C:\\Windows\\System32");
+  EXPECT_EQ(Join({"C:", "a"}, kW), "C:a");
+  EXPECT_EQ(Join({"a/", "./b"}, kW), "a\\b");
 }
 
 TEST(Path, IsAbs) {
   const std::pair<Case, bool> cases[] = {
-      {{P, "/a", ""}, true},   {{P, "a", ""}, false},   {{P, "", ""}, false},    {{W, "C:\\a", ""}, true},
-      {{W, "C:/a", ""}, true}, {{W, "C:a", ""}, false}, {{W, "\\a", ""}, false}, {{W, "\\\\host\\share", ""}, true},
-      {{W, "a", ""}, false},
+      {{kP, "/a", ""}, true},   {{kP, "a", ""}, false},   {{kP, "", ""}, false},    {{kW, "C:\\a", ""}, true},
+      {{kW, "C:/a", ""}, true}, {{kW, "C:a", ""}, false}, {{kW, "\\a", ""}, false}, {{kW, "\\\\host\\share", ""}, true},
+      {{kW, "a", ""}, false},
   };
-  for (const auto& [c, want] : cases) EXPECT_EQ(IsAbs(c.in, c.flavour), want) << c.in;
+  for (const auto& [c, want] : cases) EXPECT_EQ(IsAbs(c.In, c.Flavour), want) << c.In;
 }
 
 TEST(Path, SamePlaceComparesCleanedPaths) {
-  EXPECT_TRUE(SamePlace("/in/", "/in", P));
-  EXPECT_TRUE(SamePlace("/in/./x/..", "/in", P));
-  EXPECT_FALSE(SamePlace("/in", "/In", P));
-  EXPECT_FALSE(SamePlace("/a", "\\a", P));
-  EXPECT_TRUE(SamePlace("/a", "\\a", W));
-  EXPECT_TRUE(SamePlace("C:/in/", "C:\\in", W));
-  EXPECT_TRUE(SamePlace("C:\\in/a.png", "C:\\in\\a.png", W));
-  EXPECT_FALSE(SamePlace("C:\\in", "D:\\in", W));
+  EXPECT_TRUE(SamePlace("/in/", "/in", kP));
+  EXPECT_TRUE(SamePlace("/in/./x/..", "/in", kP));
+  EXPECT_FALSE(SamePlace("/in", "/In", kP));
+  EXPECT_FALSE(SamePlace("/a", "\\a", kP));
+  EXPECT_TRUE(SamePlace("/a", "\\a", kW));
+  EXPECT_TRUE(SamePlace("C:/in/", "C:\\in", kW));
+  EXPECT_TRUE(SamePlace("C:\\in/a.png", "C:\\in\\a.png", kW));
+  EXPECT_FALSE(SamePlace("C:\\in", "D:\\in", kW));
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ TEST(Quote, EscapesQuotesBackslashesAndControlBytes) {
 
 TEST(BracketHost, BracketsIPv6AddressesOnce) {
   struct Case {
-    std::string host, want;
+    std::string Host, Want;
   };
   const Case cases[] = {
       {"127.0.0.1", "127.0.0.1"}, {"localhost", "localhost"},
       {"::1", "[::1]"},           {"::ffff:127.0.0.1", "[::ffff:127.0.0.1]"},
       {"[::1]", "[::1]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(util::BracketHost(c.host), c.want) << c.host;
+  for (const Case& c : cases) EXPECT_EQ(util::BracketHost(c.Host), c.Want) << c.Host;
 }
 
 TEST(HexDigitValue, BothCasesAndNothingElse) {

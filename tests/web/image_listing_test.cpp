@@ -12,7 +12,7 @@ using ImageListingTest = task_testing::TaskTest;
 
 std::string FullListing(const task::ImageList& images) {
   std::string json = "{\"files\":";
-  jsonableTaskImages(*images, json);
+  JsonableTaskImages(*images, json);
   return json + "}";
 }
 
@@ -30,12 +30,12 @@ TEST_F(ImageListingTest, ReencodesWhatChangedAndReadsAsAFreshEncoding) {
   EXPECT_EQ(*first, FullListing(all));
   EXPECT_EQ(listing.Body(all), first);
 
-  for (int i : {0, 255, 256, 699}) ASSERT_TRUE(images[i]->Compress().ok());
+  for (int i : {0, 255, 256, 699}) ASSERT_TRUE(images[i]->Compress().Ok());
   const auto second = listing.Body(all);
   EXPECT_EQ(*second, FullListing(all));
   EXPECT_NE(*second, *first);
 
-  ASSERT_TRUE(images[256]->Restore().ok());
+  ASSERT_TRUE(images[256]->Restore().Ok());
   EXPECT_EQ(*listing.Body(all), FullListing(all));
 
   const auto fewer = std::make_shared<const std::vector<task::ImagePtr>>(images.begin() + 250, images.begin() + 260);
@@ -50,10 +50,10 @@ TEST_F(ImageListingTest, ARemovedImageLeavesTheNextBody) {
   MakeImage("a.png", "png");
   MakeImage("b.png", "png");
   task::TaskManager manager(1);
-  manager.Include({images});
+  manager.Include({images_});
   ImageListing listing;
   EXPECT_NE(listing.Body(manager.Images())->find("a.png"), std::string::npos);
-  manager.Remove({images + "/a.png"});
+  manager.Remove({images_ + "/a.png"});
   const auto body = listing.Body(manager.Images());
   EXPECT_EQ(body->find("a.png"), std::string::npos);
   EXPECT_NE(body->find("b.png"), std::string::npos);

@@ -16,23 +16,23 @@ using ::testing::Not;
 TEST(EmbeddedAssets, HoldThePageAndItsFilesUnderOnePrefixWithTypesAndTags) {
   std::map<std::string_view, const web::EmbeddedAsset*> byPath;
   for (const web::EmbeddedAsset& asset : web::EmbeddedAssets()) {
-    byPath[asset.path] = &asset;
-    EXPECT_TRUE(asset.path == "/" || asset.path.starts_with("/ui/")) << asset.path;
-    EXPECT_THAT(std::string(asset.etag), testing::MatchesRegex("\"[0-9a-f]{20}\"")) << asset.path;
+    byPath[asset.Path] = &asset;
+    EXPECT_TRUE(asset.Path == "/" || asset.Path.starts_with("/ui/")) << asset.Path;
+    EXPECT_THAT(std::string(asset.Etag), testing::MatchesRegex("\"[0-9a-f]{20}\"")) << asset.Path;
   }
   ASSERT_TRUE(byPath.count("/"));
-  EXPECT_EQ(byPath["/"]->contentType, "text/html; charset=utf-8");
-  EXPECT_THAT(std::string(byPath["/"]->bytes), HasSubstr("<!doctype html>"));
+  EXPECT_EQ(byPath["/"]->ContentType, "text/html; charset=utf-8");
+  EXPECT_THAT(std::string(byPath["/"]->Bytes), HasSubstr("<!doctype html>"));
   ASSERT_TRUE(byPath.count("/ui/js/main.mjs"));
-  EXPECT_EQ(byPath["/ui/js/main.mjs"]->contentType, "text/javascript; charset=utf-8");
+  EXPECT_EQ(byPath["/ui/js/main.mjs"]->ContentType, "text/javascript; charset=utf-8");
   // The page names every module up front, so the browser fetches them all at once.
   for (const auto& [path, asset] : byPath) {
     if (!path.ends_with(".mjs") || path == "/ui/js/main.mjs") continue;
-    EXPECT_THAT(std::string(byPath["/"]->bytes), HasSubstr("<link rel=\"modulepreload\" href=\"" + std::string(path)))
+    EXPECT_THAT(std::string(byPath["/"]->Bytes), HasSubstr("<link rel=\"modulepreload\" href=\"" + std::string(path)))
         << path;
   }
   ASSERT_TRUE(byPath.count("/ui/css/app.css"));
-  EXPECT_EQ(byPath["/ui/css/app.css"]->contentType, "text/css; charset=utf-8");
+  EXPECT_EQ(byPath["/ui/css/app.css"]->ContentType, "text/css; charset=utf-8");
 }
 
 TEST(ContentSecurityPolicy, AllowsOnlyTheOwnOriginAndNamesAPlainHostForTheWebSocket) {
@@ -49,19 +49,19 @@ TEST(ContentSecurityPolicy, AllowsOnlyTheOwnOriginAndNamesAPlainHostForTheWebSoc
 TEST(ETagMatches, ReadsTheListWeaklyAndTheWildcard) {
   const std::string_view tag = "\"abc\"";
   struct Case {
-    std::string_view header;
-    bool matches;
+    std::string_view Header;
+    bool Matches;
   } cases[] = {
       {"\"abc\"", true}, {"W/\"abc\"", true}, {" \"x\" , \"abc\" ", true}, {"*", true}, {"", false},
       {"\"ab\"", false}, {"abc", false},      {"\"abc\"x", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(web::ETagMatches(c.header, tag), c.matches) << c.header;
+  for (const auto& c : cases) EXPECT_EQ(web::ETagMatches(c.Header, tag), c.Matches) << c.Header;
 }
 
 TEST(QueryValue, DecodesTheFirstPairOfTheKey) {
   struct Case {
-    std::string_view query;
-    std::optional<std::string> value;
+    std::string_view Query;
+    std::optional<std::string> Value;
   } cases[] = {
       {"path=%2Fhome%2Fa+b", "/home/a b"},
       {"x=1&path=/a%20b&path=/c", "/a b"},
@@ -72,7 +72,7 @@ TEST(QueryValue, DecodesTheFirstPairOfTheKey) {
       {"pat=1", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(web::QueryValue(c.query, "path"), c.value) << c.query;
+  for (const auto& c : cases) EXPECT_EQ(web::QueryValue(c.Query, "path"), c.Value) << c.Query;
 }
 
 TEST(PageAddress, NamesLoopbackForWildcardsAndBracketsIPv6) {

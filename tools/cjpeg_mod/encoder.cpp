@@ -8,20 +8,20 @@ namespace tools {
 namespace {
 
 void ApplySettings(const EncodeSettings& settings, jpeg_compress_struct& out) {
-  if (settings.quality) jpeg_set_quality(&out, *settings.quality, FALSE);
-  const int scale = settings.quality ? jpeg_quality_scaling(*settings.quality) : 100;
-  for (std::size_t slot = 0; slot < settings.tables.size(); ++slot) {
-    jpeg_add_quant_table(&out, static_cast<int>(slot), settings.tables[slot].data(), scale, FALSE);
+  if (settings.Quality) jpeg_set_quality(&out, *settings.Quality, FALSE);
+  const int scale = settings.Quality ? jpeg_quality_scaling(*settings.Quality) : 100;
+  for (std::size_t slot = 0; slot < settings.Tables.size(); ++slot) {
+    jpeg_add_quant_table(&out, static_cast<int>(slot), settings.Tables[slot].data(), scale, FALSE);
   }
-  if (!settings.sampling.empty()) {
+  if (!settings.Sampling.empty()) {
     for (std::size_t c = 0; c < MAX_COMPONENTS; ++c) {
-      const auto [h, v] = c < settings.sampling.size() ? settings.sampling[c] : std::pair(1, 1);
+      const auto [h, v] = c < settings.Sampling.size() ? settings.Sampling[c] : std::pair(1, 1);
       out.comp_info[c].h_samp_factor = h;
       out.comp_info[c].v_samp_factor = v;
     }
   }
   jpeg_simple_progression(&out);
-  out.optimize_coding = settings.optimize ? TRUE : FALSE;
+  out.optimize_coding = settings.Optimize ? TRUE : FALSE;
 }
 
 void KeepEncodingFacts(const jpeg_decompress_struct& in, jpeg_compress_struct& out) {
@@ -36,12 +36,12 @@ void KeepEncodingFacts(const jpeg_decompress_struct& in, jpeg_compress_struct& o
 }  // namespace
 
 JpegEncoder::JpegEncoder(JpegErrors& errors) {
-  cinfo.err = &errors.base;
-  jpeg_create_compress(&cinfo);
-  cinfo.dest = &destination.manager();
+  Cinfo.err = &errors.Base;
+  jpeg_create_compress(&Cinfo);
+  Cinfo.dest = &Destination.Manager();
 }
 
-JpegEncoder::~JpegEncoder() { jpeg_destroy_compress(&cinfo); }
+JpegEncoder::~JpegEncoder() { jpeg_destroy_compress(&Cinfo); }
 
 void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out,
                       bool lumaOnly) {

@@ -19,8 +19,8 @@ class JpegEncoder {
   JpegEncoder(const JpegEncoder&) = delete;
   JpegEncoder& operator=(const JpegEncoder&) = delete;
 
-  jpeg_compress_struct cinfo = {};
-  StringDestination destination;
+  jpeg_compress_struct Cinfo = {};
+  StringDestination Destination;
 };
 
 // Sets `out` up for the pixels that `in` decodes to, as cjpeg -progressive would with these settings: the

@@ -33,7 +33,7 @@ std::pair<JpegScans, util::Error> CutAtScans(std::string_view jpeg) {
   while (at + 2 <= jpeg.size() && jpeg[at] == '\xFF') {
     const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
     if (marker == kEoi) {
-      if (at + 2 == jpeg.size() && !cut.scans.empty()) return {cut, util::Error()};
+      if (at + 2 == jpeg.size() && !cut.Scans.empty()) return {cut, util::Error()};
       break;
     }
     if (at + 4 > jpeg.size()) break;
@@ -41,13 +41,13 @@ std::pair<JpegScans, util::Error> CutAtScans(std::string_view jpeg) {
     std::size_t next = at + 2 + length;
     if (length < 2 || next > jpeg.size()) break;
     if (IsFrameHeader(marker)) {
-      cut.header = jpeg.substr(0, next);
+      cut.Header = jpeg.substr(0, next);
       partStart = next;
     } else if (marker == kSos) {
       if (partStart == std::string_view::npos) break;
       next = EndOfData(jpeg, next);
       if (next == std::string_view::npos) break;
-      cut.scans.push_back(jpeg.substr(partStart, next - partStart));
+      cut.Scans.push_back(jpeg.substr(partStart, next - partStart));
       partStart = next;
     }
     at = next;

@@ -12,8 +12,8 @@ namespace tools {
 // A JPEG file cut before each scan: the header up to the end of the frame header (SOFn), then each scan with
 // the markers before it (its Huffman tables) and its entropy-coded data. The end marker follows the last.
 struct JpegScans {
-  std::string_view header;
-  std::vector<std::string_view> scans;
+  std::string_view Header;
+  std::vector<std::string_view> Scans;
 };
 
 // Cuts jpeg, which must end with its last scan and the end marker, as a libjpeg encoder writes it.

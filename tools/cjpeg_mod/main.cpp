@@ -31,8 +31,8 @@ int UsageError(const std::string& message) {
 
 std::string_view TableText(int number) {
   const auto tables = tools::AllBuiltInQuantTables();
-  const auto found = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.number == number; });
-  return found == tables.end() ? std::string_view() : found->text;
+  const auto found = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.Number == number; });
+  return found == tables.end() ? std::string_view() : found->Text;
 }
 
 bool WriteOut(const std::string& bytes) {
@@ -44,23 +44,23 @@ bool WriteOut(const std::string& bytes) {
 int main(int argc, char** argv) {
   tools::RestartWithHugePages(argv);
   auto [options, err] = tools::ParseCjpegModOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (err) return UsageError(err.message());
+  if (err) return UsageError(err.Message());
   std::string_view tableText;
-  if (options.quantTable) {
-    tableText = TableText(*options.quantTable);
-    if (tableText.empty()) return UsageError("cjpeg-mod: no quantization table " + std::to_string(*options.quantTable));
+  if (options.QuantTable) {
+    tableText = TableText(*options.QuantTable);
+    if (tableText.empty()) return UsageError("cjpeg-mod: no quantization table " + std::to_string(*options.QuantTable));
     auto [tables, tablesErr] = tools::ParseQuantTables(tableText);
-    if (tablesErr) return Fail("cjpeg-mod: table " + std::to_string(*options.quantTable) + ": " + tablesErr.message());
-    options.settings.tables = std::move(tables);
+    if (tablesErr) return Fail("cjpeg-mod: table " + std::to_string(*options.QuantTable) + ": " + tablesErr.Message());
+    options.Settings.Tables = std::move(tables);
   }
 
-  auto [input, readErr] = util::fs::ReadFile(options.input);
-  if (readErr) return Fail("cjpeg-mod: " + readErr.message());
+  auto [input, readErr] = util::fs::ReadFile(options.Input);
+  if (readErr) return Fail("cjpeg-mod: " + readErr.Message());
   if (!input.starts_with("\xFF\xD8")) {
-    return Fail("cjpeg-mod: " + tools::EncodeWithDebianCjpeg(options, tableText).message());
+    return Fail("cjpeg-mod: " + tools::EncodeWithDebianCjpeg(options, tableText).Message());
   }
-  auto [jpeg, transcodeErr] = tools::Transcode(input, options.settings);
-  if (transcodeErr) return Fail("cjpeg-mod: " + options.input + ": " + transcodeErr.message());
+  auto [jpeg, transcodeErr] = tools::Transcode(input, options.Settings);
+  if (transcodeErr) return Fail("cjpeg-mod: " + options.Input + ": " + transcodeErr.Message());
   if (!WriteOut(jpeg)) return Fail("cjpeg-mod: writing to standard output failed");
   return 0;
 }

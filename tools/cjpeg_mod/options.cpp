@@ -46,7 +46,7 @@ std::pair<CjpegModOptions, util::Error> ParseCjpegModOptions(const std::vector<s
   for (std::size_t i = 0; i < last; ++i) {
     const std::string& option = args[i];
     if (option == "-optimize") {
-      options.settings.optimize = true;
+      options.Settings.Optimize = true;
       continue;
     }
     if (option != "-quality" && option != "-sample" && option != "-quant-table") {
@@ -55,18 +55,18 @@ std::pair<CjpegModOptions, util::Error> ParseCjpegModOptions(const std::vector<s
     if (i + 1 == last) return {options, util::Error::New(util::Format("cjpeg-mod: %s needs a value", option))};
     const std::string& value = args[++i];
     if (option == "-quality") {
-      options.settings.quality = ParseNumber(value, 0, 100);
-      if (!options.settings.quality) return {options, Invalid(option, value)};
+      options.Settings.Quality = ParseNumber(value, 0, 100);
+      if (!options.Settings.Quality) return {options, Invalid(option, value)};
     } else if (option == "-sample") {
       auto sampling = ParseSampling(value);
       if (!sampling) return {options, Invalid(option, value)};
-      options.settings.sampling = std::move(*sampling);
+      options.Settings.Sampling = std::move(*sampling);
     } else {
-      options.quantTable = ParseNumber(value, 0, 999);
-      if (!options.quantTable) return {options, Invalid(option, value)};
+      options.QuantTable = ParseNumber(value, 0, 999);
+      if (!options.QuantTable) return {options, Invalid(option, value)};
     }
   }
-  options.input = args[last];
+  options.Input = args[last];
   return {options, util::Error()};
 }
 

@@ -22,11 +22,11 @@ std::string SamplingText(const std::vector<std::pair<int, int>>& sampling) {
 }  // namespace
 
 util::Error EncodeWithDebianCjpeg(const CjpegModOptions& options, std::string_view tables) {
-  const EncodeSettings& settings = options.settings;
+  const EncodeSettings& settings = options.Settings;
   std::vector<std::string> args = {"-progressive"};
-  if (settings.optimize) args.push_back("-optimize");
-  if (settings.quality) args.insert(args.end(), {"-quality", std::to_string(*settings.quality)});
-  if (!settings.sampling.empty()) args.insert(args.end(), {"-sample", SamplingText(settings.sampling)});
+  if (settings.Optimize) args.push_back("-optimize");
+  if (settings.Quality) args.insert(args.end(), {"-quality", std::to_string(*settings.Quality)});
+  if (!settings.Sampling.empty()) args.insert(args.end(), {"-sample", SamplingText(settings.Sampling)});
   // Kept open until cjpeg, which replaces this process, has read it.
   auto [tableFile, err] = MemoryFile::Create("quant-tables");
   if (err) return err;
@@ -35,7 +35,7 @@ util::Error EncodeWithDebianCjpeg(const CjpegModOptions& options, std::string_vi
     args.insert(args.end(), {"-qtables", tableFile.Path()});
   }
   // cjpeg reads a leading '-' as an option.
-  args.push_back(options.input.starts_with('-') ? "./" + options.input : options.input);
+  args.push_back(options.Input.starts_with('-') ? "./" + options.Input : options.Input);
   return ReplaceProcess("/usr/bin/cjpeg", args);
 }
 

@@ -13,8 +13,8 @@
 namespace tools {
 
 struct BuiltInQuantTables {
-  int number;             // N
-  std::string_view text;  // the file's content
+  int Number;             // N
+  std::string_view Text;  // the file's content
 };
 
 // Every tools/cjpeg-quant-table-N.txt as it was when the program was built (generated at configure time).

@@ -10,23 +10,23 @@ constexpr std::size_t kSlots = 4;
 RowRelay::RowRelay(std::size_t rowBytes, JDIMENSION rowsPerBatch, int readers)
     : slots_(kSlots), taken_(static_cast<std::size_t>(readers), 0) {
   for (Slot& slot : slots_) {
-    slot.samples.resize(rowBytes * rowsPerBatch);
-    for (JDIMENSION r = 0; r < rowsPerBatch; ++r) slot.rows.push_back(&slot.samples[rowBytes * r]);
+    slot.Samples.resize(rowBytes * rowsPerBatch);
+    for (JDIMENSION r = 0; r < rowsPerBatch; ++r) slot.Rows.push_back(&slot.Samples[rowBytes * r]);
   }
 }
 
 JSAMPARRAY RowRelay::Claim() {
   std::unique_lock lock(mu_);
-  changed_.wait(lock, [&] { return abandoned_ || SlotOf(published_).readersLeft == 0; });
-  return abandoned_ ? nullptr : SlotOf(published_).rows.data();
+  changed_.wait(lock, [&] { return abandoned_ || SlotOf(published_).ReadersLeft == 0; });
+  return abandoned_ ? nullptr : SlotOf(published_).Rows.data();
 }
 
 void RowRelay::Publish(JDIMENSION count) {
   {
     std::scoped_lock lock(mu_);
     Slot& slot = SlotOf(published_);
-    slot.count = count;
-    slot.readersLeft = static_cast<int>(taken_.size());
+    slot.Count = count;
+    slot.ReadersLeft = static_cast<int>(taken_.size());
     ++published_;
   }
   changed_.notify_all();
@@ -46,13 +46,13 @@ std::pair<JSAMPARRAY, JDIMENSION> RowRelay::Read(int reader) {
   changed_.wait(lock, [&] { return abandoned_ || closed_ || batch < published_; });
   if (abandoned_ || batch >= published_) return {nullptr, 0};
   Slot& slot = SlotOf(batch);
-  return {slot.rows.data(), slot.count};
+  return {slot.Rows.data(), slot.Count};
 }
 
 void RowRelay::Release(int reader) {
   {
     std::scoped_lock lock(mu_);
-    --SlotOf(taken_[reader]).readersLeft;
+    --SlotOf(taken_[reader]).ReadersLeft;
     ++taken_[reader];
   }
   changed_.notify_all();

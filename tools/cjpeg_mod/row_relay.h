@@ -37,10 +37,10 @@ class RowRelay {
 
  private:
   struct Slot {
-    std::vector<JSAMPLE> samples;
-    std::vector<JSAMPROW> rows;
-    JDIMENSION count = 0;
-    int readersLeft = 0;  // readers yet to release the batch in it
+    std::vector<JSAMPLE> Samples;
+    std::vector<JSAMPROW> Rows;
+    JDIMENSION Count = 0;
+    int ReadersLeft = 0;  // readers yet to release the batch in it
   };
   Slot& SlotOf(std::size_t batch) { return slots_[batch % slots_.size()]; }
 

@@ -22,13 +22,13 @@ std::optional<ScanSplit> SplitLumaScans(std::span<const jpeg_scan_info> script) 
   ScanSplit split;
   for (const jpeg_scan_info& scan : script) {
     const bool luma = IsLumaAc(scan);
-    if (split.lumaScript.empty() && scan.Ss == 0 && scan.Ah == 0) split.lumaScript.push_back(LumaDc(scan));
-    std::vector<jpeg_scan_info>& target = luma ? split.lumaScript : split.colorScript;
-    split.order.emplace_back(luma, target.size());
+    if (split.LumaScript.empty() && scan.Ss == 0 && scan.Ah == 0) split.LumaScript.push_back(LumaDc(scan));
+    std::vector<jpeg_scan_info>& target = luma ? split.LumaScript : split.ColorScript;
+    split.Order.emplace_back(luma, target.size());
     target.push_back(scan);
   }
-  const bool lumaAc = split.lumaScript.size() > 1;
-  const bool chromaAc = std::any_of(split.colorScript.begin(), split.colorScript.end(),
+  const bool lumaAc = split.LumaScript.size() > 1;
+  const bool chromaAc = std::any_of(split.ColorScript.begin(), split.ColorScript.end(),
                                     [](const jpeg_scan_info& scan) { return scan.Ss > 0; });
   if (!lumaAc || !chromaAc) return std::nullopt;
   return split;

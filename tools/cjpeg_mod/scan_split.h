@@ -18,11 +18,11 @@ namespace tools {
 // go to an encoder of grey pictures, fed the same RGB rows, which keeps a third of the coefficients; its
 // scans are the colour encoder's own when their luma blocks line up, as with 1x1 sampling everywhere.
 struct ScanSplit {
-  std::vector<jpeg_scan_info> colorScript;  // every DC scan and the chroma AC scans
-  std::vector<jpeg_scan_info> lumaScript;   // a DC scan of its own, which is left out, then the luma AC scans
+  std::vector<jpeg_scan_info> ColorScript;  // every DC scan and the chroma AC scans
+  std::vector<jpeg_scan_info> LumaScript;   // a DC scan of its own, which is left out, then the luma AC scans
   // For each scan of the whole script in its order: whether the luma encoder writes it, and the scan's place
   // among that encoder's scans.
-  std::vector<std::pair<bool, std::size_t>> order;
+  std::vector<std::pair<bool, std::size_t>> Order;
 };
 
 // Splits a progressive script of a YCbCr picture; nullopt when it has no luma AC scan or nothing else.

@@ -18,7 +18,7 @@ class StringDestination {
   StringDestination& operator=(const StringDestination&) = delete;
 
   // For the compress object's dest.
-  jpeg_destination_mgr& manager() { return manager_; }
+  jpeg_destination_mgr& Manager() { return manager_; }
   // Everything written, complete once jpeg_finish_compress has returned.
   std::string TakeBytes() { return std::move(bytes_); }
 

@@ -25,23 +25,23 @@ constexpr JDIMENSION kRowsPerBatch = 16;
 // error manager while the main thread sets them up; then each encoder runs on a thread of its own with an
 // error manager of its own.
 struct TranscodeSession {
-  TranscodeSession(std::string_view jpeg, const EncodeSettings& settings) : reader(jpeg), settings(settings) {}
+  TranscodeSession(std::string_view jpeg, const EncodeSettings& settings) : Reader(jpeg), Settings(settings) {}
 
-  JpegReader reader;
-  const EncodeSettings& settings;
-  JpegErrors colorErrors;
-  JpegErrors lumaErrors;
-  JpegEncoder color{reader.errors};
-  JpegEncoder luma{reader.errors};
-  std::optional<ScanSplit> split;  // nullopt: the colour encoder writes every scan
+  JpegReader Reader;
+  const EncodeSettings& Settings;
+  JpegErrors ColorErrors;
+  JpegErrors LumaErrors;
+  JpegEncoder Color{Reader.Errors};
+  JpegEncoder Luma{Reader.Errors};
+  std::optional<ScanSplit> Split;  // nullopt: the colour encoder writes every scan
 };
 
 // One thread's share of the work on the rows that the relay carries.
 struct RelayJob {
-  TranscodeSession& session;
-  RowRelay& relay;
-  JpegEncoder* encoder;  // null for the decoder
-  int reader;            // the encoder's number at the relay
+  TranscodeSession& Session;
+  RowRelay& Relay;
+  JpegEncoder* Encoder;  // null for the decoder
+  int Reader;            // the encoder's number at the relay
 };
 
 // What djpeg -pnm decodes to: grey stays grey, colour becomes RGB. CMYK stays CMYK, unlike djpeg's, so that
@@ -68,47 +68,47 @@ void UseScript(jpeg_compress_struct& out, std::vector<jpeg_scan_info>& script) {
 
 // Reads the header and sets the colour encoder up for the whole script.
 void Prepare(TranscodeSession& s) {
-  jpeg_decompress_struct& in = s.reader.cinfo;
-  s.reader.ReadHeader();
+  jpeg_decompress_struct& in = s.Reader.Cinfo;
+  s.Reader.ReadHeader();
   in.out_color_space = DecodedColorSpace(in.jpeg_color_space);
   jpeg_start_decompress(&in);
-  ConfigureEncoder(in, s.settings, s.color.cinfo);
+  ConfigureEncoder(in, s.Settings, s.Color.Cinfo);
 }
 
 // Starts the encoders, each on its part of the script; the metadata goes to the colour one, whose header is
 // used.
 void StartEncoders(TranscodeSession& s) {
-  const jpeg_decompress_struct& in = s.reader.cinfo;
-  if (s.split) {
-    ConfigureEncoder(in, s.settings, s.luma.cinfo, true);
-    UseScript(s.color.cinfo, s.split->colorScript);
-    UseScript(s.luma.cinfo, s.split->lumaScript);
-    jpeg_start_compress(&s.luma.cinfo, TRUE);
+  const jpeg_decompress_struct& in = s.Reader.Cinfo;
+  if (s.Split) {
+    ConfigureEncoder(in, s.Settings, s.Luma.Cinfo, true);
+    UseScript(s.Color.Cinfo, s.Split->ColorScript);
+    UseScript(s.Luma.Cinfo, s.Split->LumaScript);
+    jpeg_start_compress(&s.Luma.Cinfo, TRUE);
   }
-  jpeg_start_compress(&s.color.cinfo, TRUE);
-  CopyMarkers(in, s.color.cinfo);
+  jpeg_start_compress(&s.Color.Cinfo, TRUE);
+  CopyMarkers(in, s.Color.Cinfo);
 }
 
 // Decodes the whole input, up to its end marker, into the relay; stops early when an encoder gave up.
 void Decode(RelayJob& job) {
-  jpeg_decompress_struct& in = job.session.reader.cinfo;
+  jpeg_decompress_struct& in = job.Session.Reader.Cinfo;
   while (in.output_scanline < in.output_height) {
-    JSAMPARRAY rows = job.relay.Claim();
+    JSAMPARRAY rows = job.Relay.Claim();
     if (!rows) return;
-    job.relay.Publish(jpeg_read_scanlines(&in, rows, kRowsPerBatch));
+    job.Relay.Publish(jpeg_read_scanlines(&in, rows, kRowsPerBatch));
   }
   jpeg_finish_decompress(&in);
-  job.relay.Close();
+  job.Relay.Close();
 }
 
 // Takes every row from the relay and then writes the scans; stops early when another side gave up.
 void Encode(RelayJob& job) {
-  jpeg_compress_struct& out = job.encoder->cinfo;
+  jpeg_compress_struct& out = job.Encoder->Cinfo;
   while (true) {
-    const auto [rows, count] = job.relay.Read(job.reader);
+    const auto [rows, count] = job.Relay.Read(job.Reader);
     if (!rows) break;
     jpeg_write_scanlines(&out, rows, count);
-    job.relay.Release(job.reader);
+    job.Relay.Release(job.Reader);
   }
   if (out.next_scanline == out.image_height) jpeg_finish_compress(&out);
 }
@@ -116,62 +116,62 @@ void Encode(RelayJob& job) {
 // Runs one side of the relay with its own error manager; a failure makes the other sides give up.
 bool RunSide(RelayJob job, JpegErrors& errors, void (*side)(RelayJob&)) {
   const bool done = RunGuarded(errors, side, job);
-  if (!done) job.relay.Abandon();
+  if (!done) job.Relay.Abandon();
   return done;
 }
 
 // Decodes on this thread while the encoders take the rows on threads of their own and write their scans.
 util::Error DecodeAndEncode(TranscodeSession& s) {
-  jpeg_decompress_struct& in = s.reader.cinfo;
-  const int encoders = s.split ? 2 : 1;
+  jpeg_decompress_struct& in = s.Reader.Cinfo;
+  const int encoders = s.Split ? 2 : 1;
   RowRelay relay(static_cast<std::size_t>(in.output_width) * in.output_components, kRowsPerBatch, encoders);
-  s.color.cinfo.err = &s.colorErrors.base;
-  s.luma.cinfo.err = &s.lumaErrors.base;
+  s.Color.Cinfo.err = &s.ColorErrors.Base;
+  s.Luma.Cinfo.err = &s.LumaErrors.Base;
   bool decoded = false;
   bool colorDone = false;
-  bool lumaDone = !s.split;
+  bool lumaDone = !s.Split;
   {
-    std::jthread colorThread([&] { colorDone = RunSide({s, relay, &s.color, 0}, s.colorErrors, Encode); });
+    std::jthread colorThread([&] { colorDone = RunSide({s, relay, &s.Color, 0}, s.ColorErrors, Encode); });
     std::jthread lumaThread;
-    if (s.split) {
-      lumaThread = std::jthread([&] { lumaDone = RunSide({s, relay, &s.luma, 1}, s.lumaErrors, Encode); });
+    if (s.Split) {
+      lumaThread = std::jthread([&] { lumaDone = RunSide({s, relay, &s.Luma, 1}, s.LumaErrors, Encode); });
     }
-    decoded = RunSide({s, relay, nullptr, 0}, s.reader.errors, Decode);
+    decoded = RunSide({s, relay, nullptr, 0}, s.Reader.Errors, Decode);
   }
-  if (!decoded) return util::Error::New(s.reader.errors.message);
-  if (!colorDone) return util::Error::New(s.colorErrors.message);
-  if (!lumaDone) return util::Error::New(s.lumaErrors.message);
+  if (!decoded) return util::Error::New(s.Reader.Errors.Message);
+  if (!colorDone) return util::Error::New(s.ColorErrors.Message);
+  if (!lumaDone) return util::Error::New(s.LumaErrors.Message);
   return util::Error();
 }
 
 std::pair<std::string, util::Error> JoinOutputs(TranscodeSession& s) {
-  const std::string colorBytes = s.color.destination.TakeBytes();
-  if (!s.split) return {colorBytes, util::Error()};
-  const std::string lumaBytes = s.luma.destination.TakeBytes();
+  const std::string colorBytes = s.Color.Destination.TakeBytes();
+  if (!s.Split) return {colorBytes, util::Error()};
+  const std::string lumaBytes = s.Luma.Destination.TakeBytes();
   auto [colorCut, colorErr] = CutAtScans(colorBytes);
   if (colorErr) return {"", colorErr};
   auto [lumaCut, lumaErr] = CutAtScans(lumaBytes);
   if (lumaErr) return {"", lumaErr};
   std::vector<std::string_view> scans;
-  for (const auto& [luma, index] : s.split->order) {
+  for (const auto& [luma, index] : s.Split->Order) {
     const JpegScans& cut = luma ? lumaCut : colorCut;
-    if (index >= cut.scans.size()) return {"", util::Error::New("encoder output: a scan is missing")};
-    scans.push_back(cut.scans[index]);
+    if (index >= cut.Scans.size()) return {"", util::Error::New("encoder output: a scan is missing")};
+    scans.push_back(cut.Scans[index]);
   }
-  return {JoinScans(colorCut.header, scans), util::Error()};
+  return {JoinScans(colorCut.Header, scans), util::Error()};
 }
 
 }  // namespace
 
 std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings) {
   TranscodeSession session(jpeg, settings);
-  JpegErrors& errors = session.reader.errors;
-  if (!RunGuarded(errors, Prepare, session)) return {"", util::Error::New(errors.message)};
-  const jpeg_compress_struct& whole = session.color.cinfo;
+  JpegErrors& errors = session.Reader.Errors;
+  if (!RunGuarded(errors, Prepare, session)) return {"", util::Error::New(errors.Message)};
+  const jpeg_compress_struct& whole = session.Color.Cinfo;
   if (whole.jpeg_color_space == JCS_YCbCr && FullResolution(whole)) {
-    session.split = SplitLumaScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
+    session.Split = SplitLumaScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
   }
-  if (!RunGuarded(errors, StartEncoders, session)) return {"", util::Error::New(errors.message)};
+  if (!RunGuarded(errors, StartEncoders, session)) return {"", util::Error::New(errors.Message)};
   if (auto err = DecodeAndEncode(session)) return {"", err};
   return JoinOutputs(session);
 }

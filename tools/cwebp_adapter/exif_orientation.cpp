@@ -58,8 +58,8 @@ std::optional<ExifOrientation> FindExifOrientation(std::string_view exif) {
 void SetExifOrientation(std::string& exif, const ExifOrientation& where, int value) {
   const auto high = static_cast<char>(value >> 8);
   const auto low = static_cast<char>(value & 0xFF);
-  exif[where.offset] = where.bigEndian ? high : low;
-  exif[where.offset + 1] = where.bigEndian ? low : high;
+  exif[where.Offset] = where.BigEndian ? high : low;
+  exif[where.Offset + 1] = where.BigEndian ? low : high;
 }
 
 }  // namespace tools

@@ -10,9 +10,9 @@ namespace tools {
 // The orientation tag (0x0112) in the first directory of an EXIF block (the TIFF structure after
 // "Exif\0\0"): where its value sits and what it says, 1 to 8.
 struct ExifOrientation {
-  std::size_t offset = 0;  // of the 16-bit value within the block
-  bool bigEndian = false;
-  int value = 1;
+  std::size_t Offset = 0;  // of the 16-bit value within the block
+  bool BigEndian = false;
+  int Value = 1;
 };
 
 // nullopt when the block has no such tag, or a damaged one, or a value outside 1 to 8.

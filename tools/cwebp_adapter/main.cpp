@@ -43,7 +43,7 @@ int Fail(const std::string& message) {
   if (memoryErr) return memoryErr;
   auto [png, openErr] = util::fs::File::Create(memory.Path(), 0600);
   if (openErr) return openErr;
-  if (auto err = jpeg.WriteUprightPng(png)) return util::Error::New(input + ": " + err.message());
+  if (auto err = jpeg.WriteUprightPng(png)) return util::Error::New(input + ": " + err.Message());
   input = memory.Path();
   upright = std::move(memory);
   return util::Error();
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   std::optional<tools::MemoryFile> upright;
   const std::size_t n = args.size();
   if (n >= 2 && args[n - 2] == "--") {
-    if (auto err = TurnUpright(args[n - 1], upright)) return Fail(err.message());
+    if (auto err = TurnUpright(args[n - 1], upright)) return Fail(err.Message());
   }
-  return Fail(tools::ReplaceProcess(kCwebp, args).message());
+  return Fail(tools::ReplaceProcess(kCwebp, args).Message());
 }

@@ -34,26 +34,26 @@ std::string RawProfile(std::string_view name, std::string_view bytes) {
 class PngWriteSession {
  public:
   explicit PngWriteSession(util::fs::File& file) : file_(file) {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
-    if (png) {
-      info = png_create_info_struct(png);
-      png_set_write_fn(png, this, OnWrite, nullptr);
+    Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+    if (Png) {
+      Info = png_create_info_struct(Png);
+      png_set_write_fn(Png, this, OnWrite, nullptr);
     }
   }
-  ~PngWriteSession() { png_destroy_write_struct(&png, &info); }
+  ~PngWriteSession() { png_destroy_write_struct(&Png, &Info); }
   PngWriteSession(const PngWriteSession&) = delete;
   PngWriteSession& operator=(const PngWriteSession&) = delete;
 
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  std::string message;  // set before libpng jumps back
-  std::vector<png_text> texts;
-  std::vector<uint8_t> row;
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  std::string Message;  // set before libpng jumps back
+  std::vector<png_text> Texts;
+  std::vector<uint8_t> Row;
 
  private:
   static PngWriteSession& Of(png_structp png) { return *static_cast<PngWriteSession*>(png_get_error_ptr(png)); }
   static void OnError(png_structp png, png_const_charp text) {
-    Of(png).message = text;
+    Of(png).Message = text;
     png_longjmp(png, 1);
   }
   // Nothing libpng warns about when writing matters to a file that only cwebp reads.
@@ -61,7 +61,7 @@ class PngWriteSession {
   static void OnWrite(png_structp png, png_bytep data, size_t length) {
     auto& self = *static_cast<PngWriteSession*>(png_get_io_ptr(png));
     if (util::Error err = self.file_.Write({reinterpret_cast<const char*>(data), length})) {
-      self.message = err.message();
+      self.Message = err.Message();
       png_longjmp(png, 1);
     }
   }
@@ -80,39 +80,39 @@ png_text Text(const char* key, const std::string& value, int compression) {
 }
 
 struct Job {
-  PngWriteSession& session;
-  const Pixels& stored;
-  int orientation;
-  const JpegMetadata& metadata;
+  PngWriteSession& Session;
+  const Pixels& Stored;
+  int Orientation;
+  const JpegMetadata& Metadata;
 };
 
 void Write(Job& job) {
-  png_structp png = job.session.png;
-  png_infop info = job.session.info;
-  const Size size = UprightSize(job.stored, job.orientation);
+  png_structp png = job.Session.Png;
+  png_infop info = job.Session.Info;
+  const Size size = UprightSize(job.Stored, job.Orientation);
   png_set_compression_level(png, 0);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  const int colorType = job.stored.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
-  png_set_IHDR(png, info, size.width, size.height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  const int colorType = job.Stored.Channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, size.Width, size.Height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!job.metadata.icc.empty()) {
+  if (!job.Metadata.Icc.empty()) {
     png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
-                 reinterpret_cast<png_const_bytep>(job.metadata.icc.data()),
-                 static_cast<png_uint_32>(job.metadata.icc.size()));
+                 reinterpret_cast<png_const_bytep>(job.Metadata.Icc.data()),
+                 static_cast<png_uint_32>(job.Metadata.Icc.size()));
   }
-  if (!job.session.texts.empty()) {
-    png_set_text(png, info, job.session.texts.data(), static_cast<int>(job.session.texts.size()));
+  if (!job.Session.Texts.empty()) {
+    png_set_text(png, info, job.Session.Texts.data(), static_cast<int>(job.Session.Texts.size()));
   }
   png_write_info(png, info);
-  for (int y = 0; y < size.height; ++y) {
-    UprightRow(job.stored, job.orientation, y, job.session.row.data());
-    png_write_row(png, job.session.row.data());
+  for (int y = 0; y < size.Height; ++y) {
+    UprightRow(job.Stored, job.Orientation, y, job.Session.Row.data());
+    png_write_row(png, job.Session.Row.data());
   }
   png_write_end(png, nullptr);
 }
 
 bool RunGuarded(Job& job) {
-  if (setjmp(png_jmpbuf(job.session.png))) {
+  if (setjmp(png_jmpbuf(job.Session.Png))) {
     return false;
   }
   Write(job);
@@ -124,15 +124,15 @@ bool RunGuarded(Job& job) {
 util::Error WritePngWithMetadata(const Pixels& stored, int orientation, const JpegMetadata& metadata,
                                  util::fs::File& file) {
   PngWriteSession session(file);
-  if (!session.info) return util::Error::New("png: out of memory");
-  const std::string exif = metadata.exif.empty() ? "" : RawProfile("exif", metadata.exif);
-  if (!exif.empty()) session.texts.push_back(Text("Raw profile type exif", exif, PNG_TEXT_COMPRESSION_NONE));
-  if (!metadata.xmp.empty()) {
-    session.texts.push_back(Text("XML:com.adobe.xmp", metadata.xmp, PNG_ITXT_COMPRESSION_NONE));
+  if (!session.Info) return util::Error::New("png: out of memory");
+  const std::string exif = metadata.Exif.empty() ? "" : RawProfile("exif", metadata.Exif);
+  if (!exif.empty()) session.Texts.push_back(Text("Raw profile type exif", exif, PNG_TEXT_COMPRESSION_NONE));
+  if (!metadata.Xmp.empty()) {
+    session.Texts.push_back(Text("XML:com.adobe.xmp", metadata.Xmp, PNG_ITXT_COMPRESSION_NONE));
   }
-  session.row.resize(static_cast<std::size_t>(UprightSize(stored, orientation).width) * stored.channels);
+  session.Row.resize(static_cast<std::size_t>(UprightSize(stored, orientation).Width) * stored.Channels);
   Job job{session, stored, orientation, metadata};
-  if (!RunGuarded(job)) return util::Error::New("png: " + session.message);
+  if (!RunGuarded(job)) return util::Error::New("png: " + session.Message);
   return util::Error();
 }
 

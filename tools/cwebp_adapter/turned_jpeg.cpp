@@ -9,46 +9,46 @@ namespace tools {
 void TurnedJpeg::ReadHeaderStep(TurnedJpeg& self) { self.reader_.ReadHeader(); }
 
 void TurnedJpeg::StartStep(TurnedJpeg& self) {
-  jpeg_decompress_struct& in = self.reader_.cinfo;
+  jpeg_decompress_struct& in = self.reader_.Cinfo;
   in.out_color_space = in.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&in);
 }
 
 void TurnedJpeg::DecodeStep(TurnedJpeg& self) {
-  jpeg_decompress_struct& in = self.reader_.cinfo;
-  const std::size_t stride = static_cast<std::size_t>(self.pixels_.width) * self.pixels_.channels;
+  jpeg_decompress_struct& in = self.reader_.Cinfo;
+  const std::size_t stride = static_cast<std::size_t>(self.pixels_.Width) * self.pixels_.Channels;
   while (in.output_scanline < in.output_height) {
-    JSAMPROW row = &self.pixels_.data[stride * in.output_scanline];
+    JSAMPROW row = &self.pixels_.Data[stride * in.output_scanline];
     jpeg_read_scanlines(&in, &row, 1);
   }
   jpeg_finish_decompress(&in);
 }
 
-util::Error TurnedJpeg::LibjpegError() const { return util::Error::New(reader_.errors.message); }
+util::Error TurnedJpeg::LibjpegError() const { return util::Error::New(reader_.Errors.Message); }
 
 util::Error TurnedJpeg::ReadHeader() {
-  if (!RunGuarded(reader_.errors, ReadHeaderStep, *this)) return LibjpegError();
-  metadata_ = ReadJpegMetadata(reader_.cinfo.marker_list);
-  orientation_ = FindExifOrientation(metadata_.exif);
+  if (!RunGuarded(reader_.Errors, ReadHeaderStep, *this)) return LibjpegError();
+  metadata_ = ReadJpegMetadata(reader_.Cinfo.marker_list);
+  orientation_ = FindExifOrientation(metadata_.Exif);
   return util::Error();
 }
 
 bool TurnedJpeg::NeedsTurning() const {
-  const J_COLOR_SPACE stored = reader_.cinfo.jpeg_color_space;
-  return orientation_ && orientation_->value != 1 && stored != JCS_CMYK && stored != JCS_YCCK;
+  const J_COLOR_SPACE stored = reader_.Cinfo.jpeg_color_space;
+  return orientation_ && orientation_->Value != 1 && stored != JCS_CMYK && stored != JCS_YCCK;
 }
 
 util::Error TurnedJpeg::WriteUprightPng(util::fs::File& png) {
-  if (!RunGuarded(reader_.errors, StartStep, *this)) return LibjpegError();
-  const jpeg_decompress_struct& in = reader_.cinfo;
-  pixels_.width = static_cast<int>(in.output_width);
-  pixels_.height = static_cast<int>(in.output_height);
-  pixels_.channels = in.output_components;
-  pixels_.data.resize(static_cast<std::size_t>(pixels_.width) * pixels_.height * pixels_.channels);
-  if (!RunGuarded(reader_.errors, DecodeStep, *this)) return LibjpegError();
+  if (!RunGuarded(reader_.Errors, StartStep, *this)) return LibjpegError();
+  const jpeg_decompress_struct& in = reader_.Cinfo;
+  pixels_.Width = static_cast<int>(in.output_width);
+  pixels_.Height = static_cast<int>(in.output_height);
+  pixels_.Channels = in.output_components;
+  pixels_.Data.resize(static_cast<std::size_t>(pixels_.Width) * pixels_.Height * pixels_.Channels);
+  if (!RunGuarded(reader_.Errors, DecodeStep, *this)) return LibjpegError();
 
-  const int orientation = orientation_->value;
-  SetExifOrientation(metadata_.exif, *orientation_, 1);
+  const int orientation = orientation_->Value;
+  SetExifOrientation(metadata_.Exif, *orientation_, 1);
   return WritePngWithMetadata(pixels_, orientation, metadata_, png);
 }
 

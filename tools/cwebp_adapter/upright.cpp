@@ -8,15 +8,15 @@ namespace tools {
 namespace {
 
 struct Point {
-  int x;
-  int y;
+  int X;
+  int Y;
 };
 
 // Where the pixel at (x, y) of the upright picture is stored. Orientation 6, for one, stores the picture
 // turned a quarter anticlockwise: its top row is the stored left column, read from the bottom up.
 Point StoredPoint(const Pixels& stored, int orientation, int x, int y) {
-  const int right = stored.width - 1;
-  const int bottom = stored.height - 1;
+  const int right = stored.Width - 1;
+  const int bottom = stored.Height - 1;
   switch (orientation) {
     case 2: return {right - x, y};
     case 3: return {right - x, bottom - y};
@@ -32,17 +32,17 @@ Point StoredPoint(const Pixels& stored, int orientation, int x, int y) {
 }  // namespace
 
 Size UprightSize(const Pixels& stored, int orientation) {
-  if (orientation >= 5 && orientation <= 8) return {stored.height, stored.width};
-  return {stored.width, stored.height};
+  if (orientation >= 5 && orientation <= 8) return {stored.Height, stored.Width};
+  return {stored.Width, stored.Height};
 }
 
 void UprightRow(const Pixels& stored, int orientation, int y, uint8_t* row) {
-  const int width = UprightSize(stored, orientation).width;
-  const auto channels = static_cast<std::size_t>(stored.channels);
+  const int width = UprightSize(stored, orientation).Width;
+  const auto channels = static_cast<std::size_t>(stored.Channels);
   for (int x = 0; x < width; ++x) {
     const Point from = StoredPoint(stored, orientation, x, y);
-    const std::size_t at = (static_cast<std::size_t>(from.y) * stored.width + from.x) * channels;
-    std::memcpy(row + x * channels, &stored.data[at], channels);
+    const std::size_t at = (static_cast<std::size_t>(from.Y) * stored.Width + from.X) * channels;
+    std::memcpy(row + x * channels, &stored.Data[at], channels);
   }
 }
 

@@ -7,16 +7,16 @@ namespace tools {
 
 // Decoded 8-bit pixels, rows top to bottom, `channels` bytes a pixel (1 grey, 3 RGB).
 struct Pixels {
-  int width = 0;
-  int height = 0;
-  int channels = 3;
-  std::vector<uint8_t> data;
+  int Width = 0;
+  int Height = 0;
+  int Channels = 3;
+  std::vector<uint8_t> Data;
 };
 
 // The size of the picture upright: width and height change places for orientations 5 to 8.
 struct Size {
-  int width = 0;
-  int height = 0;
+  int Width = 0;
+  int Height = 0;
 };
 Size UprightSize(const Pixels& stored, int orientation);
 

@@ -10,11 +10,11 @@ namespace tools {
 std::pair<MemoryFile, util::Error> MemoryFile::Create(const std::string& name) {
   // Without close-on-exec: the program that replaces this process opens it by its /dev/fd path.
   platform::Descriptor fd(::memfd_create(name.c_str(), 0));
-  if (!fd.valid()) return {MemoryFile(platform::Descriptor()), util::PathError("memfd_create", name, errno)};
+  if (!fd.Valid()) return {MemoryFile(platform::Descriptor()), util::PathError("memfd_create", name, errno)};
   return {MemoryFile(std::move(fd)), util::Error()};
 }
 
-std::string MemoryFile::Path() const { return "/dev/fd/" + std::to_string(fd_.get()); }
+std::string MemoryFile::Path() const { return "/dev/fd/" + std::to_string(fd_.Get()); }
 
 util::Error ReplaceProcess(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;

@@ -50,13 +50,13 @@ bool IsEncodingMarker(const jpeg_marker_struct& marker) {
 JpegMetadata ReadJpegMetadata(const jpeg_marker_struct* markers) {
   JpegMetadata metadata;
   for (const jpeg_marker_struct* m = markers; m; m = m->next) {
-    if (metadata.exif.empty() && Is(*m, JPEG_APP0 + 1, kExifId)) {
-      metadata.exif = DataOf(*m).substr(kExifId.size());
-    } else if (metadata.xmp.empty() && Is(*m, JPEG_APP0 + 1, kXmpId)) {
-      metadata.xmp = DataOf(*m).substr(kXmpId.size());
+    if (metadata.Exif.empty() && Is(*m, JPEG_APP0 + 1, kExifId)) {
+      metadata.Exif = DataOf(*m).substr(kExifId.size());
+    } else if (metadata.Xmp.empty() && Is(*m, JPEG_APP0 + 1, kXmpId)) {
+      metadata.Xmp = DataOf(*m).substr(kXmpId.size());
     }
   }
-  metadata.icc = JoinIcc(markers);
+  metadata.Icc = JoinIcc(markers);
   return metadata;
 }
 

@@ -14,9 +14,9 @@ bool IsEncodingMarker(const jpeg_marker_struct& marker);
 
 // The metadata that a WebP file carries too, as found in a JPEG's markers; empty where there is none.
 struct JpegMetadata {
-  std::string exif;  // the TIFF structure of the first EXIF APP1, without the "Exif\0\0" before it
-  std::string xmp;   // the packet of the first XMP APP1
-  std::string icc;   // the ICC profile, joined from its APP2 chunks in their order; empty when one is missing
+  std::string Exif;  // the TIFF structure of the first EXIF APP1, without the "Exif\0\0" before it
+  std::string Xmp;   // the packet of the first XMP APP1
+  std::string Icc;   // the ICC profile, joined from its APP2 chunks in their order; empty when one is missing
 };
 
 // Reads the metadata from a marker list as libjpeg keeps it.

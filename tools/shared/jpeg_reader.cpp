@@ -6,8 +6,8 @@ namespace {
 
 [[noreturn]] void Fail(j_common_ptr cinfo) {
   auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, errors->message);
-  std::longjmp(errors->jump, 1);
+  (*cinfo->err->format_message)(cinfo, errors->Message);
+  std::longjmp(errors->Jump, 1);
 }
 
 // Level -1 is a warning; higher levels are trace messages, which are not wanted.
@@ -19,27 +19,27 @@ void OnMessage(j_common_ptr cinfo, int level) {
 
 }  // namespace
 
-JpegErrors::JpegErrors() : base() {
-  jpeg_std_error(&base);
-  base.error_exit = Fail;
-  base.emit_message = OnMessage;
+JpegErrors::JpegErrors() : Base() {
+  jpeg_std_error(&Base);
+  Base.error_exit = Fail;
+  Base.emit_message = OnMessage;
 }
 
 JpegReader::JpegReader(std::string_view bytes) : bytes_(bytes) {
-  cinfo.err = &errors.base;
-  jpeg_create_decompress(&cinfo);
-  jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
+  Cinfo.err = &Errors.Base;
+  jpeg_create_decompress(&Cinfo);
+  jpeg_save_markers(&Cinfo, JPEG_COM, 0xFFFF);
   for (int n = 0; n < 16; ++n) {
-    jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
+    jpeg_save_markers(&Cinfo, JPEG_APP0 + n, 0xFFFF);
   }
 }
 
-JpegReader::~JpegReader() { jpeg_destroy_decompress(&cinfo); }
+JpegReader::~JpegReader() { jpeg_destroy_decompress(&Cinfo); }
 
 void JpegReader::ReadHeader() {
   // An empty input is an error too, reported through errors.jump like every other.
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
-  jpeg_read_header(&cinfo, TRUE);
+  jpeg_mem_src(&Cinfo, reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
+  jpeg_read_header(&Cinfo, TRUE);
 }
 
 }  // namespace tools

@@ -18,9 +18,9 @@ struct JpegErrors {
   JpegErrors(const JpegErrors&) = delete;
   JpegErrors& operator=(const JpegErrors&) = delete;
 
-  jpeg_error_mgr base;  // first, so that libjpeg's pointer to it leads back here
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
+  jpeg_error_mgr Base;  // first, so that libjpeg's pointer to it leads back here
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX] = {};
 };
 
 // A JPEG in memory to be decoded, which keeps every APPn and COM marker before the image data in
@@ -36,8 +36,8 @@ class JpegReader {
   // Reads everything up to the image data: the frame's size and colour space, and the markers.
   void ReadHeader();
 
-  JpegErrors errors;
-  jpeg_decompress_struct cinfo = {};
+  JpegErrors Errors;
+  jpeg_decompress_struct Cinfo = {};
 
  private:
   std::string_view bytes_;
@@ -47,7 +47,7 @@ class JpegReader {
 // was raised. Neither step nor anything it calls may hold an object with a destructor across a libjpeg call.
 template <class State>
 bool RunGuarded(JpegErrors& errors, void (*step)(State&), State& state) {
-  if (setjmp(errors.jump)) {
+  if (setjmp(errors.Jump)) {
     return false;
   }
   step(state);

@@ -62,7 +62,7 @@ bool Connection::Send(const Message& message) {
   {
     std::scoped_lock lock(mutex_);
     if (closed_) return false;
-    if (queue_.size() < limits_.queueLength) {
+    if (queue_.size() < limits_.QueueLength) {
       queue_.push_back(message);
       if (!flushPosted_) {
         flushPosted_ = true;
@@ -71,7 +71,7 @@ bool Connection::Send(const Message& message) {
       return true;
     }
   }
-  Drop(util::Error::New(util::Format("more than %v messages waiting", limits_.queueLength)));
+  Drop(util::Error::New(util::Format("more than %v messages waiting", limits_.QueueLength)));
   return false;
 }
 
@@ -115,26 +115,26 @@ bool Connection::HandleFrames() {
     const std::size_t headerSize = 2 + HeaderTail(static_cast<std::uint8_t>(data[1]));
     if (data.size() < headerSize) break;
     const FrameHeader header = DecodeHeader(data.substr(0, headerSize));
-    if (!header.masked) {
+    if (!header.Masked) {
       SendLast(CloseFrame(kProtocolError), errorEOF, true);
       return false;
     }
-    if (header.opcode == Opcode::Close) {
+    if (header.Opcode == Opcode::Close) {
       End(errorEOF);
       return false;
     }
-    if (header.length > kMaxPayloadLength) {
+    if (header.Length > kMaxPayloadLength) {
       End(errorFrameTooLarge);
       return false;
     }
-    if (data.size() - headerSize < header.length) break;
-    std::string payload(data.substr(headerSize, static_cast<std::size_t>(header.length)));
-    readBegin_ += headerSize + static_cast<std::size_t>(header.length);
-    Unmask(payload, header.mask);
-    if (header.opcode == Opcode::Ping) {
+    if (data.size() - headerSize < header.Length) break;
+    std::string payload(data.substr(headerSize, static_cast<std::size_t>(header.Length)));
+    readBegin_ += headerSize + static_cast<std::size_t>(header.Length);
+    Unmask(payload, header.Mask);
+    if (header.Opcode == Opcode::Ping) {
       payload.resize(std::min(payload.size(), kMaxControlPayload));
       Send(std::make_shared<const std::string>(EncodeFrame(Opcode::Pong, payload)));
-    } else if (header.opcode != Opcode::Pong) {
+    } else if (header.Opcode != Opcode::Pong) {
       listener_->OnMessage(shared_from_this(), payload);
     }
   }
@@ -199,7 +199,7 @@ void Connection::Written(std::size_t bytes) {
 }
 
 void Connection::WaitWritable() {
-  sendTimer_.expires_after(limits_.sendTimeout);
+  sendTimer_.expires_after(limits_.SendTimeout);
   sendTimer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
     if (ec) return;
     self->Drop(errorSendTimeout);

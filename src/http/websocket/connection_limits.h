@@ -8,8 +8,8 @@ namespace http::websocket {
 struct ConnectionLimits {
   // Messages waiting to be written. Events are ~80 bytes, so a stalled client costs at most ~0.7 MB,
   // while a burst of thousands of events to a busy but healthy client still fits.
-  std::size_t queueLength = 8192;
-  std::chrono::milliseconds sendTimeout{10'000};  // how long the peer may accept nothing
+  std::size_t QueueLength = 8192;
+  std::chrono::milliseconds SendTimeout{10'000};  // how long the peer may accept nothing
 };
 
 }  // namespace http::websocket

@@ -35,12 +35,12 @@ FrameHeader DecodeHeader(std::string_view bytes) {
   const auto first = static_cast<std::uint8_t>(bytes[0]);
   const auto second = static_cast<std::uint8_t>(bytes[1]);
   FrameHeader header;
-  header.opcode = static_cast<Opcode>(first & 0x0f);
-  header.masked = (second & kMaskBit) != 0;
+  header.Opcode = static_cast<Opcode>(first & 0x0f);
+  header.Masked = (second & kMaskBit) != 0;
   const std::size_t lengthSize = LengthFieldSize(second);
-  header.length = lengthSize == 0 ? (second & 0x7f) : BigEndian(bytes.substr(2, lengthSize));
-  if (header.masked) {
-    for (std::size_t i = 0; i < 4; ++i) header.mask[i] = static_cast<std::uint8_t>(bytes[2 + lengthSize + i]);
+  header.Length = lengthSize == 0 ? (second & 0x7f) : BigEndian(bytes.substr(2, lengthSize));
+  if (header.Masked) {
+    for (std::size_t i = 0; i < 4; ++i) header.Mask[i] = static_cast<std::uint8_t>(bytes[2 + lengthSize + i]);
   }
   return header;
 }

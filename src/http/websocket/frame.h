@@ -24,10 +24,10 @@ constexpr std::uint64_t kMaxPayloadLength = 32u << 20;
 constexpr std::size_t kMaxControlPayload = 125;
 
 struct FrameHeader {
-  Opcode opcode = Opcode::Continuation;
-  bool masked = false;
-  std::uint64_t length = 0;
-  std::array<std::uint8_t, 4> mask{};
+  websocket::Opcode Opcode = websocket::Opcode::Continuation;
+  bool Masked = false;
+  std::uint64_t Length = 0;
+  std::array<std::uint8_t, 4> Mask{};
 };
 
 // How many header bytes follow the first two, from the second byte (extended length and mask key).

@@ -49,11 +49,11 @@ HandshakeReply Switch(std::string_view key, std::string protocol) {
 
 }  // namespace
 
-bool OriginIsRequestUri(std::string_view origin) { return CheckRequestUri(origin).ok(); }
+bool OriginIsRequestUri(std::string_view origin) { return CheckRequestUri(origin).Ok(); }
 
 HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& originAllowed) {
-  const HeaderLookup& header = request.header;
-  if (request.method != "GET") return Refusal("405 Method Not Allowed", "", "bad method");
+  const HeaderLookup& header = request.Header;
+  if (request.Method != "GET") return Refusal("405 Method Not Allowed", "", "bad method");
   if (util::AsciiLower(header("Upgrade")) != "websocket" ||
       util::AsciiLower(header("Connection")).find("upgrade") == std::string::npos) {
     return BadRequest("not websocket protocol");
@@ -63,8 +63,8 @@ HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& ori
   if (header("Sec-WebSocket-Version") != "13") {
     return Refusal("400 Bad Request", "Sec-WebSocket-Version: 13\r\n", "missing or bad WebSocket Version");
   }
-  if (util::Error err = CheckLocation(request.tls ? "wss" : "ws", header("Host"), request.target)) {
-    return BadRequest(err.message());
+  if (util::Error err = CheckLocation(request.Tls ? "wss" : "ws", header("Host"), request.Target)) {
+    return BadRequest(err.Message());
   }
   std::vector<std::string> protocols = Subprotocols(header("Sec-WebSocket-Protocol"));
   if (!originAllowed(header("Origin"))) return Refusal("403 Forbidden", "", "");

@@ -15,16 +15,16 @@ using HeaderLookup = std::function<std::string_view(std::string_view name)>;
 using OriginCheck = std::function<bool(std::string_view origin)>;
 
 struct HandshakeRequest {
-  std::string_view method;
-  std::string_view target;  // the request URI
-  HeaderLookup header;
-  bool tls = false;
+  std::string_view Method;
+  std::string_view Target;  // the request URI
+  HeaderLookup Header;
+  bool Tls = false;
 };
 
 struct HandshakeReply {
-  bool accepted = false;  // the reply switches protocols; otherwise close the connection after it
-  std::string bytes;      // status line, header lines, empty line and body, ready to write
-  std::string protocol;   // the subprotocol agreed on, or empty
+  bool Accepted = false;  // the reply switches protocols; otherwise close the connection after it
+  std::string Bytes;      // status line, header lines, empty line and body, ready to write
+  std::string Protocol;   // the subprotocol agreed on, or empty
 };
 
 // The Origin test of the event channel: the value is present and parses as a request URI, so "null"
