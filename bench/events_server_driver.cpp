@@ -25,20 +25,22 @@ int main(int argc, char** argv) {
   const std::size_t clients = std::strtoul(argv[2], nullptr, 10);
   const int events = std::atoi(argv[3]);
 
+  const auto channel = std::make_shared<web::EventChannel>();
   http::Engine engine;
-  engine.GET("/ws", "web.WebSocketAPI", web::WebSocketAPI, http::RunOn::Loop);
+  engine.GET(
+      "/ws", "web.WebSocketAPI", [channel](http::Context& ctx) { web::WebSocketAPI(channel, ctx); }, http::RunOn::Loop);
   http::Server server(engine);
   if (util::Error err = server.Start({"127.0.0.1", port})) {
     std::fprintf(stderr, "%s\n", err.Message().c_str());
     return 2;
   }
-  while (web::Clients().Members().size() < clients) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (channel->Clients().size() < clients) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   using Clock = std::chrono::steady_clock;
   Clock::duration total{}, slowest{};
   for (int e = 1; e <= events; ++e) {
     const auto before = Clock::now();
-    web::Broadcast("COMPRESS_SUCCESS", {{"compressed_size", int64_t{9120}}, {"id", std::to_string(e)}});
+    channel->Broadcast("COMPRESS_SUCCESS", {{"compressed_size", int64_t{9120}}, {"id", std::to_string(e)}});
     const auto took = Clock::now() - before;
     total += took;
     slowest = std::max(slowest, took);

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "cfg/cfg.h"
 #include "img/compress.h"
 
 extern char** environ;
@@ -22,7 +21,6 @@ class ToolFolder {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorv-bench-exec-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     std::filesystem::create_symlink("/bin/true", dir_ + "/quick");
-    cfg::CFG.BinDir = dir_;
   }
   ~ToolFolder() { std::filesystem::remove_all(dir_); }
   const std::string& Dir() const { return dir_; }
@@ -37,9 +35,9 @@ const ToolFolder& Folder() {
 }
 
 void BmExecute(benchmark::State& state) {
-  Folder();
+  const img::Tools tools{Folder().Dir()};
   for (auto _ : state) {
-    auto result = img::Execute("quick", {});
+    auto result = img::Execute(tools, "quick", {});
     if (result.second) state.SkipWithError(result.second.Message().c_str());
   }
 }

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "cfg/cfg.h"
 #include "image_tree.h"
 #include "img/compress.h"
 #include "log/log.h"
@@ -26,14 +25,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kImages = 10'000;
 const std::string kImage = "GIF89a" + std::string(200, 'g');
 
-// A tool folder whose gifsicle writes one byte to its "-o" argument at once.
-void InstallInstantTool(const std::string& root) {
+// A tool folder whose gifsicle writes one byte to its "-o" argument at once, and a cache folder, under root.
+task::WorkspacePtr InstallInstantTool(const std::string& root) {
   const std::string bin = root + "/bin";
   std::filesystem::create_directories(bin);
   std::ofstream(bin + "/gifsicle") << "#!/bin/sh\nprintf x > \"$4\"\n";
   std::filesystem::permissions(bin + "/gifsicle", std::filesystem::perms::owner_all);
-  cfg::CFG.BinDir = bin;
-  cfg::CFG.CacheDir = root + "/cache";
+  return std::make_shared<const task::Workspace>(root + "/cache", img::Tools{bin});
 }
 
 // Counts end hooks and wakes the waiter at the last.
@@ -59,8 +57,7 @@ void BmCompressQueue(benchmark::State& state) {
   logging::Setup(logging::Level::Info);
   for (auto _ : state) {
     bench::ImageTree tree(kImages, 1000, kImage);
-    InstallInstantTool(tree.Root());
-    task::TaskManager manager(platform::AvailableProcessors());
+    task::TaskManager manager(InstallInstantTool(tree.Root()), platform::AvailableProcessors());
     Finish finish(kImages);
     task::Hooks hooks;
     hooks.OnCompressSuccess = [&](const task::ImagePtr&) { finish.Done(); };
@@ -79,7 +76,7 @@ void BmToolLanes(benchmark::State& state) {
   const unsigned lanes = platform::AvailableProcessors() + 1;
   for (auto _ : state) {
     bench::ImageTree tree(kImages, 1000, kImage);
-    InstallInstantTool(tree.Root());
+    const task::WorkspacePtr workspace = InstallInstantTool(tree.Root());
     std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Images())) {
       if (entry.is_regular_file()) paths.push_back(entry.path().string());
@@ -91,7 +88,7 @@ void BmToolLanes(benchmark::State& state) {
     for (unsigned i = 0; i < lanes; ++i) {
       threads.emplace_back([&] {
         for (std::size_t k; (k = next++) < paths.size();) {
-          if (img::Gifsicle(paths[k], paths[k]).second) ++failed;
+          if (img::Gifsicle(workspace->Tools, paths[k], paths[k]).second) ++failed;
         }
       });
     }

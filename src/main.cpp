@@ -1,5 +1,5 @@
-// Start-up: configuration defaults (cfg::CFG, before main), the task manager, the event channel, the
-// log, the options, the start-up lines, then serving until SIGINT or SIGTERM asks for a stop.
+// Start-up: the log, the options over the configuration's defaults, the application on them, its cache
+// folder, the start-up lines, then serving until SIGINT or SIGTERM asks for a stop.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -12,18 +12,17 @@
 #include "log/log.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/processors.h"
 #include "task/errors.h"
-#include "task/manager.h"
 #include "util/panic.h"
+#include "web/application.h"
 #include "web/browser.h"
-#include "web/router.h"
-#include "web/startup.h"
 
 namespace {
 
-void SetupLogging() {
-  logging::Setup(cfg::CFG.Debug ? logging::Level::Debug : logging::Level::Info);
-  http::SetDebugMode(cfg::CFG.Debug);
+void SetupLogging(const cfg::Config& config) {
+  logging::Setup(config.Debug ? logging::Level::Debug : logging::Level::Info);
+  http::SetDebugMode(config.Debug);
 }
 
 struct Options {
@@ -32,8 +31,9 @@ struct Options {
   bool Open = false;
 };
 
-// Parses the command line into CFG and the listen options; an option error ends the process with 2.
-Options ParseOptions(int argc, char** argv) {
+// Parses the command line into the configuration and the listen options; an option error ends the
+// process with 2.
+Options ParseOptions(int argc, char** argv, cfg::Config& config) {
   cfg::FlagSet flags(argv[0]);
   int32_t* port = flags.Int("port", 8080, "server port");
   std::string* binDir = flags.String("binDir", "", "dir for image processing executables");
@@ -47,29 +47,30 @@ Options ParseOptions(int argc, char** argv) {
     case cfg::FlagSet::Outcome::Help: util::WriteStderr(flags.Usage()); std::exit(2);
     case cfg::FlagSet::Outcome::Failed: util::WriteStderr(flags.Problem() + "\n" + flags.Usage()); std::exit(2);
   }
-  if (!binDir->empty()) cfg::CFG.BinDir = *binDir;
-  if (!cacheDir->empty()) cfg::CFG.CacheDir = *cacheDir;
-  cfg::CFG.ToolTimeout = *toolTimeout;
+  if (!binDir->empty()) config.BinDir = *binDir;
+  if (!cacheDir->empty()) config.CacheDir = *cacheDir;
+  config.ToolTimeout = *toolTimeout;
   return {*port, *host, *open};
 }
 
 // Takes the cache folder for this process and reads its history; a second zorv on the same folder, or a
 // lock that cannot be had, ends here: two processes on one cache would destroy each other's backups.
 // Without a usable cache folder or journal the server still runs, with compressions in place refused.
-void OpenHistory() {
-  const util::Error err = task::Manager().OpenHistory();
+void OpenHistory(web::Application& app) {
+  const util::Error err = app.Manager().OpenHistory();
   if (!err) return;
+  const std::string& cacheDir = app.Config().CacheDir;
   if (err.Is(task::ErrorCacheInUse)) {
-    util::WriteStderr(err.Message() + " " + cfg::CFG.CacheDir + ": give this one its own with -cacheDir\n");
+    util::WriteStderr(err.Message() + " " + cacheDir + ": give this one its own with -cacheDir\n");
   } else {
-    util::WriteStderr("cannot lock the cache folder " + cfg::CFG.CacheDir + ": " + err.Message() + "\n");
+    util::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
   }
   std::exit(2);
 }
 
-std::thread WriteStartupLines(int32_t port) {
-  return std::thread([port] {
-    logging::Info("%v", cfg::CFG.ToString());
+std::thread WriteStartupLines(const cfg::Config& config, int32_t port) {
+  return std::thread([text = config.ToString(), port] {
+    logging::Info("%v", text);
     logging::Info("Server Starting...");
     logging::Info("port=%v", port);
   });
@@ -78,8 +79,8 @@ std::thread WriteStartupLines(int32_t port) {
 // Serves until SIGINT or SIGTERM; a failure to serve is raised. Once listening, names the page's
 // address (with the port the system chose, for port 0) and opens it when asked. At the end stops serving,
 // closing the WebSocket clients, and ends the running compressions, rolling their images back.
-void StartServer(const Options& options) {
-  std::unique_ptr<http::Engine> engine = web::Router();
+void StartServer(web::Application& app, const Options& options) {
+  std::unique_ptr<http::Engine> engine = web::Router(app);
   http::Server server(*engine);
   util::PanicIf(server.Start({options.Host, options.Port}));
   const std::string page = web::PageAddress(options.Host, server.Port());
@@ -89,23 +90,23 @@ void StartServer(const Options& options) {
   const std::string signal = util::WaitForStopSignal();
   logging::Info("Server Stopping... (%v)", signal);
   server.Stop();
-  task::Manager().Shutdown();
+  app.Manager().Shutdown();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before any thread starts, so that every thread leaves the stop signals to startServer.
+  // Before any thread starts, so that every thread leaves the stop signals to StartServer.
   util::BlockStopSignals();
-  web::StartTaskManager();
-  web::ConnectEventChannel();
-  SetupLogging();
-  const Options options = ParseOptions(argc, argv);
-  OpenHistory();
+  cfg::Config config = cfg::DefaultConfig();
+  SetupLogging(config);
+  const Options options = ParseOptions(argc, argv, config);
+  web::Application app(std::move(config), platform::AvailableProcessors());
+  OpenHistory(app);
   if (util::Error err = util::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
-  std::thread startupLines = WriteStartupLines(options.Port);
+  std::thread startupLines = WriteStartupLines(app.Config(), options.Port);
   try {
-    StartServer(options);
+    StartServer(app, options);
   } catch (const util::Panic& failure) {
     util::WriteStderr("panic: " + std::string(failure.what()) + "\n");
     // Ends at once: the start-up thread may still be writing, and nothing needs flushing.

@@ -8,8 +8,6 @@
 
 namespace cfg {
 
-namespace {}  // namespace
-
 Config DefaultConfig() {
   Config c;
   c.CacheDir = util::UserCacheFolder("zorv");
@@ -23,7 +21,5 @@ std::string Config::ToString() const {
   return "{CacheDir:" + util::Quote(CacheDir) + " BinDir:" + util::Quote(BinDir) +
          " Debug:" + (Debug ? "true" : "false") + " ToolTimeout:" + util::FormatDuration(ToolTimeout) + "}";
 }
-
-Config CFG = DefaultConfig();
 
 }  // namespace cfg

@@ -5,8 +5,8 @@
 
 namespace cfg {
 
-// The server's configuration. Written only during start-up (defaults, then option overrides) and
-// read without locking afterwards; readers read the field they need at each use.
+// The server's configuration: the defaults, then what the options change. Filled in during start-up and
+// then handed to the application, which never changes it.
 struct Config {
   std::string CacheDir;
   std::string BinDir;
@@ -23,8 +23,6 @@ struct Config {
 // util::UserCacheFolder), BinDir the workspace variable joined with "src", Debug when "zorv_debug" is
 // non-empty; ToolTimeout 30 minutes.
 Config DefaultConfig();
-
-extern Config CFG;
 
 // The environment variable naming a developer's workspace, whose "src" folder is the default BinDir.
 inline constexpr const char* kWorkspaceVariable = "ZORV_WORKSPACE";

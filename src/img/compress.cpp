@@ -43,55 +43,58 @@ const std::vector<std::string>& WarningWhitelist() {
 
 }  // namespace
 
-ToolResult Pngquant(const std::string& fullPath, const std::string& outputPath, std::stop_token stop) {
+ToolResult Pngquant(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+                    std::stop_token stop) {
   auto [paths, err] = Absolute({fullPath, outputPath});
   if (err) return {std::string(), err};
-  return Execute("pngquant-mod", {paths[0], "--output=" + paths[1], "--quality=10-98", "-f"}, stop);
+  return Execute(tools, "pngquant-mod", {paths[0], "--output=" + paths[1], "--quality=10-98", "-f"}, stop);
 }
 
-ToolResult Advpng(const std::string& fullPath, std::stop_token stop) {
+ToolResult Advpng(const Tools& tools, const std::string& fullPath, std::stop_token stop) {
   auto [paths, err] = Absolute({fullPath});
   if (err) return {std::string(), err};
-  return Execute("advpng", {"-z", "-3", paths[0]}, stop);
+  return Execute(tools, "advpng", {"-z", "-3", paths[0]}, stop);
 }
 
-ToolResult Advdef(const std::string& fullPath, std::stop_token stop) {
+ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_token stop) {
   auto [paths, err] = Absolute({fullPath});
   if (err) return {std::string(), err};
-  return Execute("advdef", {"-z", "-3", paths[0]}, stop);
+  return Execute(tools, "advdef", {"-z", "-3", paths[0]}, stop);
 }
 
-ToolResult CompressPng(const std::string& fullPath, const std::string& outputPath, std::stop_token stop) {
+ToolResult CompressPng(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+                       std::stop_token stop) {
   // The profile test needs the input as it was: in place, the quantizer overwrites it.
   auto [original, readErr] = util::fs::ReadFile(fullPath);
   if (readErr) return {std::string(), readErr};
-  ToolResult quantized = Pngquant(fullPath, outputPath, stop);
+  ToolResult quantized = Pngquant(tools, fullPath, outputPath, stop);
   // Status 99: the quality floor could not be met; the lossless step still runs on what is there.
   if (quantized.second && !Contains(quantized.second, "status 99")) return quantized;
-  return PNGExistColorProfile(original) ? Advdef(outputPath, stop) : Advpng(outputPath, stop);
+  return PNGExistColorProfile(original) ? Advdef(tools, outputPath, stop) : Advpng(tools, outputPath, stop);
 }
 
-ToolResult Cjpeg(const std::string& fullPath, const std::string& outputPath, std::stop_token stop) {
+ToolResult Cjpeg(const Tools& tools, const std::string& fullPath, const std::string& outputPath, std::stop_token stop) {
   auto [paths, err] = Absolute({fullPath});
   if (err) return {std::string(), err};
-  ToolResult result =
-      Execute("cjpeg-mod", {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", paths[0]}, stop);
+  ToolResult result = Execute(tools, "cjpeg-mod",
+                              {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", paths[0]}, stop);
   if (result.second) return result;
   result.second = util::fs::WriteFile(outputPath, result.first, 0666);
   return result;
 }
 
-ToolResult Gifsicle(const std::string& fullPath, const std::string& outputPath, std::stop_token stop) {
+ToolResult Gifsicle(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+                    std::stop_token stop) {
   auto [paths, err] = Absolute({fullPath, outputPath});
   if (err) return {std::string(), err};
-  ToolResult result = Execute("gifsicle", {"-O5", "--lossy=30", "-o", paths[1], paths[0]}, stop);
+  ToolResult result = Execute(tools, "gifsicle", {"-O5", "--lossy=30", "-o", paths[1], paths[0]}, stop);
   for (const std::string& fragment : WarningWhitelist()) {
     if (result.second && Contains(result.second, fragment)) result.second = util::Error();
   }
   return result;
 }
 
-ToolResult CompressWebp(const std::string& inputPath, const std::string& outputPath, bool lossless,
+ToolResult CompressWebp(const Tools& tools, const std::string& inputPath, const std::string& outputPath, bool lossless,
                         std::stop_token stop) {
   const std::string format = DetectFileFormat(inputPath);
   std::string tool;
@@ -108,7 +111,7 @@ ToolResult CompressWebp(const std::string& inputPath, const std::string& outputP
   auto [paths, err] = Absolute({inputPath, outputPath});
   if (err) return {std::string(), err};
   args.insert(args.end(), {"-o", paths[1], "--", paths[0]});
-  ToolResult result = Execute(tool, args, stop);
+  ToolResult result = Execute(tools, tool, args, stop);
   // The WebP tools report their statistics on standard error; a report naming the bytes written is
   // how a finished encode looks.
   if (result.second && Contains(result.second, "bytes")) result.second = util::Error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -14,22 +15,29 @@ namespace img {
 
 using ToolResult = std::pair<std::string, util::Error>;
 
-// Runs the tool named `name` from the configured tool folder with `args`, working directory the tool
-// folder, empty standard input, both output streams captured, ended after the configured tool time-out.
-// Failed runs are logged at error level.
-[[nodiscard]] ToolResult Execute(const std::string& name, const std::vector<std::string>& args,
+// Where the tools are and how long one run of a tool may take (zero: no limit).
+struct Tools {
+  std::string BinDir;
+  std::chrono::nanoseconds Timeout{0};
+};
+
+// Runs the tool named `name` from the tool folder with `args`, working directory the tool folder, empty
+// standard input, both output streams captured, ended after the tool time-out. Failed runs are logged at
+// error level.
+[[nodiscard]] ToolResult Execute(const Tools& tools, const std::string& name, const std::vector<std::string>& args,
                                  std::stop_token stop = {});
 
-[[nodiscard]] ToolResult Pngquant(const std::string& fullPath, const std::string& outputPath,
+[[nodiscard]] ToolResult Pngquant(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                                   std::stop_token stop = {});
-[[nodiscard]] ToolResult Advpng(const std::string& fullPath, std::stop_token stop = {});
-[[nodiscard]] ToolResult Advdef(const std::string& fullPath, std::stop_token stop = {});
-[[nodiscard]] ToolResult CompressPng(const std::string& fullPath, const std::string& outputPath,
+[[nodiscard]] ToolResult Advpng(const Tools& tools, const std::string& fullPath, std::stop_token stop = {});
+[[nodiscard]] ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_token stop = {});
+[[nodiscard]] ToolResult CompressPng(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                                      std::stop_token stop = {});
-[[nodiscard]] ToolResult Cjpeg(const std::string& fullPath, const std::string& outputPath, std::stop_token stop = {});
-[[nodiscard]] ToolResult Gifsicle(const std::string& fullPath, const std::string& outputPath,
+[[nodiscard]] ToolResult Cjpeg(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+                               std::stop_token stop = {});
+[[nodiscard]] ToolResult Gifsicle(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                                   std::stop_token stop = {});
-[[nodiscard]] ToolResult CompressWebp(const std::string& inputPath, const std::string& outputPath, bool lossless,
-                                      std::stop_token stop = {});
+[[nodiscard]] ToolResult CompressWebp(const Tools& tools, const std::string& inputPath, const std::string& outputPath,
+                                      bool lossless, std::stop_token stop = {});
 
 }  // namespace img

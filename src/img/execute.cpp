@@ -1,4 +1,3 @@
-#include "cfg/cfg.h"
 #include "img/compress.h"
 #include "log/log.h"
 #include "platform/child_process.h"
@@ -29,16 +28,17 @@ ToolResult Decide(util::ProcessRun& run, std::chrono::nanoseconds timeout) {
 
 }  // namespace
 
-ToolResult Execute(const std::string& name, const std::vector<std::string>& args, std::stop_token stop) {
-  const std::string binDir = cfg::CFG.BinDir;
-  const std::string path = util::path::Join({binDir, name});
-  const std::chrono::nanoseconds timeout = cfg::CFG.ToolTimeout;
+ToolResult Execute(const Tools& tools, const std::string& name, const std::vector<std::string>& args,
+                   std::stop_token stop) {
+  const std::string path = util::path::Join({tools.BinDir, name});
   // The tools run in the idle scheduling class, so that a batch never slows the server or the desktop, and
   // end with the server, so that none goes on writing into the user's folder after it died.
-  util::ProcessRun run = util::RunProcess(
-      path, args,
-      {.WorkDir = binDir, .IdlePriority = true, .EndsWithCaller = true, .Limits = {timeout, std::move(stop)}});
-  ToolResult result = Decide(run, timeout);
+  util::ProcessRun run = util::RunProcess(path, args,
+                                          {.WorkDir = tools.BinDir,
+                                           .IdlePriority = true,
+                                           .EndsWithCaller = true,
+                                           .Limits = {tools.Timeout, std::move(stop)}});
+  ToolResult result = Decide(run, tools.Timeout);
   if (result.second) {
     logging::With("std", std::move(run.Out)).With("err", std::move(run.Err)).Error("[cmd] %s: %s", path, result.second);
   }

@@ -1,11 +1,9 @@
 #include "task/cache_folder.h"
 
-#include <mutex>
+#include <random>
 
-#include "cfg/cfg.h"
 #include "log/log.h"
 #include "platform/files.h"
-#include "task/cache_name.h"
 #include "util/format.h"
 #include "util/path.h"
 
@@ -46,30 +44,45 @@ util::Error CheckOwnFolder(const std::string& dir) {
   return {};
 }
 
-util::Error Check(const std::string& root) {
-  if (util::Error err = CheckRoot(root)) return err;
-  if (util::Error err = CheckOwnFolder(BackupDir())) return err;
-  return CheckOwnFolder(ThumbnailDir());
+uint64_t RandomStart() {
+  std::random_device random;
+  return static_cast<uint64_t>(random()) << 32 | random();
 }
 
 }  // namespace
 
+CacheFolder::CacheFolder(std::string root)
+    : root_(std::move(root)),
+      backupDir_(util::path::SlashJoin({root_, "backup"})),
+      thumbnailDir_(util::path::SlashJoin({root_, "thumbnail"})),
+      nextTag_(RandomStart()) {}
+
+std::string CacheFolder::BackupPath(const std::string& name) const { return util::path::SlashJoin({backupDir_, name}); }
+
+std::string CacheFolder::ThumbnailPath(const std::string& name) const {
+  return util::path::SlashJoin({thumbnailDir_, name});
+}
+
 // A failure is checked again at the next use (a full disk or a missing parent may pass), but logged once.
-util::Error PrepareCache() {
-  static std::mutex mu;
-  static std::string preparedRoot;  // guarded by mu, as is the text last logged
-  static std::string lastLogged;
-  std::scoped_lock lock(mu);
-  const std::string root = cfg::CFG.CacheDir;
-  if (root == preparedRoot) return {};
-  util::Error err = Check(root);
+util::Error CacheFolder::Prepare() const {
+  std::scoped_lock lock(mu_);
+  if (prepared_) return {};
+  util::Error err = CheckRoot(root_);
+  if (!err) err = CheckOwnFolder(backupDir_);
+  if (!err) err = CheckOwnFolder(thumbnailDir_);
   if (!err) {
-    preparedRoot = root;
-  } else if (err.Message() != lastLogged) {
-    lastLogged = err.Message();
+    prepared_ = true;
+  } else if (err.Message() != lastLogged_) {
+    lastLogged_ = err.Message();
     logging::Error("[cache] !!! %v", err);
   }
   return err;
+}
+
+uint64_t CacheFolder::NextBackupTag() const {
+  uint64_t tag = 0;
+  while (tag == 0) tag = nextTag_.fetch_add(1);
+  return tag;
 }
 
 }  // namespace task

@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 
-#include "cfg/cfg.h"
 #include "util/panic.h"
 #include "util/path.h"
 #include "util/text.h"
@@ -86,8 +85,5 @@ bool IsBackupNameOf(std::string_view name, std::string_view imagePath, uint64_t&
   tag = parsed;
   return true;
 }
-
-std::string BackupDir() { return util::path::SlashJoin({cfg::CFG.CacheDir, "backup"}); }
-std::string ThumbnailDir() { return util::path::SlashJoin({cfg::CFG.CacheDir, "thumbnail"}); }
 
 }  // namespace task

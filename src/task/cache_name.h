@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Where the task package keeps its per-image files under the configured cache folder.
+// The names of the per-image files that the task package keeps in its cache folder.
 namespace task {
 
 // The file name of an image's thumbnail: its path in URL-safe base64 with padding, or, when that would
@@ -20,9 +20,5 @@ std::string BackupName(std::string_view imagePath, uint64_t tag);
 bool IsBackupNameOf(std::string_view name, std::string_view imagePath, uint64_t& tag);
 // The name with its tag cut off: what backups of one image have in common.
 std::string_view BackupStem(std::string_view name);
-
-// The cache's folders, read from the configuration at each call.
-std::string BackupDir();
-std::string ThumbnailDir();
 
 }  // namespace task

@@ -33,20 +33,17 @@ int64_t NowNs() {
       .count();
 }
 
-bool BackupExists(const std::string& backup) {
-  return !util::fs::Lstat(util::path::SlashJoin({BackupDir(), backup})).second;
-}
-
 }  // namespace
 
-util::Error History::Lock(const std::string& cacheDir) {
+util::Error History::Lock(const CacheFolder& cache) {
   std::scoped_lock lock(mu_);
-  const std::string lockPath = util::path::Join({cacheDir, "lock"});
+  const std::string lockPath = util::path::Join({cache.Root(), "lock"});
   auto [lockFile, lockErr] = util::fs::File::Lock(lockPath, 0600);
   if (lockErr) return lockErr.Is(util::fs::ErrorLockHeld) ? ErrorCacheInUse : lockErr;
   if (util::Error err = lockFile.CheckPrivate()) return err;
   lock_ = std::move(lockFile);
-  journalPath_ = util::path::Join({cacheDir, "journal"});
+  journalPath_ = util::path::Join({cache.Root(), "journal"});
+  backupDir_ = cache.BackupDir();
   return {};
 }
 
@@ -90,8 +87,8 @@ void History::ReadRecords(std::string_view text) {
     }
   }
   lines_ = lines.size();
-  std::erase_if(entries_, [](const auto& entry) {
-    if (BackupExists(entry.first)) return false;
+  std::erase_if(entries_, [this](const auto& entry) {
+    if (!util::fs::Lstat(util::path::SlashJoin({backupDir_, entry.first})).second) return false;
     logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.ImagePath, entry.first);
     return true;
   });

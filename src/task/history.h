@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "task/cache_folder.h"
 #include "task/history_entry.h"
 #include "util/error.h"
 
@@ -22,7 +23,7 @@ class History {
   // Takes the cache folder for this process and keeps it until the history goes: ErrorCacheInUse when
   // another process holds it, the file system's error when the lock file cannot be had (a link, another
   // user's file). The process must not use the cache folder when it fails.
-  [[nodiscard]] util::Error Lock(const std::string& cacheDir);
+  [[nodiscard]] util::Error Lock(const CacheFolder& cache);
   // Reads the journal of the locked cache folder. Damaged lines, records naming files that zorv never
   // makes, and entries whose backup is gone are skipped with a log line each; a journal holding many
   // times more lines than live entries is rewritten with the live ones only. Until it succeeded the
@@ -58,6 +59,7 @@ class History {
   util::fs::File lock_;
   util::fs::File journal_;
   std::string journalPath_;
+  std::string backupDir_;
   std::map<std::string, HistoryEntry> entries_;  // the live ones, by backup name
   std::size_t lines_ = 0;                        // in the journal file
   int64_t size_ = 0;                             // of the journal file: where its last whole line ends

@@ -20,7 +20,8 @@ bool PathBefore(const ImagePtr& image, std::string_view path) { return image->Pa
 
 }  // namespace
 
-Registry::Registry() : byPath_(std::make_shared<std::vector<ImagePtr>>()) {}
+Registry::Registry(WorkspacePtr workspace)
+    : workspace_(std::move(workspace)), byPath_(std::make_shared<std::vector<ImagePtr>>()) {}
 
 ImagePtr Registry::FindPath(std::string_view path) const {
   const auto it = std::lower_bound(byPath_->begin(), byPath_->end(), path, PathBefore);
@@ -49,7 +50,7 @@ std::vector<ImagePtr> Registry::Add(std::map<std::string, util::FileInfo> found)
     if (next != current.end() && (*next)->Path == entry.key()) continue;
     // A copy, not the walk's own string: the walk's memory is then freed in one piece, not left in holes
     // between the records that live on.
-    ImagePtr image = NewTaskImage(entry.key(), entry.mapped().Size);
+    ImagePtr image = NewTaskImage(workspace_, ++lastNumber_, entry.key(), entry.mapped().Size);
     byNumber_.push_back(image.get());
     merged->push_back(image);
     added.push_back(std::move(image));

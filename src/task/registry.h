@@ -18,12 +18,13 @@ class Registry {
  public:
   using Listing = std::shared_ptr<const std::vector<ImagePtr>>;
 
-  Registry();
+  // New records keep their files in the workspace.
+  explicit Registry(WorkspacePtr workspace);
 
   // The image named by an identifier, else by a registered path; null when neither.
   ImagePtr Find(std::string_view entry) const;
   // Registers a new record for each found file that is not registered yet, in path order, so numbers
-  // grow along the paths; returns the new records.
+  // (1 for the first record, never reused) grow along the paths; returns the new records.
   std::vector<ImagePtr> Add(std::map<std::string, util::FileInfo> found);
   // Unregisters the images that are registered.
   void Erase(const std::vector<ImagePtr>& images);
@@ -34,6 +35,8 @@ class Registry {
  private:
   ImagePtr FindPath(std::string_view path) const;
 
+  const WorkspacePtr workspace_;
+  uint64_t lastNumber_ = 0;
   std::shared_ptr<std::vector<ImagePtr>> byPath_;
   std::vector<const TaskImage*> byNumber_;
 };

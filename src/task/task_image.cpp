@@ -3,7 +3,6 @@
 #include "platform/files.h"
 #include "task/backup_file.h"
 #include "task/cache_name.h"
-#include "task/identifier.h"
 #include "util/path.h"
 
 namespace task {
@@ -11,11 +10,11 @@ namespace task {
 namespace fs = util::fs;
 namespace path = util::path;
 
-TaskImage::TaskImage(Key, uint64_t number, std::string path, int64_t size)
-    : Path(std::move(path)), OriginalSize(size), number_(number) {}
+TaskImage::TaskImage(Key, WorkspacePtr workspace, uint64_t number, std::string path, int64_t size)
+    : Path(std::move(path)), OriginalSize(size), workspace_(std::move(workspace)), number_(number) {}
 
-ImagePtr NewTaskImage(std::string path, int64_t size) {
-  return std::make_shared<TaskImage>(TaskImage::Key(), NextImageNumber(), std::move(path), size);
+ImagePtr NewTaskImage(WorkspacePtr workspace, uint64_t number, std::string path, int64_t size) {
+  return std::make_shared<TaskImage>(TaskImage::Key(), std::move(workspace), number, std::move(path), size);
 }
 
 TaskImage::State TaskImage::Snapshot() const {
@@ -48,8 +47,8 @@ TaskImage::Plan TaskImage::PlanFor(const std::shared_ptr<const Option>& queued) 
   return plan;
 }
 
-std::string TaskImage::BackupPath() const { return BackupFilePath(BackupName(Path, backupTag_)); }
-std::string TaskImage::ThumbnailPath() const { return path::SlashJoin({ThumbnailDir(), CacheName(Path)}); }
+std::string TaskImage::BackupPath() const { return workspace_->Cache.BackupPath(BackupName(Path, backupTag_)); }
+std::string TaskImage::ThumbnailPath() const { return workspace_->Cache.ThumbnailPath(CacheName(Path)); }
 
 std::string TaskImage::OriginalImagePath() const { return OriginalSource().Path; }
 

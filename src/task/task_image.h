@@ -11,6 +11,7 @@
 
 #include "task/history.h"
 #include "task/option.h"
+#include "task/workspace.h"
 #include "util/error.h"
 
 namespace task {
@@ -18,8 +19,8 @@ namespace task {
 class TaskImage;
 using ImagePtr = std::shared_ptr<TaskImage>;
 
-// A new record for the image file at path, with the next identifier of this process.
-ImagePtr NewTaskImage(std::string path, int64_t size);
+// A new record for the image file at path, numbered `number`, keeping its files in the workspace.
+ImagePtr NewTaskImage(WorkspacePtr workspace, uint64_t number, std::string path, int64_t size);
 
 // One registered image file: its identity, its compression state, its backup and its thumbnail. Shared by
 // the registry that owns it, the waiting queue, workers and request handlers; any thread may call it.
@@ -34,14 +35,14 @@ class TaskImage {
   };
 
  public:
-  TaskImage(Key, uint64_t number, std::string path, int64_t size);
+  TaskImage(Key, WorkspacePtr workspace, uint64_t number, std::string path, int64_t size);
   TaskImage(const TaskImage&) = delete;
   TaskImage& operator=(const TaskImage&) = delete;
 
   // Set at creation, never changed.
   const std::string Path;
   const int64_t OriginalSize;
-  // The decimal identifier: "1" for the first image of a run, never reused.
+  // The decimal identifier: "1" for the first image a registry numbered, never reused by it.
   std::string ID() const { return std::to_string(number_); }
   uint64_t Number() const { return number_; }
 
@@ -92,7 +93,7 @@ class TaskImage {
 
  private:
   friend class TaskImagePeer;  // tests
-  friend ImagePtr NewTaskImage(std::string path, int64_t size);
+  friend ImagePtr NewTaskImage(WorkspacePtr workspace, uint64_t number, std::string path, int64_t size);
 
   // What a compression under an option writes.
   struct Plan {
@@ -130,6 +131,7 @@ class TaskImage {
   util::Error Journal(const Attempt& attempt, History& history) const;
   void RollBack(const Attempt& attempt) const;
 
+  const WorkspacePtr workspace_;
   const uint64_t number_;
   // The lock guards the fields below it. Lock order: the task manager's lock, then this one; never
   // together with the waiting queue's.

@@ -21,7 +21,7 @@ util::Error TaskImage::PutBackupBack(std::unique_lock<std::mutex>& lock, History
   if (auto [output, err] = StampOf(PlanFor(option_).Output); !err) look.Owner = {{output.Uid, output.Gid}};
   SetBusy(true);
   lock.unlock();
-  auto [scratch, copyErr] = CopyOfBackup(backupName, Path);
+  auto [scratch, copyErr] = CopyOfBackup(workspace_->Cache, backupName, Path);
   if (!copyErr) copyErr = scratch->Finish(look);
   lock.lock();
   SetBusy(false);
@@ -32,7 +32,7 @@ util::Error TaskImage::PutBackupBack(std::unique_lock<std::mutex>& lock, History
   }
   ++generation_;
   hasBackup_ = false;
-  util::Error err = RemoveFile(BackupFilePath(backupName));
+  util::Error err = RemoveFile(workspace_->Cache.BackupPath(backupName));
   if (history) history->Closed(backupName, JournalRecord::Event::Restored);
   // The output that replaced the image under another name, unless someone changed it since; failing to
   // delete it loses nothing.
@@ -83,7 +83,7 @@ util::Error TaskImage::Retire(History* history) {
 std::pair<uint64_t, util::Error> TaskImage::Backup() const {
   auto [source, openErr] = util::fs::File::Open(Path);
   if (openErr) return {0, openErr};
-  return TakeBackup(Path, source);
+  return TakeBackup(workspace_->Cache, Path, source);
 }
 
 void TaskImage::Resume(const HistoryEntry& entry) {

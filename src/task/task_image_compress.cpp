@@ -17,25 +17,25 @@ using Compressor =
     std::function<util::Error(const std::string& input, const std::string& output, std::stop_token stop)>;
 
 template <class Tool>
-Compressor Wrap(Tool tool) {
-  return [tool](const std::string& input, const std::string& output, std::stop_token stop) {
-    return tool(input, output, std::move(stop)).second;
+Compressor Wrap(const img::Tools& tools, Tool tool) {
+  return [&tools, tool](const std::string& input, const std::string& output, std::stop_token stop) {
+    return tool(tools, input, output, std::move(stop)).second;
   };
 }
 
 // The compressor for the option's format, or for the image's own format when the option keeps it; null
-// for an unknown option format.
-Compressor ChooseCompressor(const std::string& optionFormat, const std::string& imageFormat) {
+// for an unknown option format. It runs the given tools, which must outlive it.
+Compressor ChooseCompressor(const img::Tools& tools, const std::string& optionFormat, const std::string& imageFormat) {
   if (optionFormat == kWebpLossless || optionFormat == kWebpLossy) {
     const bool lossless = optionFormat == kWebpLossless;
-    return [lossless](const std::string& input, const std::string& output, std::stop_token stop) {
-      return img::CompressWebp(input, output, lossless, std::move(stop)).second;
+    return [&tools, lossless](const std::string& input, const std::string& output, std::stop_token stop) {
+      return img::CompressWebp(tools, input, output, lossless, std::move(stop)).second;
     };
   }
   if (!optionFormat.empty()) return nullptr;
-  if (imageFormat == "gif") return Wrap(img::Gifsicle);
-  if (imageFormat == "jpg") return Wrap(img::Cjpeg);
-  return Wrap(img::CompressPng);
+  if (imageFormat == "gif") return Wrap(tools, img::Gifsicle);
+  if (imageFormat == "jpg") return Wrap(tools, img::Cjpeg);
+  return Wrap(tools, img::CompressPng);
 }
 
 bool IsCompressible(const std::string& format) { return format == "jpg" || format == "png" || format == "gif"; }
@@ -110,7 +110,8 @@ util::Error TaskImage::RunTools(Attempt& attempt, const std::string& imageFormat
     attempt.BackupTag = tag;
     attempt.BackupTaken = true;
   }
-  const Compressor compressor = ChooseCompressor(attempt.Option ? attempt.Option->Format : "", imageFormat);
+  const Compressor compressor =
+      ChooseCompressor(workspace_->Tools, attempt.Option ? attempt.Option->Format : "", imageFormat);
   if (!compressor) return errorFormatNotSupported;
   if (plan.Replacing && !plan.DifferentFormat) {
     auto [image, openErr] = util::fs::File::Open(Path);
@@ -196,7 +197,7 @@ util::Error TaskImage::Journal(const Attempt& attempt, History& history) const {
 // Lock held. Neither the image nor any file at the output was written, so dropping what the attempt
 // made (its scratch file and its backup) is the whole roll-back.
 void TaskImage::RollBack(const Attempt& attempt) const {
-  if (attempt.BackupTaken) (void)RemoveFile(BackupFilePath(BackupName(Path, attempt.BackupTag)));
+  if (attempt.BackupTaken) (void)RemoveFile(workspace_->Cache.BackupPath(BackupName(Path, attempt.BackupTag)));
 }
 
 }  // namespace task

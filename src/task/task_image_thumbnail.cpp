@@ -1,6 +1,5 @@
 #include "img/thumbnail.h"
 #include "platform/files.h"
-#include "task/cache_folder.h"
 #include "task/cache_name.h"
 #include "task/errors.h"
 #include "task/task_image.h"
@@ -29,7 +28,7 @@ std::pair<std::string, util::Error> TaskImage::ThumbnailImagePath() {
     if (hasThumbnail_) return {ThumbnailPath(), {}};
     if (err) return {"", err};
     if (retired_) return {"", errorRetired};
-    if (util::Error cacheErr = PrepareCache()) return {"", cacheErr};
+    if (util::Error cacheErr = workspace_->Cache.Prepare()) return {"", cacheErr};
     const std::string file = ThumbnailPath();
     if (util::Error writeErr =
             util::fs::ReplaceFile(file, 0600, false, [&bytes](util::fs::File& out) { return out.Write(bytes); })) {

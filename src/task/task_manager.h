@@ -18,6 +18,7 @@
 #include "task/slot_channel.h"
 #include "task/task_image.h"
 #include "task/thumbnail_maker.h"
+#include "task/workspace.h"
 #include "util/error.h"
 
 namespace task {
@@ -64,9 +65,10 @@ struct EarlierCompressions {
 // skipped.
 class TaskManager {
  public:
-  // Starts the dispatcher. parallelism is N, the number of workers holding a slot, and the number of
-  // thumbnails decoded at once.
-  explicit TaskManager(unsigned parallelism);
+  // Starts the dispatcher. The images keep their backups and thumbnails in the workspace's cache folder
+  // and are compressed with its tools. parallelism is N, the number of workers holding a slot, and the
+  // number of thumbnails decoded at once.
+  TaskManager(WorkspacePtr workspace, unsigned parallelism);
   // Shuts down.
   ~TaskManager();
   TaskManager(const TaskManager&) = delete;
@@ -140,6 +142,7 @@ class TaskManager {
 
   // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter); workersMu_
   // (never with mu_), then the queue's lock.
+  const WorkspacePtr workspace_;
   std::mutex mu_;
   Registry registry_;  // guarded by mu_
   ImageQueue waitingQueue_;

@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "cfg/cfg.h"
 #include "log/log.h"
 #include "platform/files.h"
 #include "task/backup_file.h"
-#include "task/cache_folder.h"
 #include "task/cache_name.h"
 #include "task/errors.h"
 #include "task/image_files.h"
@@ -27,8 +25,9 @@ bool IsPlainName(const std::string& name) {
   });
 }
 
-std::vector<BackupFile> ListBackups() {
-  auto [entries, err] = util::fs::ReadDir(BackupDir(), [](std::string_view, util::fs::EntryKind) { return true; });
+std::vector<BackupFile> ListBackups(const CacheFolder& cache) {
+  auto [entries, err] =
+      util::fs::ReadDir(cache.BackupDir(), [](std::string_view, util::fs::EntryKind) { return true; });
   std::vector<BackupFile> files;
   for (const util::fs::DirEntry& entry : entries) {
     if (entry.StatusError || entry.Status.IsDir) continue;
@@ -41,11 +40,11 @@ std::vector<BackupFile> ListBackups() {
 }  // namespace
 
 util::Error TaskManager::OpenHistory() {
-  if (util::Error err = PrepareCache()) {
+  if (util::Error err = workspace_->Cache.Prepare()) {
     logging::Error("[history] !!! compressions in place are off, as they could not be undone: %v", err);
     return {};
   }
-  if (util::Error err = history_.Lock(cfg::CFG.CacheDir)) return err;
+  if (util::Error err = history_.Lock(workspace_->Cache)) return err;
   if (util::Error err = history_.Open()) {
     logging::Error("[history] !!! compressions in place are off, as their undo could not outlive a restart: %v", err);
   }
@@ -96,7 +95,7 @@ EarlierCompressions TaskManager::Earlier() {
   }
   // A backup being taken right now belongs to an image in the list, as does one whose entry was lost.
   const auto listed = ListedBackups();
-  for (const BackupFile& file : ListBackups()) {
+  for (const BackupFile& file : ListBackups(workspace_->Cache)) {
     earlier.BackupBytes += file.Size;
     if (!named.contains(file.Name) && !listed(file.Name)) earlier.Orphans.push_back(file);
   }
@@ -132,7 +131,7 @@ std::string TaskManager::RestoreOneEarlier(const std::string& backup, bool force
   }
   // The image in the list was compressed again: its own restore comes first.
   if (const ImagePtr image = GetImage(entry->ImagePath); image && image->Snapshot().IsCompressed) return kInTheList;
-  auto [scratch, copyErr] = CopyOfBackup(backup, entry->ImagePath);
+  auto [scratch, copyErr] = CopyOfBackup(workspace_->Cache, backup, entry->ImagePath);
   if (copyErr) return copyErr.Message();
   FileLook look;
   look.Mode = entry->OriginalMode;
@@ -152,7 +151,7 @@ std::string TaskManager::RestoreOneEarlier(const std::string& backup, bool force
   // The output under another name than the image, unless someone changed it since; failing to delete it
   // loses nothing.
   if (converted && asLeft) (void)RemoveFile(entry->OutputPath);
-  if (util::Error err = RemoveFile(BackupFilePath(backup))) logging::Warn("[history] !!! %v", err);
+  if (util::Error err = RemoveFile(workspace_->Cache.BackupPath(backup))) logging::Warn("[history] !!! %v", err);
   history_.Closed(backup, JournalRecord::Event::Restored);
   logging::Info("[history] restored %v", entry->ImagePath);
   return "";
@@ -163,7 +162,7 @@ util::Error TaskManager::KeepBeforeReplacing(const std::string& path, const Scra
   if (stampErr) return stampErr;
   auto [source, openErr] = util::fs::File::Open(path);
   if (openErr) return openErr;
-  auto [tag, backupErr] = TakeBackup(path, source);
+  auto [tag, backupErr] = TakeBackup(workspace_->Cache, path, source);
   if (backupErr) return backupErr;
   auto [left, leftErr] = StampOf(replacement.Path());
   HistoryEntry entry;
@@ -175,7 +174,7 @@ util::Error TaskManager::KeepBeforeReplacing(const std::string& path, const Scra
   entry.CompressedSize = left.Size;
   entry.CompressedModNs = left.ModTimeNs;
   util::Error err = leftErr ? leftErr : history_.Compressed(std::move(entry));
-  if (err) (void)RemoveFile(BackupFilePath(BackupName(path, tag)));
+  if (err) (void)RemoveFile(workspace_->Cache.BackupPath(BackupName(path, tag)));
   return err;
 }
 
@@ -185,7 +184,8 @@ std::string TaskManager::ForgetOneEarlier(const std::string& backup) {
   const std::optional<HistoryEntry> entry = history_.Find(backup);
   if (entry && HolderOfBackup(*entry)) return kInTheList;
   if (!entry && ListedBackups()(backup)) return kInUse;
-  if (util::Error err = RemoveFile(BackupFilePath(backup)); err && !util::fs::NotExist(BackupFilePath(backup))) {
+  if (util::Error err = RemoveFile(workspace_->Cache.BackupPath(backup));
+      err && !util::fs::NotExist(workspace_->Cache.BackupPath(backup))) {
     return err.Message();
   }
   if (entry) history_.Closed(backup, JournalRecord::Event::Forgotten);

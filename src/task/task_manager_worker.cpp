@@ -14,8 +14,10 @@ constexpr std::chrono::milliseconds kPollInterval{100};
 
 }  // namespace
 
-TaskManager::TaskManager(unsigned parallelism)
-    : thumbnails_(parallelism),
+TaskManager::TaskManager(WorkspacePtr workspace, unsigned parallelism)
+    : workspace_(std::move(workspace)),
+      registry_(workspace_),
+      thumbnails_(parallelism),
       startedNs_(
           std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
               .count()),

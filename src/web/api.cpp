@@ -2,7 +2,6 @@
 
 #include "http/json.h"
 #include "log/log.h"
-#include "task/manager.h"
 #include "web/errors.h"
 #include "web/image_listing.h"
 
@@ -45,8 +44,8 @@ void ServeOriginal(http::Context& ctx, const task::ImagePtr& image) {
   ctx.File(std::move(opened), path);
 }
 
-void ServeThumbnail(http::Context& ctx, const task::ImagePtr& image) {
-  auto [thumbnail, err] = task::Manager().Thumbnail(image);
+void ServeThumbnail(task::TaskManager& manager, http::Context& ctx, const task::ImagePtr& image) {
+  auto [thumbnail, err] = manager.Thumbnail(image);
   if (!err) return ctx.File(thumbnail);
   auto [opened, path] = OpenOriginal(image);
   logging::Warn("thumbnail %s %s", path, err);
@@ -59,52 +58,49 @@ void ServeCompressed(http::Context& ctx, const task::ImagePtr& image) {
   ctx.File(compressed);
 }
 
-ImageListing& Listing() {
-  static ImageListing cache;
-  return cache;
-}
-
 }  // namespace
 
-void Include(http::Context& ctx) {
+void Include(task::TaskManager& manager, http::Context& ctx) {
   PathList request;
   if (!ctx.BindJSON(kPathList, request)) return;
-  AnswerFiles(ctx, task::Manager().Include(request.Paths));
+  AnswerFiles(ctx, manager.Include(request.Paths));
 }
 
-void RegisterImages(http::Context& ctx) { ctx.JSONShared(200, Listing().Body(task::Manager().Images())); }
+void RegisterImages(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {
+  ctx.JSONShared(200, listing.Body(manager.Images()));
+}
 
-void Remove(http::Context& ctx) {
+void Remove(task::TaskManager& manager, http::Context& ctx) {
   IDList request;
   if (!ctx.BindJSON(kIDList, request)) return;
-  task::Manager().Remove(request.IDs);
+  manager.Remove(request.IDs);
   AnswerSuccess(ctx);
 }
 
 // Restores that were refused, so the page can say why beside the image, come as "refused" by identifier.
-void Restore(http::Context& ctx) {
+void Restore(task::TaskManager& manager, http::Context& ctx) {
   IDList request;
   if (!ctx.BindJSON(kIDList, request)) return;
-  const std::map<std::string, std::string> refused = task::Manager().Restore(request.IDs);
+  const std::map<std::string, std::string> refused = manager.Restore(request.IDs);
   if (refused.empty()) return AnswerSuccess(ctx);
   http::Json::Map reasons;
   for (const auto& [id, reason] : refused) reasons.emplace(id, http::Json(reason));
   ctx.JSON(200, http::Json::Map{{"refused", http::Json(std::move(reasons))}, {"success", true}});
 }
 
-void Compress(http::Context& ctx) {
+void Compress(task::TaskManager& manager, http::Context& ctx) {
   IDsAndOption request;
   if (!ctx.BindJSON(kIDsAndOption, request)) return;
-  task::Manager().Compress(request.IDs, std::make_shared<const task::Option>(std::move(request.Option)));
+  manager.Compress(request.IDs, std::make_shared<const task::Option>(std::move(request.Option)));
   ctx.JSON(200, http::Json::Map{{"ack", true}});
 }
 
-void Image(http::Context& ctx) {
-  const task::ImagePtr image = task::Manager().GetImage(ctx.Param("id"));
+void Image(task::TaskManager& manager, http::Context& ctx) {
+  const task::ImagePtr image = manager.GetImage(ctx.Param("id"));
   if (!image) return ctx.AbortWithError(404, errorImageNotFound);
   const std::string type = ctx.Param("type");
   if (type == "original") return ServeOriginal(ctx, image);
-  if (type == "thumbnail") return ServeThumbnail(ctx, image);
+  if (type == "thumbnail") return ServeThumbnail(manager, ctx, image);
   if (type == "compressed") return ServeCompressed(ctx, image);
   ctx.AbortWithError(404, errorUnknownImageType);
 }

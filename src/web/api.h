@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "http/context.h"
-#include "task/task_image.h"
+#include "task/task_manager.h"
+#include "web/image_listing.h"
 
-// The image endpoints: thin handlers that read a request, call one operation of the task manager and
-// answer at once. They keep no state; any number run at the same time on the server's handler threads.
+// The image endpoints: thin handlers that read a request, call one operation of the task manager they are
+// given and answer at once. They keep no state; any number run at the same time on the server's handler
+// threads.
 namespace web {
 
 struct PathList {
@@ -25,16 +27,16 @@ struct IDsAndOption {
 };
 
 // POST "/include": registers the images under the given paths; answers the new ones.
-void Include(http::Context& ctx);
-// GET "/images": every registered image.
-void RegisterImages(http::Context& ctx);
+void Include(task::TaskManager& manager, http::Context& ctx);
+// GET "/images": every registered image, the body kept by listing from one request to the next.
+void RegisterImages(task::TaskManager& manager, ImageListing& listing, http::Context& ctx);
 // POST "/remove": forgets the images, putting backups back.
-void Remove(http::Context& ctx);
+void Remove(task::TaskManager& manager, http::Context& ctx);
 // POST "/restore": undoes the compressions.
-void Restore(http::Context& ctx);
+void Restore(task::TaskManager& manager, http::Context& ctx);
 // POST "/compress": queues the images (all of them for an empty list) with the option.
-void Compress(http::Context& ctx);
+void Compress(task::TaskManager& manager, http::Context& ctx);
 // GET "/image/:id/:type": the untouched image, its thumbnail or its compressed file.
-void Image(http::Context& ctx);
+void Image(task::TaskManager& manager, http::Context& ctx);
 
 }  // namespace web

@@ -18,24 +18,6 @@ http::Json ValueJson(const std::variant<std::string, int64_t>& value) {
   return std::visit([](const auto& v) { return http::Json(v); }, value);
 }
 
-// The event channel's side of every connection: in the client set from before the peer sees the
-// handshake's reply, so it gets every event broadcast after that, until the connection ends.
-class EventChannel final : public http::websocket::Listener {
- public:
-  void OnOpen(const ClientSet::Client& client) override {
-    logging::Info("[ws] +++ %v", client->RemoteAddress());
-    Clients().Add(client);
-  }
-  void OnMessage(const ClientSet::Client& client, std::string_view text) override {
-    if (text == ".") client->Send(".");
-  }
-  void OnClose(const ClientSet::Client& client, const util::Error& reason) override {
-    logging::Error("[ws] !!! %v", reason);
-    Clients().Remove(client);
-    logging::Info("[ws] xxx %v", client->RemoteAddress());
-  }
-};
-
 }  // namespace
 
 std::string Msg::JSON() const {
@@ -68,32 +50,46 @@ std::vector<ClientSet::Client> ClientSet::Members() const {
   return members_;
 }
 
-ClientSet& Clients() {
-  static ClientSet set;
-  return set;
+void EventChannel::OnOpen(const ClientSet::Client& client) {
+  logging::Info("[ws] +++ %v", client->RemoteAddress());
+  clients_.Add(client);
 }
 
-void WebSocketAPI(http::Context& ctx) {
-  static const auto kChannel = std::make_shared<EventChannel>();
-  ctx.Upgrade(kChannel);
+void EventChannel::OnMessage(const ClientSet::Client& client, std::string_view text) {
+  if (text == ".") client->Send(".");
 }
 
-void Broadcast(const std::string& kind, const PayloadMap& payload) {
+void EventChannel::OnClose(const ClientSet::Client& client, const util::Error& reason) {
+  logging::Error("[ws] !!! %v", reason);
+  clients_.Remove(client);
+  logging::Info("[ws] xxx %v", client->RemoteAddress());
+}
+
+void EventChannel::Broadcast(const std::string& kind, const PayloadMap& payload) {
   logging::Info("[ws] ))) %v %v", kind, PayloadText(payload));
-  const std::vector<ClientSet::Client> members = Clients().Members();
+  const std::vector<ClientSet::Client> members = clients_.Members();
   if (members.empty()) return;
   const http::websocket::Message message = http::websocket::TextMessage(Msg{kind, payload}.JSON());
   for (const ClientSet::Client& client : members) client->Send(message);
 }
 
-void OnCompressStart(const task::ImagePtr& image) { Broadcast("COMPRESS_START", {{"id", image->ID()}}); }
-
-void OnCompressSuccess(const task::ImagePtr& image) {
-  Broadcast("COMPRESS_SUCCESS", {{"id", image->ID()}, {"compressed_size", image->Snapshot().CompressedSize}});
+task::Hooks EventChannel::CompressionHooks() {
+  return {
+      .OnCompressStart =
+          [this](const task::ImagePtr& image) {
+            Broadcast("COMPRESS_START", {{"id", image->ID()}});
+          },
+      .OnCompressSuccess =
+          [this](const task::ImagePtr& image) {
+            Broadcast("COMPRESS_SUCCESS", {{"id", image->ID()}, {"compressed_size", image->Snapshot().CompressedSize}});
+          },
+      .OnCompressFailed =
+          [this](const task::ImagePtr& image, const util::Error& err) {
+            Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.Message()}});
+          },
+  };
 }
 
-void OnCompressFailed(const task::ImagePtr& image, const util::Error& err) {
-  Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.Message()}});
-}
+void WebSocketAPI(const std::shared_ptr<EventChannel>& channel, http::Context& ctx) { ctx.Upgrade(channel); }
 
 }  // namespace web

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "http/context.h"
+#include "http/websocket/connection.h"
 #include "task/task_manager.h"
-
-namespace http::websocket {
-class Connection;
-}
 
 // The push channel to the front ends: every connection opened on GET "/ws" gets one JSON message per
 // compression event, and its keep-alive "." answered.
@@ -43,21 +40,32 @@ class ClientSet {
 
  private:
   mutable std::mutex mu_;
-  std::vector<Client> members_;  // guarded by mu
+  std::vector<Client> members_;  // guarded by mu_
 };
 
-ClientSet& Clients();
+// The event channel's side of every connection: a connection is among the clients from before the peer
+// sees the handshake's reply, so it gets every event broadcast after that, until it ends. Connections
+// keep the channel alive while they last. Any thread.
+class EventChannel final : public http::websocket::Listener {
+ public:
+  // Logs the event and queues it for every connected client; returns at once, whatever the clients do.
+  void Broadcast(const std::string& kind, const PayloadMap& payload);
+  // The task manager's hooks: COMPRESS_START, COMPRESS_SUCCESS and COMPRESS_FAILED broadcast on the
+  // worker that compressed the image. They use the channel, which must outlive the manager's workers.
+  task::Hooks CompressionHooks();
+  // The connections open now.
+  std::vector<ClientSet::Client> Clients() const { return clients_.Members(); }
 
-// GET "/ws": hands the request to the WebSocket layer, which joins every accepted connection to clients
-// and answers its keep-alive "." until the connection ends.
-void WebSocketAPI(http::Context& ctx);
+  void OnOpen(const ClientSet::Client& client) override;
+  void OnMessage(const ClientSet::Client& client, std::string_view text) override;
+  void OnClose(const ClientSet::Client& client, const util::Error& reason) override;
 
-// Logs the event and queues it for every connected client; returns at once, whatever the clients do.
-void Broadcast(const std::string& kind, const PayloadMap& payload);
+ private:
+  ClientSet clients_;
+};
 
-// The task manager's hooks, called on the worker that compressed the image.
-void OnCompressStart(const task::ImagePtr& image);
-void OnCompressSuccess(const task::ImagePtr& image);
-void OnCompressFailed(const task::ImagePtr& image, const util::Error& err);
+// GET "/ws": hands the request to the WebSocket layer, which joins every accepted connection to the
+// channel's clients and answers its keep-alive "." until the connection ends.
+void WebSocketAPI(const std::shared_ptr<EventChannel>& channel, http::Context& ctx);
 
 }  // namespace web

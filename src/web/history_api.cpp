@@ -1,7 +1,6 @@
 #include "web/history_api.h"
 
 #include "http/json_writer.h"
-#include "task/manager.h"
 
 namespace web {
 
@@ -45,8 +44,8 @@ void AnswerRefused(http::Context& ctx, const std::map<std::string, std::string>&
 
 }  // namespace
 
-void History(http::Context& ctx) {
-  const task::EarlierCompressions earlier = task::Manager().Earlier();
+void History(task::TaskManager& manager, http::Context& ctx) {
+  const task::EarlierCompressions earlier = manager.Earlier();
   std::string body;
   http::JsonWriter json(body);
   json.BeginObject();
@@ -63,16 +62,16 @@ void History(http::Context& ctx) {
   ctx.JSONText(200, body);
 }
 
-void RestoreHistory(http::Context& ctx) {
+void RestoreHistory(task::TaskManager& manager, http::Context& ctx) {
   HistoryRestore request;
   if (!ctx.BindJSON(kHistoryRestore, request)) return;
-  AnswerRefused(ctx, task::Manager().RestoreEarlier(request.Backups, request.Force));
+  AnswerRefused(ctx, manager.RestoreEarlier(request.Backups, request.Force));
 }
 
-void ForgetHistory(http::Context& ctx) {
+void ForgetHistory(task::TaskManager& manager, http::Context& ctx) {
   BackupList request;
   if (!ctx.BindJSON(kBackupList, request)) return;
-  AnswerRefused(ctx, task::Manager().ForgetEarlier(request.Backups));
+  AnswerRefused(ctx, manager.ForgetEarlier(request.Backups));
 }
 
 }  // namespace web

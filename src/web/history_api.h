@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "http/context.h"
+#include "task/task_manager.h"
 
 // The endpoints of the earlier compressions: those made in place that the cache keeps across restarts,
 // and the backups that nothing names any more.
@@ -22,12 +23,12 @@ struct HistoryRestore {
 
 // GET "/history": {"backupBytes":N,"entries":[...],"orphans":[...]}; an entry is
 // {"backup":NAME,"compressedSize":N,"originalSize":N,"outputPath":P,"path":P,"time":SECONDS}.
-void History(http::Context& ctx);
+void History(task::TaskManager& manager, http::Context& ctx);
 // POST "/history/restore" {"backups":[NAME...]}: puts the untouched images back; answers
 // {"refused":{NAME:REASON...}}.
-void RestoreHistory(http::Context& ctx);
+void RestoreHistory(task::TaskManager& manager, http::Context& ctx);
 // POST "/history/forget" {"backups":[NAME...]}: drops the entries and deletes their backups, or deletes
 // backups no entry names; answers {"refused":{NAME:REASON...}}.
-void ForgetHistory(http::Context& ctx);
+void ForgetHistory(task::TaskManager& manager, http::Context& ctx);
 
 }  // namespace web

@@ -1,6 +1,6 @@
 #include "web/queue.h"
 
-#include "task/manager.h"
+#include "http/json.h"
 
 namespace web {
 
@@ -15,8 +15,8 @@ http::Json Ids(const std::vector<task::ImagePtr>& images) {
 
 }  // namespace
 
-void Queue(http::Context& ctx) {
-  const task::Activity activity = task::Manager().CurrentActivity();
+void Queue(task::TaskManager& manager, http::Context& ctx) {
+  const task::Activity activity = manager.CurrentActivity();
   ctx.JSON(200, http::Json::Map{{"running", Ids(activity.Running)}, {"waiting", Ids(activity.Waiting)}});
 }
 

@@ -61,25 +61,26 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
     std::vector<std::string> Calls;
   };
   const Case cases[] = {
-      {[] { return img::Pngquant("in.png", "out/o.png"); },
+      {[this] { return img::Pngquant(tools_.Tools(), "in.png", "out/o.png"); },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/out/o.png --quality=10-98 -f"}},
-      {[] { return img::Advpng("in.png"); }, {"advpng -z -3 " + w + "/in.png"}},
-      {[] { return img::Advdef("./in.png"); }, {"advdef -z -3 " + w + "/in.png"}},
-      {[] { return img::CompressPng("in.png", "o.png"); },
+      {[this] { return img::Advpng(tools_.Tools(), "in.png"); }, {"advpng -z -3 " + w + "/in.png"}},
+      {[this] { return img::Advdef(tools_.Tools(), "./in.png"); }, {"advdef -z -3 " + w + "/in.png"}},
+      {[this] { return img::CompressPng(tools_.Tools(), "in.png", "o.png"); },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=10-98 -f", "advpng -z -3 " + w + "/o.png"}},
-      {[] { return img::CompressPng("gamma.png", "o.png"); },
+      {[this] { return img::CompressPng(tools_.Tools(), "gamma.png", "o.png"); },
        {"pngquant-mod " + w + "/gamma.png --output=" + w + "/o.png --quality=10-98 -f",
         "advdef -z -3 " + w + "/o.png"}},
-      {[] { return img::Cjpeg("in.jpg", "o.jpg"); },
+      {[this] { return img::Cjpeg(tools_.Tools(), "in.jpg", "o.jpg"); },
        {"cjpeg-mod -optimize -quality 67 -sample 1x1 -quant-table 3 " + w + "/in.jpg"}},
-      {[] { return img::Gifsicle("in.gif", "o.gif"); },
+      {[this] { return img::Gifsicle(tools_.Tools(), "in.gif", "o.gif"); },
        {"gifsicle -O5 --lossy=30 -o " + w + "/o.gif " + w + "/in.gif"}},
-      {[] { return img::CompressWebp("in.gif", "o.webp", false); },
+      {[this] { return img::CompressWebp(tools_.Tools(), "in.gif", "o.webp", false); },
        {"gif2webp -lossy -o " + w + "/o.webp -- " + w + "/in.gif"}},
-      {[] { return img::CompressWebp("gif.png", "o.webp", true); },
+      {[this] { return img::CompressWebp(tools_.Tools(), "gif.png", "o.webp", true); },
        {"gif2webp -o " + w + "/o.webp -- " + w + "/gif.png"}},
-      {[] { return img::CompressWebp("in.png", "o.webp", false); }, {"cwebp -o " + w + "/o.webp -- " + w + "/in.png"}},
-      {[] { return img::CompressWebp("-dash.jpg", "/abs/o.webp", true); },
+      {[this] { return img::CompressWebp(tools_.Tools(), "in.png", "o.webp", false); },
+       {"cwebp -o " + w + "/o.webp -- " + w + "/in.png"}},
+      {[this] { return img::CompressWebp(tools_.Tools(), "-dash.jpg", "/abs/o.webp", true); },
        {"cwebp -lossless -o /abs/o.webp -- " + w + "/-dash.jpg"}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -95,7 +96,7 @@ TEST_F(Compressors, CompressPngRunsTheLosslessStepAfterStatus99) {
   tools_.Add("pngquant-mod", "exit 99");
   tools_.Add("advpng", "printf 'advpng broke' >&2; exit 5");
   testing::internal::CaptureStdout();
-  auto [output, err] = img::CompressPng("in.png", "in.png");
+  auto [output, err] = img::CompressPng(tools_.Tools(), "in.png", "in.png");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.Message(), "exit status 5|advpng broke");
   EXPECT_THAT(tools_.Calls(),
@@ -107,7 +108,7 @@ TEST_F(Compressors, CompressPngStopsOnOtherQuantizerFailures) {
     tools_.ClearCalls();
     tools_.Add("pngquant-mod", body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::CompressPng("in.png", "o.png");
+    auto [output, err] = img::CompressPng(tools_.Tools(), "in.png", "o.png");
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(err) << body;
     EXPECT_EQ(tools_.Calls().size(), 1u) << body;
@@ -117,13 +118,13 @@ TEST_F(Compressors, CompressPngStopsOnOtherQuantizerFailures) {
 // In place, the quantizer replaces the very file whose chunks choose the lossless tool.
 TEST_F(Compressors, CompressPngLooksAtTheInputBeforeTheQuantizer) {
   tools_.Add("pngquant-mod", "printf 'plain' > '" + work_ / "gamma.png" + "'");
-  auto [output, err] = img::CompressPng("gamma.png", "gamma.png");
+  auto [output, err] = img::CompressPng(tools_.Tools(), "gamma.png", "gamma.png");
   EXPECT_FALSE(err);
   EXPECT_EQ(tools_.Calls().back(), "advdef -z -3 " + work_ / "gamma.png");
 }
 
 TEST_F(Compressors, CompressPngMissingInputRunsNothing) {
-  auto [output, err] = img::CompressPng("missing.png", "o.png");
+  auto [output, err] = img::CompressPng(tools_.Tools(), "missing.png", "o.png");
   EXPECT_EQ(err.Message(), "open missing.png: No such file or directory");
   EXPECT_THAT(tools_.Calls(), IsEmpty());
 }
@@ -131,19 +132,19 @@ TEST_F(Compressors, CompressPngMissingInputRunsNothing) {
 TEST_F(Compressors, CjpegWritesStandardOutputToTheOutput) {
   tools_.Add("cjpeg-mod", "printf 'jpeg\\0bytes'");
   WriteFile(work_ / "o.jpg", std::string(100, 'x'));
-  auto [output, err] = img::Cjpeg("in.jpg", "o.jpg");
+  auto [output, err] = img::Cjpeg(tools_.Tools(), "in.jpg", "o.jpg");
   EXPECT_FALSE(err);
   EXPECT_EQ(output, std::string("jpeg\0bytes", 10));
   EXPECT_EQ(ReadFile(work_ / "o.jpg"), output);
 
-  auto [fresh, freshErr] = img::Cjpeg("in.jpg", "fresh.jpg");
+  auto [fresh, freshErr] = img::Cjpeg(tools_.Tools(), "in.jpg", "fresh.jpg");
   struct stat st;
   ASSERT_EQ(::stat((work_ / "fresh.jpg").c_str(), &st), 0);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
-  auto [unwritable, writeErr] = img::Cjpeg("in.jpg", "no/such/dir.jpg");
+  auto [unwritable, writeErr] = img::Cjpeg(tools_.Tools(), "in.jpg", "no/such/dir.jpg");
   EXPECT_EQ(writeErr.Message(), "open no/such/dir.jpg: No such file or directory");
   EXPECT_EQ(unwritable, output);
 }
@@ -152,7 +153,7 @@ TEST_F(Compressors, CjpegFailureLeavesTheOutputAlone) {
   tools_.Add("cjpeg-mod", "printf 'jpeg'; printf 'Corrupt JPEG data' >&2");
   WriteFile(work_ / "o.jpg", "before");
   testing::internal::CaptureStdout();
-  auto [output, err] = img::Cjpeg("in.jpg", "o.jpg");
+  auto [output, err] = img::Cjpeg(tools_.Tools(), "in.jpg", "o.jpg");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.Message(), "Corrupt JPEG data");
   EXPECT_EQ(ReadFile(work_ / "o.jpg"), "before");
@@ -173,7 +174,7 @@ TEST_F(Compressors, GifsicleAcceptsItsWarnings) {
   for (const auto& c : cases) {
     tools_.Add("gifsicle", c.Body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::Gifsicle("in.gif", "o.gif");
+    auto [output, err] = img::Gifsicle(tools_.Tools(), "in.gif", "o.gif");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(err.Ok(), c.Accepted) << c.Body;
   }
@@ -189,7 +190,7 @@ TEST_F(Compressors, CompressWebpAcceptsAByteReport) {
   for (const auto& c : cases) {
     tools_.Add("cwebp", c.Body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::CompressWebp("in.jpg", "o.webp", false);
+    auto [output, err] = img::CompressWebp(tools_.Tools(), "in.jpg", "o.webp", false);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(err.Ok(), c.Accepted) << c.Body;
   }
@@ -198,7 +199,7 @@ TEST_F(Compressors, CompressWebpAcceptsAByteReport) {
 TEST_F(Compressors, CompressWebpRefusesOtherFormats) {
   WriteFile(work_ / "empty.png", "");
   for (const char* input : {"in.bmp", "empty.png"}) {
-    auto [output, err] = img::CompressWebp(input, "o.webp", true);
+    auto [output, err] = img::CompressWebp(tools_.Tools(), input, "o.webp", true);
     EXPECT_EQ(err.Message(), "unsupported format for webp compressions") << input;
   }
   EXPECT_THAT(tools_.Calls(), IsEmpty());

@@ -10,7 +10,6 @@
 #include <stop_token>
 #include <thread>
 
-#include "cfg/cfg.h"
 #include "fake_tools.h"
 #include "img/compress.h"
 #include "support/test_support.h"
@@ -46,7 +45,7 @@ TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
     FakeTools tools;
     tools.Add("tool", c.Body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::Execute("tool", {});
+    auto [output, err] = img::Execute(tools.Tools(), "tool", {});
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(output, c.Output) << c.Name;
     EXPECT_EQ(err.Message(), c.Error) << c.Name;
@@ -65,7 +64,7 @@ TEST(Execute, LogsBothStreamsOfAFailure) {
   FakeTools tools;
   tools.Add("tool", "printf 'to out'; printf 'to err' >&2; exit 2");
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(img::Execute("tool", {}).second);
+  EXPECT_TRUE(img::Execute(tools.Tools(), "tool", {}).second);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("ERROR"));
   EXPECT_THAT(log, HasSubstr("err\x1b[0m=to err "));
@@ -77,7 +76,7 @@ TEST(Execute, PassesArgumentsUnchangedAndRunsInTheToolFolder) {
   tools.Add("tool", "");
   const std::vector<std::string> args = {"a b", "\"quoted\" 'single'", "-dash",          "", "$HOME",
                                          "*",   "two\nlines",          "relative/in.png"};
-  auto [output, err] = img::Execute("tool", args);
+  auto [output, err] = img::Execute(tools.Tools(), "tool", args);
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(tools.LastArgs(), args);
   EXPECT_EQ(tools.LastWorkingDir(), tools.Dir());
@@ -86,8 +85,7 @@ TEST(Execute, PassesArgumentsUnchangedAndRunsInTheToolFolder) {
 TEST(Execute, RelativeToolFolderIsTakenFromTheServersFolder) {
   FakeTools tools;
   tools.Add("tool", "printf ok");
-  cfg::CFG.BinDir = std::filesystem::relative(tools.Dir()).string();
-  auto [output, err] = img::Execute("tool", {});
+  auto [output, err] = img::Execute({std::filesystem::relative(tools.Dir()).string()}, "tool", {});
   EXPECT_FALSE(err) << err.Message();
   EXPECT_EQ(output, "ok");
   EXPECT_EQ(tools.LastWorkingDir(), tools.Dir());
@@ -109,9 +107,8 @@ TEST(Execute, StartFailuresNameThePath) {
       {"missing tool folder", "tool", missingDir, "chdir " + missingDir + ": No such file or directory"},
   };
   for (const auto& c : cases) {
-    cfg::CFG.BinDir = c.BinDir.empty() ? tools.Dir() : c.BinDir;
     testing::internal::CaptureStdout();
-    auto [output, err] = img::Execute(c.Tool, {"x"});
+    auto [output, err] = img::Execute({c.BinDir.empty() ? tools.Dir() : c.BinDir}, c.Tool, {"x"});
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(output, "") << c.Name;
     EXPECT_EQ(err.Message(), c.Error) << c.Name;
@@ -126,14 +123,14 @@ TEST(Execute, DrainsBothStreamsOfALoudTool) {
   FakeTools tools;
   tools.Add("loud", "head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 5000000 /dev/zero | tr '\\0' o");
   testing::internal::CaptureStdout();
-  auto [output, err] = img::Execute("loud", {});
+  auto [output, err] = img::Execute(tools.Tools(), "loud", {});
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(output, std::string(3000000, 'e'));
   EXPECT_EQ(err.Message(), std::string(3000000, 'e'));
   EXPECT_THAT(log, HasSubstr(std::string(5000000, 'o')));
 
   tools.Add("big", "head -c 5000000 /dev/zero | tr '\\0' o");
-  auto [big, bigErr] = img::Execute("big", {});
+  auto [big, bigErr] = img::Execute(tools.Tools(), "big", {});
   EXPECT_FALSE(bigErr);
   EXPECT_EQ(big.size(), 5000000u);
 }
@@ -154,23 +151,20 @@ bool EventuallyGone(pid_t pid) {
 // both, fail the run with a text saying why, and log it naming the tool.
 class EndedTool : public testing::Test {
  protected:
-  EndedTool() : started_(tools_.Dir() + "/started"), savedTimeout_(cfg::CFG.ToolTimeout) {
+  EndedTool() : started_(tools_.Dir() + "/started") {
     tools_.Add("hang", "echo $$ > '" + tools_.Dir() + "/tool'; sleep 600 & echo $! > '" + tools_.Dir() +
                            "/child'; echo > '" + tools_.Dir() + "/started'; wait");
   }
-  ~EndedTool() override { cfg::CFG.ToolTimeout = savedTimeout_; }
   pid_t Tool() { return std::stoi(testing_support::ReadFile(tools_.Dir() + "/tool")); }
   pid_t Child() { return std::stoi(testing_support::ReadFile(tools_.Dir() + "/child")); }
 
   FakeTools tools_;
   testing_support::FifoSignal started_;
-  const std::chrono::nanoseconds savedTimeout_;
 };
 
 TEST_F(EndedTool, AfterTheTimeLimit) {
-  cfg::CFG.ToolTimeout = std::chrono::milliseconds(300);
   testing::internal::CaptureStdout();
-  auto [output, err] = img::Execute("hang", {});
+  auto [output, err] = img::Execute({tools_.Dir(), std::chrono::milliseconds(300)}, "hang", {});
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.Message(), "ran longer than the tool time-out of 300ms");
   EXPECT_THAT(log, HasSubstr("[cmd] " + tools_.Dir() + "/hang: ran longer than the tool time-out of 300ms"));
@@ -178,13 +172,12 @@ TEST_F(EndedTool, AfterTheTimeLimit) {
 }
 
 TEST_F(EndedTool, WhenAStopIsRequested) {
-  cfg::CFG.ToolTimeout = std::chrono::nanoseconds(0);
   std::stop_source stop;
   std::thread stopper([&] {
     if (started_.Wait()) stop.request_stop();
   });
   testing::internal::CaptureStdout();
-  auto [output, err] = img::Execute("hang", {}, stop.get_token());
+  auto [output, err] = img::Execute(tools_.Tools(), "hang", {}, stop.get_token());
   testing::internal::GetCapturedStdout();
   stopper.join();
   EXPECT_EQ(err.Message(), "stopped");
@@ -192,7 +185,7 @@ TEST_F(EndedTool, WhenAStopIsRequested) {
 
   tools_.ClearCalls();
   testing::internal::CaptureStdout();
-  auto [none, refused] = img::Execute("hang", {}, stop.get_token());
+  auto [none, refused] = img::Execute(tools_.Tools(), "hang", {}, stop.get_token());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(refused.Message(), "stopped");
   EXPECT_TRUE(tools_.Calls().empty());
@@ -202,11 +195,10 @@ TEST_F(EndedTool, WhenAStopIsRequested) {
 // copy of this test plays the server; only the forking thread lives on in it, and it ends without
 // returning to the test framework.
 TEST_F(EndedTool, WhenTheServerIsKilled) {
-  cfg::CFG.ToolTimeout = std::chrono::nanoseconds(0);
   const pid_t server = ::fork();
   ASSERT_GE(server, 0);
   if (server == 0) {
-    [[maybe_unused]] const img::ToolResult result = img::Execute("hang", {});
+    [[maybe_unused]] const img::ToolResult result = img::Execute(tools_.Tools(), "hang", {});
     ::_exit(0);
   }
   const bool toolStarted = started_.Wait();

@@ -2,20 +2,15 @@
 
 #include <sstream>
 
-#include "cfg/cfg.h"
-
 namespace img_testing {
 
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-FakeTools::FakeTools() : dir_(tmp_ / "bin"), oldBinDir_(cfg::CFG.BinDir) {
+FakeTools::FakeTools() : dir_(tmp_ / "bin"), tools_{dir_} {
   ClearCalls();
   WriteFile(dir_ + "/.keep", "");
-  cfg::CFG.BinDir = dir_;
 }
-
-FakeTools::~FakeTools() { cfg::CFG.BinDir = oldBinDir_; }
 
 void FakeTools::Add(const std::string& name, const std::string& body, unsigned mode) const {
   const std::string script =

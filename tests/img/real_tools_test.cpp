@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "cfg/cfg.h"
 #include "img/compress.h"
 #include "img/format.h"
 #include "platform/child_process.h"
@@ -39,20 +38,15 @@ class RealTools : public ::testing::Test {
       make.insert(make.begin(), "convert");
       RunCommand(make, work);
     }
-    oldBinDir_ = cfg::CFG.BinDir;
     oldCwd_ = std::filesystem::current_path();
-    cfg::CFG.BinDir = tmp_ / "bin";
     std::filesystem::current_path(work);
   }
-  void TearDown() override {
-    std::filesystem::current_path(oldCwd_);
-    cfg::CFG.BinDir = oldBinDir_;
-  }
+  void TearDown() override { std::filesystem::current_path(oldCwd_); }
 
   TempDir tmp_;
+  const img::Tools tools_{tmp_ / "bin"};
 
  private:
-  std::string oldBinDir_;
   std::filesystem::path oldCwd_;
 };
 
@@ -64,17 +58,21 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
     std::string Magic;  // of the output file
   };
   const Case cases[] = {
-      {"png in place", [] { return img::CompressPng("gradient.png", "gradient.png"); }, "gradient.png", "\x89PNG"},
-      {"png in place, quality floor missed", [] { return img::CompressPng("noise.png", "noise.png"); }, "noise.png",
+      {"png in place", [this] { return img::CompressPng(tools_, "gradient.png", "gradient.png"); }, "gradient.png",
        "\x89PNG"},
-      {"png elsewhere", [] { return img::CompressPng("gradient.png", "out/gradient.png"); }, "out/gradient.png",
-       "\x89PNG"},
-      {"jpeg", [] { return img::Cjpeg("photo.jpg", "photo-small.jpg"); }, "photo-small.jpg", "\xFF\xD8"},
-      {"gif", [] { return img::Gifsicle("anim.gif", "anim-small.gif"); }, "anim-small.gif", "GIF8"},
-      {"webp from png", [] { return img::CompressWebp("gradient.png", "a.webp", false); }, "a.webp", "RIFF"},
-      {"lossless webp from jpeg", [] { return img::CompressWebp("photo.jpg", "b.webp", true); }, "b.webp", "RIFF"},
-      {"webp from gif", [] { return img::CompressWebp("anim.gif", "c.webp", false); }, "c.webp", "RIFF"},
-      {"lossless webp from gif", [] { return img::CompressWebp("anim.gif", "d.webp", true); }, "d.webp", "RIFF"},
+      {"png in place, quality floor missed", [this] { return img::CompressPng(tools_, "noise.png", "noise.png"); },
+       "noise.png", "\x89PNG"},
+      {"png elsewhere", [this] { return img::CompressPng(tools_, "gradient.png", "out/gradient.png"); },
+       "out/gradient.png", "\x89PNG"},
+      {"jpeg", [this] { return img::Cjpeg(tools_, "photo.jpg", "photo-small.jpg"); }, "photo-small.jpg", "\xFF\xD8"},
+      {"gif", [this] { return img::Gifsicle(tools_, "anim.gif", "anim-small.gif"); }, "anim-small.gif", "GIF8"},
+      {"webp from png", [this] { return img::CompressWebp(tools_, "gradient.png", "a.webp", false); }, "a.webp",
+       "RIFF"},
+      {"lossless webp from jpeg", [this] { return img::CompressWebp(tools_, "photo.jpg", "b.webp", true); }, "b.webp",
+       "RIFF"},
+      {"webp from gif", [this] { return img::CompressWebp(tools_, "anim.gif", "c.webp", false); }, "c.webp", "RIFF"},
+      {"lossless webp from gif", [this] { return img::CompressWebp(tools_, "anim.gif", "d.webp", true); }, "d.webp",
+       "RIFF"},
   };
   std::filesystem::create_directories("out");
   for (const auto& c : cases) {
@@ -87,7 +85,7 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
 }
 
 TEST_F(RealTools, JpegEncoderOutputDecodes) {
-  auto [jpeg, err] = img::Cjpeg("photo.jpg", "small.jpg");
+  auto [jpeg, err] = img::Cjpeg(tools_, "photo.jpg", "small.jpg");
   ASSERT_FALSE(err) << err.Message();
   EXPECT_LT(jpeg.size(), ReadFile("photo.jpg").size());
   RunCommand({"djpeg", "-outfile", "/dev/null", "small.jpg"}, ".");

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "cfg/cfg.h"
 #include "img/thumbnail.h"
 #include "task/cache_folder.h"
 #include "task/cache_name.h"
@@ -24,12 +23,12 @@ using testing_support::WriteFile;
 
 class CacheSafety : public task_testing::TaskTest {
  protected:
-  // A real 8x8 PNG, so a thumbnail can be made of it.
-  ImagePtr PngImage(const std::string& name) {
+  // A real 8x8 PNG, so a thumbnail can be made of it, keeping its files in the workspace.
+  ImagePtr PngImage(const std::string& name, const WorkspacePtr& workspace) {
     auto [bytes, err] = img::PNGImageToBytes(img::Image{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90)});
     EXPECT_TRUE(err.Ok());
     WriteFile(images_ + "/" + name, bytes);
-    auto image = NewTaskImage(images_ + "/" + name, static_cast<int64_t>(bytes.size()));
+    auto image = NewTaskImage(workspace, 1, images_ + "/" + name, static_cast<int64_t>(bytes.size()));
     TaskImagePeer::SetOption(*image, {});
     return image;
   }
@@ -42,11 +41,11 @@ class CacheSafety : public task_testing::TaskTest {
 
 TEST_F(CacheSafety, ALinkPlantedUnderACacheNameIsReplacedNeverFollowed) {
   InstallToolsWriting(20);
-  const ImagePtr image = PngImage("a.png");
+  const ImagePtr image = PngImage("a.png", workspace_);
   const std::string original = ReadFile(image->Path);
   const std::string victim = temp_ / "victim";
   WriteFile(victim, "precious");
-  ASSERT_TRUE(PrepareCache().Ok());
+  ASSERT_TRUE(workspace_->Cache.Prepare().Ok());
   for (const std::string& folder : {BackupFolder(), temp_ / "cache/thumbnail"}) {
     std::filesystem::create_symlink(victim, folder + "/" + CacheName(image->Path));
   }
@@ -99,17 +98,18 @@ TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    cfg::CFG.CacheDir = temp_ / ("cache" + std::to_string(++n));
-    c.SetUp(cfg::CFG.CacheDir);
-    const ImagePtr image = PngImage("a" + std::to_string(n) + ".png");
+    const std::string cacheDir = temp_ / ("cache" + std::to_string(++n));
+    c.SetUp(cacheDir);
+    const auto workspace = std::make_shared<const Workspace>(cacheDir, img::Tools{temp_ / "bin"});
+    const ImagePtr image = PngImage("a" + std::to_string(n) + ".png", workspace);
     testing::internal::CaptureStdout();
-    const util::Error err = PrepareCache();
+    const util::Error err = workspace->Cache.Prepare();
     const util::Error compressErr = image->Compress();
     testing::internal::GetCapturedStdout();
     if (c.Refusal.empty()) {
       EXPECT_TRUE(err.Ok()) << err.Message();
       EXPECT_TRUE(compressErr.Ok()) << compressErr.Message();
-      EXPECT_EQ(Mode(cfg::CFG.CacheDir + "/backup") & 07777, 0700u);
+      EXPECT_EQ(Mode(cacheDir + "/backup") & 07777, 0700u);
     } else {
       EXPECT_THAT(err.Message(), HasSubstr(c.Refusal));
       EXPECT_EQ(compressErr.Message(), err.Message());
@@ -124,11 +124,11 @@ TEST_F(CacheSafety, RefusesACacheFolderOfAnotherUser) {
   std::filesystem::create_directories(temp_ / "theirs");
   ::chmod(temp_.Path().c_str(), 0755);
   ::chmod((temp_ / "theirs").c_str(), 0755);
-  cfg::CFG.CacheDir = temp_ / "theirs";
+  const CacheFolder theirs(temp_ / "theirs");
   EXPECT_EXIT(
       {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        const util::Error err = PrepareCache();
+        const util::Error err = theirs.Prepare();
         ::_exit(err.Message().find("belongs to another user") != std::string::npos ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

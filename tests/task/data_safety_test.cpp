@@ -77,7 +77,7 @@ class DataSafety : public task_testing::TaskTest {
 
   void Start() {
     Outcomes = std::make_unique<task::Outcomes>();
-    Manager = std::make_unique<TaskManager>(2);
+    Manager = std::make_unique<TaskManager>(workspace_, 2);
     Manager->SetHooks(Outcomes->Hooks());
     ASSERT_TRUE(Manager->OpenHistory().Ok());
   }
@@ -124,9 +124,10 @@ class DataSafety : public task_testing::TaskTest {
       if (entry.is_regular_file()) found.push_back(ReadFile(entry.path()));
     }
     for (const HistoryEntry& entry : Manager->Earlier().Entries)
-      found.push_back(ReadFile(BackupFilePath(entry.Backup)));
+      found.push_back(ReadFile(workspace_->Cache.BackupPath(entry.Backup)));
     for (const ImagePtr& image : *Manager->Images()) {
-      if (const std::string held = image->HeldBackup(); !held.empty()) found.push_back(ReadFile(BackupFilePath(held)));
+      if (const std::string held = image->HeldBackup(); !held.empty())
+        found.push_back(ReadFile(workspace_->Cache.BackupPath(held)));
     }
     for (const std::string& content : Precious) {
       EXPECT_NE(std::find(found.begin(), found.end(), content), found.end()) << "lost: " << content.substr(0, 24);
@@ -275,7 +276,7 @@ TEST_F(DataSafety, AnUnusableJournalKeepsTheLockAndRefusesCompressionsInPlace) {
   fs::create_directories(temp_ / "cache/journal");
   Start();
   History second;
-  EXPECT_TRUE(second.Lock(temp_ / "cache").Is(ErrorCacheInUse));
+  EXPECT_TRUE(second.Lock(workspace_->Cache).Is(ErrorCacheInUse));
 
   const std::string a = Made("a.png", "original a");
   EXPECT_EQ(Compress(a), "COMPRESS_FAILED");
@@ -288,7 +289,7 @@ TEST_F(DataSafety, ALockFileThatIsALinkIsRefused) {
   Manager.reset();
   fs::remove(temp_ / "cache/lock");
   fs::create_symlink(temp_ / "elsewhere", temp_ / "cache/lock");
-  EXPECT_FALSE(TaskManager(1).OpenHistory().Ok());
+  EXPECT_FALSE(TaskManager(workspace_, 1).OpenHistory().Ok());
   EXPECT_FALSE(fs::exists(temp_ / "elsewhere"));
 }
 
@@ -334,7 +335,7 @@ TEST_F(FullDisk, AJournalLineThatDidNotFitIsCutOff) {
   Manager.reset();
   if (!Mount(temp_ / "cache", 64)) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   History history;
-  ASSERT_TRUE(history.Lock(temp_ / "cache").Ok());
+  ASSERT_TRUE(history.Lock(workspace_->Cache).Ok());
   ASSERT_TRUE(history.Open().Ok());
   fs::create_directories(BackupFolder());
   const std::string filler = temp_ / "cache/filler";
@@ -351,7 +352,7 @@ TEST_F(FullDisk, AJournalLineThatDidNotFitIsCutOff) {
   EXPECT_FALSE(history.Compressed(entry).Ok());
   EXPECT_EQ(fs::file_size(temp_ / "cache/journal"), 0u);
   fs::remove(filler);
-  WriteFile(BackupFilePath(entry.Backup), "untouched");
+  WriteFile(workspace_->Cache.BackupPath(entry.Backup), "untouched");
   ASSERT_TRUE(history.Compressed(entry).Ok());
   const std::string journal = ReadFile(temp_ / "cache/journal");
   EXPECT_TRUE(DecodeRecord(std::string_view(journal).substr(0, journal.size() - 1)));

@@ -35,7 +35,7 @@ TEST_F(E2eCrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto image = NewTaskImage(path, 1000);
+    auto image = NewImage(path, 1000);
     TaskImagePeer::SetOption(*image, {});
     // The parent kills this process while the tool runs: the compression never returns.
     (void)image->Compress();

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "task/image_queue.h"
+#include "task/task_fixture.h"
 
 namespace task {
 namespace {
 
 TEST(ImageQueue, IsFirstInFirstOutWithEachImageOnce) {
   ImageQueue queue;
-  auto a = NewTaskImage("/a.png", 1), b = NewTaskImage("/b.png", 1), c = NewTaskImage("/c.png", 1);
+  auto a = task_testing::Record("/a.png", 1), b = task_testing::Record("/b.png", 1),
+       c = task_testing::Record("/c.png", 1);
   EXPECT_EQ(queue.Pop(), nullptr);
 
   queue.Append(a);
@@ -19,7 +21,7 @@ TEST(ImageQueue, IsFirstInFirstOutWithEachImageOnce) {
 
   queue.Remove(b);
   queue.Remove(b);
-  queue.Remove(NewTaskImage("/b.png", 1));  // equal fields, another record
+  queue.Remove(task_testing::Record("/b.png", 1));  // equal fields, another record
   EXPECT_EQ(queue.Length(), 2u);
   EXPECT_EQ(queue.Pop(), a);
   queue.Append(a);
@@ -31,7 +33,7 @@ TEST(ImageQueue, IsFirstInFirstOutWithEachImageOnce) {
 TEST(ImageQueue, WaitForAnyWakesOnAppend) {
   ImageQueue queue;
   EXPECT_FALSE(queue.WaitForAny(std::chrono::milliseconds(1)));
-  auto a = NewTaskImage("/a.png", 1);
+  auto a = task_testing::Record("/a.png", 1);
   std::thread appender([&] { queue.Append(a); });
   EXPECT_TRUE(queue.WaitForAny(std::chrono::hours(1)));
   EXPECT_EQ(queue.Pop(), a);

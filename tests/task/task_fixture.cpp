@@ -1,10 +1,9 @@
 #include "task/task_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <vector>
-
-#include "cfg/cfg.h"
 
 namespace task_testing {
 
@@ -37,14 +36,22 @@ std::string Signature(const std::string& format) {
 
 }  // namespace
 
-TaskTest::TaskTest() : images_(temp_ / "images") {
+TaskTest::TaskTest()
+    : images_(temp_ / "images"),
+      workspace_(std::make_shared<const task::Workspace>(temp_ / "cache", img::Tools{temp_ / "bin"})) {
   std::filesystem::create_directories(temp_ / "bin");
   std::filesystem::create_directories(images_);
-  cfg::CFG.BinDir = temp_ / "bin";
-  cfg::CFG.CacheDir = temp_ / "cache";
 }
 
-TaskTest::~TaskTest() { cfg::CFG = cfg::Config(); }
+task::ImagePtr TaskTest::NewImage(std::string path, int64_t size) {
+  return task::NewTaskImage(workspace_, ++lastNumber_, std::move(path), size);
+}
+
+task::ImagePtr Record(std::string path, int64_t size) {
+  static const auto kNowhere = std::make_shared<const task::Workspace>("", img::Tools{});
+  static std::atomic<uint64_t> lastNumber{0};
+  return task::NewTaskImage(kNowhere, ++lastNumber, std::move(path), size);
+}
 
 void TaskTest::InstallTools(const std::string& body) {
   for (const char* tool : kTools) {

@@ -6,6 +6,8 @@
 
 #include "support/test_support.h"
 #include "task/task_image.h"
+#include "task/task_manager.h"
+#include "task/workspace.h"
 
 namespace task {
 
@@ -46,13 +48,12 @@ class TaskImagePeer {
 
 namespace task_testing {
 
-// A temporary cache folder, tool folder and image folder, with the configuration pointed at them for
-// the test's duration. Fake tools are shell scripts that write an output of a chosen size and log their
+// A temporary cache folder, tool folder and image folder, and a workspace on them for the images and
+// task managers of the test. Fake tools are shell scripts that write an output of a chosen size and log their
 // command lines.
 class TaskTest : public ::testing::Test {
  protected:
   TaskTest();
-  ~TaskTest() override;
 
   // Installs every compressor as a script running body, after it has set $in (the input), $out (where
   // the output goes; empty for cjpeg-mod, which writes to standard output) and logged its arguments.
@@ -66,10 +67,20 @@ class TaskTest : public ::testing::Test {
   // "bmp").
   std::string MakeImage(const std::string& name, const std::string& format, int size = 1000);
   std::string BackupFolder() const { return temp_ / "cache/backup"; }
+  // A record for the file at path, numbered after the previous one, its files in the test's workspace.
+  task::ImagePtr NewImage(std::string path, int64_t size);
 
   testing_support::TempDir temp_;
   std::string images_;
+  const task::WorkspacePtr workspace_;
+
+ private:
+  uint64_t lastNumber_ = 0;
 };
+
+// A record, numbered after the previous one, for tests that never touch its files: its workspace names
+// no folder.
+task::ImagePtr Record(std::string path, int64_t size);
 
 // The names in folder, sorted; empty for a missing folder.
 std::string ListFolder(const std::string& folder);

@@ -6,6 +6,7 @@
 
 #include "task/cache_name.h"
 #include "task/errors.h"
+#include "task/registry.h"
 #include "task/task_fixture.h"
 #include "task/task_image.h"
 
@@ -38,7 +39,7 @@ TEST(TaskImagePaths, FollowTheOption) {
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.OutputDir + " " + c.Format);
-    auto image = NewTaskImage("/in/a.jpg", 10);
+    auto image = task_testing::Record("/in/a.jpg", 10);
     TaskImagePeer::SetOption(*image, {c.OutputDir, c.Format});
     EXPECT_EQ(TaskImagePeer::OutputPath(*image), c.OutputPath);
     EXPECT_EQ(TaskImagePeer::IsReplacing(*image), c.Replacing);
@@ -48,14 +49,17 @@ TEST(TaskImagePaths, FollowTheOption) {
   }
 }
 
-TEST(TaskImageIdentity, IdentifiersCountUpAndFieldsStartEmpty) {
-  auto first = NewTaskImage("/a.png", 5);
-  auto second = NewTaskImage("/a.png", 5);
-  EXPECT_EQ(std::stoll(second->ID()), std::stoll(first->ID()) + 1);
-  EXPECT_EQ(first->Path, "/a.png");
-  EXPECT_EQ(first->OriginalSize, 5);
-  EXPECT_FALSE(first->Snapshot().IsCompressed);
-  EXPECT_EQ(first->Snapshot().CompressedSize, 0);
+TEST(TaskImageIdentity, RegistryNumbersFromOneAlongThePathsAndFieldsStartEmpty) {
+  Registry registry(std::make_shared<const Workspace>("", img::Tools{}));
+  const std::vector<ImagePtr> first = registry.Add({{"/b.png", {"b.png", 5}}, {"/a.png", {"a.png", 7}}});
+  const std::vector<ImagePtr> second = registry.Add({{"/a.png", {"a.png", 7}}, {"/c.png", {"c.png", 9}}});
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(first[0]->ID() + first[0]->Path + first[1]->ID() + first[1]->Path + second[0]->ID() + second[0]->Path,
+            "1/a.png2/b.png3/c.png");
+  EXPECT_EQ(first[1]->OriginalSize, 5);
+  EXPECT_FALSE(first[1]->Snapshot().IsCompressed);
+  EXPECT_EQ(first[1]->Snapshot().CompressedSize, 0);
 }
 
 TEST(CacheName, IsUrlSafeBase64OrAHashForLongPaths) {
@@ -71,7 +75,7 @@ TEST(CacheName, IsUrlSafeBase64OrAHashForLongPaths) {
 class TaskImageCompress : public TaskTest {
  protected:
   std::shared_ptr<TaskImage> Image(const std::string& name, const std::string& format, Option option = {}) {
-    auto image = NewTaskImage(MakeImage(name, format), 1000);
+    auto image = NewImage(MakeImage(name, format), 1000);
     TaskImagePeer::SetOption(*image, std::move(option));
     return image;
   }
@@ -233,8 +237,8 @@ TEST_F(TaskImageCompress, RefusesWhatItCannotCompressWithoutRunningATool) {
   testing_support::WriteFile(images_ + "/short.png", "\x89PN");
   const std::shared_ptr<TaskImage> refused[] = {
       Image("bitmap.png", "bmp"),
-      NewTaskImage(images_ + "/short.png", 3),
-      NewTaskImage(images_ + "/missing.png", 3),
+      NewImage(images_ + "/short.png", 3),
+      NewImage(images_ + "/missing.png", 3),
   };
   for (const auto& image : refused) {
     SCOPED_TRACE(image->Path);

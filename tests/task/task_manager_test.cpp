@@ -97,7 +97,7 @@ class TaskManagerTest : public TaskTest {
   void Release() { testing_support::WriteFile(temp_ / "bin/release", ""); }
 
   HookRecorder recorder_;
-  TaskManager manager_{2};
+  TaskManager manager_{workspace_, 2};
 };
 
 TEST_F(TaskManagerTest, IncludeRegistersNewFilesInPathOrder) {

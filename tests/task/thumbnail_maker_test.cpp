@@ -60,7 +60,7 @@ TEST_F(ThumbnailMakerTest, SharesOneDecodePerImageAndBoundsHowManyRun) {
   HeldMaker held;
   ThumbnailMaker maker(2, [&held](TaskImage& image) { return held.Make(image); });
   std::vector<ImagePtr> images;
-  for (const char* name : {"/a.png", "/b.png", "/c.png", "/d.png"}) images.push_back(NewTaskImage(name, 1));
+  for (const char* name : {"/a.png", "/b.png", "/c.png", "/d.png"}) images.push_back(task_testing::Record(name, 1));
 
   std::vector<std::thread> requests;
   std::vector<ThumbnailMaker::Result> results(12);

@@ -22,7 +22,7 @@ class ThumbnailPath : public task_testing::TaskTest {
     EXPECT_TRUE(err.Ok());
     const std::string path = images_ + "/" + name;
     WriteFile(path, bytes);
-    return NewTaskImage(path, static_cast<int64_t>(bytes.size()));
+    return NewImage(path, static_cast<int64_t>(bytes.size()));
   }
   std::string Expected(const TaskImage& image) { return temp_ / "cache/thumbnail/" + CacheName(image.Path); }
 };
@@ -64,7 +64,7 @@ TEST_F(ThumbnailPath, FailuresCacheNothing) {
   EXPECT_TRUE(retryErr.Ok()) << retryErr.Message();
   EXPECT_EQ(ReadFile(retried).substr(1, 3), "PNG");
 
-  auto broken = NewTaskImage(task_testing::TaskTest::MakeImage("broken.png", "png"), 1000);
+  auto broken = NewImage(task_testing::TaskTest::MakeImage("broken.png", "png"), 1000);
   auto [none, decodeErr] = broken->ThumbnailImagePath();
   EXPECT_TRUE(decodeErr);
   EXPECT_EQ(none, "");

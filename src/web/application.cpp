@@ -1,0 +1,54 @@
+#include "web/application.h"
+
+#include "web/api.h"
+#include "web/folders.h"
+#include "web/history_api.h"
+#include "web/queue.h"
+#include "web/info.h"
+#include "web/ui.h"
+
+namespace web {
+
+namespace {
+
+task::WorkspacePtr WorkspaceOf(const cfg::Config& config) {
+  return std::make_shared<const task::Workspace>(config.CacheDir, img::Tools{config.BinDir, config.ToolTimeout});
+}
+
+}  // namespace
+
+Application::Application(cfg::Config config, unsigned parallelism)
+    : config_(std::move(config)),
+      events_(std::make_shared<EventChannel>()),
+      manager_(WorkspaceOf(config_), parallelism) {
+  manager_.SetHooks(events_->CompressionHooks());
+}
+
+std::unique_ptr<http::Engine> Router(Application& app) {
+  auto engine = std::make_unique<http::Engine>();
+  task::TaskManager& manager = app.Manager();
+  // Binds a handler that works on the task manager.
+  const auto onManager = [&manager](void (*handler)(task::TaskManager&, http::Context&)) {
+    return [&manager, handler](http::Context& ctx) { handler(manager, ctx); };
+  };
+  engine->GET(
+      "/ws", "web.WebSocketAPI", [events = app.Events()](http::Context& ctx) { WebSocketAPI(events, ctx); },
+      http::RunOn::Loop);
+  engine->GET("/info", "web.Info", Info, http::RunOn::Loop);
+  engine->POST("/include", "web.Include", onManager(Include));
+  engine->POST("/remove", "web.Remove", onManager(Remove));
+  engine->POST("/restore", "web.Restore", onManager(Restore));
+  engine->POST("/compress", "web.Compress", onManager(Compress));
+  engine->GET("/images", "web.RegisterImages",
+              [&manager, &listing = app.Listing()](http::Context& ctx) { RegisterImages(manager, listing, ctx); });
+  engine->GET("/image/:id/:type", "web.Image", onManager(Image));
+  engine->GET("/history", "web.History", onManager(History));
+  engine->POST("/history/restore", "web.RestoreHistory", onManager(RestoreHistory));
+  engine->POST("/history/forget", "web.ForgetHistory", onManager(ForgetHistory));
+  engine->GET("/queue", "web.Queue", onManager(Queue));
+  engine->GET("/folders", "web.Folders", Folders);
+  AddUIRoutes(*engine);
+  return engine;
+}
+
+}  // namespace web

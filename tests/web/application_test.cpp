@@ -1,0 +1,104 @@
+#include "web/application.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "http/server.h"
+#include "support/server_process.h"
+#include "task/task_fixture.h"
+
+namespace web {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing_support::HttpResponse;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+cfg::Config ConfigFor(const std::string& cacheDir, const std::string& binDir) {
+  cfg::Config config;
+  config.CacheDir = cacheDir;
+  config.BinDir = binDir;
+  return config;
+}
+
+// An application on a cache folder of its own, served on a loopback port by its own route table.
+class Served {
+ public:
+  Served(const std::string& cacheDir, const std::string& binDir)
+      : app_(ConfigFor(cacheDir, binDir), 2), engine_(Router(app_)), server_(*engine_) {
+    EXPECT_TRUE(app_.Manager().OpenHistory().Ok());
+    EXPECT_TRUE(server_.Start({"127.0.0.1", 0}).Ok());
+  }
+  ~Served() { server_.Stop(); }
+
+  HttpResponse Get(const std::string& target) { return testing_support::Request(server_.Port(), "GET", target); }
+  HttpResponse Post(const std::string& target, const std::string& body) {
+    return testing_support::Request(server_.Port(), "POST", target, body, {{"Content-Type", "application/json"}});
+  }
+  // GET /images once nothing waits or runs any more.
+  std::string ImagesWhenIdle() {
+    for (int i = 0; i < 1000 && Get("/queue").Body != R"({"running":[],"waiting":[]})"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Get("/images").Body;
+  }
+
+ private:
+  Application app_;
+  std::unique_ptr<http::Engine> engine_;
+  http::Server server_;
+};
+
+class Applications : public task_testing::TaskTest {
+ protected:
+  Applications() { InstallToolsWriting(100); }
+
+  std::string Cache(const std::string& name) const { return temp_ / name; }
+  std::string Bin() const { return temp_ / "bin"; }
+};
+
+TEST_F(Applications, TwoInOneProcessEachKeepTheirOwnImagesBackupsAndHistory) {
+  const std::string image = MakeImage("a.png", "png");
+  Served first(Cache("first"), Bin());
+  Served second(Cache("second"), Bin());
+
+  const HttpResponse included = first.Post("/include", R"({"paths":[")" + images_ + R"("]})");
+  EXPECT_EQ(included.Status, 200);
+  EXPECT_THAT(included.Body, HasSubstr(R"("id":"1")"));
+  EXPECT_EQ(second.Get("/images").Body, R"({"files":[]})");
+
+  EXPECT_EQ(first.Post("/compress", R"({"ids":[],"option":{}})").Body, R"({"ack":true})");
+  EXPECT_THAT(first.ImagesWhenIdle(), HasSubstr(R"("compressedSize":100)"));
+  EXPECT_EQ(std::filesystem::file_size(image), 100u);
+  EXPECT_EQ(first.Get("/image/1/original").Body.size(), 1000u);
+
+  EXPECT_THAT(first.Get("/history").Body, HasSubstr(R"("backupBytes":1000)"));
+  EXPECT_THAT(second.Get("/history").Body, HasSubstr(R"("backupBytes":0)"));
+  EXPECT_EQ(second.Get("/image/1/original").Status, 404);
+}
+
+// The handlers answer what the manager refused, beside the success, and nothing lost.
+TEST_F(Applications, ARestoreRefusedForANewerFileSaysWhyByIdentifier) {
+  const std::string image = MakeImage("a.png", "png");
+  Served served(Cache("cache"), Bin());
+  served.Post("/include", R"({"paths":[")" + image + R"("]})");
+  served.Post("/compress", R"({"ids":["1"],"option":{}})");
+  ASSERT_THAT(served.ImagesWhenIdle(), HasSubstr(R"("compressedSize":100)"));
+  WriteFile(image, "edited by someone else");
+
+  EXPECT_EQ(served.Post("/restore", R"({"ids":["1"]})").Body,
+            R"({"refused":{"1":"changed since it was compressed"},"success":true})");
+  EXPECT_EQ(ReadFile(image), "edited by someone else");
+  EXPECT_THAT(served.Get("/history").Body, HasSubstr(R"("backupBytes":1000)"));
+  EXPECT_EQ(served.Get("/image/1/bogus").Status, 404);
+  EXPECT_THAT(served.Get("/images").Body, Not(HasSubstr(R"("files":[])")));
+}
+
+}  // namespace
+}  // namespace web
