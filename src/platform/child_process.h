@@ -42,7 +42,7 @@ struct ProcessRun {
   bool Stopped = false;   // ended, or never started, because a stop was requested
 };
 
-// Runs `program` (a relative name is taken from the caller's working folder, unless searchPath) with
+// Runs `program` (a relative name is taken from the caller's working folder, unless SearchPath) with
 // `args` after the program name, no shell in between, with every signal at its default, empty standard
 // input, no other descriptor of the caller's, and both output streams captured whole (unless discarded).
 // The child runs in a process group of its own; within the limits it is ended with everything it started.

@@ -242,7 +242,7 @@ std::string FromCallerDir(const std::string& program) {
 }
 
 // The places the program may be: a bare name in each folder of PATH (the system's default when unset) with
-// searchPath, else the one path, taken from the server's working folder when relative.
+// SearchPath, else the one path, taken from the server's working folder when relative.
 std::vector<std::string> ProgramPaths(const std::string& program, bool searchPath) {
   if (!searchPath || program.find('/') != std::string::npos) return {FromCallerDir(program)};
   const char* variable = std::getenv("PATH");

@@ -166,7 +166,7 @@ enum class EntryKind { Directory, Other, Unknown };
 struct DirEntry {
   std::string Name;
   EntryKind Kind = EntryKind::Unknown;
-  bool StatusRead = false;  // whether status and statusError below were filled in
+  bool StatusRead = false;  // whether Status and StatusError below were filled in
   fs::Status Status;
   Error StatusError;
 };

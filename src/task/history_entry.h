@@ -14,7 +14,7 @@ struct HistoryEntry {
   std::string OutputPath;  // where the compressed file lies: the image's own path or a sibling of it
   int64_t OriginalSize = 0;
   uint32_t OriginalMode = 0;   // the image file's permission bits
-  int64_t CompressedSize = 0;  // with compressedModNs: the file zorv left at outputPath
+  int64_t CompressedSize = 0;  // with CompressedModNs: the file zorv left at OutputPath
   int64_t CompressedModNs = 0;
   int64_t TimeNs = 0;  // when it was committed, since the epoch
 };

@@ -26,7 +26,7 @@ struct EncodeSettings {
 
 // What cjpeg-mod was asked to do.
 struct CjpegModOptions {
-  EncodeSettings Settings;        // without tables: those come from quantTable
+  EncodeSettings Settings;        // without tables: those come from QuantTable
   std::optional<int> QuantTable;  // N of tools/cjpeg-quant-table-N.txt
   std::string Input;
 };
