@@ -1,5 +1,6 @@
-// Start-up: the log, the options over the configuration's defaults, the application on them, its cache
-// folder, the start-up lines, then serving until SIGINT or SIGTERM asks for a stop.
+// Start-up: a subcommand, when the first argument names one; else the server: the log, the options over
+// the configuration's defaults, the application on them, its cache folder, the start-up lines, then
+// serving until SIGINT or SIGTERM asks for a stop.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "cfg/cfg.h"
+#include "cfg/config_flags.h"
 #include "cfg/flags.h"
+#include "cli/commands.h"
+#include "cli/session.h"
 #include "http/server.h"
 #include "log/log.h"
 #include "platform/console.h"
@@ -36,20 +40,16 @@ struct Options {
 Options ParseOptions(int argc, char** argv, cfg::Config& config) {
   cfg::FlagSet flags(argv[0]);
   int32_t* port = flags.Int("port", 8080, "server port");
-  std::string* binDir = flags.String("binDir", "", "dir for image processing executables");
-  std::string* cacheDir = flags.String("cacheDir", "", "dir for image backup and thumbnails");
+  const cfg::ConfigFlags configFlags(flags);
   std::string* host = flags.String("host", "", "address to listen on (default loopback only)");
-  std::chrono::nanoseconds* toolTimeout = flags.Duration(
-      "toolTimeout", cfg::kDefaultToolTimeout, "longest run of one compressor, e.g. 90s or 10m (0: no limit)");
   bool* open = flags.Bool("open", false, "open the front end in the default browser");
+  const std::string usage = flags.Usage() + cli::SubcommandsUsage();
   switch (flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
     case cfg::FlagSet::Outcome::Ok: break;
-    case cfg::FlagSet::Outcome::Help: util::WriteStderr(flags.Usage()); std::exit(2);
-    case cfg::FlagSet::Outcome::Failed: util::WriteStderr(flags.Problem() + "\n" + flags.Usage()); std::exit(2);
+    case cfg::FlagSet::Outcome::Help: util::WriteStderr(usage); std::exit(2);
+    case cfg::FlagSet::Outcome::Failed: util::WriteStderr(flags.Problem() + "\n" + usage); std::exit(2);
   }
-  if (!binDir->empty()) config.BinDir = *binDir;
-  if (!cacheDir->empty()) config.CacheDir = *cacheDir;
-  config.ToolTimeout = *toolTimeout;
+  configFlags.ApplyTo(config);
   return {*port, *host, *open};
 }
 
@@ -83,6 +83,8 @@ void StartServer(web::Application& app, const Options& options) {
   std::unique_ptr<http::Engine> engine = web::Router(app);
   http::Server server(*engine);
   util::PanicIf(server.Start({options.Host, options.Port}));
+  // Without the cache folder's lock (a folder refused as unsafe) there is no one to tell.
+  (void)app.Manager().SayHolder(cli::ServerHolder(server.Port()));
   const std::string page = web::PageAddress(options.Host, server.Port());
   logging::Info("open %v in a browser", page);
   std::optional<web::BrowserLauncher> browser;
@@ -98,6 +100,7 @@ void StartServer(web::Application& app, const Options& options) {
 int main(int argc, char** argv) {
   // Before any thread starts, so that every thread leaves the stop signals to StartServer.
   util::BlockStopSignals();
+  if (std::optional<int> status = cli::RunSubcommand({argv, argv + argc})) return *status;
   cfg::Config config = cfg::DefaultConfig();
   SetupLogging(config);
   const Options options = ParseOptions(argc, argv, config);

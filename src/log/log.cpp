@@ -35,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 struct Handler {
   std::atomic<int> Level{static_cast<int>(Level::Info)};
   std::atomic<Clock::rep> Start{Clock::now().time_since_epoch().count()};
+  std::atomic<bool> ToStderr{false};
   std::mutex Output;  // guards standard output: one whole line at a time
 };
 
@@ -46,7 +47,11 @@ Handler& TheHandler() {
 // The whole line in one write under the lock: lines never interleave, and none is held back in a buffer.
 void WriteLine(std::string_view line) {
   std::scoped_lock lock(TheHandler().Output);
-  util::WriteStdout(line);
+  if (TheHandler().ToStderr.load(std::memory_order_relaxed)) {
+    util::WriteStderr(line);
+  } else {
+    util::WriteStdout(line);
+  }
 }
 
 long long SecondsSinceStart() {
@@ -56,8 +61,9 @@ long long SecondsSinceStart() {
 
 }  // namespace
 
-void Setup(Level level) {
+void Setup(Level level, Output output) {
   TheHandler().Start.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  TheHandler().ToStderr.store(output == Output::Stderr, std::memory_order_relaxed);
   TheHandler().Level.store(static_cast<int>(level), std::memory_order_relaxed);
 }
 

@@ -15,9 +15,14 @@ enum class Level { Debug, Info, Warn, Error, Fatal };
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// Points the log at standard output, starts its seconds counter and sets the level below which entries
-// are dropped. Before Setup, entries are written at level info with the counter started at first use.
-void Setup(Level level);
+// Where the lines go: standard output for the server, standard error for a subcommand, whose standard
+// output carries its results.
+enum class Output { Stdout, Stderr };
+
+// Points the log at its output, starts its seconds counter and sets the level below which entries are
+// dropped. Before Setup, entries are written to standard output at level info with the counter started
+// at first use.
+void Setup(Level level, Output output = Output::Stdout);
 bool Enabled(Level level);
 
 // Writes one entry: the message with its named fields.

@@ -11,7 +11,8 @@ namespace util {
 void WriteStdout(std::string_view text);
 void WriteStderr(std::string_view text);
 
-// True when standard output is a terminal.
+// True when standard output, standard error is a terminal.
 bool StdoutIsConsole();
+bool StderrIsConsole();
 
 }  // namespace util

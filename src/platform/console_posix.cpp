@@ -25,5 +25,6 @@ void WriteStderr(std::string_view text) {
   (void)platform::WriteAll(STDERR_FILENO, text);  // nowhere to tell of a failure
 }
 bool StdoutIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
+bool StderrIsConsole() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace util

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "util/error.h"
 
@@ -19,5 +22,21 @@ void BlockStopSignals();
 
 // Waits until SIGINT or SIGTERM arrives; returns its name.
 std::string WaitForStopSignal();
+
+// Receives SIGINT and SIGTERM on a thread of its own for as long as it lives, calling onStop with the
+// signal's name for each one, on that thread. The signals must be blocked everywhere (BlockStopSignals).
+// Made and destroyed by one thread.
+class StopSignalWatcher {
+ public:
+  explicit StopSignalWatcher(std::function<void(const std::string&)> onStop);
+  // Wakes the thread at once and joins it.
+  ~StopSignalWatcher();
+  StopSignalWatcher(const StopSignalWatcher&) = delete;
+  StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
+
+ private:
+  std::atomic<bool> ending_{false};
+  std::thread thread_;
+};
 
 }  // namespace util

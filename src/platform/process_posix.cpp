@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -42,6 +43,22 @@ std::string WaitForStopSignal() {
   while (::sigwait(&set, &received) != 0) {
   }
   return ::strsignal(received);
+}
+
+StopSignalWatcher::StopSignalWatcher(std::function<void(const std::string&)> onStop)
+    : thread_([this, onStop = std::move(onStop)] {
+        for (;;) {
+          std::string name = WaitForStopSignal();
+          if (ending_.load()) return;
+          onStop(name);
+        }
+      }) {}
+
+// The signal sent to the thread itself is one it waits for, so its wait ends without polling.
+StopSignalWatcher::~StopSignalWatcher() {
+  ending_.store(true);
+  ::pthread_kill(thread_.native_handle(), SIGTERM);
+  thread_.join();
 }
 
 }  // namespace util

@@ -28,6 +28,11 @@ std::vector<std::string_view> WholeLines(std::string_view text) {
   return lines;
 }
 
+// A holder's text is a few words; anything longer was not written by a zorv.
+constexpr std::size_t kLongestHolder = 256;
+
+std::string LockPath(const CacheFolder& cache) { return util::path::Join({cache.Root(), "lock"}); }
+
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -37,14 +42,30 @@ int64_t NowNs() {
 
 util::Error History::Lock(const CacheFolder& cache) {
   std::scoped_lock lock(mu_);
-  const std::string lockPath = util::path::Join({cache.Root(), "lock"});
-  auto [lockFile, lockErr] = util::fs::File::Lock(lockPath, 0600);
+  auto [lockFile, lockErr] = util::fs::File::Lock(LockPath(cache), 0600);
   if (lockErr) return lockErr.Is(util::fs::ErrorLockHeld) ? ErrorCacheInUse : lockErr;
   if (util::Error err = lockFile.CheckPrivate()) return err;
+  if (util::Error err = lockFile.Truncate(0)) return err;
   lock_ = std::move(lockFile);
   journalPath_ = util::path::Join({cache.Root(), "journal"});
   backupDir_ = cache.BackupDir();
   return {};
+}
+
+util::Error History::SayHolder(std::string_view who) {
+  std::scoped_lock lock(mu_);
+  return lock_.Write(who);
+}
+
+// Read as everything in the cache folder: no link followed, only a file of this user's.
+std::string CacheHolder(const CacheFolder& cache) {
+  auto [file, openErr] = util::fs::File::OpenPrivate(LockPath(cache));
+  if (openErr) return "";
+  std::string text(kLongestHolder + 1, '\0');
+  auto [size, readErr] = file.Read(text.data(), text.size());
+  if (readErr || size > kLongestHolder) return "";
+  text.resize(size);
+  return text;
 }
 
 util::Error History::Open() {

@@ -24,6 +24,9 @@ class History {
   // another process holds it, the file system's error when the lock file cannot be had (a link, another
   // user's file). The process must not use the cache folder when it fails.
   [[nodiscard]] util::Error Lock(const CacheFolder& cache);
+  // Writes who holds the cache folder into its lock file (a text of a few words), for a zorv that the lock
+  // refuses to name (see CacheHolder). Once, after Lock, which clears what an earlier holder wrote.
+  [[nodiscard]] util::Error SayHolder(std::string_view who);
   // Reads the journal of the locked cache folder. Damaged lines, records naming files that zorv never
   // makes, and entries whose backup is gone are skipped with a log line each; a journal holding many
   // times more lines than live entries is rewritten with the live ones only. Until it succeeded the
@@ -64,6 +67,9 @@ class History {
   std::size_t lines_ = 0;                        // in the journal file
   int64_t size_ = 0;                             // of the journal file: where its last whole line ends
 };
+
+// What the process holding the cache folder said of itself (History::SayHolder); "" when nothing.
+std::string CacheHolder(const CacheFolder& cache);
 
 // True while the file at the entry's output is the one its compression left (same size and modification
 // time).

@@ -40,9 +40,13 @@ std::vector<std::string> RealPaths(const std::vector<std::string>& paths) {
 
 }  // namespace
 
+std::map<std::string, util::FileInfo> FindImages(const std::vector<std::string>& paths) {
+  return util::GrepImages(RealPaths(paths));
+}
+
 std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths) {
   // The walk can be long; it needs no lock, so other operations go on meanwhile.
-  std::map<std::string, util::FileInfo> found = util::GrepImages(RealPaths(paths));
+  std::map<std::string, util::FileInfo> found = FindImages(paths);
   const std::size_t walked = found.size();
   RemoveScratchLeftovers(FoldersOf(found), startedNs_);
   std::map<std::string, HistoryEntry> earlier = TakeUpEarlier(found);

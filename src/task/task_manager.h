@@ -35,7 +35,14 @@ struct Hooks {
   // The error is ErrorCompressLarger, ErrorCompressFileFailed or ErrorCompressFailed.
   std::function<void(const ImagePtr&, const util::Error&)> OnCompressFailed = [](const ImagePtr&, const util::Error&) {
   };
+  // Right before OnCompressFailed, with the same error and the failure as the worker met it (a tool's
+  // message, the image changed meanwhile), for a caller that tells it in words.
+  std::function<void(const ImagePtr&, const util::Error&, const util::Error&)> OnCompressFailedCause =
+      [](const ImagePtr&, const util::Error&, const util::Error&) {};
 };
+
+// The image files under paths, each by its real path, as Include finds them; touches nothing.
+std::map<std::string, util::FileInfo> FindImages(const std::vector<std::string>& paths);
 
 // The images waiting for compression, in queue order, and those being compressed.
 struct Activity {
@@ -101,6 +108,8 @@ class TaskManager {
   // cannot be used, is logged, and compressions in place are then refused; the error returned is the
   // lock's, and the process must not go on with it.
   [[nodiscard]] util::Error OpenHistory();
+  // Says who holds the cache folder, for a zorv that its lock refuses (see History::SayHolder).
+  [[nodiscard]] util::Error SayHolder(std::string_view who) { return history_.SayHolder(who); }
   EarlierCompressions Earlier();
   // Puts each named entry's untouched image back, while the file at its output is still the one the
   // compression left and nothing else stands where the image goes. With force, a file that stands there

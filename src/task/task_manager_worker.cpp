@@ -94,7 +94,9 @@ void TaskManager::DoCompress(const ImagePtr& image) {
   hooks_.OnCompressStart(image);
   if (util::Error err = image->Compress(stop_.get_token(), &history_)) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);
-    hooks_.OnCompressFailed(image, err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed);
+    const util::Error& reported = err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed;
+    hooks_.OnCompressFailedCause(image, reported, err);
+    hooks_.OnCompressFailed(image, reported);
     return;
   }
   ReportCompressed(image);
@@ -105,6 +107,7 @@ void TaskManager::ReportCompressed(const ImagePtr& image) {
   auto [size, err] = FileSize(image->CompressedImagePath());
   if (err) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);
+    hooks_.OnCompressFailedCause(image, ErrorCompressFileFailed, err);
     hooks_.OnCompressFailed(image, ErrorCompressFileFailed);
     return;
   }

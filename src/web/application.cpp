@@ -17,11 +17,11 @@ task::WorkspacePtr WorkspaceOf(const cfg::Config& config) {
 
 }  // namespace
 
-Application::Application(cfg::Config config, unsigned parallelism)
+Application::Application(cfg::Config config, unsigned parallelism, std::optional<task::Hooks> hooks)
     : config_(std::move(config)),
       events_(std::make_shared<EventChannel>()),
       manager_(WorkspaceOf(config_), parallelism) {
-  manager_.SetHooks(events_->CompressionHooks());
+  manager_.SetHooks(hooks ? std::move(*hooks) : events_->CompressionHooks());
 }
 
 std::unique_ptr<http::Engine> Router(Application& app) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "cfg/cfg.h"
 #include "http/engine.h"
@@ -17,8 +18,9 @@ namespace web {
 class Application {
  public:
   // Starts the task manager on the configuration's cache folder and tools, with `parallelism` slots, its
-  // compressions reported on the event channel.
-  Application(cfg::Config config, unsigned parallelism);
+  // compressions reported on the event channel, or to `hooks` instead when given (a caller that has no
+  // clients, as the command line).
+  Application(cfg::Config config, unsigned parallelism, std::optional<task::Hooks> hooks = std::nullopt);
   // Ends the running compressions, rolling their images back (see TaskManager::Shutdown).
   ~Application() = default;
   Application(const Application&) = delete;

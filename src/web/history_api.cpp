@@ -11,18 +11,6 @@ const auto kHistoryRestore = http::Record<HistoryRestore>("HistoryRestore")
                                  .Texts("backups", &HistoryRestore::Backups)
                                  .Bool("force", &HistoryRestore::Force);
 
-// Written straight to text: the history may hold many thousands of entries.
-void WriteEntry(http::JsonWriter& json, const task::HistoryEntry& entry) {
-  json.BeginObject();
-  json.Field("backup", entry.Backup);
-  json.Field("compressedSize", entry.CompressedSize);
-  json.Field("originalSize", entry.OriginalSize);
-  json.Field("outputPath", entry.OutputPath);
-  json.Field("path", entry.ImagePath);
-  json.Field("time", entry.TimeNs / 1000000000);
-  json.EndObject();
-}
-
 void WriteOrphan(http::JsonWriter& json, const task::BackupFile& file) {
   json.BeginObject();
   json.Field("backup", file.Name);
@@ -44,6 +32,18 @@ void AnswerRefused(http::Context& ctx, const std::map<std::string, std::string>&
 
 }  // namespace
 
+// Written straight to text: the history may hold many thousands of entries.
+void WriteHistoryEntry(http::JsonWriter& json, const task::HistoryEntry& entry) {
+  json.BeginObject();
+  json.Field("backup", entry.Backup);
+  json.Field("compressedSize", entry.CompressedSize);
+  json.Field("originalSize", entry.OriginalSize);
+  json.Field("outputPath", entry.OutputPath);
+  json.Field("path", entry.ImagePath);
+  json.Field("time", entry.TimeNs / 1000000000);
+  json.EndObject();
+}
+
 void History(task::TaskManager& manager, http::Context& ctx) {
   const task::EarlierCompressions earlier = manager.Earlier();
   std::string body;
@@ -52,7 +52,7 @@ void History(task::TaskManager& manager, http::Context& ctx) {
   json.Field("backupBytes", earlier.BackupBytes);
   json.Key("entries");
   json.BeginArray();
-  for (const task::HistoryEntry& entry : earlier.Entries) WriteEntry(json, entry);
+  for (const task::HistoryEntry& entry : earlier.Entries) WriteHistoryEntry(json, entry);
   json.EndArray();
   json.Key("orphans");
   json.BeginArray();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "http/context.h"
+#include "http/json_writer.h"
 #include "task/task_manager.h"
 
 // The endpoints of the earlier compressions: those made in place that the cache keeps across restarts,
@@ -21,9 +22,11 @@ struct HistoryRestore {
   bool Force = false;
 };
 
-// GET "/history": {"backupBytes":N,"entries":[...],"orphans":[...]}; an entry is
-// {"backup":NAME,"compressedSize":N,"originalSize":N,"outputPath":P,"path":P,"time":SECONDS}.
+// GET "/history": {"backupBytes":N,"entries":[...],"orphans":[...]}; an entry is written by
+// WriteHistoryEntry.
 void History(task::TaskManager& manager, http::Context& ctx);
+// {"backup":NAME,"compressedSize":N,"originalSize":N,"outputPath":P,"path":P,"time":SECONDS}.
+void WriteHistoryEntry(http::JsonWriter& json, const task::HistoryEntry& entry);
 // POST "/history/restore" {"backups":[NAME...]}: puts the untouched images back; answers
 // {"refused":{NAME:REASON...}}.
 void RestoreHistory(task::TaskManager& manager, http::Context& ctx);

@@ -1,0 +1,165 @@
+// `zorv compress [options] PATH...`: the images under the paths, registered and compressed by the same
+// task manager as the server's, one line each as it finishes, then the totals.
+#include "cfg/config_flags.h"
+#include "cli/commands.h"
+#include "cli/report.h"
+#include "cli/session.h"
+#include "http/json_writer.h"
+#include "log/escape.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "task/errors.h"
+
+namespace cli {
+
+namespace {
+
+const Synopsis kCompress{"compress", "PATH...",
+                         "Compresses the PNG, JPEG and GIF images under the paths as the server does, keeping a\n"
+                         "  result only when it is smaller; exits 0, 1 when any failed, 130 when interrupted."};
+
+// What a failed compression comes to, in words where the error is not already so.
+Outcome FailureOf(const task::ImagePtr& image, const util::Error& reported, const util::Error& cause) {
+  Outcome outcome{.What = Outcome::Kind::Failed, .Path = image->Path, .OriginalSize = image->OriginalSize};
+  if (reported.Is(task::ErrorCompressLarger)) {
+    outcome.What = Outcome::Kind::NotSmaller;
+  } else if (cause.Is(task::errorImageChanged)) {
+    outcome.Reason = "changed on disk during the compression";
+  } else if (cause.Is(task::errorFormatNotSupported)) {
+    outcome.Reason = "not a PNG, JPEG or GIF image";
+  } else if (cause.Is(task::errorNoJournal)) {
+    outcome.Reason = cause.Message();
+  } else if (reported.Is(task::ErrorCompressFileFailed)) {
+    outcome.Reason = "the compressed file is gone: " + cause.Message();
+  } else {
+    outcome.Reason = "the compressor failed: " + cause.Message();
+  }
+  return outcome;
+}
+
+task::Hooks ReportingTo(Report& report) {
+  task::Hooks hooks;
+  hooks.OnCompressSuccess = [&report](const task::ImagePtr& image) {
+    std::string output = image->CompressedImagePath();
+    report.Add({.What = Outcome::Kind::Compressed,
+                .Path = image->Path,
+                .OriginalSize = image->OriginalSize,
+                .CompressedSize = image->Snapshot().CompressedSize,
+                .Output = output == image->Path ? "" : std::move(output)});
+  };
+  hooks.OnCompressFailedCause = [&report](const task::ImagePtr& image, const util::Error& reported,
+                                          const util::Error& cause) { report.Add(FailureOf(image, reported, cause)); };
+  return hooks;
+}
+
+// The paths that can yield no image: those that lead nowhere, and files that are no image by their name.
+std::vector<Outcome> PathProblems(const std::vector<std::string>& paths) {
+  std::vector<Outcome> problems;
+  for (const std::string& path : paths) {
+    auto [real, err] = util::fs::RealPath(path);
+    if (err) {
+      problems.push_back({.Path = path, .Reason = err.Message()});
+      continue;
+    }
+    auto [status, statusErr] = util::fs::Lstat(real);
+    if (!statusErr && !status.IsDir && !util::HasImageExtension(real)) {
+      problems.push_back({.Path = real, .Reason = "not a PNG, JPEG or GIF file by its name"});
+    }
+  }
+  return problems;
+}
+
+// -n: the images that a run would take, with their sizes; nothing is written anywhere.
+int DryRun(const std::vector<std::string>& paths, Report::Style style) {
+  const std::vector<Outcome> problems = PathProblems(paths);
+  for (const Outcome& problem : problems) {
+    util::WriteStdout((style == Report::Style::Json ? JsonLine(problem) : TextLine(problem)) + "\n");
+  }
+  int64_t bytes = 0;
+  const std::map<std::string, util::FileInfo> found = task::FindImages(paths);
+  for (const auto& [path, info] : found) {
+    bytes += info.Size;
+    std::string line;
+    if (style == Report::Style::Json) {
+      http::JsonWriter json(line);
+      json.BeginObject();
+      json.Field("path", path);
+      json.Field("size", info.Size);
+      json.EndObject();
+    } else {
+      line = logging::Escaped(path) + ": " + HumanSize(info.Size);
+    }
+    util::WriteStdout(line + "\n");
+  }
+  std::string total;
+  if (style == Report::Style::Json) {
+    http::JsonWriter json(total);
+    json.BeginObject();
+    json.Field("images", static_cast<int64_t>(found.size()));
+    json.Field("size", bytes);
+    json.EndObject();
+  } else {
+    total = std::to_string(found.size()) + " images to compress, " + HumanSize(bytes);
+  }
+  util::WriteStdout(total + "\n");
+  return problems.empty() ? 0 : 1;
+}
+
+bool KnownFormat(const std::string& format) {
+  return format.empty() || format == task::kWebpLossy || format == task::kWebpLossless;
+}
+
+// Registers the images, reports at once those that need no work, queues the rest and waits for them, or
+// for a stop signal, which ends the tools under way and rolls their images back.
+int Run(const std::vector<std::string>& paths, const cfg::Config& config, std::shared_ptr<const task::Option> option,
+        Report::Style style) {
+  Report report(style, util::StderrIsConsole());
+  const std::unique_ptr<web::Application> app = OpenApplication(config, ReportingTo(report));
+  if (!app) return 1;
+  const util::StopSignalWatcher watcher([&report](const std::string&) { report.Interrupt(); });
+  const std::vector<Outcome> problems = PathProblems(paths);
+  const std::vector<task::ImagePtr> images = app->Manager().Include(paths);
+  report.Expect(static_cast<int64_t>(problems.size() + images.size()));
+  for (const Outcome& problem : problems) report.Add(problem);
+  std::vector<std::string> queued;
+  for (const task::ImagePtr& image : images) {
+    if (!image->Snapshot().IsCompressed) {
+      queued.push_back(image->ID());
+      continue;
+    }
+    report.Add({.What = Outcome::Kind::AlreadyCompressed, .Path = image->Path, .OriginalSize = image->OriginalSize});
+  }
+  // An empty list would queue every registered image.
+  if (!queued.empty()) app->Manager().Compress(queued, option);
+  if (report.Wait()) app->Manager().Shutdown();
+  return report.Finish();
+}
+
+}  // namespace
+
+int Compress(const std::vector<std::string>& args) {
+  cfg::FlagSet flags("zorv compress");
+  const cfg::ConfigFlags configFlags(flags);
+  const std::string* format = flags.String(
+      "format", "", "webp_lossy or webp_lossless converts to WebP (default: each image keeps its own format)");
+  const std::string* outputDir =
+      flags.String("outputDir", "", "dir for the outputs (default: next to each image, replacing it)");
+  const bool* keepDates = flags.Bool("keepDates", false, "give each output its image's modification time");
+  const bool* json = flags.Bool("json", false, "print one JSON object per image and one with the totals");
+  const bool* dryRun = flags.Bool("n", false, "list the images that would be compressed, touching nothing");
+  if (std::optional<int> status = ParseOrExit(kCompress, flags, args)) return *status;
+  const std::vector<std::string>& paths = flags.Rest();
+  if (paths.empty()) return UsageError(kCompress, flags, "no paths given");
+  if (!KnownFormat(*format)) return UsageError(kCompress, flags, "unknown format \"" + *format + "\" for -format");
+
+  cfg::Config config = cfg::DefaultConfig();
+  configFlags.ApplyTo(config);
+  SetupLogging(config);
+  const Report::Style style = *json ? Report::Style::Json : Report::Style::Text;
+  if (*dryRun) return DryRun(paths, style);
+  auto option = std::make_shared<const task::Option>(task::Option{*outputDir, *format, *keepDates});
+  return Run(paths, config, std::move(option), style);
+}
+
+}  // namespace cli

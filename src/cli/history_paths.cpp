@@ -1,0 +1,48 @@
+#include "cli/history_paths.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "util/path.h"
+
+namespace cli {
+
+namespace {
+
+bool SameOrUnder(const std::string& file, const std::string& path) {
+  if (file == path) return true;
+  const std::string folder = path.ends_with('/') ? path : path + "/";
+  return file.starts_with(folder);
+}
+
+}  // namespace
+
+std::string JournalPath(const std::string& path) {
+  if (auto [real, err] = util::fs::RealPath(path); !err) return real;
+  const std::string clean = util::path::Clean(path);
+  if (auto [folder, err] = util::fs::RealPath(util::path::Dir(clean)); !err) {
+    return util::path::Join({folder, util::path::Base(clean)});
+  }
+  return clean;
+}
+
+bool EntryUnder(const task::HistoryEntry& entry, const std::string& path) {
+  return SameOrUnder(entry.ImagePath, path) || SameOrUnder(entry.OutputPath, path);
+}
+
+std::vector<task::HistoryEntry> EntriesFor(std::vector<task::HistoryEntry> entries,
+                                           const std::vector<std::string>& paths) {
+  if (!paths.empty()) {
+    std::vector<std::string> named;
+    for (const std::string& path : paths) named.push_back(JournalPath(path));
+    std::erase_if(entries, [&named](const task::HistoryEntry& entry) {
+      return std::none_of(named.begin(), named.end(),
+                          [&entry](const std::string& path) { return EntryUnder(entry, path); });
+    });
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const task::HistoryEntry& a, const task::HistoryEntry& b) { return a.TimeNs > b.TimeNs; });
+  return entries;
+}
+
+}  // namespace cli

@@ -1,0 +1,149 @@
+#include "cli/outcome.h"
+
+#include <cmath>
+
+#include "http/json_writer.h"
+#include "log/escape.h"
+#include "util/duration.h"
+#include "util/format.h"
+
+namespace cli {
+
+namespace {
+
+// One decimal, as people read sizes and shares: "26.7".
+std::string OneDecimal(double value) {
+  const auto tenths = static_cast<int64_t>(std::llround(value * 10));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string Percent(int64_t part, int64_t whole) {
+  return OneDecimal(whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0) + "%";
+}
+
+// Whole seconds above ten seconds, tenths below: progress and totals need no more.
+std::string Rounded(std::chrono::nanoseconds d) {
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  if (d >= seconds(10)) return util::FormatDuration(std::chrono::round<seconds>(d));
+  return util::FormatDuration(std::chrono::round<milliseconds>(d) / 100 * 100);
+}
+
+const char* StatusName(Outcome::Kind kind) {
+  switch (kind) {
+    case Outcome::Kind::Compressed: return "compressed";
+    case Outcome::Kind::NotSmaller: return "not_smaller";
+    case Outcome::Kind::AlreadyCompressed: return "already_compressed";
+    case Outcome::Kind::Failed: return "failed";
+    case Outcome::Kind::Interrupted: return "interrupted";
+  }
+  return "failed";
+}
+
+}  // namespace
+
+void Totals::Add(const Outcome& outcome) {
+  switch (outcome.What) {
+    case Outcome::Kind::Compressed:
+      ++Compressed;
+      OriginalBytes += outcome.OriginalSize;
+      CompressedBytes += outcome.CompressedSize;
+      break;
+    case Outcome::Kind::NotSmaller: ++NotSmaller; break;
+    case Outcome::Kind::AlreadyCompressed: ++AlreadyCompressed; break;
+    case Outcome::Kind::Failed: ++Failed; break;
+    case Outcome::Kind::Interrupted: ++Interrupted; break;
+  }
+}
+
+int64_t Totals::Reported() const { return Compressed + NotSmaller + AlreadyCompressed + Failed + Interrupted; }
+
+std::string HumanSize(int64_t bytes) {
+  static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
+  if (bytes < 1024 && bytes > -1024) return std::to_string(bytes) + " B";
+  auto value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (std::fabs(value) >= 1024 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  return OneDecimal(value) + " " + kUnits[unit];
+}
+
+std::string TextLine(const Outcome& outcome) {
+  std::string line = logging::Escaped(outcome.Path) + ": ";
+  switch (outcome.What) {
+    case Outcome::Kind::Compressed:
+      line += util::Format("%s → %s, saved %s (%s)", HumanSize(outcome.OriginalSize), HumanSize(outcome.CompressedSize),
+                           HumanSize(outcome.OriginalSize - outcome.CompressedSize),
+                           Percent(outcome.OriginalSize - outcome.CompressedSize, outcome.OriginalSize));
+      if (!outcome.Output.empty()) line += ", written to " + logging::Escaped(outcome.Output);
+      break;
+    case Outcome::Kind::NotSmaller: line += "not smaller: kept as it was"; break;
+    case Outcome::Kind::AlreadyCompressed: line += "compressed by zorv before: kept as it is"; break;
+    case Outcome::Kind::Failed: line += logging::Escaped(outcome.Reason); break;
+    case Outcome::Kind::Interrupted: line += "interrupted: kept as it was"; break;
+  }
+  return line;
+}
+
+std::string JsonLine(const Outcome& outcome) {
+  std::string line;
+  http::JsonWriter json(line);
+  json.BeginObject();
+  json.Field("path", outcome.Path);
+  json.Field("status", StatusName(outcome.What));
+  json.Field("originalSize", outcome.OriginalSize);
+  if (outcome.What == Outcome::Kind::Compressed) {
+    json.Field("compressedSize", outcome.CompressedSize);
+    json.Field("output", outcome.Output.empty() ? outcome.Path : outcome.Output);
+  }
+  if (outcome.What == Outcome::Kind::Failed) json.Field("reason", outcome.Reason);
+  json.EndObject();
+  return line;
+}
+
+std::string TotalsText(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted) {
+  std::string text = interrupted ? "interrupted: " : "";
+  text += util::Format("%d images: %d compressed, %d not smaller, %d failed", totals.Images, totals.Compressed,
+                       totals.NotSmaller, totals.Failed);
+  if (totals.AlreadyCompressed > 0) text += util::Format(", %d compressed before", totals.AlreadyCompressed);
+  if (const int64_t stopped = totals.Images - totals.Reported() + totals.Interrupted; stopped > 0) {
+    text += util::Format(", %d not done", stopped);
+  }
+  text += util::Format("; saved %s of %s (%s) in %s", HumanSize(totals.Saved()), HumanSize(totals.OriginalBytes),
+                       Percent(totals.Saved(), totals.OriginalBytes), Rounded(elapsed));
+  return text;
+}
+
+std::string TotalsJson(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted) {
+  std::string line;
+  http::JsonWriter json(line);
+  json.BeginObject();
+  json.Field("images", totals.Images);
+  json.Field("compressed", totals.Compressed);
+  json.Field("notSmaller", totals.NotSmaller);
+  json.Field("alreadyCompressed", totals.AlreadyCompressed);
+  json.Field("failed", totals.Failed);
+  json.Field("interrupted", totals.Interrupted);
+  json.Field("notStarted", totals.Images - totals.Reported());
+  json.Field("originalSize", totals.OriginalBytes);
+  json.Field("compressedSize", totals.CompressedBytes);
+  json.Field("saved", totals.Saved());
+  json.Field("milliseconds", std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  json.Key("stopped");
+  json.Bool(interrupted);
+  json.EndObject();
+  return line;
+}
+
+std::string ProgressText(const Totals& totals, std::chrono::nanoseconds elapsed) {
+  const int64_t done = totals.Reported();
+  std::string text = util::Format("%d/%d done, saved %s", done, totals.Images, HumanSize(totals.Saved()));
+  if (done > 0 && done < totals.Images) {
+    text += ", about " + Rounded(elapsed * (totals.Images - done) / done) + " left";
+  }
+  return text;
+}
+
+}  // namespace cli

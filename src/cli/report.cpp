@@ -1,0 +1,83 @@
+#include "cli/report.h"
+
+#include "platform/console.h"
+
+namespace cli {
+
+namespace {
+
+// How often the progress line's time left is brought up to date while nothing finishes.
+constexpr std::chrono::milliseconds kRedraw{250};
+
+}  // namespace
+
+Report::Report(Style style, bool progress) : style_(style), progress_(progress) {}
+
+void Report::Expect(int64_t images) {
+  std::scoped_lock lock(mu_);
+  totals_.Images = images;
+}
+
+void Report::Add(const Outcome& outcome) {
+  Outcome counted = outcome;
+  std::scoped_lock lock(mu_);
+  if (interrupted_ && counted.What == Outcome::Kind::Failed) counted.What = Outcome::Kind::Interrupted;
+  totals_.Add(counted);
+  ClearProgress();
+  util::WriteStdout((style_ == Style::Json ? JsonLine(counted) : TextLine(counted)) + "\n");
+  DrawProgress();
+  changed_.notify_all();
+}
+
+void Report::Interrupt() {
+  std::scoped_lock lock(mu_);
+  interrupted_ = true;
+  changed_.notify_all();
+}
+
+bool Report::Interrupted() const {
+  std::scoped_lock lock(mu_);
+  return interrupted_;
+}
+
+bool Report::Wait() {
+  std::unique_lock lock(mu_);
+  const auto over = [this] { return interrupted_ || totals_.Reported() >= totals_.Images; };
+  if (!progress_) {
+    changed_.wait(lock, over);
+    return interrupted_;
+  }
+  while (!over()) {
+    DrawProgress();
+    changed_.wait_for(lock, kRedraw, over);
+  }
+  return interrupted_;
+}
+
+int Report::Finish() {
+  std::scoped_lock lock(mu_);
+  ClearProgress();
+  const auto elapsed = std::chrono::steady_clock::now() - started_;
+  util::WriteStdout((style_ == Style::Json ? TotalsJson(totals_, elapsed, interrupted_)
+                                           : TotalsText(totals_, elapsed, interrupted_)) +
+                    "\n");
+  if (interrupted_) return 130;
+  return totals_.Failed > 0 ? 1 : 0;
+}
+
+// Lock held. The progress line is taken off before a line goes to standard output, which may be the
+// same terminal.
+void Report::ClearProgress() {
+  if (!progressShown_) return;
+  util::WriteStderr("\r\x1b[K");
+  progressShown_ = false;
+}
+
+// Lock held.
+void Report::DrawProgress() {
+  if (!progress_) return;
+  util::WriteStderr("\r" + ProgressText(totals_, std::chrono::steady_clock::now() - started_) + "\x1b[K");
+  progressShown_ = true;
+}
+
+}  // namespace cli

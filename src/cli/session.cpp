@@ -1,0 +1,66 @@
+#include "cli/session.h"
+
+#include <algorithm>
+
+#include "log/log.h"
+#include "platform/console.h"
+#include "platform/processors.h"
+#include "task/errors.h"
+#include "task/history.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kServerHolder = "server ";
+
+}  // namespace
+
+std::string UsageOf(const Synopsis& synopsis, const cfg::FlagSet& flags) {
+  return "Usage: zorv " + synopsis.Name + " [options] " + synopsis.Arguments + "\n  " + synopsis.Summary + "\n" +
+         flags.Usage();
+}
+
+std::optional<int> ParseOrExit(const Synopsis& synopsis, cfg::FlagSet& flags, const std::vector<std::string>& args) {
+  switch (flags.Parse(args)) {
+    case cfg::FlagSet::Outcome::Ok: return std::nullopt;
+    case cfg::FlagSet::Outcome::Help: util::WriteStderr(UsageOf(synopsis, flags)); return 2;
+    case cfg::FlagSet::Outcome::Failed: return UsageError(synopsis, flags, flags.Problem());
+  }
+  return 2;
+}
+
+int UsageError(const Synopsis& synopsis, const cfg::FlagSet& flags, const std::string& problem) {
+  util::WriteStderr(problem + "\n" + UsageOf(synopsis, flags));
+  return 2;
+}
+
+void SetupLogging(const cfg::Config& config) {
+  logging::Setup(config.Debug ? logging::Level::Debug : logging::Level::Warn, logging::Output::Stderr);
+}
+
+std::string ServerHolder(int port) { return std::string(kServerHolder) + std::to_string(port); }
+
+std::string CacheInUse(const std::string& cacheDir, const std::string& holder) {
+  const std::string port = holder.starts_with(kServerHolder) ? holder.substr(kServerHolder.size()) : "";
+  if (!port.empty() && port.size() <= 5 &&
+      std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return "a zorv server uses the cache folder " + cacheDir + " (port " + port + ")";
+  }
+  return task::ErrorCacheInUse.Message() + " " + cacheDir;
+}
+
+std::unique_ptr<web::Application> OpenApplication(cfg::Config config, task::Hooks hooks) {
+  auto app = std::make_unique<web::Application>(std::move(config), platform::AvailableProcessors(), std::move(hooks));
+  const util::Error err = app->Manager().OpenHistory();
+  if (!err) return app;
+  const std::string& cacheDir = app->Config().CacheDir;
+  if (err.Is(task::ErrorCacheInUse)) {
+    util::WriteStderr(CacheInUse(cacheDir, task::CacheHolder(task::CacheFolder(cacheDir))) + "\n");
+  } else {
+    util::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
+  }
+  return nullptr;
+}
+
+}  // namespace cli
