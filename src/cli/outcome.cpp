@@ -1,6 +1,7 @@
 #include "cli/outcome.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "http/json_writer.h"
 #include "log/escape.h"
@@ -63,7 +64,8 @@ std::string HumanSize(int64_t bytes) {
   if (bytes < 1024 && bytes > -1024) return std::to_string(bytes) + " B";
   auto value = static_cast<double>(bytes) / 1024;
   std::size_t unit = 0;
-  while (std::fabs(value) >= 1024 && unit + 1 < std::size(kUnits)) {
+  // Decided on the rounded figure, so that it never reads "1024.0 KB".
+  while (std::llabs(std::llround(value * 10)) >= 10240 && unit + 1 < std::size(kUnits)) {
     value /= 1024;
     ++unit;
   }

@@ -229,6 +229,8 @@ TEST_F(E2eCli, CtrlCEndsTheToolRollsBackPrintsTheTotalsAndExits130) {
 
 TEST_F(E2eCli, WhileAServerUsesTheCacheFolderTheCommandsRefuseAndTouchNothing) {
   ServerProcess server({"-binDir", tools_, "-cacheDir", cache_});
+  // Logged once the server said who it is.
+  server.WaitForLine("open http");
   const std::string refusal =
       "a zorv server uses the cache folder " + cache_ + " (port " + std::to_string(server.Port()) + ")\n";
   for (const char* subcommand : {"compress", "restore", "history"}) {

@@ -1,0 +1,46 @@
+// The figures `zorv compress` prints for people: sizes, shares, and the progress line's time left.
+#include "cli/outcome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::chrono::seconds;
+
+TEST(CliOutcome, SizesGoUpAUnitOnTheRoundedFigure) {
+  const std::pair<int64_t, std::string> cases[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.0 KB"},
+      {1535, "1.5 KB"},
+      {1048575, "1.0 MB"},
+      {1048576 + 104857, "1.1 MB"},
+      {int64_t{5} << 40, "5.0 TB"},
+      {int64_t{5000} << 40, "5000.0 TB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(cli::HumanSize(bytes), text) << bytes;
+}
+
+TEST(CliOutcome, ProgressEstimatesTheTimeLeftFromTheImagesDoneSoFar) {
+  cli::Totals totals;
+  totals.Images = 4;
+  EXPECT_EQ(cli::ProgressText(totals, seconds(3)), "0/4 done, saved 0 B");
+  totals.Add({.What = cli::Outcome::Kind::Compressed, .Path = "/a.png", .OriginalSize = 3072, .CompressedSize = 1024});
+  totals.Add({.What = cli::Outcome::Kind::Failed, .Path = "/b.png", .Reason = "the compressor failed: x"});
+  EXPECT_EQ(cli::ProgressText(totals, seconds(20)), "2/4 done, saved 2.0 KB, about 20s left");
+  EXPECT_EQ(cli::ProgressText(totals, std::chrono::milliseconds(1234)), "2/4 done, saved 2.0 KB, about 1.2s left");
+}
+
+TEST(CliOutcome, TotalsCountWhatAnInterruptionLeftUndone) {
+  cli::Totals totals;
+  totals.Images = 3;
+  totals.Add({.What = cli::Outcome::Kind::Compressed, .Path = "/a.png", .OriginalSize = 200, .CompressedSize = 150});
+  totals.Add({.What = cli::Outcome::Kind::Interrupted, .Path = "/b.png"});
+  EXPECT_EQ(
+      cli::TotalsText(totals, seconds(2), true),
+      "interrupted: 3 images: 1 compressed, 0 not smaller, 0 failed, 2 not done; saved 50 B of 200 B (25.0%) in 2s");
+  EXPECT_EQ(cli::TextLine({.What = cli::Outcome::Kind::Failed, .Path = "/c\n.png", .Reason = "gone"}),
+            "/c\\n.png: gone");
+}
+
+}  // namespace
