@@ -43,7 +43,7 @@ Connection::~Connection() { services_.Registry.Remove(*this); }
 
 void Connection::Start() {
   asio::post(executor_, [self = shared_from_this()] {
-    std::scoped_lock lock(self->mutex_);
+    util::MutexLock lock(self->mutex_);
     boost::system::error_code ec;
     self->socket_.set_option(Tcp::no_delay(true), ec);
     self->socket_.non_blocking(true, ec);
@@ -80,7 +80,7 @@ void Connection::Read() {
   const std::size_t chunk = CurrentPhase() == Phase::Body ? kBodyChunk : kHeadChunk;
   socket_.async_read_some(buffer_.prepare(chunk),
                           [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
-                            std::scoped_lock lock(self->mutex_);
+                            util::MutexLock lock(self->mutex_);
                             self->depth_ = 0;
                             if (self->CurrentPhase() == Phase::Closed) return;
                             if (ec) return self->ReadFailed(ec);
@@ -153,7 +153,7 @@ void Connection::Dispatch() {
   // thread goes on with the answer as the loop would, saving a hop back to the loop.
   asio::post(services_.Handlers, [self = shared_from_this(), route] {
     self->services_.Engine.Run(*self->ctx_, *route);
-    std::scoped_lock lock(self->mutex_);
+    util::MutexLock lock(self->mutex_);
     self->depth_ = 0;
     self->Answered();
   });
@@ -205,7 +205,7 @@ void Connection::StartWebSocket(const WebSocketUpgrade& upgrade) {
   buffer_.shrink_to_fit();
   websocket_->Start(upgrade.Reply, [self = shared_from_this()] {
     asio::post(self->executor_, [self] {
-      std::scoped_lock lock(self->mutex_);
+      util::MutexLock lock(self->mutex_);
       self->WebSocketEnded();
     });
   });
@@ -278,7 +278,7 @@ bool Connection::SendFilePart() {
 
 void Connection::WaitWritable() {
   socket_.async_wait(Tcp::socket::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
-    std::scoped_lock lock(self->mutex_);
+    util::MutexLock lock(self->mutex_);
     self->depth_ = 0;
     if (self->CurrentPhase() == Phase::Closed) return;
     if (ec) return self->CloseSocket(Tcp::socket::shutdown_send);
@@ -298,7 +298,7 @@ void Connection::WriteDone() {
   if (++depth_ < kMaxDepth) return BeginRequest(false);
   depth_ = 0;
   asio::post(executor_, [self = shared_from_this()] {
-    std::scoped_lock lock(self->mutex_);
+    util::MutexLock lock(self->mutex_);
     self->BeginRequest(false);
   });
 }
@@ -319,7 +319,7 @@ void Connection::Evict() {
   if (!self) return;
   evicting_.store(true, std::memory_order_relaxed);
   asio::post(executor_, [self] {
-    std::scoped_lock lock(self->mutex_);
+    util::MutexLock lock(self->mutex_);
     if (self->CurrentPhase() == Phase::Idle) self->CloseSocket(Tcp::socket::shutdown_send);
     self->evicting_.store(false, std::memory_order_relaxed);
   });
@@ -329,7 +329,7 @@ void Connection::TimeOut() {
   auto self = weak_from_this().lock();
   if (!self) return;
   asio::post(executor_, [self] {
-    std::scoped_lock lock(self->mutex_);
+    util::MutexLock lock(self->mutex_);
     self->TimedOut();
   });
 }
@@ -362,7 +362,7 @@ void Connection::Shutdown() {
   auto self = weak_from_this().lock();
   if (!self) return;
   asio::post(executor_, [self] {
-    std::scoped_lock lock(self->mutex_);
+    util::MutexLock lock(self->mutex_);
     switch (self->CurrentPhase()) {
       case Phase::Idle:
       case Phase::Head:
@@ -377,7 +377,7 @@ void Connection::Close() {
   auto self = weak_from_this().lock();
   if (!self) return;
   asio::post(executor_, [self] {
-    std::scoped_lock lock(self->mutex_);
+    util::MutexLock lock(self->mutex_);
     if (self->CurrentPhase() == Phase::WebSocket) return self->websocket_->Close();
     self->CloseSocket(Tcp::socket::shutdown_both);
   });

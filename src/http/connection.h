@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "http/limits.h"
 #include "http/request.h"
 #include "http/request_parser.h"
+#include "util/mutex.h"
 
 namespace http {
 
@@ -76,25 +76,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // What comes once the bytes being written are out.
   enum class Then { NextRequest, GoOnReading, CloseAndLog };
 
-  void SetPhase(Phase phase, std::chrono::milliseconds timeout);
-  void BeginRequest(bool fresh);
-  void Read();
-  void ReadFailed(const boost::system::error_code& ec);
-  void Received();
-  void Parse();
-  void Dispatch();
-  void Unreadable(const boost::system::error_code& ec);
-  void Answered();
-  void WriteAnswer();
-  void StartWebSocket(const WebSocketUpgrade& upgrade);
-  void WebSocketEnded();
-  void Write(Then then);
-  void WriteMore();
-  bool SendFilePart();
-  void WaitWritable();
-  void WriteDone();
-  void CloseSocket(boost::asio::socket_base::shutdown_type how);
-  void TimedOut();
+  // The connection's lock is held in all of these.
+  void SetPhase(Phase phase, std::chrono::milliseconds timeout) REQUIRES(mutex_);
+  void BeginRequest(bool fresh) REQUIRES(mutex_);
+  void Read() REQUIRES(mutex_);
+  void ReadFailed(const boost::system::error_code& ec) REQUIRES(mutex_);
+  void Received() REQUIRES(mutex_);
+  void Parse() REQUIRES(mutex_);
+  void Dispatch() REQUIRES(mutex_);
+  void Unreadable(const boost::system::error_code& ec) REQUIRES(mutex_);
+  void Answered() REQUIRES(mutex_);
+  void WriteAnswer() REQUIRES(mutex_);
+  void StartWebSocket(const WebSocketUpgrade& upgrade) REQUIRES(mutex_);
+  void WebSocketEnded() REQUIRES(mutex_);
+  void Write(Then then) REQUIRES(mutex_);
+  void WriteMore() REQUIRES(mutex_);
+  bool SendFilePart() REQUIRES(mutex_);
+  void WaitWritable() REQUIRES(mutex_);
+  void WriteDone() REQUIRES(mutex_);
+  void CloseSocket(boost::asio::socket_base::shutdown_type how) REQUIRES(mutex_);
+  void TimedOut() REQUIRES(mutex_);
 
   boost::asio::ip::tcp::socket socket_;
   const boost::asio::any_io_executor executor_;
@@ -107,21 +108,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::atomic<bool> evicting_{false};
 
   // Guards what follows, but for the request and the context while a pooled handler runs.
-  std::mutex mutex_;
-  boost::beast::flat_buffer buffer_;  // bytes read but not yet parsed
-  std::optional<RequestParser> parser_;
+  util::Mutex mutex_;
+  boost::beast::flat_buffer buffer_ GUARDED_BY(mutex_);  // bytes read but not yet parsed
+  std::optional<RequestParser> parser_ GUARDED_BY(mutex_);
   Request request_;
   std::optional<Context> ctx_;
-  bool keepAlive_ = false;
-  bool closing_ = false;  // the server stops: no further request
-  int depth_ = 0;         // requests answered without returning to the loop
+  bool keepAlive_ GUARDED_BY(mutex_) = false;
+  bool closing_ GUARDED_BY(mutex_) = false;  // the server stops: no further request
+  int depth_ GUARDED_BY(mutex_) = 0;         // requests answered without returning to the loop
 
-  Answer answer_;  // being written
-  std::string head_;
-  std::vector<boost::asio::const_buffer> unwritten_;
-  std::size_t nextPart_ = 0;
-  uint64_t fileSent_ = 0;
-  Then then_ = Then::NextRequest;
+  Answer answer_ GUARDED_BY(mutex_);  // being written
+  std::string head_ GUARDED_BY(mutex_);
+  std::vector<boost::asio::const_buffer> unwritten_ GUARDED_BY(mutex_);
+  std::size_t nextPart_ GUARDED_BY(mutex_) = 0;
+  uint64_t fileSent_ GUARDED_BY(mutex_) = 0;
+  Then then_ GUARDED_BY(mutex_) = Then::NextRequest;
 
   std::shared_ptr<websocket::Connection> websocket_;
 };

@@ -5,20 +5,20 @@
 namespace http {
 
 void ConnectionRegistry::Add(Connection& connection) {
-  std::scoped_lock lock(mutex_);
+  util::MutexLock lock(mutex_);
   members_.insert(&connection);
   size_.store(members_.size(), std::memory_order_relaxed);
 }
 
 void ConnectionRegistry::Remove(Connection& connection) {
-  std::scoped_lock lock(mutex_);
+  util::MutexLock lock(mutex_);
   if (members_.erase(&connection) == 0) return;
   size_.store(members_.size(), std::memory_order_relaxed);
   if (members_.empty()) emptied_.notify_all();
 }
 
 bool ConnectionRegistry::EvictOldestIdle() {
-  std::scoped_lock lock(mutex_);
+  util::MutexLock lock(mutex_);
   Connection* oldest = nullptr;
   for (Connection* connection : members_) {
     // A connection already asked to go is on its way out.
@@ -32,24 +32,27 @@ bool ConnectionRegistry::EvictOldestIdle() {
 
 void ConnectionRegistry::Sweep() {
   const auto now = std::chrono::steady_clock::now();
-  std::scoped_lock lock(mutex_);
+  util::MutexLock lock(mutex_);
   for (Connection* connection : members_)
     if (connection->Deadline() <= now) connection->TimeOut();
 }
 
 void ConnectionRegistry::ShutdownAll() {
-  std::scoped_lock lock(mutex_);
+  util::MutexLock lock(mutex_);
   for (Connection* connection : members_) connection->Shutdown();
 }
 
 void ConnectionRegistry::CloseAll() {
-  std::scoped_lock lock(mutex_);
+  util::MutexLock lock(mutex_);
   for (Connection* connection : members_) connection->Close();
 }
 
 bool ConnectionRegistry::WaitUntilEmpty(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
-  return emptied_.wait_until(lock, deadline, [this] { return members_.empty(); });
+  util::UniqueMutexLock lock(mutex_);
+  while (!members_.empty()) {
+    if (!lock.WaitUntil(emptied_, deadline)) return members_.empty();
+  }
+  return true;
 }
 
 }  // namespace http

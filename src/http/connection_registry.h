@@ -4,8 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <unordered_set>
+
+#include "util/mutex.h"
 
 namespace http {
 
@@ -33,9 +34,9 @@ class ConnectionRegistry {
   bool WaitUntilEmpty(std::chrono::steady_clock::time_point deadline);
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable emptied_;
-  std::unordered_set<Connection*> members_;  // guarded by mutex_
+  mutable util::Mutex mutex_;
+  std::condition_variable_any emptied_;
+  std::unordered_set<Connection*> members_ GUARDED_BY(mutex_);
   std::atomic<std::size_t> size_{0};
 };
 

@@ -12,7 +12,18 @@
 
 #include "platform/descriptor.h"
 #include "util/error.h"
-#include "util/files.h"
+
+namespace util {
+
+// What the directory walk saw of one file.
+struct FileInfo {
+  std::string Name;
+  int64_t Size = 0;
+  int64_t ModTimeNs = 0;
+  uint32_t Mode = 0;
+};
+
+}  // namespace util
 
 // Files and folders, as the file helpers, the tasks and the image tools use them. Errors carry the
 // operation and the path, as in "open /a: No such file or directory". Safe from any thread.

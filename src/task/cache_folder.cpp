@@ -65,7 +65,7 @@ std::string CacheFolder::ThumbnailPath(const std::string& name) const {
 
 // A failure is checked again at the next use (a full disk or a missing parent may pass), but logged once.
 util::Error CacheFolder::Prepare() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (prepared_) return {};
   util::Error err = CheckRoot(root_);
   if (!err) err = CheckOwnFolder(backupDir_);

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "util/error.h"
+#include "util/mutex.h"
 
 namespace task {
 
@@ -41,9 +41,9 @@ class CacheFolder {
   const std::string backupDir_;
   const std::string thumbnailDir_;
   mutable std::atomic<uint64_t> nextTag_;
-  mutable std::mutex mu_;
-  mutable bool prepared_ = false;  // guarded by mu_, as is the text last logged
-  mutable std::string lastLogged_;
+  mutable util::Mutex mu_;
+  mutable bool prepared_ GUARDED_BY(mu_) = false;
+  mutable std::string lastLogged_ GUARDED_BY(mu_);
 };
 
 }  // namespace task

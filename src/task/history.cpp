@@ -41,7 +41,7 @@ int64_t NowNs() {
 }  // namespace
 
 util::Error History::Lock(const CacheFolder& cache) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   auto [lockFile, lockErr] = util::fs::File::Lock(LockPath(cache), 0600);
   if (lockErr) return lockErr.Is(util::fs::ErrorLockHeld) ? ErrorCacheInUse : lockErr;
   if (util::Error err = lockFile.CheckPrivate()) return err;
@@ -53,7 +53,7 @@ util::Error History::Lock(const CacheFolder& cache) {
 }
 
 util::Error History::SayHolder(std::string_view who) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return lock_.Write(who);
 }
 
@@ -69,7 +69,7 @@ std::string CacheHolder(const CacheFolder& cache) {
 }
 
 util::Error History::Open() {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   auto [journal, openErr] = util::fs::File::OpenForAppend(journalPath_, 0600);
   if (openErr) return openErr;
   if (util::Error err = journal.CheckPrivate()) return err;
@@ -108,20 +108,21 @@ void History::ReadRecords(std::string_view text) {
     }
   }
   lines_ = lines.size();
-  std::erase_if(entries_, [this](const auto& entry) {
-    if (!util::fs::Lstat(util::path::SlashJoin({backupDir_, entry.first})).second) return false;
+  const std::string backupDir = backupDir_;
+  std::erase_if(entries_, [&backupDir](const auto& entry) {
+    if (!util::fs::Lstat(util::path::SlashJoin({backupDir, entry.first})).second) return false;
     logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.ImagePath, entry.first);
     return true;
   });
 }
 
 bool History::Usable() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return open_;
 }
 
 util::Error History::Compressed(HistoryEntry entry) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (!open_) return errorNoJournal;
   entry.TimeNs = NowNs();
   if (util::Error err = Append({JournalRecord::Event::Compressed, entry})) return err;
@@ -130,7 +131,7 @@ util::Error History::Compressed(HistoryEntry entry) {
 }
 
 void History::Closed(const std::string& backup, JournalRecord::Event how) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (!open_) return;
   JournalRecord record{how, {}};
   record.Entry.Backup = backup;
@@ -159,7 +160,7 @@ util::Error History::Append(const JournalRecord& record) {
 }
 
 std::vector<HistoryEntry> History::Entries() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   std::vector<HistoryEntry> entries;
   entries.reserve(entries_.size());
   for (const auto& [backup, entry] : entries_) entries.push_back(entry);
@@ -167,14 +168,14 @@ std::vector<HistoryEntry> History::Entries() const {
 }
 
 std::optional<HistoryEntry> History::Find(const std::string& backup) const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   const auto it = entries_.find(backup);
   if (it == entries_.end()) return std::nullopt;
   return it->second;
 }
 
 std::optional<HistoryEntry> History::LeftAt(const std::string& outputPath) const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   for (const auto& [backup, entry] : entries_) {
     if (entry.OutputPath == outputPath && OutputStillAsLeft(entry)) return entry;
   }

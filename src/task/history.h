@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "task/cache_folder.h"
 #include "task/history_entry.h"
 #include "util/error.h"
+#include "util/mutex.h"
 
 namespace task {
 
@@ -50,22 +50,21 @@ class History {
   std::optional<HistoryEntry> LeftAt(const std::string& outputPath) const;
 
  private:
-  util::Error Append(const JournalRecord& record);
-  void CompactIfLarge();
-  void Compact();
+  util::Error Append(const JournalRecord& record) REQUIRES(mu_);
+  void CompactIfLarge() REQUIRES(mu_);
+  void Compact() REQUIRES(mu_);
 
-  void ReadRecords(std::string_view text);
+  void ReadRecords(std::string_view text) REQUIRES(mu_);
 
-  mutable std::mutex mu_;
-  // Guarded by mu_.
-  bool open_ = false;
-  util::fs::File lock_;
-  util::fs::File journal_;
-  std::string journalPath_;
-  std::string backupDir_;
-  std::map<std::string, HistoryEntry> entries_;  // the live ones, by backup name
-  std::size_t lines_ = 0;                        // in the journal file
-  int64_t size_ = 0;                             // of the journal file: where its last whole line ends
+  mutable util::Mutex mu_;
+  bool open_ GUARDED_BY(mu_) = false;
+  util::fs::File lock_ GUARDED_BY(mu_);
+  util::fs::File journal_ GUARDED_BY(mu_);
+  std::string journalPath_ GUARDED_BY(mu_);
+  std::string backupDir_ GUARDED_BY(mu_);
+  std::map<std::string, HistoryEntry> entries_ GUARDED_BY(mu_);  // the live ones, by backup name
+  std::size_t lines_ GUARDED_BY(mu_) = 0;                        // in the journal file
+  int64_t size_ GUARDED_BY(mu_) = 0;                             // of the journal file: where its last whole line ends
 };
 
 // What the process holding the cache folder said of itself (History::SayHolder); "" when nothing.

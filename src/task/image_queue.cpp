@@ -6,7 +6,7 @@ namespace task {
 
 void ImageQueue::Append(const Image& image) {
   {
-    std::scoped_lock lock(mu_);
+    util::MutexLock lock(mu_);
     if (!members_.insert(image.get()).second) return;
     list_.push_back(image);
   }
@@ -14,28 +14,32 @@ void ImageQueue::Append(const Image& image) {
 }
 
 void ImageQueue::Remove(const Image& image) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (members_.erase(image.get()) == 0) return;
   list_.erase(list_.begin() + IndexOf(image));
 }
 
 ImageQueue::Image ImageQueue::Pop() {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return PopFront();
 }
 
 bool ImageQueue::WaitForAny(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mu_);
-  return appended_.wait_for(lock, timeout, [this] { return !list_.empty(); });
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  util::UniqueMutexLock lock(mu_);
+  while (list_.empty()) {
+    if (!lock.WaitUntil(appended_, deadline)) return !list_.empty();
+  }
+  return true;
 }
 
 std::size_t ImageQueue::Length() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return list_.size();
 }
 
 std::vector<ImageQueue::Image> ImageQueue::Snapshot() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return {list_.begin(), list_.end()};
 }
 

@@ -4,11 +4,11 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <unordered_set>
 #include <vector>
 
 #include "task/task_image.h"
+#include "util/mutex.h"
 
 namespace task {
 
@@ -32,15 +32,15 @@ class ImageQueue {
   std::vector<Image> Snapshot() const;
 
  private:
-  long IndexOf(const Image& image) const;
-  Image PopFront();
+  long IndexOf(const Image& image) const REQUIRES(mu_);
+  Image PopFront() REQUIRES(mu_);
 
-  mutable std::mutex mu_;
-  std::condition_variable appended_;
-  // Guarded by mu_. `members_` holds what `list_` holds, so Append stays constant time when a request
-  // queues every one of many registered images.
-  std::deque<Image> list_;
-  std::unordered_set<const TaskImage*> members_;
+  mutable util::Mutex mu_;
+  std::condition_variable_any appended_;
+  // `members_` holds what `list_` holds, so Append stays constant time when a request queues every one of
+  // many registered images.
+  std::deque<Image> list_ GUARDED_BY(mu_);
+  std::unordered_set<const TaskImage*> members_ GUARDED_BY(mu_);
 };
 
 }  // namespace task

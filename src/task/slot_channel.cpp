@@ -3,15 +3,15 @@
 namespace task {
 
 void SlotChannel::Put() {
-  std::unique_lock lock(mu_);
-  changed_.wait(lock, [this] { return tokens_ < capacity_; });
+  util::UniqueMutexLock lock(mu_);
+  while (tokens_ >= capacity_) lock.Wait(changed_);
   ++tokens_;
   changed_.notify_all();
 }
 
 void SlotChannel::Take() {
-  std::unique_lock lock(mu_);
-  changed_.wait(lock, [this] { return tokens_ > 0; });
+  util::UniqueMutexLock lock(mu_);
+  while (tokens_ == 0) lock.Wait(changed_);
   --tokens_;
   changed_.notify_all();
 }

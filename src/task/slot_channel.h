@@ -2,7 +2,8 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <mutex>
+
+#include "util/mutex.h"
 
 namespace task {
 
@@ -17,9 +18,9 @@ class SlotChannel {
 
  private:
   const std::size_t capacity_;
-  std::mutex mu_;
-  std::condition_variable changed_;
-  std::size_t tokens_ = 0;  // guarded by mu_
+  util::Mutex mu_;
+  std::condition_variable_any changed_;
+  std::size_t tokens_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace task

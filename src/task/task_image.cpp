@@ -53,40 +53,40 @@ std::string TaskImage::ThumbnailPath() const { return workspace_->Cache.Thumbnai
 std::string TaskImage::OriginalImagePath() const { return OriginalSource().Path; }
 
 TaskImage::Source TaskImage::OriginalSource() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return {hasBackup_ ? BackupPath() : Path, generation_};
 }
 
 bool TaskImage::MovedSince(uint32_t generation) const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return generation_ != generation;
 }
 
 std::string TaskImage::CompressedImagePath() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return Compressed() ? PlanFor(option_).Output : std::string();
 }
 
 void TaskImage::SetOption(std::shared_ptr<const Option> option) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (!Compressed()) option_ = std::move(option);
 }
 
 bool TaskImage::Retired() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return retired_;
 }
 
 std::string TaskImage::HeldBackup() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return hasBackup_ ? BackupName(Path, backupTag_) : std::string();
 }
 
-void TaskImage::WaitUntilIdle(std::unique_lock<std::mutex>& lock) const {
+void TaskImage::WaitUntilIdle() const {
   while (busy_.load(std::memory_order_acquire)) {
-    lock.unlock();
+    mu_.unlock();
     busy_.wait(true, std::memory_order_acquire);
-    lock.lock();
+    mu_.lock();
   }
 }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -13,6 +12,7 @@
 #include "task/option.h"
 #include "task/workspace.h"
 #include "util/error.h"
+#include "util/mutex.h"
 
 namespace task {
 
@@ -114,39 +114,44 @@ class TaskImage {
 
   // Derived from Path and an option; no lock needed.
   Plan PlanFor(const std::shared_ptr<const Option>& option) const;
-  std::string BackupPath() const;  // lock held
+  std::string BackupPath() const REQUIRES(mu_);
   std::string ThumbnailPath() const;
 
-  // Lock held for all of these.
-  bool Compressed() const;
-  void SetState(bool compressed, int64_t size);
-  void WaitUntilIdle(std::unique_lock<std::mutex>& lock) const;
-  void SetBusy(bool busy);
-  util::Error PutBackupBack(std::unique_lock<std::mutex>& lock, History* history);
-  util::Error RefuseToReplace(const std::optional<HistoryEntry>& entry) const;
+  bool Compressed() const REQUIRES(mu_);
+  void SetState(bool compressed, int64_t size) REQUIRES(mu_);
+  // Lets the lock go while the image is busy.
+  void WaitUntilIdle() const REQUIRES(mu_);
+  void SetBusy(bool busy) REQUIRES(mu_);
+  // Lets the lock go while the copy is made.
+  util::Error PutBackupBack(History* history) REQUIRES(mu_);
+  util::Error RefuseToReplace(const std::optional<HistoryEntry>& entry) const REQUIRES(mu_);
   // Takes a backup of its own for a compression in place; returns its tag.
-  std::pair<uint64_t, util::Error> Backup() const;
-  util::Error RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const;
-  util::Error Commit(Attempt& attempt, History* history);
-  util::Error Journal(const Attempt& attempt, History& history) const;
-  void RollBack(const Attempt& attempt) const;
+  std::pair<uint64_t, util::Error> Backup() const EXCLUDES(mu_);
+  util::Error RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const
+      EXCLUDES(mu_);
+  util::Error Commit(Attempt& attempt, History* history) REQUIRES(mu_);
+  util::Error Journal(const Attempt& attempt, History& history) const REQUIRES(mu_);
+  void RollBack(const Attempt& attempt) const REQUIRES(mu_);
 
   const WorkspacePtr workspace_;
   const uint64_t number_;
-  // The lock guards the fields below it. Lock order: the task manager's lock, then this one; never
-  // together with the waiting queue's.
-  mutable std::mutex mu_;
-  std::shared_ptr<const Option> option_;  // the last queueing's, or the committed compression's
-  uint64_t backupTag_ = 0;                // names the backup while hasBackup_ (see BackupName)
-  uint32_t generation_ = 0;               // counts the moves of the untouched content (commits in place, restores)
-  uint16_t originalMode_ = 0;             // the image file's permission bits when it was compressed in place
-  bool hasBackup_ = false;                // a committed compression in place keeps the untouched file in the cache
-  bool hasSibling_ = false;               // ... and its output lies next to the image under another name
-  bool hasThumbnail_ = false;             // the thumbnail file was written
-  bool retired_ = false;
+  // Lock order: the task manager's lock, then this one; never together with the waiting queue's.
+  mutable util::Mutex mu_;
+  // the last queueing's, or the committed compression's
+  std::shared_ptr<const Option> option_ GUARDED_BY(mu_);
+  uint64_t backupTag_ GUARDED_BY(mu_) = 0;  // names the backup while hasBackup_ (see BackupName)
+  // counts the moves of the untouched content (commits in place, restores)
+  uint32_t generation_ GUARDED_BY(mu_) = 0;
+  // the image file's permission bits when it was compressed in place
+  uint16_t originalMode_ GUARDED_BY(mu_) = 0;
+  // a committed compression in place keeps the untouched file in the cache
+  bool hasBackup_ GUARDED_BY(mu_) = false;
+  bool hasSibling_ GUARDED_BY(mu_) = false;    // ... and its output lies next to the image under another name
+  bool hasThumbnail_ GUARDED_BY(mu_) = false;  // the thumbnail file was written
+  bool retired_ GUARDED_BY(mu_) = false;
   // Set under the lock while a compression or restore works on the files; waited on without it.
   std::atomic<bool> busy_{false};
-  // Written under the lock by setState, read by Snapshot without it: the size shifted left by one, with
+  // Written under the lock by SetState, read by Snapshot without it: the size shifted left by one, with
   // the compressed flag in the low bit, so both change in one store. File sizes never come near 2^62.
   std::atomic<int64_t> published_{0};
 };

@@ -11,7 +11,7 @@ namespace task {
 // under the lock; a copy that fails or is cut short never touches the image, and the backup stays
 // recorded for the next attempt. What stands at the image's path is checked last, right before it is
 // replaced: a file that zorv did not leave there is never written over.
-util::Error TaskImage::PutBackupBack(std::unique_lock<std::mutex>& lock, History* history) {
+util::Error TaskImage::PutBackupBack(History* history) {
   if (!hasBackup_) return errorNoBackup;
   const std::string backupName = BackupName(Path, backupTag_);
   const std::optional<HistoryEntry> entry = history ? history->Find(backupName) : std::nullopt;
@@ -20,10 +20,10 @@ util::Error TaskImage::PutBackupBack(std::unique_lock<std::mutex>& lock, History
   look.Mode = originalMode_;
   if (auto [output, err] = StampOf(PlanFor(option_).Output); !err) look.Owner = {{output.Uid, output.Gid}};
   SetBusy(true);
-  lock.unlock();
+  mu_.unlock();
   auto [scratch, copyErr] = CopyOfBackup(workspace_->Cache, backupName, Path);
   if (!copyErr) copyErr = scratch->Finish(look);
-  lock.lock();
+  mu_.lock();
   SetBusy(false);
   if (copyErr) return copyErr;
   if (util::Error err = RefuseToReplace(entry)) return err;
@@ -50,11 +50,11 @@ util::Error TaskImage::RefuseToReplace(const std::optional<HistoryEntry>& entry)
 }
 
 util::Error TaskImage::Restore(History* history) {
-  std::unique_lock lock(mu_);
-  WaitUntilIdle(lock);
+  util::MutexLock lock(mu_);
+  WaitUntilIdle();
   if (!Compressed()) return errorNotCompressed;
   if (hasBackup_) {
-    util::Error err = PutBackupBack(lock, history);
+    util::Error err = PutBackupBack(history);
     // Not put back: the image stays compressed and keeps its backup, so a later call retries.
     if (hasBackup_) return err;
   } else {
@@ -66,10 +66,10 @@ util::Error TaskImage::Restore(History* history) {
 }
 
 util::Error TaskImage::Retire(History* history) {
-  std::unique_lock lock(mu_);
-  WaitUntilIdle(lock);
+  util::MutexLock lock(mu_);
+  WaitUntilIdle();
   retired_ = true;
-  util::Error err = PutBackupBack(lock, history);
+  util::Error err = PutBackupBack(history);
   if (hasThumbnail_) {
     // A thumbnail left behind is rewritten by the next record for this path.
     (void)RemoveFile(ThumbnailPath());
@@ -89,7 +89,7 @@ std::pair<uint64_t, util::Error> TaskImage::Backup() const {
 void TaskImage::Resume(const HistoryEntry& entry) {
   uint64_t tag = 0;
   if (!IsBackupNameOf(entry.Backup, Path, tag)) return;
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   option_ = std::make_shared<const Option>();
   hasBackup_ = true;
   backupTag_ = tag;

@@ -65,8 +65,8 @@ struct TaskImage::Attempt {
 util::Error TaskImage::Compress(std::stop_token stop, History* history) {
   Attempt attempt;
   {
-    std::unique_lock lock(mu_);
-    WaitUntilIdle(lock);
+    util::MutexLock lock(mu_);
+    WaitUntilIdle();
     if (retired_) return errorRetired;
     if (Compressed()) return errorAlreadyCompressed;
     attempt.Option = option_;
@@ -80,7 +80,7 @@ util::Error TaskImage::Compress(std::stop_token stop, History* history) {
     attempt.Plan = PlanFor(attempt.Option);
     err = RunTools(attempt, format, std::move(stop), history);
   }
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (!err) err = Commit(attempt, history);
   if (err) {
     RollBack(attempt);

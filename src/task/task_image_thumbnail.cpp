@@ -7,7 +7,7 @@
 namespace task {
 
 std::string TaskImage::CachedThumbnailPath() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return hasThumbnail_ ? ThumbnailPath() : std::string();
 }
 
@@ -23,7 +23,7 @@ std::pair<std::string, util::Error> TaskImage::ThumbnailImagePath() {
     util::Error err = decodeErr;
     if (!err) std::tie(bytes, err) = img::PNGImageToBytes(image);
 
-    std::scoped_lock lock(mu_);
+    util::MutexLock lock(mu_);
     if (source.Generation != generation_ && attempt < kReadAttempts) continue;
     if (hasThumbnail_) return {ThumbnailPath(), {}};
     if (err) return {"", err};

@@ -52,7 +52,7 @@ std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths
   std::map<std::string, HistoryEntry> earlier = TakeUpEarlier(found);
   std::vector<ImagePtr> added;
   {
-    std::scoped_lock lock(mu_);
+    util::MutexLock lock(mu_);
     added = registry_.Add(std::move(found));
   }
   for (const ImagePtr& image : added) {
@@ -64,17 +64,17 @@ std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths
 }
 
 ImageList TaskManager::Images() {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return registry_.Images();
 }
 
 ImagePtr TaskManager::GetImage(const std::string& entry) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return registry_.Find(entry);
 }
 
 std::vector<ImagePtr> TaskManager::Targets(const std::vector<std::string>& entries, bool allWhenEmpty) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (entries.empty() && allWhenEmpty) {
     const ImageList all = registry_.Images();
     return {all->begin(), all->end()};
@@ -96,7 +96,7 @@ void TaskManager::Remove(const std::vector<std::string>& entries) {
     waitingQueue_.Remove(image);
     if (util::Error err = image->Retire(&history_)) logging::Warn("[task] remove !!! %v %v", image->Path, err);
   }
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   registry_.Erase(images);
   // Queued again by a compression request that came in meanwhile.
   for (const ImagePtr& image : images) waitingQueue_.Remove(image);
@@ -127,7 +127,7 @@ void TaskManager::Compress(const std::vector<std::string>& entries, const std::s
 
 Activity TaskManager::CurrentActivity() {
   Activity activity;
-  std::scoped_lock lock(workersMu_);
+  util::MutexLock lock(workersMu_);
   activity.Waiting = waitingQueue_.Snapshot();
   for (const Worker& worker : workers_) {
     if (!worker.Ended) activity.Running.push_back(worker.Image);

@@ -4,7 +4,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "task/thumbnail_maker.h"
 #include "task/workspace.h"
 #include "util/error.h"
+#include "util/mutex.h"
 
 namespace task {
 
@@ -129,12 +129,12 @@ class TaskManager {
   void DoCompress(const ImagePtr& image);
   void ReportCompressed(const ImagePtr& image);
   // Takes the front waiting image and starts its worker; false when none is to be compressed.
-  bool StartNextWorker();
-  void JoinEndedWorkers();
-  bool Stopping();
+  bool StartNextWorker() EXCLUDES(workersMu_);
+  void JoinEndedWorkers() EXCLUDES(workersMu_);
+  bool Stopping() EXCLUDES(workersMu_);
 
   // The images that entries name, each once, in the order given; every registered image for none.
-  std::vector<ImagePtr> Targets(const std::vector<std::string>& entries, bool allWhenEmpty);
+  std::vector<ImagePtr> Targets(const std::vector<std::string>& entries, bool allWhenEmpty) EXCLUDES(mu_);
   // Of the found files, those whose compression in place an earlier run left standing: their sizes
   // become the untouched ones, and the paths are returned with the entries to resume.
   std::map<std::string, HistoryEntry> TakeUpEarlier(std::map<std::string, util::FileInfo>& found) const;
@@ -144,7 +144,7 @@ class TaskManager {
   util::Error KeepBeforeReplacing(const std::string& path, const ScratchCopy& replacement);
   std::string ForgetOneEarlier(const std::string& backup);
   // The image registered at the entry's path that holds the entry's backup, or null.
-  ImagePtr HolderOfBackup(const HistoryEntry& entry);
+  ImagePtr HolderOfBackup(const HistoryEntry& entry) EXCLUDES(mu_);
   // Whether a file without an entry in the backup folder may belong to an image in the list, for which
   // a compression may be taking it right now.
   std::function<bool(const std::string&)> ListedBackups();
@@ -152,13 +152,13 @@ class TaskManager {
   // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter); workersMu_
   // (never with mu_), then the queue's lock.
   const WorkspacePtr workspace_;
-  std::mutex mu_;
-  Registry registry_;  // guarded by mu_
+  util::Mutex mu_;
+  Registry registry_ GUARDED_BY(mu_);
   ImageQueue waitingQueue_;
   ThumbnailMaker thumbnails_;
 
   History history_;
-  std::mutex earlierMu_;     // one restore or forget of history entries at a time
+  util::Mutex earlierMu_;    // one restore or forget of history entries at a time
   const int64_t startedNs_;  // files of ours older than this were left by an earlier process
 
   Hooks hooks_;
@@ -172,9 +172,9 @@ class TaskManager {
   };
   // Taken before the queue's lock: an image leaves the queue and joins the workers in one step under it,
   // so that CurrentActivity sees each image in exactly one place.
-  std::mutex workersMu_;
-  std::list<Worker> workers_;  // guarded by workersMu_; ended ones are joined by the dispatcher
-  bool stopping_ = false;      // guarded by workersMu_
+  util::Mutex workersMu_;
+  std::list<Worker> workers_ GUARDED_BY(workersMu_);  // ended ones are joined by the dispatcher
+  bool stopping_ GUARDED_BY(workersMu_) = false;
   std::thread dispatcher_;
 };
 

@@ -122,7 +122,7 @@ std::map<std::string, std::string> TaskManager::ForgetEarlier(const std::vector<
 // the backup goes only once that succeeded. What stands where the image goes is judged last, right
 // before it is replaced.
 std::string TaskManager::RestoreOneEarlier(const std::string& backup, bool force) {
-  std::scoped_lock lock(earlierMu_);
+  util::MutexLock lock(earlierMu_);
   const std::optional<HistoryEntry> entry = history_.Find(backup);
   if (!entry) return kNoSuchEntry;
   if (const ImagePtr image = HolderOfBackup(*entry)) {
@@ -180,7 +180,7 @@ util::Error TaskManager::KeepBeforeReplacing(const std::string& path, const Scra
 
 std::string TaskManager::ForgetOneEarlier(const std::string& backup) {
   if (!IsPlainName(backup)) return kNoSuchEntry;
-  std::scoped_lock lock(earlierMu_);
+  util::MutexLock lock(earlierMu_);
   const std::optional<HistoryEntry> entry = history_.Find(backup);
   if (entry && HolderOfBackup(*entry)) return kInTheList;
   if (!entry && ListedBackups()(backup)) return kInUse;

@@ -31,7 +31,7 @@ void TaskManager::SetHooks(Hooks newHooks) { hooks_ = std::move(newHooks); }
 
 void TaskManager::Shutdown() {
   {
-    std::scoped_lock lock(workersMu_);
+    util::MutexLock lock(workersMu_);
     if (stopping_) return;
     stopping_ = true;
   }
@@ -40,14 +40,14 @@ void TaskManager::Shutdown() {
   // No worker starts any more; the running ones end as soon as their tools are ended.
   std::list<Worker> workers;
   {
-    std::scoped_lock lock(workersMu_);
+    util::MutexLock lock(workersMu_);
     workers.swap(workers_);
   }
   for (Worker& worker : workers) worker.Thread.join();
 }
 
 bool TaskManager::Stopping() {
-  std::scoped_lock lock(workersMu_);
+  util::MutexLock lock(workersMu_);
   return stopping_;
 }
 
@@ -62,14 +62,14 @@ void TaskManager::ForeverDoCompress() {
 }
 
 bool TaskManager::StartNextWorker() {
-  std::scoped_lock lock(workersMu_);
+  util::MutexLock lock(workersMu_);
   ImagePtr image = waitingQueue_.Pop();
   if (!image || image->Retired()) return false;
   const auto worker = workers_.insert(workers_.end(), Worker{image, {}, false});
   worker->Thread = std::thread([this, worker] {
     DoCompress(worker->Image);
     parallelChan_.Take();
-    std::scoped_lock ended(workersMu_);
+    util::MutexLock ended(workersMu_);
     worker->Ended = true;
   });
   return true;
@@ -78,7 +78,7 @@ bool TaskManager::StartNextWorker() {
 void TaskManager::JoinEndedWorkers() {
   std::list<Worker> ended;
   {
-    std::scoped_lock lock(workersMu_);
+    util::MutexLock lock(workersMu_);
     for (auto it = workers_.begin(); it != workers_.end();) {
       auto next = std::next(it);
       if (it->Ended) ended.splice(ended.end(), workers_, it);

@@ -22,10 +22,10 @@ ThumbnailMaker::Result ThumbnailMaker::PathOf(const ImagePtr& image) {
   if (std::string cached = image->CachedThumbnailPath(); !cached.empty()) return {std::move(cached), {}};
   std::promise<Result> promise;
   {
-    std::unique_lock lock(mu_);
+    util::UniqueMutexLock lock(mu_);
     if (auto it = inFlight_.find(image.get()); it != inFlight_.end()) {
       std::shared_future<Result> shared = it->second;
-      lock.unlock();
+      lock.Unlock();
       return shared.get();
     }
     // A decode that ended since the first look left its thumbnail recorded before it let go of its entry.
@@ -37,7 +37,7 @@ ThumbnailMaker::Result ThumbnailMaker::PathOf(const ImagePtr& image) {
     ThumbnailMaker& Maker;
     const TaskImage* Image;
     ~Forget() {
-      std::scoped_lock lock(Maker.mu_);
+      util::MutexLock lock(Maker.mu_);
       Maker.inFlight_.erase(Image);
     }
   } forget{*this, image.get()};

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <future>
-#include <mutex>
 #include <semaphore>
 #include <string>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 
 #include "task/task_image.h"
 #include "util/error.h"
+#include "util/mutex.h"
 
 namespace task {
 
@@ -33,9 +33,9 @@ class ThumbnailMaker {
 
   std::counting_semaphore<> decoders_;
   const Make make_;
-  std::mutex mu_;
-  // The decodes under way, by image; guarded by mu_. An entry lives only while its maker holds the image.
-  std::unordered_map<const TaskImage*, std::shared_future<Result>> inFlight_;
+  util::Mutex mu_;
+  // The decodes under way, by image. An entry lives only while its maker holds the image.
+  std::unordered_map<const TaskImage*, std::shared_future<Result>> inFlight_ GUARDED_BY(mu_);
 };
 
 }  // namespace task

@@ -6,17 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "util/error.h"
 
 namespace util {
-
-// What the directory walk saw of one file.
-struct FileInfo {
-  std::string Name;
-  int64_t Size = 0;
-  int64_t ModTimeNs = 0;
-  uint32_t Mode = 0;
-};
 
 // Copies the content of srcPath to dstPath, creating the destination's missing folders (0777) and the
 // file (0777) or truncating it. Streams through a buffer; never changes the source.

@@ -36,17 +36,17 @@ std::string PayloadText(const PayloadMap& payload) {
 }
 
 void ClientSet::Add(const Client& client) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   members_.push_back(client);
 }
 
 void ClientSet::Remove(const Client& client) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   std::erase(members_, client);
 }
 
 std::vector<ClientSet::Client> ClientSet::Members() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return members_;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "http/context.h"
 #include "http/websocket/connection.h"
 #include "task/task_manager.h"
+#include "util/mutex.h"
 
 // The push channel to the front ends: every connection opened on GET "/ws" gets one JSON message per
 // compression event, and its keep-alive "." answered.
@@ -39,8 +39,8 @@ class ClientSet {
   std::vector<Client> Members() const;
 
  private:
-  mutable std::mutex mu_;
-  std::vector<Client> members_;  // guarded by mu_
+  mutable util::Mutex mu_;
+  std::vector<Client> members_ GUARDED_BY(mu_);
 };
 
 // The event channel's side of every connection: a connection is among the clients from before the peer

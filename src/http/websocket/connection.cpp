@@ -50,7 +50,7 @@ void Connection::Start(std::string greeting, std::function<void()> ended) {
     self->socket_.non_blocking(true, ignored);
     self->listener_->OnOpen(self);
     if (!greeting.empty()) {
-      std::scoped_lock lock(self->mutex_);
+      util::MutexLock lock(self->mutex_);
       self->queue_.push_front(std::make_shared<const std::string>(std::move(greeting)));
     }
     self->Flush();
@@ -60,7 +60,7 @@ void Connection::Start(std::string greeting, std::function<void()> ended) {
 
 bool Connection::Send(const Message& message) {
   {
-    std::scoped_lock lock(mutex_);
+    util::MutexLock lock(mutex_);
     if (closed_) return false;
     if (queue_.size() < limits_.QueueLength) {
       queue_.push_back(message);
@@ -157,7 +157,7 @@ void Connection::Flush() {
 
 bool Connection::TakeQueued() {
   {
-    std::scoped_lock lock(mutex_);
+    util::MutexLock lock(mutex_);
     flushPosted_ = false;
     batch_.assign(queue_.begin(), queue_.end());
     queue_.clear();
@@ -225,7 +225,7 @@ void Connection::SendLast(std::string frame, util::Error reason, bool discardQue
 }
 
 bool Connection::MarkClosed(const util::Error& reason, bool discardQueued) {
-  std::scoped_lock lock(mutex_);
+  util::MutexLock lock(mutex_);
   if (closed_) return false;
   closed_ = true;
   closeReason_ = reason;
@@ -246,7 +246,7 @@ void Connection::End(const util::Error& reason) {
   MarkClosed(reason);
   util::Error why;
   {
-    std::scoped_lock lock(mutex_);
+    util::MutexLock lock(mutex_);
     why = closeReason_;
   }
   sendTimer_.cancel();

@@ -7,7 +7,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "http/websocket/connection_limits.h"
 #include "http/websocket/listener.h"
 #include "util/error.h"
+#include "util/mutex.h"
 
 namespace http::websocket {
 
@@ -93,11 +93,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool ending_ = false;
   bool ended_ = false;
 
-  std::mutex mutex_;  // guards queue_, flushPosted_, closed_ and closeReason_
-  std::deque<Message> queue_;
-  bool flushPosted_ = false;
-  bool closed_ = false;
-  util::Error closeReason_;
+  util::Mutex mutex_;
+  std::deque<Message> queue_ GUARDED_BY(mutex_);
+  bool flushPosted_ GUARDED_BY(mutex_) = false;
+  bool closed_ GUARDED_BY(mutex_) = false;
+  util::Error closeReason_ GUARDED_BY(mutex_);
 };
 
 }  // namespace http::websocket
