@@ -1,16 +1,11 @@
 #include "web/image_listing.h"
 
-#include <algorithm>
-
 #include "http/json_writer.h"
 
 namespace web {
 
 namespace {
 
-// Images per chunk: small enough that a change re-encodes little, large enough that the bookkeeping is
-// negligible.
-constexpr std::size_t kChunk = 256;
 constexpr std::string_view kHead = "{\"files\":[";
 constexpr std::string_view kTail = "]}";
 
@@ -42,50 +37,95 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
 }
 
 std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& images) {
+  EncodingPtr published = encoding_.load();
+  if (published && Describes(*published, images)) return {published, &published->Body};
   std::scoped_lock lock(mu_);
-  const std::vector<task::ImagePtr>& list = *images;
-  const bool sameImages = images_.lock() == images && body_;
-  std::vector<bool> stale((list.size() + kChunk - 1) / kChunk, !sameImages);
-  if (!sameImages) shown_.assign(list.size(), -1);
-  bool anyStale = !sameImages;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const int64_t shown = Shown(*list[i]);
-    if (shown == shown_[i] && sameImages) continue;
-    shown_[i] = shown;
-    stale[i / kChunk] = true;
-    anyStale = true;
-  }
-  if (!anyStale) return body_;
-
-  // Chunks that did not change are copied from the last body as they are.
-  auto body = std::make_shared<std::string>();
-  body->reserve(body_ && sameImages ? body_->size() + 64 * kChunk : kHead.size() + list.size() * 128);
-  *body += kHead;
-  std::vector<std::size_t> starts(stale.size() + 1);
-  for (std::size_t chunk = 0; chunk < stale.size(); ++chunk) {
-    starts[chunk] = body->size();
-    if (stale[chunk]) {
-      EncodeChunk(list, chunk, *body);
-    } else {
-      body->append(*body_, chunkStarts_[chunk], chunkStarts_[chunk + 1] - chunkStarts_[chunk]);
-    }
-  }
-  starts.back() = body->size();
-  *body += kTail;
-  images_ = images;
-  chunkStarts_ = std::move(starts);
-  body_ = std::move(body);
-  return body_;
+  // Another request may have renewed it while this one waited.
+  published = encoding_.load();
+  if (published && Describes(*published, images)) return {published, &published->Body};
+  std::unique_ptr<Encoding> next = recycler_->Take();
+  Encode(images, published.get(), *next);
+  const std::shared_ptr<Encoding> renewed(next.release(),
+                                          [recycler = recycler_](Encoding* done) { recycler->Keep(done); });
+  encoding_.store(renewed);
+  return {renewed, &renewed->Body};
 }
 
-// Lock held. The images of one chunk, each with its state as shown_ holds it, with the comma that
-// separates it from the chunk before: chunks are joined as text, so each writer starts mid-array.
-void ImageListing::EncodeChunk(const std::vector<task::ImagePtr>& list, std::size_t chunk, std::string& out) const {
-  for (std::size_t i = chunk * kChunk; i < std::min(list.size(), (chunk + 1) * kChunk); ++i) {
-    if (i > 0) out += ',';
-    http::JsonWriter writer(out);
-    WriteImage(writer, *list[i], shown_[i]);
+void ImageListing::Recycler::Keep(Encoding* encoding) {
+  encoding->Images.reset();  // the images it listed need not outlive it
+  std::scoped_lock lock(mu_);
+  spare_.reset(encoding);
+}
+
+std::unique_ptr<ImageListing::Encoding> ImageListing::Recycler::Take() {
+  std::scoped_lock lock(mu_);
+  if (!spare_) return std::make_unique<Encoding>();
+  spare_->Body.clear();
+  return std::move(spare_);
+}
+
+bool ImageListing::Describes(const Encoding& encoding, const task::ImageList& images) {
+  if (encoding.Images != images) return false;
+  const std::vector<task::ImagePtr>& list = *images;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (Shown(*list[i]) != encoding.Shown[i]) return false;
   }
+  return true;
+}
+
+// Both lists are in path order, so one walk along the last list finds each image that is still there;
+// runs of such images whose entries lie side by side in the last body are copied in one piece.
+void ImageListing::Encode(const task::ImageList& images, const Encoding* last, Encoding& next) {
+  const std::vector<task::ImagePtr>& list = *images;
+  next.Images = images;
+  next.Shown.resize(list.size());
+  next.Starts.resize(list.size() + 1);
+  std::string* body = &next.Body;
+  // Room for the last body and more for each image it did not have; a fresh text gets some more for
+  // entries that grow, so that the spare it becomes takes the next renewal without moving.
+  const std::size_t lastSize = last ? last->Body.size() : kHead.size() + kTail.size();
+  const std::size_t lastCount = last ? last->Shown.size() : 0;
+  const std::size_t room = lastSize + 128 * (list.size() > lastCount ? list.size() - lastCount : 0);
+  if (body->capacity() < room) body->reserve(room + room / 8);
+  *body += kHead;
+
+  const std::vector<task::ImagePtr> none;
+  const std::vector<task::ImagePtr>& before = last ? *last->Images : none;
+  std::size_t at = 0;                  // the walk's place in the last list
+  std::size_t runFrom = 0, runTo = 0;  // the last list's entries waiting to be copied
+  std::size_t runAt = 0;               // the index in the new list of the run's first
+  auto copyRun = [&] {
+    if (runFrom == runTo) return;
+    if (runAt > 0) *body += ',';
+    const std::size_t from = last->Starts[runFrom];
+    const std::size_t base = body->size();
+    body->append(last->Body, from, last->Starts[runTo] - 1 - from);
+    for (std::size_t k = runFrom; k < runTo; ++k) next.Starts[runAt + k - runFrom] = base + last->Starts[k] - from;
+    runFrom = runTo = 0;
+  };
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const task::TaskImage& image = *list[i];
+    const int64_t shown = Shown(image);
+    next.Shown[i] = shown;
+    while (at < before.size() && before[at].get() != &image && before[at]->Path < image.Path) ++at;
+    if (at < before.size() && before[at].get() == &image && last->Shown[at] == shown) {
+      if (runFrom == runTo || runTo != at) {
+        copyRun();
+        runFrom = at;
+        runAt = i;
+      }
+      runTo = ++at;
+      continue;
+    }
+    copyRun();
+    if (i > 0) *body += ',';
+    next.Starts[i] = body->size();
+    http::JsonWriter writer(*body);
+    WriteImage(writer, image, shown);
+  }
+  copyRun();
+  next.Starts.back() = body->size() + 1;
+  *body += kTail;
 }
 
 }  // namespace web

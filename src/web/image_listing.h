@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,23 +16,48 @@ namespace web {
 // a listing may hold a hundred thousand images.
 void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& json);
 
-// The answer body of GET "/images", {"files":[...]}, kept from one request to the next: re-encoded only
-// where images changed since, so listing a large registry mostly costs its sending, also while a batch
-// of compressions changes a few images at a time. Any thread; one rebuild at a time.
+// The answer body of GET "/images", {"files":[...]}, kept from one request to the next and shared by
+// every request and thread until the list or an image's state changes. A renewal re-encodes only the
+// images that are new or whose state changed, copying the others' text from the last body, so listing a
+// large registry mostly costs its sending, also right after a removal or while a batch of compressions
+// changes a few images at a time. Any thread: a request whose list the kept body describes never waits,
+// whatever renewal runs meanwhile; one renewal at a time.
 class ImageListing {
  public:
   std::shared_ptr<const std::string> Body(const task::ImageList& images);
 
  private:
-  void EncodeChunk(const std::vector<task::ImagePtr>& list, std::size_t chunk, std::string& out) const;
+  // One encoding of a list: what each image's entry shows of its state, where each entry begins in the
+  // body (and, last, where one more would begin: one past the body's end before "]}"), and the body.
+  // The bodies handed out share the ownership of their encoding.
+  struct Encoding {
+    task::ImageList Images;
+    std::vector<int64_t> Shown;
+    std::vector<std::size_t> Starts;
+    std::string Body;
+  };
+  using EncodingPtr = std::shared_ptr<const Encoding>;
 
-  std::mutex mu_;
-  // Guarded by mu_: the registry's list that body_ describes, what each image's entry showed of its
-  // state, and where each chunk of images begins in body_.
-  std::weak_ptr<const std::vector<task::ImagePtr>> images_;
-  std::vector<int64_t> shown_;
-  std::vector<std::size_t> chunkStarts_;
-  std::shared_ptr<const std::string> body_;
+  // Where the last encoding that nobody holds any more waits for the next renewal to write over it: its
+  // pages are in memory already, where fresh ones would each cost a page fault (megabytes take long to
+  // touch anew), and the allocator would keep that much either way. Any thread.
+  class Recycler {
+   public:
+    void Keep(Encoding* encoding);
+    std::unique_ptr<Encoding> Take();
+
+   private:
+    std::mutex mu_;
+    std::unique_ptr<Encoding> spare_;  // guarded by mu_
+  };
+
+  static bool Describes(const Encoding& encoding, const task::ImageList& images);
+  // Encodes images into next, copying what it can from the last encoding.
+  static void Encode(const task::ImageList& images, const Encoding* last, Encoding& next);
+
+  const std::shared_ptr<Recycler> recycler_ = std::make_shared<Recycler>();
+  std::mutex mu_;                      // held by the one renewal under way
+  std::atomic<EncodingPtr> encoding_;  // the last one made, read without the lock
 };
 
 }  // namespace web

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "task/task_fixture.h"
 #include "task/task_manager.h"
 
@@ -21,7 +23,7 @@ TEST_F(ImageListingTest, ReencodesWhatChangedAndReadsAsAFreshEncoding) {
   InstallToolsWriting(100);
   std::vector<task::ImagePtr> images;
   for (int i = 0; i < 700; ++i) {
-    images.push_back(task::NewTaskImage(MakeImage("i" + std::to_string(i) + ".png", "png"), 1000));
+    images.push_back(NewImage(MakeImage("i" + std::to_string(i) + ".png", "png"), 1000));
     task::TaskImagePeer::SetOption(*images.back(), {});
   }
   const auto all = std::make_shared<const std::vector<task::ImagePtr>>(images);
@@ -49,7 +51,7 @@ TEST_F(ImageListingTest, ReencodesWhatChangedAndReadsAsAFreshEncoding) {
 TEST_F(ImageListingTest, ARemovedImageLeavesTheNextBody) {
   MakeImage("a.png", "png");
   MakeImage("b.png", "png");
-  task::TaskManager manager(1);
+  task::TaskManager manager(workspace_, 1);
   manager.Include({images_});
   ImageListing listing;
   EXPECT_NE(listing.Body(manager.Images())->find("a.png"), std::string::npos);
@@ -57,6 +59,37 @@ TEST_F(ImageListingTest, ARemovedImageLeavesTheNextBody) {
   const auto body = listing.Body(manager.Images());
   EXPECT_EQ(body->find("a.png"), std::string::npos);
   EXPECT_NE(body->find("b.png"), std::string::npos);
+}
+
+// Entries of images that stay are copied from the last body: whatever left, came or changed in between,
+// and in whatever order the lists come, the body must read as a fresh encoding would.
+TEST_F(ImageListingTest, KeepsTheEntriesOfImagesThatStayAcrossRemovalsAndAdditions) {
+  InstallToolsWriting(100);
+  std::vector<task::ImagePtr> images;
+  for (int i = 0; i < 40; ++i) {
+    images.push_back(NewImage(MakeImage("i" + std::to_string(i) + ".png", "png"), 1000));
+    task::TaskImagePeer::SetOption(*images.back(), {});
+  }
+  auto without = [&images](std::set<int> gone) {
+    auto list = std::make_shared<std::vector<task::ImagePtr>>();
+    for (int i = 0; i < 40; ++i)
+      if (!gone.count(i)) list->push_back(images[i]);
+    return task::ImageList(std::move(list));
+  };
+  ImageListing listing;
+  const task::ImageList first = without({5, 17});
+  EXPECT_EQ(*listing.Body(first), FullListing(first));
+
+  ASSERT_TRUE(images[20]->Compress().Ok());
+  const task::ImageList second = without({0, 10, 11, 39});
+  EXPECT_EQ(*listing.Body(second), FullListing(second));
+  EXPECT_EQ(*listing.Body(first), FullListing(first));
+
+  auto reversed = std::make_shared<std::vector<task::ImagePtr>>(second->rbegin(), second->rend());
+  const task::ImageList third(std::move(reversed));
+  EXPECT_EQ(*listing.Body(third), FullListing(third));
+  const task::ImageList one = without({});
+  EXPECT_EQ(*listing.Body(one), FullListing(one));
 }
 
 }  // namespace
