@@ -39,7 +39,7 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
 std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& images) {
   EncodingPtr published = encoding_.load();
   if (published && Describes(*published, images)) return {published, &published->Body};
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   // Another request may have renewed it while this one waited.
   published = encoding_.load();
   if (published && Describes(*published, images)) return {published, &published->Body};
@@ -53,12 +53,12 @@ std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& ima
 
 void ImageListing::Recycler::Keep(Encoding* encoding) {
   encoding->Images.reset();  // the images it listed need not outlive it
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   spare_.reset(encoding);
 }
 
 std::unique_ptr<ImageListing::Encoding> ImageListing::Recycler::Take() {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (!spare_) return std::make_unique<Encoding>();
   spare_->Body.clear();
   return std::move(spare_);

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "task/task_manager.h"
+#include "util/mutex.h"
 
 namespace web {
 
@@ -24,7 +24,7 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
 // whatever renewal runs meanwhile; one renewal at a time.
 class ImageListing {
  public:
-  std::shared_ptr<const std::string> Body(const task::ImageList& images);
+  std::shared_ptr<const std::string> Body(const task::ImageList& images) EXCLUDES(mu_);
 
  private:
   // One encoding of a list: what each image's entry shows of its state, where each entry begins in the
@@ -43,12 +43,12 @@ class ImageListing {
   // touch anew), and the allocator would keep that much either way. Any thread.
   class Recycler {
    public:
-    void Keep(Encoding* encoding);
-    std::unique_ptr<Encoding> Take();
+    void Keep(Encoding* encoding) EXCLUDES(mu_);
+    std::unique_ptr<Encoding> Take() EXCLUDES(mu_);
 
    private:
-    std::mutex mu_;
-    std::unique_ptr<Encoding> spare_;  // guarded by mu_
+    util::Mutex mu_;
+    std::unique_ptr<Encoding> spare_ GUARDED_BY(mu_);
   };
 
   static bool Describes(const Encoding& encoding, const task::ImageList& images);
@@ -56,7 +56,7 @@ class ImageListing {
   static void Encode(const task::ImageList& images, const Encoding* last, Encoding& next);
 
   const std::shared_ptr<Recycler> recycler_ = std::make_shared<Recycler>();
-  std::mutex mu_;                      // held by the one renewal under way
+  util::Mutex mu_;                     // held by the one renewal under way
   std::atomic<EncodingPtr> encoding_;  // the last one made, read without the lock
 };
 
