@@ -60,20 +60,23 @@ void ServeCompressed(http::Context& ctx, const task::ImagePtr& image) {
 
 }  // namespace
 
-void Include(task::TaskManager& manager, http::Context& ctx) {
+void Include(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {
   PathList request;
   if (!ctx.BindJSON(kPathList, request)) return;
-  AnswerFiles(ctx, manager.Include(request.Paths));
+  const std::vector<task::ImagePtr> added = manager.Include(request.Paths);
+  if (!added.empty()) listing.Refresh(manager.Images());
+  AnswerFiles(ctx, added);
 }
 
 void RegisterImages(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {
   ctx.JSONShared(200, listing.Body(manager.Images()));
 }
 
-void Remove(task::TaskManager& manager, http::Context& ctx) {
+void Remove(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {
   IDList request;
   if (!ctx.BindJSON(kIDList, request)) return;
   manager.Remove(request.IDs);
+  listing.Refresh(manager.Images());
   AnswerSuccess(ctx);
 }
 

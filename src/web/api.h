@@ -26,12 +26,13 @@ struct IDsAndOption {
   task::Option Option;
 };
 
-// POST "/include": registers the images under the given paths; answers the new ones.
-void Include(task::TaskManager& manager, http::Context& ctx);
+// POST "/include": registers the images under the given paths; answers the new ones. The kept listing
+// is renewed before the answer, for the page to list the images at once.
+void Include(task::TaskManager& manager, ImageListing& listing, http::Context& ctx);
 // GET "/images": every registered image, the body kept by listing from one request to the next.
 void RegisterImages(task::TaskManager& manager, ImageListing& listing, http::Context& ctx);
-// POST "/remove": forgets the images, putting backups back.
-void Remove(task::TaskManager& manager, http::Context& ctx);
+// POST "/remove": forgets the images, putting backups back; renews the kept listing, as Include does.
+void Remove(task::TaskManager& manager, ImageListing& listing, http::Context& ctx);
 // POST "/restore": undoes the compressions.
 void Restore(task::TaskManager& manager, http::Context& ctx);
 // POST "/compress": queues the images (all of them for an empty list) with the option.

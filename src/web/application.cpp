@@ -35,12 +35,13 @@ std::unique_ptr<http::Engine> Router(Application& app) {
       "/ws", "web.WebSocketAPI", [events = app.Events()](http::Context& ctx) { WebSocketAPI(events, ctx); },
       http::RunOn::Loop);
   engine->GET("/info", "web.Info", Info, http::RunOn::Loop);
-  engine->POST("/include", "web.Include", onManager(Include));
-  engine->POST("/remove", "web.Remove", onManager(Remove));
+  ImageListing& listing = app.Listing();
+  engine->POST("/include", "web.Include", [&manager, &listing](http::Context& ctx) { Include(manager, listing, ctx); });
+  engine->POST("/remove", "web.Remove", [&manager, &listing](http::Context& ctx) { Remove(manager, listing, ctx); });
   engine->POST("/restore", "web.Restore", onManager(Restore));
   engine->POST("/compress", "web.Compress", onManager(Compress));
   engine->GET("/images", "web.RegisterImages",
-              [&manager, &listing = app.Listing()](http::Context& ctx) { RegisterImages(manager, listing, ctx); });
+              [&manager, &listing](http::Context& ctx) { RegisterImages(manager, listing, ctx); });
   engine->GET("/image/:id/:type", "web.Image", onManager(Image));
   engine->GET("/history", "web.History", onManager(History));
   engine->POST("/history/restore", "web.RestoreHistory", onManager(RestoreHistory));

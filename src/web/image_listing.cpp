@@ -51,6 +51,10 @@ std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& ima
   return {renewed, &renewed->Body};
 }
 
+void ImageListing::Refresh(const task::ImageList& images) {
+  if (encoding_.load()) (void)Body(images);  // made for the next request, not this caller
+}
+
 void ImageListing::Recycler::Keep(Encoding* encoding) {
   encoding->Images.reset();  // the images it listed need not outlive it
   util::MutexLock lock(mu_);

@@ -25,6 +25,9 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
 class ImageListing {
  public:
   std::shared_ptr<const std::string> Body(const task::ImageList& images) EXCLUDES(mu_);
+  // Brings the kept body up to date with images ahead of the next request, when one was asked for
+  // before: a page lists its images again right after it changed them.
+  void Refresh(const task::ImageList& images) EXCLUDES(mu_);
 
  private:
   // One encoding of a list: what each image's entry shows of its state, where each entry begins in the
