@@ -54,7 +54,7 @@ for _ in $(seq "$rounds"); do
   direct+=("$(seconds_of sh -c "ls '$work/direct'/* | xargs -P $lanes -n 1 '$work/chain.sh' '$work/tools'")")
   fresh_images "$work/command"
   rm -rf "$work/cache"
-  command+=("$(seconds_of "$zorv" compress -binDir "$work/tools" -cacheDir "$work/cache" "$work/command" >/dev/null)")
+  command+=("$(seconds_of sh -c "'$zorv' compress -binDir '$work/tools' -cacheDir '$work/cache' '$work/command' >/dev/null")")
 done
 python3 - "${direct[*]}" "${command[*]}" "$lanes" <<'PY'
 import statistics, sys
