@@ -14,13 +14,13 @@ constexpr std::chrono::milliseconds kRedraw{250};
 Report::Report(Style style, bool progress) : style_(style), progress_(progress) {}
 
 void Report::Expect(int64_t images) {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   totals_.Images = images;
 }
 
 void Report::Add(const Outcome& outcome) {
   Outcome counted = outcome;
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   if (interrupted_ && counted.What == Outcome::Kind::Failed) counted.What = Outcome::Kind::Interrupted;
   totals_.Add(counted);
   ClearProgress();
@@ -30,32 +30,31 @@ void Report::Add(const Outcome& outcome) {
 }
 
 void Report::Interrupt() {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   interrupted_ = true;
   changed_.notify_all();
 }
 
 bool Report::Interrupted() const {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   return interrupted_;
 }
 
 bool Report::Wait() {
-  std::unique_lock lock(mu_);
-  const auto over = [this] { return interrupted_ || totals_.Reported() >= totals_.Images; };
-  if (!progress_) {
-    changed_.wait(lock, over);
-    return interrupted_;
-  }
-  while (!over()) {
+  util::UniqueMutexLock lock(mu_);
+  while (!interrupted_ && totals_.Reported() < totals_.Images) {
+    if (!progress_) {
+      lock.Wait(changed_);
+      continue;
+    }
     DrawProgress();
-    changed_.wait_for(lock, kRedraw, over);
+    lock.WaitUntil(changed_, std::chrono::steady_clock::now() + kRedraw);
   }
   return interrupted_;
 }
 
 int Report::Finish() {
-  std::scoped_lock lock(mu_);
+  util::MutexLock lock(mu_);
   ClearProgress();
   const auto elapsed = std::chrono::steady_clock::now() - started_;
   util::WriteStdout((style_ == Style::Json ? TotalsJson(totals_, elapsed, interrupted_)
@@ -65,7 +64,7 @@ int Report::Finish() {
   return totals_.Failed > 0 ? 1 : 0;
 }
 
-// Lock held. The progress line is taken off before a line goes to standard output, which may be the
+// The progress line is taken off before a line goes to standard output, which may be the
 // same terminal.
 void Report::ClearProgress() {
   if (!progressShown_) return;
@@ -73,7 +72,6 @@ void Report::ClearProgress() {
   progressShown_ = false;
 }
 
-// Lock held.
 void Report::DrawProgress() {
   if (!progress_) return;
   util::WriteStderr("\r" + ProgressText(totals_, std::chrono::steady_clock::now() - started_) + "\x1b[K");

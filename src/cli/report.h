@@ -3,9 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "cli/outcome.h"
+#include "util/mutex.h"
 
 namespace cli {
 
@@ -34,17 +34,17 @@ class Report {
   int Finish();
 
  private:
-  void ClearProgress();
-  void DrawProgress();
+  void ClearProgress() REQUIRES(mu_);
+  void DrawProgress() REQUIRES(mu_);
 
   const Style style_;
   const bool progress_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-  mutable std::mutex mu_;  // guards the fields below, and the order of what goes to the console
-  std::condition_variable changed_;
-  Totals totals_;
-  bool interrupted_ = false;
-  bool progressShown_ = false;
+  mutable util::Mutex mu_;  // guards the fields below, and the order of what goes to the console
+  std::condition_variable_any changed_;
+  Totals totals_ GUARDED_BY(mu_);
+  bool interrupted_ GUARDED_BY(mu_) = false;
+  bool progressShown_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace cli
