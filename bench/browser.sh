@@ -56,15 +56,7 @@ fetch() { curl -s -o "${2:-/dev/null}" -w '%{time_total}\n' "$1"; }
 (cd bench/events_go && GOCACHE="$work/gocache" go build -o "$work/events_go" .)
 
 # --- GET /images with 100 000 registered images --------------------------------------------------------
-python3 - "$work/tree" <<'PY'
-import os, sys
-root = sys.argv[1]
-for d in range(1000):
-    folder = os.path.join(root, f"folder{d:04}")
-    os.makedirs(folder)
-    for f in range(100):
-        open(os.path.join(folder, f"image{f:03}.png"), "wb").close()
-PY
+make_image_tree "$work/tree"
 port=$(free_port)
 start_zorv "$port" -cacheDir "$work/cache"
 zorv=http://127.0.0.1:$port
@@ -139,7 +131,6 @@ zorv=http://127.0.0.1:$port
 for file in small big; do  # identifiers 1 and 2
   curl -s -o /dev/null -X POST --data "{\"paths\":[\"$work/$file.png\"]}" "$zorv/include"
 done
-rps() { wrk -t2 -c64 -d5s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
 # The processor time, in clock ticks, that the server's processes have used: zorv's, or nginx's workers'.
 server_ticks() {  # zorv or nginx
   local ids=$zorv_pid
@@ -155,35 +146,21 @@ cpu_per_request() {  # URL, zorv or nginx
   after=$(server_ticks "$2")
   awk -v t="$((after - before))" -v n="$requests" -v hz="$(getconf CLK_TCK)" 'BEGIN { print t / hz * 1e6 / n }'
 }
-download() { curl -s -o /dev/null -w '%{speed_download}' "$1"; }
-# The best of three measurements on each of two URLs, taken in turns, so that a busy moment of the
-# machine counts against neither: "best-of-first best-of-second load".
-best_of_three() {  # measure, first URL, second URL
-  local a b best_a=0 best_b=0 at
-  at=$(load)
-  for _ in 1 2 3; do
-    a=$("$1" "$2")
-    b=$("$1" "$3")
-    best_a=$(awk -v x="$a" -v y="$best_a" 'BEGIN { print (x > y ? x : y) }')
-    best_b=$(awk -v x="$b" -v y="$best_b" 'BEGIN { print (x > y ? x : y) }')
-  done
-  echo "$best_a $best_b $at"
-}
-read -r zorv_info nginx_info info_load < <(best_of_three rps "$zorv/info" "$nginx/info")
+read -r zorv_info nginx_info info_load < <(echo "$(best_of_three rps "$zorv/info" "$nginx/info") $(load)")
 row "GET /info, wrk -t2 -c64, kept alive (nginx return 200), k req/s" "$(ratio "$zorv_info" 1000)" "" \
   "$(ratio "$nginx_info" 1000)" "" "$(ratio "$zorv_info" "$nginx_info")" ">= 1.0" "$info_load"
 zorv_cpu=$(cpu_per_request "$zorv/info" zorv)
 nginx_cpu=$(cpu_per_request "$nginx/info" nginx)
 row "GET /info, server processor time per request, us" "$zorv_cpu" "" "$nginx_cpu" "" \
   "$(ratio "$zorv_cpu" "$nginx_cpu")" "<= 1.0 (steadier)" "$(load)"
-read -r zorv_small nginx_small small_load < <(best_of_three rps "$zorv/image/1/original" "$nginx/files/small.png")
+read -r zorv_small nginx_small small_load < <(echo "$(best_of_three rps "$zorv/image/1/original" "$nginx/files/small.png") $(load)")
 row "GET of a 200 KB image, wrk -t2 -c64 (nginx sendfile), k req/s" "$(ratio "$zorv_small" 1000)" "" \
   "$(ratio "$nginx_small" 1000)" "" "$(ratio "$zorv_small" "$nginx_small")" ">= 1.0" "$small_load"
 zorv_cpu=$(cpu_per_request "$zorv/image/1/original" zorv)
 nginx_cpu=$(cpu_per_request "$nginx/files/small.png" nginx)
 row "GET of a 200 KB image, server processor time per request, us" "$zorv_cpu" "" "$nginx_cpu" "" \
   "$(ratio "$zorv_cpu" "$nginx_cpu")" "<= 1.0 (steadier)" "$(load)"
-read -r zorv_big nginx_big big_load < <(best_of_three download "$zorv/image/2/original" "$nginx/files/big.png")
+read -r zorv_big nginx_big big_load < <(echo "$(best_of_three download "$zorv/image/2/original" "$nginx/files/big.png") $(load)")
 row "one download of 1 GiB (nginx)" "$(ratio "$zorv_big" 1e9)" GB/s "$(ratio "$nginx_big" 1e9)" GB/s \
   "$(ratio "$zorv_big" "$nginx_big")" ">= 0.95" "$big_load"
 stop_zorv

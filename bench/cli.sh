@@ -30,20 +30,7 @@ fresh_images() {  # folder
 }
 
 # The chains zorv runs for a compression in place to each image's own format, run in place too.
-cat >"$work/chain.sh" <<'SH'
-#!/usr/bin/env bash
-tools=$1 image=$2
-case $image in
-  *.png)
-    profile=$(head -c 4096 "$image" | grep -caE 'sRGB|gAMA|iCCP')
-    "$tools/pngquant-mod" "$image" "--output=$image" --quality=10-98 -f 2>/dev/null
-    if ((profile)); then "$tools/advdef" -z -3 "$image"; else "$tools/advpng" -z -3 "$image"; fi >/dev/null ;;
-  *.jpg) "$tools/cjpeg-mod" -optimize -quality 67 -sample 1x1 -quant-table 3 "$image" >"$image.jpg" && mv "$image.jpg" "$image" ;;
-  *.gif) "$tools/gifsicle" -O5 --lossy=30 -o "$image" "$image" 2>/dev/null ;;
-esac
-true
-SH
-chmod +x "$work/chain.sh"
+write_inplace_chain "$work/chain.sh"
 
 seconds_of() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'; }
 

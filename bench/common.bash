@@ -42,3 +42,50 @@ CONF
   pids+=("$!")
   wait_port "$1"
 }
+
+# A folder tree of 100 000 empty files named like PNG images (1 000 folders of 100), for registering.
+make_image_tree() {  # folder
+  python3 - "$1" <<'PY'
+import os, sys
+root = sys.argv[1]
+for d in range(1000):
+    folder = os.path.join(root, f"folder{d:04}")
+    os.makedirs(folder)
+    for f in range(100):
+        open(os.path.join(folder, f"image{f:03}.png"), "wb").close()
+PY
+}
+
+# Writes the script that runs, in place, the chain zorv runs for a compression in place to an image's own
+# format: `SCRIPT TOOLS IMAGE`.
+write_inplace_chain() {  # script path
+  cat >"$1" <<'SH'
+#!/usr/bin/env bash
+tools=$1 image=$2
+case $image in
+  *.png)
+    profile=$(head -c 4096 "$image" | grep -caE 'sRGB|gAMA|iCCP')
+    "$tools/pngquant-mod" "$image" "--output=$image" --quality=10-98 -f 2>/dev/null
+    if ((profile)); then "$tools/advdef" -z -3 "$image"; else "$tools/advpng" -z -3 "$image"; fi >/dev/null ;;
+  *.jpg) "$tools/cjpeg-mod" -optimize -quality 67 -sample 1x1 -quant-table 3 "$image" >"$image.jpg" && mv "$image.jpg" "$image" ;;
+  *.gif) "$tools/gifsicle" -O5 --lossy=30 -o "$image" "$image" 2>/dev/null ;;
+esac
+true
+SH
+  chmod +x "$1"
+}
+
+rps() { wrk -t2 -c64 -d5s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
+download() { curl -s -o /dev/null -w '%{speed_download}' "$1"; }
+# The best of three measurements on each of two URLs, taken in turns, so that a busy moment of the
+# machine counts against neither: "best-of-first best-of-second".
+best_of_three() {  # measure, first URL, second URL
+  local a b best_a=0 best_b=0
+  for _ in 1 2 3; do
+    a=$("$1" "$2")
+    b=$("$1" "$3")
+    best_a=$(awk -v x="$a" -v y="$best_a" 'BEGIN { print (x > y ? x : y) }')
+    best_b=$(awk -v x="$b" -v y="$best_b" 'BEGIN { print (x > y ? x : y) }')
+  done
+  echo "$best_a $best_b"
+}

@@ -39,20 +39,6 @@ start_nginx "$nginx_port" "location = /info { default_type \"application/json; c
     location /files/ { alias $work/; }" auto log
 nginx=http://127.0.0.1:$nginx_port
 
-rps() { wrk -t2 -c64 -d5s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
-download() { curl -s -o /dev/null -w '%{speed_download}' "$1"; }
-# The best of three measurements on each of two URLs, taken in turns, so that a busy moment of the
-# machine counts against neither: "best-of-first best-of-second".
-best_of_three() {  # measure, first URL, second URL
-  local a b best_a=0 best_b=0
-  for _ in 1 2 3; do
-    a=$("$1" "$2")
-    b=$("$1" "$3")
-    best_a=$(awk -v x="$a" -v y="$best_a" 'BEGIN { print (x > y ? x : y) }')
-    best_b=$(awk -v x="$b" -v y="$best_b" 'BEGIN { print (x > y ? x : y) }')
-  done
-  echo "$best_a $best_b"
-}
 # The p99 latency in milliseconds of GET /info on one new connection.
 p99() {
   wrk -t1 -c1 -d5s --latency "$1" | awk '$1 == "99%" {

@@ -17,15 +17,7 @@ source bench/common.bash
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 
 # --- 100 000 registered images -----------------------------------------------------------------------
-python3 - "$work/tree" <<'PY'
-import os, sys
-root = sys.argv[1]
-for d in range(1000):
-    folder = os.path.join(root, f"folder{d:04}")
-    os.makedirs(folder)
-    for f in range(100):
-        open(os.path.join(folder, f"image{f:03}.png"), "wb").close()
-PY
+make_image_tree "$work/tree"
 
 tools/build-toolfolder.sh "$work/tools" >/dev/null
 port=$(free_port)

@@ -34,20 +34,7 @@ for set in direct served; do
 done
 
 # The chains the server runs for an in-place compression to each image's own format, run in place too.
-cat >"$work/chain.sh" <<'SH'
-#!/usr/bin/env bash
-tools=$1 image=$2
-case $image in
-  *.png)
-    profile=$(head -c 4096 "$image" | grep -caE 'sRGB|gAMA|iCCP')
-    "$tools/pngquant-mod" "$image" "--output=$image" --quality=10-98 -f 2>/dev/null
-    if ((profile)); then "$tools/advdef" -z -3 "$image"; else "$tools/advpng" -z -3 "$image"; fi >/dev/null ;;
-  *.jpg) "$tools/cjpeg-mod" -optimize -quality 67 -sample 1x1 -quant-table 3 "$image" >"$image.jpg" && mv "$image.jpg" "$image" ;;
-  *.gif) "$tools/gifsicle" -O5 --lossy=30 -o "$image" "$image" 2>/dev/null ;;
-esac
-true
-SH
-chmod +x "$work/chain.sh"
+write_inplace_chain "$work/chain.sh"
 direct_start=$(date +%s.%N)
 ls "$work/direct"/* | xargs -P "$lanes" -n 1 "$work/chain.sh" "$work/tools"
 direct_end=$(date +%s.%N)
