@@ -315,31 +315,9 @@ std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
   return {0, PathError("read", path_, code)};
 }
 
-std::pair<std::string, Error> File::ReadAll() {
-  std::string content;
-  if (auto [size, err] = Size(); !err && size > 0) content.reserve(static_cast<std::size_t>(size));
-  char buffer[64 * 1024];
-  for (;;) {
-    auto [n, readErr] = Read(buffer, sizeof buffer);
-    if (readErr) return {std::string(), readErr};
-    if (n == 0) return {std::move(content), Error()};
-    content.append(buffer, n);
-  }
-}
-
 Error File::Write(std::string_view bytes) {
   if (const int code = platform::WriteAll(fd_.Get(), bytes)) return PathError("write", path_, static_cast<DWORD>(code));
   return Error();
-}
-
-Error File::WriteAllOf(File& source) {
-  char buffer[128 * 1024];
-  for (;;) {
-    auto [n, readErr] = source.Read(buffer, sizeof buffer);
-    if (readErr) return readErr;
-    if (n == 0) return Error();
-    if (Error err = Write(std::string_view(buffer, n))) return err;
-  }
 }
 
 // Files belong to the user who creates them; there is no owner to carry over.
@@ -503,18 +481,6 @@ Error NotAFolder(std::string_view op, const std::string& path) { return PathErro
 
 bool Occupied(const std::string& path) {
   return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES || !NotFound(::GetLastError());
-}
-
-std::pair<std::string, Error> ReadFile(const std::string& path) {
-  auto [file, err] = File::Open(path);
-  if (err) return {std::string(), err};
-  return file.ReadAll();
-}
-
-Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode) {
-  auto [file, err] = File::Create(path, mode);
-  if (err) return err;
-  return file.Write(bytes);
 }
 
 Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::function<Error(File&)>& fill) {
