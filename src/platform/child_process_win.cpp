@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/child_process.h"
 #include "platform/win32.h"
@@ -146,18 +147,33 @@ std::pair<Child, Error> Start(const std::string& program, const std::vector<std:
   if (!input.Valid() || !output.Valid() || !errors.Valid()) {
     return {Child(), platform::win32::SystemError(::GetLastError())};
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.Get();
-  startup.hStdOutput = output.Get();
-  startup.hStdError = errors.Get();
+  // The three streams are all the child inherits: the server's sockets, inheritable as the system makes
+  // them, would otherwise stay open in every tool.
+  HANDLE inherited[3] = {input.Get(), output.Get(), errors.Get()};
+  SIZE_T listSize = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<char> listBytes(listSize);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
+  if (!::InitializeProcThreadAttributeList(list, 1, 0, &listSize) ||
+      !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
+                                   nullptr)) {
+    return {Child(), platform::win32::SystemError(::GetLastError())};
+  }
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.Get();
+  startup.StartupInfo.hStdOutput = output.Get();
+  startup.StartupInfo.hStdError = errors.Get();
+  startup.lpAttributeList = list;
   // Suspended until it is in its job, so nothing it starts escapes; no console window of its own.
-  DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+  DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   if (options.IdlePriority) flags |= IDLE_PRIORITY_CLASS;
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
+  const BOOL created = ::CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                        workDir.empty() ? nullptr : workDir.c_str(), &startup.StartupInfo, &info);
+  ::DeleteProcThreadAttributeList(list);
+  if (!created) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_DIRECTORY) return {Child(), PathError("chdir", options.WorkDir, code)};
     return {Child(), PathError("fork/exec", program, code)};
