@@ -20,3 +20,8 @@ find_package(ZLIB REQUIRED)
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000000 WIN32_LEAN_AND_MEAN NOMINMAX
                         UNICODE _UNICODE)
 add_link_options(-static)
+
+# zorv.exe's manifest (packaging/windows/zorv.manifest), linked in as a resource.
+enable_language(RC)
+set(ZORV_WINDOWS_RESOURCES ${CMAKE_BINARY_DIR}/zorv.rc)
+file(WRITE ${ZORV_WINDOWS_RESOURCES} "1 24 \"${PROJECT_SOURCE_DIR}/packaging/windows/zorv.manifest\"\n")
