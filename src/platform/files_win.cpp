@@ -26,6 +26,7 @@ using platform::win32::Handle;
 using platform::win32::HandleOf;
 using platform::win32::PathError;
 using platform::win32::SystemPath;
+using platform::win32::UserPath;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // What lets others change a file or folder: its data, its entries, its access list, its owner, itself.
@@ -174,8 +175,8 @@ struct Reach {
   bool OthersMayAccess = false;
 };
 
-// What the access list grants to anyone but this user; the system and the administrators may write
-// anything anyway, so their write rights are not counted against it.
+// What the access list grants to anyone but this user. The system and the administrators reach every
+// file anyway, through their privileges, so what it grants them does not count.
 Reach ReachOf(const PACL dacl) {
   if (!dacl) return {true, true};
   Reach reach;
@@ -186,9 +187,9 @@ Reach ReachOf(const PACL dacl) {
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
     const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
     const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if (IsUser(sid)) continue;
+    if (IsUser(sid) || IsSystem(sid)) continue;
     reach.OthersMayAccess = true;
-    if ((allowed->Mask & kWriteRights) != 0 && !IsSystem(sid)) reach.OthersMayWrite = true;
+    if ((allowed->Mask & kWriteRights) != 0) reach.OthersMayWrite = true;
   }
   return reach;
 }
@@ -252,6 +253,13 @@ Error SetReadOnly(HANDLE handle, bool readOnly, const std::string& path) {
     return PathError("chmod", path, ::GetLastError());
   }
   return Error();
+}
+
+std::wstring FullPath(const std::string& path) {
+  const std::wstring wide = SystemPath(path);
+  std::wstring full(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+  full.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  return full;
 }
 
 }  // namespace
@@ -331,9 +339,18 @@ Error File::SetModTime(int64_t modTimeNs) {
   return Error();
 }
 
+// Flushing wants write access, which a file opened for reading lacks (on Linux it needs none): such a
+// file is flushed through a second handle of it, opened for writing.
 Error File::Sync() {
-  if (!::FlushFileBuffers(HandleOf(fd_.Get()))) return PathError("sync", path_, ::GetLastError());
-  return Error();
+  const HANDLE handle = HandleOf(fd_.Get());
+  if (::FlushFileBuffers(handle)) return Error();
+  DWORD code = ::GetLastError();
+  if (code == ERROR_ACCESS_DENIED) {
+    Handle writable(::ReOpenFile(handle, GENERIC_WRITE, kShareAll, 0));
+    if (writable.Valid() && ::FlushFileBuffers(writable.Get())) return Error();
+    code = ::GetLastError();
+  }
+  return PathError("sync", path_, code);
 }
 
 std::pair<int64_t, Error> File::Size() const {
@@ -398,10 +415,14 @@ std::pair<std::string, Error> RealPath(const std::string& path) {
   for (;;) {
     const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), real.data(), static_cast<DWORD>(real.size()),
                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return {std::string(), PathError("realpath", path, ::GetLastError())};
+    if (length == 0) {
+      // Wine cannot name a file past MAX_PATH this way: the full path is what can be had there.
+      if (::GetLastError() == ERROR_MORE_DATA) return {UserPath(FullPath(path)), Error()};
+      return {std::string(), PathError("realpath", path, ::GetLastError())};
+    }
     if (length < real.size()) {
       real.resize(length);
-      return {platform::win32::UserPath(real), Error()};
+      return {UserPath(real), Error()};
     }
     real.resize(length);
   }

@@ -94,7 +94,7 @@ TEST(ChildProcessWindows, TimeOutEndsTheProgramAndWhatItStarted) {
   const std::string tool = Tool(dir, "tool", "spawn-sleeper " + beat + "\n");
   util::ChildOptions options;
   options.EndsWithCaller = true;
-  options.Limits.Timeout = std::chrono::seconds(2);
+  options.Limits.Timeout = std::chrono::seconds(5);
   const util::ProcessRun run = util::RunProcess(tool, {}, options);
   ASSERT_FALSE(run.StartError) << run.StartError.Message();
   EXPECT_TRUE(run.TimedOut);

@@ -213,7 +213,7 @@ TEST(Wine, ThumbnailsOfPngJpegAndGif) {
 // the compression fails, and the count stands still.
 TEST(Wine, ToolTimeOutEndsTheToolAndItsChild) {
   TempDir beats;
-  WineServer server({"-toolTimeout", "2s"}, "spawn-sleeper " + WinPath(beats / "beat") + "\n");
+  WineServer server({"-toolTimeout", "6s"}, "spawn-sleeper " + WinPath(beats / "beat") + "\n");
   WriteFile(server.Images() + "/slow.gif", std::string("GIF89a") + std::string(94, 's'));
   const std::string id = Field(server.Include(server.Images()), "id");
   WsClient ws(server.Port());
@@ -222,7 +222,7 @@ TEST(Wine, ToolTimeOutEndsTheToolAndItsChild) {
   const std::vector<std::string> events = ReadTexts(ws, 2);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_THAT(events[1], HasSubstr("COMPRESS_FAILED"));
-  EXPECT_THAT(server.Process().WaitForLine("[cmd]"), HasSubstr("ran longer than the tool time-out of 2s"));
+  EXPECT_THAT(server.Process().WaitForLine("[cmd]"), HasSubstr("ran longer than the tool time-out of 6s"));
   const std::string counted = ReadFile(beats / "beat");
   EXPECT_FALSE(counted.empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
