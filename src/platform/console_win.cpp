@@ -36,7 +36,7 @@ struct Streams {
   HANDLE Out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE Err = ::GetStdHandle(STD_ERROR_HANDLE);
   bool OutIsTerminal = PrepareConsole(Out) || IsShellTerminal(Out);
-  bool ErrPrepared = PrepareConsole(Err);
+  bool ErrIsTerminal = PrepareConsole(Err) || IsShellTerminal(Err);
 };
 
 const Streams& Standard() {
@@ -66,5 +66,6 @@ void WriteStderr(std::string_view text) {
   WriteWhole(streams.Err, text);
 }
 bool StdoutIsConsole() { return Standard().OutIsTerminal; }
+bool StderrIsConsole() { return Standard().ErrIsTerminal; }
 
 }  // namespace util

@@ -42,14 +42,31 @@ Error RaiseOpenFileLimit() {
   return {};
 }
 
+// Auto-reset: each request wakes one waiter once.
 void BlockStopSignals() {
-  stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  stopEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 std::string WaitForStopSignal() {
   ::WaitForSingleObject(stopEvent, INFINITE);
   return NameOf(stopKind);
+}
+
+StopSignalWatcher::StopSignalWatcher(std::function<void(const std::string&)> onStop)
+    : thread_([this, onStop = std::move(onStop)] {
+        for (;;) {
+          std::string name = WaitForStopSignal();
+          if (ending_.load()) return;
+          onStop(name);
+        }
+      }) {}
+
+// The thread's wait ends as a stop request's would; it sees that it is ending.
+StopSignalWatcher::~StopSignalWatcher() {
+  ending_.store(true);
+  ::SetEvent(stopEvent);
+  thread_.join();
 }
 
 }  // namespace util
