@@ -44,9 +44,8 @@ for kind in jpg png gif; do
   for copy in 1 2 3; do cp "$source_file" "$work/images/$kind-$copy.$kind"; done
 done
 
-# Starts one server of the given kind (linux or wine) on a port of its own; prints the port.
+# Starts one server of the given kind (linux or wine) on a port of its own, kept in $port.
 start() {
-  local port
   port=$(free_port)
   if [[ $1 == linux ]]; then
     "$build/src/zorv" -port "$port" -cacheDir "$work/cache-$1" >"$work/$1.log" 2>&1 &
@@ -55,7 +54,6 @@ start() {
   fi
   pids+=("$!")
   wait_port "$port"
-  echo "$port"
 }
 
 rps() { wrk -t2 -c64 -d5s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
@@ -79,7 +77,7 @@ best_thumbnail() {  # port, first identifier
 
 declare -A figures
 for kind in linux wine; do
-  port=$(start "$kind")
+  start "$kind"
   path=$work/images
   [[ $kind == wine ]] && path="Z:${path//\//\\\\}"
   # Identifiers in name order: 1 the small file, 2-4 the GIFs, 5-7 the JPEGs, 8-10 the PNGs.
