@@ -15,6 +15,8 @@ packages=(
   chromium nodejs
   # the compressors behind the tool folder
   pngquant advancecomp gifsicle webp libjpeg-turbo-progs
+  # the Windows build, cross-compiled, and Wine to test it
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine
 )
 
 if [[ "${1:-}" == "--bench" ]]; then

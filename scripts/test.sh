@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds zorv with warnings as errors, and runs every test (the browser
-# tests included); then runs the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the tests of the layers that share state between threads under ThreadSanitizer.
+# tests included) and the Windows build's tests under Wine; then runs the unit tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers that share state between
+# threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +38,9 @@ cmake --build build/release -j "$jobs"
 (cd tests/ui && npm run lint --silent)
 tools/build-toolfolder.sh build/tools build/release >/dev/null
 (cd tests/ui && ZORV_BINARY="$PWD/../../build/release/src/zorv" ZORV_TOOLS="$PWD/../../build/tools" npm test --silent)
+
+# The Windows build: its unit tests under Wine, then zorv.exe under Wine driven from this build.
+scripts/test-windows.sh build/release
 
 # The sanitizer build uses Clang, whose -Wthread-safety checks the lock annotations (util/mutex.h).
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_WERROR=ON -DZORV_SANITIZE=ON \

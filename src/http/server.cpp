@@ -7,6 +7,7 @@
 #include "http/acceptor.h"
 #include "http/connection.h"
 #include "http/endpoint.h"
+#include "platform/listen_socket.h"
 #include "platform/process.h"
 #include "util/format.h"
 #include "util/text.h"
@@ -41,7 +42,7 @@ util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, uns
   const char* step = "socket";
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) {
-    acceptor.set_option(Tcp::acceptor::reuse_address(true), ec);
+    ClaimPort(acceptor, ec);
     if (address.is_v6()) acceptor.set_option(asio::ip::v6_only(true), ec);
     step = "bind";
     acceptor.bind(endpoint, ec);

@@ -7,8 +7,8 @@
 
 #include "util/error.h"
 
-// Child processes, one platform file each (child_process_posix.cpp here). RunProcess blocks the calling
-// thread until the child has exited; any number of threads may run children at once.
+// Child processes, one platform file each (child_process_posix.cpp, child_process_win.cpp). RunProcess
+// blocks the calling thread until the child has exited; any number of threads may run children at once.
 namespace util {
 
 // What may end a child before it is done: a time limit (zero: none) and a stop request. Either ends the
@@ -45,7 +45,8 @@ struct ProcessRun {
 // Runs `program` (a relative name is taken from the caller's working folder, unless SearchPath) with
 // `args` after the program name, no shell in between, with every signal at its default, empty standard
 // input, no other descriptor of the caller's, and both output streams captured whole (unless discarded).
-// The child runs in a process group of its own; within the limits it is ended with everything it started.
+// The child runs in a process group of its own (on Windows a Job Object, and a program name without an
+// extension is an ".exe"); within the limits it is ended with everything it started.
 ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                       const ChildOptions& options = {});
 

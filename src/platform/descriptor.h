@@ -3,7 +3,8 @@
 #include <string_view>
 #include <utility>
 
-// File descriptors: the one owner of an open descriptor, and the one loop that writes all of a text.
+// File descriptors (on Windows the C runtime's, each owning a handle): the one owner of an open descriptor,
+// and the one loop that writes all of a text.
 namespace platform {
 
 // An open file descriptor, closed when the object goes. Used by one thread at a time.
@@ -32,7 +33,8 @@ class Descriptor {
   int fd_ = -1;
 };
 
-// Writes all of bytes to fd, again after an interrupted call; 0 when done, else the failed call's errno.
+// Writes all of bytes to fd, again after an interrupted call; 0 when done, else the failed call's error code
+// (errno; on Windows the system's code).
 [[nodiscard]] int WriteAll(int fd, std::string_view bytes);
 
 }  // namespace platform

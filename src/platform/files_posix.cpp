@@ -74,31 +74,9 @@ std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
   }
 }
 
-std::pair<std::string, Error> File::ReadAll() {
-  std::string content;
-  if (auto [size, err] = Size(); !err && size > 0) content.reserve(static_cast<std::size_t>(size));
-  char buffer[64 * 1024];
-  for (;;) {
-    auto [n, readErr] = Read(buffer, sizeof buffer);
-    if (readErr) return {std::string(), readErr};
-    if (n == 0) return {std::move(content), Error()};
-    content.append(buffer, n);
-  }
-}
-
 Error File::Write(std::string_view bytes) {
   if (const int err = platform::WriteAll(fd_.Get(), bytes)) return PathError("write", path_, err);
   return Error();
-}
-
-Error File::WriteAllOf(File& source) {
-  char buffer[128 * 1024];
-  for (;;) {
-    auto [n, readErr] = source.Read(buffer, sizeof buffer);
-    if (readErr) return readErr;
-    if (n == 0) return Error();
-    if (Error err = Write(std::string_view(buffer, n))) return err;
-  }
 }
 
 // Owner first, by the callers' order: changing it clears the set-user and set-group bits a mode may give.
@@ -269,18 +247,6 @@ Error MkdirAll(const std::string& path, unsigned mode) {
     return PathError("mkdir", path, mkdirErrno);
   }
   return Error();
-}
-
-std::pair<std::string, Error> ReadFile(const std::string& path) {
-  auto [file, err] = File::Open(path);
-  if (err) return {std::string(), err};
-  return file.ReadAll();
-}
-
-Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode) {
-  auto [file, err] = File::Create(path, mode);
-  if (err) return err;
-  return file.Write(bytes);
 }
 
 namespace {

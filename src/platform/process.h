@@ -17,10 +17,11 @@ void IgnoreBrokenPipe();
 [[nodiscard]] Error RaiseOpenFileLimit();
 
 // Blocks SIGINT and SIGTERM in the calling thread and in every thread started from it afterwards, so
-// that only WaitForStopSignal receives them. Call before starting any thread.
+// that only WaitForStopSignal receives them. Call before starting any thread. On Windows the stop
+// requests are the console's: Ctrl-C, Ctrl-Break, closing its window, logging off and shutting down.
 void BlockStopSignals();
 
-// Waits until SIGINT or SIGTERM arrives; returns its name.
+// Waits until SIGINT or SIGTERM (on Windows a console stop request) arrives; returns its name.
 std::string WaitForStopSignal();
 
 // Receives SIGINT and SIGTERM on a thread of its own for as long as it lives, calling onStop with the

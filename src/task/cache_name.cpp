@@ -1,11 +1,8 @@
 #include "task/cache_name.h"
 
-#include <openssl/evp.h>
-
-#include <array>
 #include <charconv>
 
-#include "util/panic.h"
+#include "platform/digest.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -18,10 +15,7 @@ constexpr std::size_t kTagDigits = 16;
 constexpr std::size_t kTagSuffix = 1 + kTagDigits;  // "." and the digits
 
 std::string UrlSafeBase64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
+  std::string out = platform::Base64(bytes);
   for (char& c : out) {
     if (c == '+') c = '-';
     if (c == '/') c = '_';
@@ -30,12 +24,8 @@ std::string UrlSafeBase64(std::string_view bytes) {
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  util::PanicIf(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1,
-                "sha256 failed");
   std::string hex;
-  for (unsigned int i = 0; i < size; ++i) util::AppendHexByte(hex, digest[i]);
+  for (const char byte : platform::Sha256(bytes)) util::AppendHexByte(hex, static_cast<unsigned char>(byte));
   return hex;
 }
 

@@ -47,7 +47,7 @@ class Walk {
       std::string key = prefix + entry.Name;
       if (entry.StatusRead && entry.StatusError) return false;
       if (entry.Kind == fs::EntryKind::Directory || (entry.StatusRead && entry.Status.IsDir)) {
-        if (!Directory(key, key + '/')) return false;
+        if (!Directory(key, PrefixBelow(key))) return false;
       } else if (entry.StatusRead && entry.Status.IsRegular && HasImageExtension(entry.Name)) {
         // Walk order is nearly the map's order, so the hint usually saves the search.
         found_.insert_or_assign(found_.end(), std::move(key), std::move(entry.Status.Info));

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -55,7 +56,10 @@ TEST(DetectFileFormat, MissingFileIsLoggedAtWarn) {
   EXPECT_EQ(img::DetectFileFormat(tmp / "missing.png"), "");
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("WARN"));
-  EXPECT_THAT(log, HasSubstr("!!!DetectFileFormat open " + (tmp / "missing.png") + ": No such file or directory"));
+  // The system's own text for a missing file ("No such file or directory" on Linux).
+  const std::string missing = util::fs::File::Open(tmp / "missing.png").second.Message();
+  EXPECT_THAT(missing, testing::StartsWith("open " + (tmp / "missing.png") + ": "));
+  EXPECT_THAT(log, HasSubstr("!!!DetectFileFormat " + missing));
 }
 
 }  // namespace

@@ -1,33 +1,43 @@
 #include "support/test_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
 
+// A random name, created by this call alone: an existing one is never taken over.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zorv-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("zorv-test-" + std::to_string(random() % 1'000'000'000'000ULL));
+    if (std::filesystem::create_directory(candidate)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary folder could be made");
 }
 
 TempDir::~TempDir() {
+  namespace fs = std::filesystem;
   std::error_code ec;
   // Restore permissions that a test may have taken away so everything can be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           path_, std::filesystem::directory_options::skip_permission_denied, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
+  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      fs::permissions(it->path(),
+                      fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                          fs::perms::others_exec,
+                      ec);
+    }
   }
-  std::filesystem::remove_all(path_, ec);
+  fs::remove_all(path_, ec);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -43,31 +53,7 @@ void WriteFile(const std::string& path, const std::string& content, unsigned mod
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
   }
-  ::chmod(path.c_str(), mode);
-}
-
-FifoSignal::FifoSignal(const std::string& path) {
-  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path + " failed");
-  // Read and write: opening never blocks, and a writer that comes and goes never ends the stream.
-  fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) throw std::runtime_error("open " + path + " failed");
-}
-
-FifoSignal::~FifoSignal() { ::close(fd_); }
-
-bool FifoSignal::Wait(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    char c;
-    const ssize_t n = ::read(fd_, &c, 1);
-    if (n == 1 && c == '\n') return true;
-    if (n == 1) continue;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd fd{fd_, POLLIN, 0};
-    ::poll(&fd, 1, static_cast<int>(left.count()));
-  }
+  std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode & 07777));
 }
 
 }  // namespace testing_support

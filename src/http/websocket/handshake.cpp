@@ -1,11 +1,9 @@
 #include "http/websocket/handshake.h"
 
-#include <openssl/evp.h>
-
 #include <vector>
 
 #include "http/websocket/request_uri.h"
-#include "util/panic.h"
+#include "platform/digest.h"
 #include "util/text.h"
 
 namespace http::websocket {
@@ -75,13 +73,7 @@ HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& ori
 std::string AcceptValue(std::string_view key) {
   constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   const std::string input = std::string(key) + std::string(kGuid);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digestLength = 0;
-  util::PanicIf(EVP_Digest(input.data(), input.size(), digest, &digestLength, EVP_sha1(), nullptr) != 1,
-                "SHA-1 digest failed");
-  unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-  int encodedLength = EVP_EncodeBlock(encoded, digest, static_cast<int>(digestLength));
-  return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLength));
+  return platform::Base64(platform::Sha1(input));
 }
 
 }  // namespace http::websocket

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# zorv.exe of the Windows build under Wine beside the Linux build, on the same machine and inputs:
+# - GET /info and GET of a 200 KB file, wrk -t2 -c64, best of three each;
+# - the first thumbnail of a 6000x4000 JPEG, the same picture as PNG, and a 30-frame 1200x800 GIF, over
+#   HTTP, each image registered under three names so that each request makes a thumbnail anew; the best
+#   of the three.
+# Wine is not Windows: the ratios show that nothing of the Windows code is pathologically slow, not what
+# Windows users will see.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BUILD_DIR:-build/bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_BENCH=ON -DZORV_TESTS=OFF >/dev/null
+cmake --build "$build" --target zorv >/dev/null
+scripts/build-windows.sh >/dev/null
+command -v wrk >/dev/null || scripts/install-deps.sh --bench
+
+source bench/common.bash
+export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver --persistent </dev/null >/dev/null 2>&1 &
+trap 'cleanup; wineserver --kill' EXIT
+wineboot --init </dev/null >/dev/null 2>&1
+
+# The thumbnail inputs of bench/thumbnail.sh, made once.
+data=build/bench-data/thumbnail
+mkdir -p "$data"
+if [[ ! -f $data/photo.jpg || ! -f $data/photo.png ]]; then
+  convert -seed 1 -size 1500x1000 plasma:fractal -resize 6000x4000! -attenuate 0.4 +noise Gaussian \
+    -blur 0x0.6 -depth 8 "$work/photo.ppm"
+  convert "$work/photo.ppm" -quality 90 "$data/photo.jpg"
+  convert "$work/photo.ppm" "$data/photo.png"
+fi
+if [[ ! -f $data/anim.gif ]]; then
+  convert -seed 2 -size 1200x800 plasma:fractal -blur 0x1 "$work/frame.png"
+  frames=()
+  for i in $(seq 1 29); do frames+=("(" -clone 0 -roll "+$((i * 37))+$((i * 11))" ")"); done
+  convert "$work/frame.png" "${frames[@]}" -loop 0 -delay 5 "$data/anim.gif"
+fi
+mkdir -p "$work/images"
+head -c 200000 /dev/urandom >"$work/images/0-small.png"
+for kind in jpg png gif; do
+  source_file=$data/photo.$kind
+  [[ $kind == gif ]] && source_file=$data/anim.gif
+  for copy in 1 2 3; do cp "$source_file" "$work/images/$kind-$copy.$kind"; done
+done
+
+# Starts one server of the given kind (linux or wine) on a port of its own, kept in $port.
+start() {
+  port=$(free_port)
+  if [[ $1 == linux ]]; then
+    "$build/src/zorv" -port "$port" -cacheDir "$work/cache-$1" >"$work/$1.log" 2>&1 &
+  else
+    wine build/windows/zorv.exe -port "$port" -cacheDir "Z:$work/cache-$1" >"$work/$1.log" 2>&1 &
+  fi
+  pids+=("$!")
+  wait_port "$port"
+}
+
+rps() { wrk -t2 -c64 -d5s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
+best_rps() {
+  local best=0 r
+  for _ in 1 2 3; do
+    r=$(rps "$1")
+    best=$(awk -v x="$r" -v y="$best" 'BEGIN { print (x > y ? x : y) }')
+  done
+  echo "$best"
+}
+# Milliseconds of the quickest first thumbnail among the three copies of kind (their identifiers).
+best_thumbnail() {  # port, first identifier
+  local best=1e9 t
+  for id in $2 $(($2 + 1)) $(($2 + 2)); do
+    t=$(curl -s -o /dev/null -w '%{time_total}' "http://127.0.0.1:$1/image/$id/thumbnail")
+    best=$(awk -v x="$t" -v y="$best" 'BEGIN { print (x * 1000 < y ? x * 1000 : y) }')
+  done
+  echo "$best"
+}
+
+declare -A figures
+for kind in linux wine; do
+  start "$kind"
+  path=$work/images
+  [[ $kind == wine ]] && path="Z:${path//\//\\\\}"
+  # Identifiers in name order: 1 the small file, 2-4 the GIFs, 5-7 the JPEGs, 8-10 the PNGs.
+  curl -s -o /dev/null -X POST --data "{\"paths\":[\"$path\"]}" "http://127.0.0.1:$port/include"
+  figures[$kind-info]=$(best_rps "http://127.0.0.1:$port/info")
+  figures[$kind-file]=$(best_rps "http://127.0.0.1:$port/image/1/original")
+  figures[$kind-gif]=$(best_thumbnail "$port" 2)
+  figures[$kind-jpg]=$(best_thumbnail "$port" 5)
+  figures[$kind-png]=$(best_thumbnail "$port" 8)
+  kill "${pids[-1]}"
+done
+
+row() {  # label, linux, wine, unit, higher is better (1) or lower (0)
+  awk -v l="$1" -v a="$2" -v b="$3" -v u="$4" -v up="$5" 'BEGIN {
+    printf "%-28s linux %9.1f %-6s wine %9.1f %-6s wine/linux %.2f (%s is better)\n", l, a, u, b, u, b / a,
+           up ? "higher" : "lower" }'
+}
+row "GET /info, wrk -t2 -c64" "${figures[linux-info]}" "${figures[wine-info]}" req/s 1
+row "GET 200 KB file, wrk -t2 -c64" "${figures[linux-file]}" "${figures[wine-file]}" req/s 1
+row "thumbnail jpeg 6000x4000" "${figures[linux-jpg]}" "${figures[wine-jpg]}" ms 0
+row "thumbnail png 6000x4000" "${figures[linux-png]}" "${figures[wine-png]}" ms 0
+row "thumbnail gif 1200x800x30" "${figures[linux-gif]}" "${figures[wine-gif]}" ms 0

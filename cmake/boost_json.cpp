@@ -1,0 +1,2 @@
+// Boost.JSON's compiled part, for a build without Debian's library of it.
+#include <boost/json/src.hpp>

@@ -1,0 +1,610 @@
+// Files and folders through the system's wide calls. A file is a C runtime descriptor owning its handle,
+// opened to share reading, writing and deleting with other programs, as files are on Linux; a program
+// that holds an image without sharing makes the call fail with the system's text for a sharing violation.
+// Permission bits have no equal here: what is private gets a protected access list for this user alone,
+// and a file's mode is its read-only attribute.
+#include <aclapi.h>
+#include <errno.h>
+#include <sddl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/win32.h"
+#include "util/path.h"
+
+namespace util::fs {
+
+const Error ErrorLockHeld = Error::New("locked by another process");
+
+namespace {
+
+using platform::win32::Handle;
+using platform::win32::HandleOf;
+using platform::win32::PathError;
+using platform::win32::SystemPath;
+using platform::win32::UserPath;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// What lets others change a file or folder: its data, its entries, its access list, its owner, itself.
+constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | FILE_WRITE_EA |
+                                     WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL;
+// Mode bits as the C runtime's stat gives them.
+constexpr uint32_t kFolderType = 0040000;
+constexpr uint32_t kFileType = 0100000;
+
+bool NotFound(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+         code == ERROR_BAD_NETPATH || code == ERROR_INVALID_DRIVE;
+}
+
+// 100-nanosecond ticks since 1601 and nanoseconds since 1970.
+constexpr int64_t kEpochTicks = 116'444'736'000'000'000LL;
+int64_t UnixNanoseconds(const FILETIME& time) {
+  const auto ticks = static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  return (ticks - kEpochTicks) * 100;
+}
+FILETIME FileTimeOf(int64_t unixNs) {
+  const auto ticks = static_cast<uint64_t>(unixNs / 100 + kEpochTicks);
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+uint32_t ModeOf(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kFolderType | 0777;
+  return kFileType | ((attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
+}
+
+// A file that another program holds open without sharing its deletion cannot be replaced; the system
+// calls that a denied access. Said as a sharing violation, the reason is clear.
+DWORD InUseOr(const std::string& path, DWORD code) {
+  if (code != ERROR_ACCESS_DENIED) return code;
+  Handle probe(::CreateFileW(SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !probe.Valid() && ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : code;
+}
+
+bool IsLinkAttribute(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+std::pair<Handle, DWORD> OpenHandle(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
+                                    SECURITY_ATTRIBUTES* security = nullptr) {
+  Handle handle(::CreateFileW(SystemPath(path).c_str(), access, kShareAll, security, disposition,
+                              flags | FILE_ATTRIBUTE_NORMAL, nullptr));
+  return {std::move(handle), handle.Valid() ? 0 : ::GetLastError()};
+}
+
+// The identity and status of what path leads to (of a link itself unless followLink).
+std::pair<BY_HANDLE_FILE_INFORMATION, DWORD> InfoOf(const std::string& path, bool followLink) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  auto [handle, code] = OpenHandle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
+  if (code != 0) return {info, code};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return {info, ::GetLastError()};
+  return {info, 0};
+}
+
+std::pair<File, Error> Adopted(Handle handle, const std::string& path) {
+  const int fd = platform::win32::DescriptorOf(handle.Release());
+  if (fd < 0) return {File(), util::PathError("open", path, EMFILE)};
+  return {File::Adopt(fd, path), Error()};
+}
+
+// Opens, refusing a link at path: the link itself is opened, then turned away.
+std::pair<File, Error> OpenRefusingLink(const std::string& path, DWORD access, DWORD disposition) {
+  auto [handle, code] = OpenHandle(path, access, disposition, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (code != 0) return {File(), PathError("open", path, code)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return {File(), PathError("open", path, ::GetLastError())};
+  if (IsLinkAttribute(info.dwFileAttributes)) return {File(), PathError("open", path, ERROR_CANT_ACCESS_FILE)};
+  return Adopted(std::move(handle), path);
+}
+
+// --- Who may reach a file: its owner and its access list ---
+
+// This process's user, and whether its token holds the administrators' group (whose members' files are
+// owned by that group).
+struct ProcessUser {
+  std::vector<BYTE> Sid;
+  bool Administrator = false;
+};
+
+const ProcessUser& CurrentUser() {
+  static const ProcessUser user = [] {
+    ProcessUser found;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return found;
+    Handle owned(token);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+      const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+      found.Sid.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + ::GetLengthSid(sid));
+    }
+    BYTE admins[SECURITY_MAX_SID_SIZE];
+    DWORD adminsSize = sizeof admins;
+    BOOL member = FALSE;
+    if (::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &adminsSize) &&
+        ::CheckTokenMembership(nullptr, admins, &member)) {
+      found.Administrator = member != FALSE;
+    }
+    return found;
+  }();
+  return user;
+}
+
+bool IsUser(PSID sid) {
+  const ProcessUser& user = CurrentUser();
+  return !user.Sid.empty() && ::EqualSid(sid, const_cast<BYTE*>(user.Sid.data()));
+}
+
+bool IsSystem(PSID sid) {
+  return ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
+bool OwnedByProcessUser(PSID owner) {
+  return IsUser(owner) || (CurrentUser().Administrator && ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+}
+
+// An object's owner and access list, released when the object goes.
+class Security {
+ public:
+  Security() = default;
+  Security(const Security&) = delete;
+  Security& operator=(const Security&) = delete;
+  ~Security() {
+    if (descriptor_) ::LocalFree(descriptor_);
+  }
+
+  DWORD Read(HANDLE handle) {
+    return ::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner,
+                             nullptr, &Dacl, nullptr, &descriptor_);
+  }
+
+  PSID Owner = nullptr;
+  PACL Dacl = nullptr;  // null: everyone may do anything
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+struct Reach {
+  bool OthersMayWrite = false;
+  bool OthersMayAccess = false;
+};
+
+// What the access list grants to anyone but this user. The system and the administrators reach every
+// file anyway, through their privileges, so what it grants them does not count.
+Reach ReachOf(const PACL dacl) {
+  if (!dacl) return {true, true};
+  Reach reach;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!::GetAce(dacl, i, &entry)) continue;
+    const auto* header = static_cast<ACE_HEADER*>(entry);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (IsUser(sid) || IsSystem(sid)) continue;
+    reach.OthersMayAccess = true;
+    if ((allowed->Mask & kWriteRights) != 0) reach.OthersMayWrite = true;
+  }
+  return reach;
+}
+
+// The owner's last sub-authority (its relative id), for messages in place of a user id.
+int64_t RelativeId(PSID sid) {
+  const UCHAR count = *::GetSidSubAuthorityCount(sid);
+  return count == 0 ? 0 : static_cast<int64_t>(*::GetSidSubAuthority(sid, count - 1));
+}
+
+// A protected access list that gives this user everything and nobody else anything, passed on to what
+// is created inside.
+class PrivateAcl {
+ public:
+  PrivateAcl() {
+    std::vector<BYTE>& sid = const_cast<std::vector<BYTE>&>(CurrentUser().Sid);
+    if (sid.empty()) return;
+    acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + sid.size());
+    auto* acl = reinterpret_cast<PACL>(acl_.data());
+    valid_ = ::InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+             ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
+                                     sid.data()) &&
+             ::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+             ::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+             ::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    attributes_ = SECURITY_ATTRIBUTES{sizeof attributes_, &descriptor_, FALSE};
+  }
+  PrivateAcl(const PrivateAcl&) = delete;
+  PrivateAcl& operator=(const PrivateAcl&) = delete;
+
+  bool Valid() const { return valid_; }
+  PACL Acl() { return reinterpret_cast<PACL>(acl_.data()); }
+  SECURITY_ATTRIBUTES* Attributes() { return valid_ ? &attributes_ : nullptr; }
+
+ private:
+  std::vector<BYTE> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+  bool valid_ = false;
+};
+
+bool IsPrivateMode(unsigned mode) { return (mode & 077) == 0; }
+
+// 0 when made, else the system's error code.
+DWORD CreateFolder(const std::string& path, unsigned mode) {
+  PrivateAcl privateAcl;
+  SECURITY_ATTRIBUTES* security = IsPrivateMode(mode) ? privateAcl.Attributes() : nullptr;
+  return ::CreateDirectoryW(SystemPath(path).c_str(), security) ? 0 : ::GetLastError();
+}
+
+Error SetReadOnly(HANDLE handle, bool readOnly, const std::string& path) {
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) {
+    return PathError("chmod", path, ::GetLastError());
+  }
+  const DWORD was = info.FileAttributes;
+  info.FileAttributes = readOnly ? (was | FILE_ATTRIBUTE_READONLY) : (was & ~FILE_ATTRIBUTE_READONLY);
+  if (info.FileAttributes == was) return Error();
+  if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!::SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
+    return PathError("chmod", path, ::GetLastError());
+  }
+  return Error();
+}
+
+std::wstring FullPath(const std::string& path) {
+  const std::wstring wide = SystemPath(path);
+  std::wstring full(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+  full.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  return full;
+}
+
+}  // namespace
+
+std::pair<File, Error> File::Open(const std::string& path) {
+  auto [handle, code] = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, 0);
+  if (code != 0) return {File(), PathError("open", path, code)};
+  return Adopted(std::move(handle), path);
+}
+
+std::pair<File, Error> File::OpenPrivate(const std::string& path) {
+  auto [file, err] = OpenRefusingLink(path, GENERIC_READ, OPEN_EXISTING);
+  if (err) return {File(), err};
+  if (Error privateErr = file.CheckPrivate()) return {File(), privateErr};
+  return {std::move(file), Error()};
+}
+
+// With the right to change its attributes and times as well, as a descriptor for reading may on Linux;
+// where the access list does not grant that, for reading alone.
+std::pair<File, Error> File::OpenNoLink(const std::string& path) {
+  auto opened = OpenRefusingLink(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES, OPEN_EXISTING);
+  if (opened.second) return OpenRefusingLink(path, GENERIC_READ, OPEN_EXISTING);
+  return opened;
+}
+
+std::pair<File, Error> File::Create(const std::string& path, unsigned) {
+  auto [handle, code] = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, 0);
+  if (code != 0) return {File(), PathError("open", path, code)};
+  return Adopted(std::move(handle), path);
+}
+
+std::pair<File, Error> File::CreateNew(const std::string& path, unsigned) {
+  auto [handle, code] = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, 0);
+  if (code != 0) return {File(), PathError("open", path, code)};
+  return Adopted(std::move(handle), path);
+}
+
+// Append-only access: every write lands at the end, whoever else appends.
+std::pair<File, Error> File::OpenForAppend(const std::string& path, unsigned) {
+  return OpenRefusingLink(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE, OPEN_ALWAYS);
+}
+
+std::pair<File, Error> File::Lock(const std::string& path, unsigned) {
+  auto [file, err] = OpenRefusingLink(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (err) return {File(), err};
+  OVERLAPPED whole{};
+  if (!::LockFileEx(HandleOf(file.fd_.Get()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                    MAXDWORD, &whole)) {
+    const DWORD code = ::GetLastError();
+    return {File(), code == ERROR_LOCK_VIOLATION ? ErrorLockHeld : PathError("lock", path, code)};
+  }
+  return {std::move(file), Error()};
+}
+
+std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
+  DWORD n = 0;
+  const auto want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (::ReadFile(HandleOf(fd_.Get()), buffer, want, &n, nullptr)) return {n, Error()};
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return {0, Error()};
+  return {0, PathError("read", path_, code)};
+}
+
+Error File::Write(std::string_view bytes) {
+  if (const int code = platform::WriteAll(fd_.Get(), bytes)) return PathError("write", path_, static_cast<DWORD>(code));
+  return Error();
+}
+
+// Files belong to the user who creates them; there is no owner to carry over.
+Error File::SetOwnerWherePermitted(uint32_t, uint32_t) { return Error(); }
+
+Error File::SetMode(uint32_t mode) { return SetReadOnly(HandleOf(fd_.Get()), (mode & 0200) == 0, path_); }
+
+Error File::SetModTime(int64_t modTimeNs) {
+  const FILETIME time = FileTimeOf(modTimeNs);
+  if (!::SetFileTime(HandleOf(fd_.Get()), nullptr, nullptr, &time)) return PathError("utimes", path_, ::GetLastError());
+  return Error();
+}
+
+// Flushing wants write access, which a file opened for reading lacks (on Linux it needs none): such a
+// file is flushed through a second handle of it, opened for writing.
+Error File::Sync() {
+  const HANDLE handle = HandleOf(fd_.Get());
+  if (::FlushFileBuffers(handle)) return Error();
+  DWORD code = ::GetLastError();
+  if (code == ERROR_ACCESS_DENIED) {
+    Handle writable(::ReOpenFile(handle, GENERIC_WRITE, kShareAll, 0));
+    if (writable.Valid() && ::FlushFileBuffers(writable.Get())) return Error();
+    code = ::GetLastError();
+  }
+  return PathError("sync", path_, code);
+}
+
+std::pair<int64_t, Error> File::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(HandleOf(fd_.Get()), &size)) return {0, PathError("stat", path_, ::GetLastError())};
+  return {size.QuadPart, Error()};
+}
+
+Error File::Truncate(int64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  if (!::SetFileInformationByHandle(HandleOf(fd_.Get()), FileEndOfFileInfo, &end, sizeof end)) {
+    return PathError("truncate", path_, ::GetLastError());
+  }
+  return Error();
+}
+
+Error File::CheckPrivate() const {
+  const HANDLE handle = HandleOf(fd_.Get());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return PathError("stat", path_, ::GetLastError());
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+    return Error::New(path_ + " is not a regular file");
+  }
+  Security security;
+  if (const DWORD code = security.Read(handle)) return PathError("stat", path_, code);
+  if (!security.Owner || !OwnedByProcessUser(security.Owner)) return Error::New(path_ + " belongs to another user");
+  if (ReachOf(security.Dacl).OthersMayWrite) return Error::New(path_ + " can be written by other users");
+  return Error();
+}
+
+// Folder entries reach the disk with the change itself: renames are written through (see Rename).
+Error SyncDir(const std::string&) { return Error(); }
+
+std::pair<Stream, Error> OpenStream(const std::string& path) {
+  Stream stream(::_wfopen(SystemPath(path).c_str(), L"rb"));
+  if (!stream) return {nullptr, util::PathError("open", path, errno)};
+  return {std::move(stream), Error()};
+}
+
+// Written through, so the new name is on the disk when the call returns. A program holding the file at
+// `to` open without sharing its deletion makes this fail, and leaves both files as they were.
+Error Rename(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return PathError("rename", from, InUseOr(to, ::GetLastError()));
+  }
+  return Error();
+}
+
+Error RenameNoReplace(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return PathError("rename", to, ::GetLastError());
+  }
+  return Error();
+}
+
+std::pair<std::string, Error> RealPath(const std::string& path) {
+  auto [handle, code] = OpenHandle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (code != 0) return {std::string(), PathError("realpath", path, code)};
+  std::wstring real(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), real.data(), static_cast<DWORD>(real.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) {
+      // Wine cannot name a file past MAX_PATH this way: the full path is what can be had there.
+      if (::GetLastError() == ERROR_MORE_DATA) return {UserPath(FullPath(path)), Error()};
+      return {std::string(), PathError("realpath", path, ::GetLastError())};
+    }
+    if (length < real.size()) {
+      real.resize(length);
+      return {UserPath(real), Error()};
+    }
+    real.resize(length);
+  }
+}
+
+Error RemoveFile(const std::string& path) {
+  if (!::DeleteFileW(SystemPath(path).c_str())) return PathError("remove", path, ::GetLastError());
+  return Error();
+}
+
+std::pair<int64_t, Error> FileSize(const std::string& path) {
+  auto [info, code] = InfoOf(path, true);
+  if (code != 0) return {0, PathError("stat", path, code)};
+  return {static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow), Error()};
+}
+
+std::pair<FileStamp, Error> StampOf(const std::string& path) {
+  auto [info, code] = InfoOf(path, true);
+  if (code != 0) return {FileStamp(), PathError("stat", path, code)};
+  FileStamp stamp;
+  stamp.Device = info.dwVolumeSerialNumber;
+  stamp.Inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  stamp.ModTimeNs = UnixNanoseconds(info.ftLastWriteTime);
+  stamp.Mode = ModeOf(info.dwFileAttributes) & 07777;
+  return {stamp, Error()};
+}
+
+std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink) {
+  const char* op = followLink ? "stat" : "lstat";
+  auto [handle, code] = OpenHandle(path, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
+  if (code != 0) return {Ownership(), PathError(op, path, code)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return {Ownership(), PathError(op, path, ::GetLastError())};
+  Security security;
+  if (const DWORD readCode = security.Read(handle.Get())) return {Ownership(), PathError(op, path, readCode)};
+  Ownership o;
+  o.IsDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  o.IsLink = IsLinkAttribute(info.dwFileAttributes);
+  if (security.Owner) {
+    o.Owner = RelativeId(security.Owner);
+    o.OwnedByProcess = OwnedByProcessUser(security.Owner);
+    o.OwnedBySystem = IsSystem(security.Owner);
+  }
+  const Reach reach = ReachOf(security.Dacl);
+  o.OthersMayWrite = reach.OthersMayWrite;
+  o.OthersMayAccess = reach.OthersMayAccess;
+  return {o, Error()};
+}
+
+Error MakeFolder(const std::string& path, unsigned mode) {
+  const DWORD code = CreateFolder(path, mode);
+  if (code != 0 && code != ERROR_ALREADY_EXISTS) return PathError("mkdir", path, code);
+  return Error();
+}
+
+// A private mode closes the folder to everyone else; any other mode sets the read-only attribute only.
+Error SetMode(const std::string& path, unsigned mode) {
+  if (IsPrivateMode(mode)) {
+    PrivateAcl privateAcl;
+    if (!privateAcl.Valid()) return PathError("chmod", path, ERROR_INVALID_SID);
+    std::wstring wide = SystemPath(path);
+    const DWORD code = ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, privateAcl.Acl(), nullptr);
+    if (code != ERROR_SUCCESS) return PathError("chmod", path, code);
+    return Error();
+  }
+  auto [handle, code] =
+      OpenHandle(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (code != 0) return PathError("chmod", path, code);
+  return SetReadOnly(handle.Get(), (mode & 0200) == 0, path);
+}
+
+Error NotAFolder(std::string_view op, const std::string& path) { return PathError(op, path, ERROR_DIRECTORY); }
+
+bool Occupied(const std::string& path) {
+  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES || !NotFound(::GetLastError());
+}
+
+Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::function<Error(File&)>& fill) {
+  // A name nobody else can have picked: the creation itself is what decides.
+  static std::atomic<uint64_t> counter{0};
+  const std::string temporary =
+      path + ".new-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1));
+  auto [file, err] = File::CreateNew(temporary, mode);
+  if (err) return err;
+  // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
+  Error result = fill(file);
+  if (!result && sync) result = file.Sync();
+  file = File();
+  if (!result) result = Rename(temporary, path);
+  if (result) ::DeleteFileW(SystemPath(temporary).c_str());
+  return result;
+}
+
+bool NotExist(const std::string& path) {
+  return ::GetFileAttributesW(SystemPath(path).c_str()) == INVALID_FILE_ATTRIBUTES && NotFound(::GetLastError());
+}
+
+Error MkdirAll(const std::string& path, unsigned mode) {
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Error() : PathError("mkdir", path, ERROR_DIRECTORY);
+  }
+  const std::string parent = path::Dir(path);
+  if (parent != path && parent != ".") {
+    if (Error err = MkdirAll(parent, mode)) return err;
+  }
+  if (const DWORD code = CreateFolder(path, mode)) {
+    // Another caller may have made it in the meantime.
+    const DWORD now = ::GetFileAttributesW(SystemPath(path).c_str());
+    if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return Error();
+    return PathError("mkdir", path, code);
+  }
+  return Error();
+}
+
+namespace {
+
+Status StatusOf(DWORD attributes, uint64_t size, const FILETIME& written, std::string name) {
+  Status status;
+  status.Info.Name = std::move(name);
+  status.Info.Size = static_cast<int64_t>(size);
+  status.Info.ModTimeNs = UnixNanoseconds(written);
+  status.Info.Mode = ModeOf(attributes);
+  status.IsDir = (attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLinkAttribute(attributes);
+  status.IsRegular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+  return status;
+}
+
+struct FindCloser {
+  void operator()(HANDLE find) const { ::FindClose(find); }
+};
+
+}  // namespace
+
+// The listing carries every entry's status, so it costs nothing to hand it on.
+std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantStatus wantStatus) {
+  WIN32_FIND_DATAW found{};
+  const std::wstring pattern = SystemPath(path::Join({path, "*"}));
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return {{}, Error()};  // not even "." and "..": an empty root
+    return {{}, PathError("open", path, code)};
+  }
+  std::unique_ptr<void, FindCloser> closer(find);
+  std::vector<DirEntry> entries;
+  do {
+    const std::string name = platform::win32::Narrow(found.cFileName);
+    if (name == "." || name == "..") continue;
+    DirEntry& listed = entries.emplace_back();
+    listed.Name = name;
+    const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLinkAttribute(found.dwFileAttributes);
+    listed.Kind = folder ? EntryKind::Directory : EntryKind::Other;
+    if (!wantStatus(listed.Name, listed.Kind)) continue;
+    listed.StatusRead = true;
+    const uint64_t size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    listed.Status = StatusOf(found.dwFileAttributes, size, found.ftLastWriteTime, listed.Name);
+  } while (::FindNextFileW(find, &found));
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_NO_MORE_FILES) return {std::move(entries), PathError("readdirent", path, code)};
+  return {std::move(entries), Error()};
+}
+
+std::pair<Status, Error> Lstat(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
+    return {Status(), PathError("lstat", path, ::GetLastError())};
+  }
+  const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return {StatusOf(data.dwFileAttributes, size, data.ftLastWriteTime, path::Base(path)), Error()};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  auto [infoA, codeA] = InfoOf(a, true);
+  auto [infoB, codeB] = InfoOf(b, true);
+  return codeA == 0 && codeB == 0 && infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+         infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
+}  // namespace util::fs

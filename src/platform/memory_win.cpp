@@ -1,0 +1,10 @@
+#include <malloc.h>
+
+#include "platform/memory.h"
+
+namespace util {
+
+// The C runtime's heap gives its free blocks back to the system; the result only says whether it could.
+void ReleaseFreeMemory() { (void)::_heapmin(); }
+
+}  // namespace util
