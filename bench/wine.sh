@@ -44,27 +44,24 @@ for kind in jpg png gif; do
   for copy in 1 2 3; do cp "$source_file" "$work/images/$kind-$copy.$kind"; done
 done
 
-# Starts one server of the given kind (linux or wine) on a port of its own, kept in $port.
+# Starts one server of the given kind (linux or wine) on a port of its own, kept in ports[kind], and
+# registers the images with it.
+declare -A ports
 start() {
+  local port path=$work/images
   port=$(free_port)
   if [[ $1 == linux ]]; then
     "$build/src/zorv" -port "$port" -cacheDir "$work/cache-$1" >"$work/$1.log" 2>&1 &
   else
     wine build/windows/zorv.exe -port "$port" -cacheDir "Z:$work/cache-$1" >"$work/$1.log" 2>&1 &
+    path="Z:${path//\//\\\\}"
   fi
   pids+=("$!")
   wait_port "$port"
+  ports[$1]=$port
+  curl -s -o /dev/null -X POST --data "{\"paths\":[\"$path\"]}" "http://127.0.0.1:$port/include"
 }
 
-rps() { wrk -t2 -c64 -d5s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
-best_rps() {
-  local best=0 r
-  for _ in 1 2 3; do
-    r=$(rps "$1")
-    best=$(awk -v x="$r" -v y="$best" 'BEGIN { print (x > y ? x : y) }')
-  done
-  echo "$best"
-}
 # Milliseconds of the quickest first thumbnail among the three copies of kind (their identifiers).
 best_thumbnail() {  # port, first identifier
   local best=1e9 t
@@ -75,19 +72,18 @@ best_thumbnail() {  # port, first identifier
   echo "$best"
 }
 
-declare -A figures
+start linux
+start wine
+# Identifiers in name order: 1 the small file, 2-4 the GIFs, 5-7 the JPEGs, 8-10 the PNGs.
+linux=http://127.0.0.1:${ports[linux]}
+wine=http://127.0.0.1:${ports[wine]}
+read -r linux_info wine_info < <(best_of_three rps "$linux/info" "$wine/info")
+read -r linux_file wine_file < <(best_of_three rps "$linux/image/1/original" "$wine/image/1/original")
+declare -A thumbnails
 for kind in linux wine; do
-  start "$kind"
-  path=$work/images
-  [[ $kind == wine ]] && path="Z:${path//\//\\\\}"
-  # Identifiers in name order: 1 the small file, 2-4 the GIFs, 5-7 the JPEGs, 8-10 the PNGs.
-  curl -s -o /dev/null -X POST --data "{\"paths\":[\"$path\"]}" "http://127.0.0.1:$port/include"
-  figures[$kind-info]=$(best_rps "http://127.0.0.1:$port/info")
-  figures[$kind-file]=$(best_rps "http://127.0.0.1:$port/image/1/original")
-  figures[$kind-gif]=$(best_thumbnail "$port" 2)
-  figures[$kind-jpg]=$(best_thumbnail "$port" 5)
-  figures[$kind-png]=$(best_thumbnail "$port" 8)
-  kill "${pids[-1]}"
+  for first in gif:2 jpg:5 png:8; do
+    thumbnails[$kind-${first%:*}]=$(best_thumbnail "${ports[$kind]}" "${first#*:}")
+  done
 done
 
 row() {  # label, linux, wine, unit, higher is better (1) or lower (0)
@@ -95,8 +91,8 @@ row() {  # label, linux, wine, unit, higher is better (1) or lower (0)
     printf "%-28s linux %9.1f %-6s wine %9.1f %-6s wine/linux %.2f (%s is better)\n", l, a, u, b, u, b / a,
            up ? "higher" : "lower" }'
 }
-row "GET /info, wrk -t2 -c64" "${figures[linux-info]}" "${figures[wine-info]}" req/s 1
-row "GET 200 KB file, wrk -t2 -c64" "${figures[linux-file]}" "${figures[wine-file]}" req/s 1
-row "thumbnail jpeg 6000x4000" "${figures[linux-jpg]}" "${figures[wine-jpg]}" ms 0
-row "thumbnail png 6000x4000" "${figures[linux-png]}" "${figures[wine-png]}" ms 0
-row "thumbnail gif 1200x800x30" "${figures[linux-gif]}" "${figures[wine-gif]}" ms 0
+row "GET /info, wrk -t2 -c64" "$linux_info" "$wine_info" req/s 1
+row "GET 200 KB file, wrk -t2 -c64" "$linux_file" "$wine_file" req/s 1
+for kind in jpg:"jpeg 6000x4000" png:"png 6000x4000" gif:"gif 1200x800x30"; do
+  row "thumbnail ${kind#*:}" "${thumbnails[linux-${kind%%:*}]}" "${thumbnails[wine-${kind%%:*}]}" ms 0
+done
