@@ -75,6 +75,26 @@ SH
   chmod +x "$1"
 }
 
+# The thumbnail inputs, made once into FOLDER: a 6000x4000 photo-like picture as JPEG and as PNG, and a
+# 30-frame 1200x800 GIF. Smooth fractal structure with grain on top, so no codec sees flat colour.
+make_thumbnail_inputs() {  # folder
+  local data=$1
+  if [[ ! -f $data/photo.jpg || ! -f $data/photo.png ]]; then
+    convert -seed 1 -size 1500x1000 plasma:fractal -resize 6000x4000! -attenuate 0.4 +noise Gaussian \
+      -blur 0x0.6 -depth 8 "$work/photo.ppm"
+    convert "$work/photo.ppm" -quality 90 "$data/photo.jpg"
+    convert "$work/photo.ppm" "$data/photo.png"
+  fi
+  if [[ ! -f $data/anim.gif ]]; then
+    convert -seed 2 -size 1200x800 plasma:fractal -blur 0x1 "$work/frame.png"
+    local frames=()
+    for i in $(seq 1 29); do
+      frames+=("(" -clone 0 -roll "+$((i * 37))+$((i * 11))" ")")
+    done
+    convert "$work/frame.png" "${frames[@]}" -loop 0 -delay 5 "$data/anim.gif"
+  fi
+}
+
 rps() { wrk -t2 -c64 -d5s "$1" | awk '/^Requests\/sec:/ { print $2 }'; }
 download() { curl -s -o /dev/null -w '%{speed_download}' "$1"; }
 # The best of three measurements on each of two URLs, taken in turns, so that a busy moment of the

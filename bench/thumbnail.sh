@@ -11,26 +11,7 @@ cmake --build "$build" --target thumbnail_driver >/dev/null
 driver=$build/bench/thumbnail_driver
 data=$build/bench-data/thumbnail
 mkdir -p "$data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# Smooth fractal structure with grain on top, so neither codec sees flat colour.
-make_inputs() {
-  if [[ ! -f $data/photo.jpg || ! -f $data/photo.png ]]; then
-    convert -seed 1 -size 1500x1000 plasma:fractal -resize 6000x4000! -attenuate 0.4 +noise Gaussian \
-      -blur 0x0.6 -depth 8 "$work/photo.ppm"
-    convert "$work/photo.ppm" -quality 90 "$data/photo.jpg"
-    convert "$work/photo.ppm" "$data/photo.png"
-  fi
-  if [[ ! -f $data/anim.gif ]]; then
-    convert -seed 2 -size 1200x800 plasma:fractal -blur 0x1 "$work/frame.png"
-    local frames=()
-    for i in $(seq 1 29); do
-      frames+=("(" -clone 0 -roll "+$((i * 37))+$((i * 11))" ")")
-    done
-    convert "$work/frame.png" "${frames[@]}" -loop 0 -delay 5 "$data/anim.gif"
-  fi
-}
+source bench/common.bash
 
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
@@ -53,7 +34,7 @@ print(f"thumbnail {name:<16} zorv {ours:7.1f} ms  vipsthumbnail {vips:7.1f} ms  
 PY
 }
 
-make_inputs
+make_thumbnail_inputs "$data"
 measure "jpeg 6000x4000" "$data/photo.jpg" 0.7
 measure "png 6000x4000" "$data/photo.png" 1.0
 measure "gif 1200x800x30" "$data/anim.gif" 0.7

@@ -22,20 +22,9 @@ trap 'cleanup; wineserver --kill' EXIT
 wineboot --init </dev/null >/dev/null 2>&1
 
 # The thumbnail inputs of bench/thumbnail.sh, made once.
-data=build/bench-data/thumbnail
+data=$build/bench-data/thumbnail
 mkdir -p "$data"
-if [[ ! -f $data/photo.jpg || ! -f $data/photo.png ]]; then
-  convert -seed 1 -size 1500x1000 plasma:fractal -resize 6000x4000! -attenuate 0.4 +noise Gaussian \
-    -blur 0x0.6 -depth 8 "$work/photo.ppm"
-  convert "$work/photo.ppm" -quality 90 "$data/photo.jpg"
-  convert "$work/photo.ppm" "$data/photo.png"
-fi
-if [[ ! -f $data/anim.gif ]]; then
-  convert -seed 2 -size 1200x800 plasma:fractal -blur 0x1 "$work/frame.png"
-  frames=()
-  for i in $(seq 1 29); do frames+=("(" -clone 0 -roll "+$((i * 37))+$((i * 11))" ")"); done
-  convert "$work/frame.png" "${frames[@]}" -loop 0 -delay 5 "$data/anim.gif"
-fi
+make_thumbnail_inputs "$data"
 mkdir -p "$work/images"
 head -c 200000 /dev/urandom >"$work/images/0-small.png"
 for kind in jpg png gif; do
