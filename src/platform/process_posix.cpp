@@ -45,15 +45,6 @@ std::string WaitForStopSignal() {
   return ::strsignal(received);
 }
 
-StopSignalWatcher::StopSignalWatcher(std::function<void(const std::string&)> onStop)
-    : thread_([this, onStop = std::move(onStop)] {
-        for (;;) {
-          std::string name = WaitForStopSignal();
-          if (ending_.load()) return;
-          onStop(name);
-        }
-      }) {}
-
 // The signal sent to the thread itself is one it waits for, so its wait ends without polling.
 StopSignalWatcher::~StopSignalWatcher() {
   ending_.store(true);

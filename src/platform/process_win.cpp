@@ -53,15 +53,6 @@ std::string WaitForStopSignal() {
   return NameOf(stopKind);
 }
 
-StopSignalWatcher::StopSignalWatcher(std::function<void(const std::string&)> onStop)
-    : thread_([this, onStop = std::move(onStop)] {
-        for (;;) {
-          std::string name = WaitForStopSignal();
-          if (ending_.load()) return;
-          onStop(name);
-        }
-      }) {}
-
 // The thread's wait ends as a stop request's would; it sees that it is ending.
 StopSignalWatcher::~StopSignalWatcher() {
   ending_.store(true);
