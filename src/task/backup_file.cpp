@@ -12,25 +12,47 @@ constexpr int kNameAttempts = 16;
 
 }  // namespace
 
-std::pair<uint64_t, util::Error> TakeBackup(const CacheFolder& cache, const std::string& imagePath,
-                                            util::fs::File& source) {
-  if (util::Error err = cache.Prepare()) return {0, err};
+util::Error BackupSync::Wait() {
+  if (syncing_.valid()) result_ = syncing_.get();
+  return result_;
+}
+
+std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
+                                                  util::fs::File& source) {
+  if (util::Error err = cache.Prepare()) return {StartedBackup(), err};
   for (int attempt = 1;; ++attempt) {
     const uint64_t tag = cache.NextBackupTag();
     const std::string path = cache.BackupPath(BackupName(imagePath, tag));
     auto [copy, createErr] = util::fs::File::CreateNew(path, 0600);
     if (createErr) {
       if (Occupied(path) && attempt < kNameAttempts) continue;
-      return {0, createErr};
+      return {StartedBackup(), createErr};
     }
-    util::Error err = copy.WriteAllOf(source);
-    if (!err) err = copy.Sync();
-    if (!err) err = util::fs::SyncDir(cache.BackupDir());
-    if (!err) return {tag, {}};
-    // Nothing else knows the name yet; a partial copy must not pass for a backup later.
-    (void)RemoveFile(path);
-    return {0, err};
+    if (util::Error err = copy.WriteAllOf(source)) {
+      // Nothing else knows the name yet; a partial copy must not pass for a backup later.
+      (void)RemoveFile(path);
+      return {StartedBackup(), err};
+    }
+    StartedBackup started;
+    started.Tag = tag;
+    started.Sync.syncing_ =
+        std::async(std::launch::async, [file = std::move(copy), folder = cache.BackupDir()]() mutable {
+          util::Error err = file.Sync();
+          return err ? err : util::fs::SyncDir(folder);
+        });
+    return {std::move(started), util::Error()};
   }
+}
+
+std::pair<uint64_t, util::Error> TakeBackup(const CacheFolder& cache, const std::string& imagePath,
+                                            util::fs::File& source) {
+  auto [started, err] = StartBackup(cache, imagePath, source);
+  if (err) return {0, err};
+  if (util::Error syncErr = started.Sync.Wait()) {
+    (void)RemoveFile(cache.BackupPath(BackupName(imagePath, started.Tag)));
+    return {0, syncErr};
+  }
+  return {started.Tag, {}};
 }
 
 std::pair<std::optional<ScratchCopy>, util::Error> CopyOfBackup(const CacheFolder& cache, const std::string& name,

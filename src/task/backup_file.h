@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,9 +13,40 @@
 
 namespace task {
 
+struct StartedBackup;
+
+// A backup written whole whose file and name in the backup folder are being made durable on a thread of
+// their own, so that the compression it was taken for goes on meanwhile. Nothing may rely on the backup
+// before Wait succeeded, and it is removed only after Wait: a file still open cannot be deleted on every
+// system. Waits when it goes. Used by one thread at a time.
+class BackupSync {
+ public:
+  BackupSync() = default;  // nothing to wait for
+  // Waits until the backup is durable; the failure, when it could not be made so, on every call.
+  [[nodiscard]] util::Error Wait();
+
+ private:
+  friend std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
+                                                           util::fs::File& source);
+
+  std::future<util::Error> syncing_;
+  util::Error result_;
+};
+
+// A backup whose copy is written, named by its tag (see BackupName), and its sync under way.
+struct StartedBackup {
+  uint64_t Tag = 0;
+  BackupSync Sync;
+};
+
 // Copies source, the content of the image file at imagePath, into a new backup file of its own in the
-// cache's backup folder: written whole and made durable, with its name in the folder, before it returns, and
-// removed again on any failure. Returns the backup's tag (see BackupName). Any thread.
+// cache's backup folder, and starts making it durable; a failed copy is removed again. When the sync
+// fails, the caller removes the backup. Any thread.
+[[nodiscard]] std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
+                                                                util::fs::File& source);
+
+// As StartBackup, but the backup is durable, with its name in the folder, when it returns, and removed
+// again on any failure. Returns the backup's tag. Any thread.
 [[nodiscard]] std::pair<uint64_t, util::Error> TakeBackup(const CacheFolder& cache, const std::string& imagePath,
                                                           util::fs::File& source);
 

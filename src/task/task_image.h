@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "task/backup_file.h"
 #include "task/history.h"
 #include "task/option.h"
 #include "task/workspace.h"
@@ -125,10 +126,11 @@ class TaskImage {
   // Lets the lock go while the copy is made.
   util::Error PutBackupBack(History* history) REQUIRES(mu_);
   util::Error RefuseToReplace(const std::optional<HistoryEntry>& entry) const REQUIRES(mu_);
-  // Takes a backup of its own for a compression in place; returns its tag.
-  std::pair<uint64_t, util::Error> Backup() const EXCLUDES(mu_);
+  // Starts a backup of its own for a compression in place (see StartBackup).
+  std::pair<StartedBackup, util::Error> Backup() const EXCLUDES(mu_);
   util::Error RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const
       EXCLUDES(mu_);
+  util::Error RunCompressor(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const EXCLUDES(mu_);
   util::Error Commit(Attempt& attempt, History* history) REQUIRES(mu_);
   util::Error Journal(const Attempt& attempt, History& history) const REQUIRES(mu_);
   void RollBack(const Attempt& attempt) const REQUIRES(mu_);

@@ -78,12 +78,12 @@ util::Error TaskImage::Retire(History* history) {
   return err.Is(errorNoBackup) ? util::Error() : err;
 }
 
-// Written whole and made durable before the compression goes on: it is the only copy of the untouched
-// image once the compression commits.
-std::pair<uint64_t, util::Error> TaskImage::Backup() const {
+// Written whole before the tools start, and made durable while they run: it is the only copy of the
+// untouched image once the compression commits.
+std::pair<StartedBackup, util::Error> TaskImage::Backup() const {
   auto [source, openErr] = util::fs::File::Open(Path);
-  if (openErr) return {0, openErr};
-  return TakeBackup(workspace_->Cache, Path, source);
+  if (openErr) return {StartedBackup(), openErr};
+  return StartBackup(workspace_->Cache, Path, source);
 }
 
 void TaskImage::Resume(const HistoryEntry& entry) {

@@ -55,6 +55,7 @@ struct TaskImage::Attempt {
   FileStamp Image;         // the image file as the attempt found it
   uint64_t BackupTag = 0;  // the backup taken, not yet recorded
   bool BackupTaken = false;
+  BackupSync BackupSynced;             // its sync, under way while the tools run
   std::optional<ScratchCopy> Scratch;  // where the tools write; it takes the output's name at commit
   int64_t Size = 0;                    // the measured output
 };
@@ -90,9 +91,9 @@ util::Error TaskImage::Compress(std::stop_token stop, History* history) {
   return err;
 }
 
-// Takes the backup, runs the compressor and measures its output. The tools write a scratch file next to
-// the output (for a compression of the image into itself, a copy of the image), which takes the output's
-// name only at commit: a failure or a killed process leaves every file that was there before untouched.
+// Takes the backup, runs the compressor and measures its output. The backup is made durable while the
+// tools run, and must be before anything relies on it: before the commit journals it and replaces the
+// image, and before a roll-back removes it.
 util::Error TaskImage::RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop,
                                 History* history) const {
   const Plan& plan = attempt.Plan;
@@ -105,11 +106,22 @@ util::Error TaskImage::RunTools(Attempt& attempt, const std::string& imageFormat
         MayReplace(plan.Output, history) == ScratchCopy::Replace::Never) {
       return util::Error::New(plan.Output + " already exists");
     }
-    auto [tag, err] = Backup();
+    auto [backup, err] = Backup();
     if (err) return err;
-    attempt.BackupTag = tag;
+    attempt.BackupTag = backup.Tag;
     attempt.BackupTaken = true;
+    attempt.BackupSynced = std::move(backup.Sync);
   }
+  util::Error err = RunCompressor(attempt, imageFormat, std::move(stop));
+  if (util::Error syncErr = attempt.BackupSynced.Wait(); !err) err = syncErr;
+  return err;
+}
+
+// The tools write a scratch file next to the output (for a compression of the image into itself, a copy
+// of the image), which takes the output's name only at commit: a failure or a killed process leaves every
+// file that was there before untouched.
+util::Error TaskImage::RunCompressor(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const {
+  const Plan& plan = attempt.Plan;
   const Compressor compressor =
       ChooseCompressor(workspace_->Tools, attempt.Option ? attempt.Option->Format : "", imageFormat);
   if (!compressor) return errorFormatNotSupported;
