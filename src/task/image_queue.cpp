@@ -24,13 +24,10 @@ ImageQueue::Image ImageQueue::Pop() {
   return PopFront();
 }
 
-bool ImageQueue::WaitForAny(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+bool ImageQueue::WaitForAny(std::stop_token stop) {
   util::UniqueMutexLock lock(mu_);
-  while (list_.empty()) {
-    if (!lock.WaitUntil(appended_, deadline)) return !list_.empty();
-  }
-  return true;
+  // The wait lets mu_ go and takes it again around each check, as the lock's own waits do.
+  return appended_.wait(mu_, std::move(stop), [this]() REQUIRES(mu_) { return !list_.empty(); });
 }
 
 std::size_t ImageQueue::Length() const {

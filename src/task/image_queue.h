@@ -1,9 +1,9 @@
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
+#include <stop_token>
 #include <unordered_set>
 #include <vector>
 
@@ -25,8 +25,8 @@ class ImageQueue {
   void Remove(const Image& image);
   // The front image, taken out; null when none is waiting.
   Image Pop();
-  // Waits up to timeout for an image to be waiting; true when one is.
-  bool WaitForAny(std::chrono::milliseconds timeout);
+  // Waits until an image is waiting or a stop is requested; true when one is waiting.
+  bool WaitForAny(std::stop_token stop);
   std::size_t Length() const;
   // The waiting images, front first.
   std::vector<Image> Snapshot() const;

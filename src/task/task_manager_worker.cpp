@@ -7,13 +7,6 @@
 
 namespace task {
 
-namespace {
-
-// The dispatcher is woken by each append; the poll only bounds how long a shutdown waits for it.
-constexpr std::chrono::milliseconds kPollInterval{100};
-
-}  // namespace
-
 TaskManager::TaskManager(WorkspacePtr workspace, unsigned parallelism)
     : workspace_(std::move(workspace)),
       registry_(workspace_),
@@ -51,9 +44,10 @@ bool TaskManager::Stopping() {
   return stopping_;
 }
 
+// Woken by each append, and by the stop of a shutdown, which finds Stopping set.
 void TaskManager::ForeverDoCompress() {
-  while (!Stopping()) {
-    if (!waitingQueue_.WaitForAny(kPollInterval)) continue;
+  const std::stop_token stop = stop_.get_token();
+  while (waitingQueue_.WaitForAny(stop) && !Stopping()) {
     JoinEndedWorkers();
     if (!StartNextWorker()) continue;
     // Started before its token is put: with N tokens out, one more worker runs while this waits.

@@ -30,14 +30,21 @@ TEST(ImageQueue, IsFirstInFirstOutWithEachImageOnce) {
   EXPECT_EQ(queue.Pop(), nullptr);
 }
 
-TEST(ImageQueue, WaitForAnyWakesOnAppend) {
+TEST(ImageQueue, WaitForAnyWakesOnAppendAndOnAStop) {
   ImageQueue queue;
-  EXPECT_FALSE(queue.WaitForAny(std::chrono::milliseconds(1)));
+  std::stop_source stop;
   auto a = task_testing::Record("/a.png", 1);
   std::thread appender([&] { queue.Append(a); });
-  EXPECT_TRUE(queue.WaitForAny(std::chrono::hours(1)));
+  EXPECT_TRUE(queue.WaitForAny(stop.get_token()));
   EXPECT_EQ(queue.Pop(), a);
   appender.join();
+
+  // A shutdown must not wait for an image that never comes.
+  std::thread stopper([&] { stop.request_stop(); });
+  EXPECT_FALSE(queue.WaitForAny(stop.get_token()));
+  stopper.join();
+  queue.Append(a);
+  EXPECT_TRUE(queue.WaitForAny(stop.get_token())) << "a waiting image is told even after the stop";
 }
 
 }  // namespace
