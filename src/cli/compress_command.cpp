@@ -9,7 +9,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "task/cache_folder.h"
 #include "task/errors.h"
+#include "task/history.h"
 
 namespace cli {
 
@@ -70,15 +72,26 @@ std::vector<Outcome> PathProblems(const std::vector<std::string>& paths) {
   return problems;
 }
 
-// -n: the images that a run would take, with their sizes; nothing is written anywhere.
-int DryRun(const std::vector<std::string>& paths, Report::Style style) {
+// -n: what a run would do, touching nothing: the images it would compress, with their sizes, and the line
+// it would print for those it leaves alone, among them the ones that the journal says it compressed
+// before (the journal is read, the cache folder not taken).
+int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, Report::Style style) {
+  const auto print = [style](const Outcome& outcome) {
+    util::WriteStdout((style == Report::Style::Json ? JsonLine(outcome) : TextLine(outcome)) + "\n");
+  };
   const std::vector<Outcome> problems = PathProblems(paths);
-  for (const Outcome& problem : problems) {
-    util::WriteStdout((style == Report::Style::Json ? JsonLine(problem) : TextLine(problem)) + "\n");
-  }
+  for (const Outcome& problem : problems) print(problem);
+  std::map<std::string, util::FileInfo> found = task::FindImages(paths);
+  const std::map<std::string, task::HistoryEntry> earlier =
+      task::TakeUpEarlier(task::PeekEntries(task::CacheFolder(cacheDir)), found);
+  int64_t images = 0;
   int64_t bytes = 0;
-  const std::map<std::string, util::FileInfo> found = task::FindImages(paths);
   for (const auto& [path, info] : found) {
+    if (earlier.contains(path)) {
+      print({.What = Outcome::Kind::AlreadyCompressed, .Path = path, .OriginalSize = info.Size});
+      continue;
+    }
+    ++images;
     bytes += info.Size;
     std::string line;
     if (style == Report::Style::Json) {
@@ -92,15 +105,18 @@ int DryRun(const std::vector<std::string>& paths, Report::Style style) {
     }
     util::WriteStdout(line + "\n");
   }
+  const auto before = static_cast<int64_t>(earlier.size());
   std::string total;
   if (style == Report::Style::Json) {
     http::JsonWriter json(total);
     json.BeginObject();
-    json.Field("images", static_cast<int64_t>(found.size()));
+    json.Field("images", images);
     json.Field("size", bytes);
+    json.Field("alreadyCompressed", before);
     json.EndObject();
   } else {
-    total = std::to_string(found.size()) + " images to compress, " + HumanSize(bytes);
+    total = std::to_string(images) + " images to compress, " + HumanSize(bytes);
+    if (before > 0) total += ", " + std::to_string(before) + " compressed before";
   }
   util::WriteStdout(total + "\n");
   return problems.empty() ? 0 : 1;
@@ -157,7 +173,7 @@ int Compress(const std::vector<std::string>& args) {
   configFlags.ApplyTo(config);
   SetupLogging(config);
   const Report::Style style = *json ? Report::Style::Json : Report::Style::Text;
-  if (*dryRun) return DryRun(paths, style);
+  if (*dryRun) return DryRun(paths, config.CacheDir, style);
   auto option = std::make_shared<const task::Option>(task::Option{*outputDir, *format, *keepDates});
   return Run(paths, config, std::move(option), style);
 }

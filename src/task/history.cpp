@@ -32,6 +32,38 @@ std::vector<std::string_view> WholeLines(std::string_view text) {
 constexpr std::size_t kLongestHolder = 256;
 
 std::string LockPath(const CacheFolder& cache) { return util::path::Join({cache.Root(), "lock"}); }
+std::string JournalPath(const CacheFolder& cache) { return util::path::Join({cache.Root(), "journal"}); }
+
+// What the journal's text holds: the live entries by backup name, and its number of whole lines.
+struct Records {
+  std::map<std::string, HistoryEntry> Live;
+  std::size_t Lines = 0;
+};
+
+Records ReadRecords(std::string_view text, const std::string& journalPath, const std::string& backupDir) {
+  Records records;
+  const std::vector<std::string_view> lines = WholeLines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto number = static_cast<int64_t>(i + 1);
+    std::optional<JournalRecord> record = DecodeRecord(lines[i]);
+    if (!record) {
+      logging::Warn("[history] !!! %s line %d is damaged: skipped", journalPath, number);
+    } else if (record->Kind != JournalRecord::Event::Compressed) {
+      records.Live.erase(record->Entry.Backup);
+    } else if (!IsSoundEntry(record->Entry)) {
+      logging::Warn("[history] !!! %s line %d names files zorv never makes: skipped", journalPath, number);
+    } else {
+      records.Live.insert_or_assign(record->Entry.Backup, std::move(record->Entry));
+    }
+  }
+  records.Lines = lines.size();
+  std::erase_if(records.Live, [&backupDir](const auto& entry) {
+    if (!util::fs::Lstat(util::path::SlashJoin({backupDir, entry.first})).second) return false;
+    logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.ImagePath, entry.first);
+    return true;
+  });
+  return records;
+}
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -47,7 +79,7 @@ util::Error History::Lock(const CacheFolder& cache) {
   if (util::Error err = lockFile.CheckPrivate()) return err;
   if (util::Error err = lockFile.Truncate(0)) return err;
   lock_ = std::move(lockFile);
-  journalPath_ = util::path::Join({cache.Root(), "journal"});
+  journalPath_ = JournalPath(cache);
   backupDir_ = cache.BackupDir();
   return {};
 }
@@ -77,7 +109,9 @@ util::Error History::Open() {
   if (readerErr) return readerErr;
   auto [text, readErr] = reader.ReadAll();
   if (readErr) return readErr;
-  ReadRecords(text);
+  Records records = ReadRecords(text, journalPath_, backupDir_);
+  entries_ = std::move(records.Live);
+  lines_ = records.Lines;
   journal_ = std::move(journal);
   size_ = static_cast<int64_t>(text.size());
   open_ = true;
@@ -89,31 +123,6 @@ util::Error History::Open() {
     CompactIfLarge();
   }
   return {};
-}
-
-// Lock held.
-void History::ReadRecords(std::string_view text) {
-  const std::vector<std::string_view> lines = WholeLines(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto number = static_cast<int64_t>(i + 1);
-    std::optional<JournalRecord> record = DecodeRecord(lines[i]);
-    if (!record) {
-      logging::Warn("[history] !!! %s line %d is damaged: skipped", journalPath_, number);
-    } else if (record->Kind != JournalRecord::Event::Compressed) {
-      entries_.erase(record->Entry.Backup);
-    } else if (!IsSoundEntry(record->Entry)) {
-      logging::Warn("[history] !!! %s line %d names files zorv never makes: skipped", journalPath_, number);
-    } else {
-      entries_.insert_or_assign(record->Entry.Backup, std::move(record->Entry));
-    }
-  }
-  lines_ = lines.size();
-  const std::string backupDir = backupDir_;
-  std::erase_if(entries_, [&backupDir](const auto& entry) {
-    if (!util::fs::Lstat(util::path::SlashJoin({backupDir, entry.first})).second) return false;
-    logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.ImagePath, entry.first);
-    return true;
-  });
 }
 
 bool History::Usable() const {
@@ -205,6 +214,18 @@ void History::Compact() {
   journal_ = std::move(journal);
   lines_ = entries_.size();
   size_ = static_cast<int64_t>(text.size());
+}
+
+std::vector<HistoryEntry> PeekEntries(const CacheFolder& cache) {
+  const std::string journalPath = JournalPath(cache);
+  auto [reader, openErr] = util::fs::File::OpenPrivate(journalPath);
+  if (openErr) return {};
+  auto [text, readErr] = reader.ReadAll();
+  if (readErr) return {};
+  std::vector<HistoryEntry> entries;
+  for (auto& [backup, entry] : ReadRecords(text, journalPath, cache.BackupDir()).Live)
+    entries.push_back(std::move(entry));
+  return entries;
 }
 
 bool OutputStillAsLeft(const HistoryEntry& entry) {

@@ -54,8 +54,6 @@ class History {
   void CompactIfLarge() REQUIRES(mu_);
   void Compact() REQUIRES(mu_);
 
-  void ReadRecords(std::string_view text) REQUIRES(mu_);
-
   mutable util::Mutex mu_;
   bool open_ GUARDED_BY(mu_) = false;
   util::fs::File lock_ GUARDED_BY(mu_);
@@ -69,6 +67,11 @@ class History {
 
 // What the process holding the cache folder said of itself (History::SayHolder); "" when nothing.
 std::string CacheHolder(const CacheFolder& cache);
+
+// The live entries of the cache folder's journal as History::Open finds them, read without taking the
+// folder and without writing anything, for a look at what a run would find; none when there is no
+// journal of this user's.
+std::vector<HistoryEntry> PeekEntries(const CacheFolder& cache);
 
 // True while the file at the entry's output is the one its compression left (same size and modification
 // time).

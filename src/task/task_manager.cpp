@@ -49,7 +49,7 @@ std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths
   std::map<std::string, util::FileInfo> found = FindImages(paths);
   const std::size_t walked = found.size();
   RemoveScratchLeftovers(FoldersOf(found), startedNs_);
-  std::map<std::string, HistoryEntry> earlier = TakeUpEarlier(found);
+  std::map<std::string, HistoryEntry> earlier = TakeUpEarlier(history_.Entries(), found);
   std::vector<ImagePtr> added;
   {
     util::MutexLock lock(mu_);

@@ -43,6 +43,11 @@ struct Hooks {
 
 // The image files under paths, each by its real path, as Include finds them; touches nothing.
 std::map<std::string, util::FileInfo> FindImages(const std::vector<std::string>& paths);
+// Of the found files, those whose compression in place one of the history's entries says an earlier run
+// left standing, as Include takes them up: their sizes become the untouched ones, and the paths are
+// returned with the entries to resume.
+std::map<std::string, HistoryEntry> TakeUpEarlier(const std::vector<HistoryEntry>& entries,
+                                                  std::map<std::string, util::FileInfo>& found);
 
 // The images waiting for compression, in queue order, and those being compressed.
 struct Activity {
@@ -135,9 +140,6 @@ class TaskManager {
 
   // The images that entries name, each once, in the order given; every registered image for none.
   std::vector<ImagePtr> Targets(const std::vector<std::string>& entries, bool allWhenEmpty) EXCLUDES(mu_);
-  // Of the found files, those whose compression in place an earlier run left standing: their sizes
-  // become the untouched ones, and the paths are returned with the entries to resume.
-  std::map<std::string, HistoryEntry> TakeUpEarlier(std::map<std::string, util::FileInfo>& found) const;
   std::string RestoreOneEarlier(const std::string& backup, bool force);
   // Keeps the file at path as a backup with a history entry of its own, whose output is the file that
   // `replacement` is about to place there; for a forced restore.

@@ -51,10 +51,9 @@ util::Error TaskManager::OpenHistory() {
   return {};
 }
 
-std::map<std::string, HistoryEntry> TaskManager::TakeUpEarlier(std::map<std::string, util::FileInfo>& found) const {
+std::map<std::string, HistoryEntry> TakeUpEarlier(const std::vector<HistoryEntry>& entries,
+                                                  std::map<std::string, util::FileInfo>& found) {
   std::map<std::string, HistoryEntry> earlier;
-  const std::vector<HistoryEntry> entries = history_.Entries();
-  if (entries.empty()) return earlier;
   for (const HistoryEntry& entry : entries) {
     // A conversion in place left another file than the image, which no walk finds as the image.
     if (entry.OutputPath != entry.ImagePath) continue;

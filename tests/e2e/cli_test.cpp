@@ -150,9 +150,20 @@ TEST_F(E2eCli, DryRunListsTheImagesAndTouchesNothing) {
   EXPECT_EQ(ran.Status, 0) << ran.Err;
   EXPECT_EQ(ran.Out, png_ + ": 100 B\n" + jpg_ + ": 100 B\n2 images to compress, 200 B\n");
   EXPECT_EQ(Zorv("compress", {"-n", "-json", png_}).Out,
-            "{\"path\":\"" + png_ + "\",\"size\":100}\n{\"images\":1,\"size\":100}\n");
+            "{\"path\":\"" + png_ + "\",\"size\":100}\n{\"images\":1,\"size\":100,\"alreadyCompressed\":0}\n");
   EXPECT_EQ(Tree(root_.Path()), before);
   EXPECT_FALSE(std::filesystem::exists(cache_));
+
+  // An image that the journal says was compressed before is left alone by a run, and so said.
+  ASSERT_EQ(Zorv("compress", {jpg_}).Status, 0);
+  const auto compressed = Tree(root_.Path());
+  const Ran again = Zorv("compress", {"-n", images_});
+  EXPECT_EQ(again.Out,
+            png_ + ": 100 B\n" + jpg_ +
+                ": compressed by zorv before: kept as it is\n1 images to compress, 100 B, 1 compressed before\n");
+  EXPECT_THAT(Zorv("compress", {"-n", "-json", jpg_}).Out,
+              HasSubstr("\"status\":\"already_compressed\",\"originalSize\":100}\n"));
+  EXPECT_EQ(Tree(root_.Path()), compressed);
 }
 
 TEST_F(E2eCli, RestoreGivesBackTheUntouchedFilesByteForByte) {
