@@ -39,7 +39,10 @@ ToolResult Execute(const Tools& tools, const std::string& name, const std::vecto
                                            .EndsWithCaller = true,
                                            .Limits = {tools.Timeout, std::move(stop)}});
   ToolResult result = Decide(run, tools.Timeout);
-  if (result.second) {
+  // A stop was asked for (a shutdown, Ctrl-C): the tool did not fail.
+  if (run.Stopped) {
+    logging::Info("[cmd] %s: %s", path, result.second);
+  } else if (result.second) {
     logging::With("std", std::move(run.Out)).With("err", std::move(run.Err)).Error("[cmd] %s: %s", path, result.second);
   }
   return result;

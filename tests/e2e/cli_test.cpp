@@ -232,6 +232,8 @@ TEST_F(E2eCli, CtrlCEndsTheToolRollsBackPrintsTheTotalsAndExits130) {
   EXPECT_EQ(child.Wait(), 130);
   EXPECT_THAT(child.Stdout(), HasSubstr(png_ + ": interrupted: kept as it was\n"));
   EXPECT_THAT(child.Stdout(), HasSubstr("interrupted: 1 images: 0 compressed, 0 not smaller, 0 failed, 1 not done;"));
+  // The tool ended on request, which is no failure to log.
+  EXPECT_EQ(child.Stderr(), "");
   EXPECT_EQ(Tree(images_),
             (std::map<std::string, std::string>{{png_, FakeImage("png", 'p')}, {jpg_, FakeImage("jpg", 'j')}}));
   EXPECT_NE(::kill(std::stoi(ReadFile(started)), 0), 0) << "the compressor still runs";
