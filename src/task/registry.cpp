@@ -58,6 +58,7 @@ std::vector<ImagePtr> Registry::Add(std::map<std::string, util::FileInfo> found)
   if (added.empty()) return added;
   merged->insert(merged->end(), next, current.end());
   byPath_ = std::move(merged);
+  workspace_->Changes.Bump();
   return added;
 }
 
@@ -75,6 +76,7 @@ void Registry::Erase(const std::vector<ImagePtr>& images) {
                [&](const ImagePtr& image) { return !gone.contains(image.get()); });
   byPath_ = std::move(kept);
   std::erase_if(byNumber_, [&](const TaskImage* image) { return gone.contains(image); });
+  workspace_->Changes.Bump();
 }
 
 }  // namespace task

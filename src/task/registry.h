@@ -13,7 +13,8 @@ namespace task {
 
 // Every registered image, in one vector sorted by path (shared as the listing) and one sorted by number
 // (numbers only grow, so new images go to its end): a few words per image, where maps would take a node
-// each. Not locked: the task manager's lock guards it.
+// each. Each change of the list is counted in the workspace's Changes. Not locked: the task manager's lock
+// guards it.
 class Registry {
  public:
   using Listing = std::shared_ptr<const std::vector<ImagePtr>>;

@@ -25,8 +25,8 @@ TaskImage::State TaskImage::Snapshot() const {
 bool TaskImage::Compressed() const { return (published_.load(std::memory_order_relaxed) & 1) != 0; }
 
 void TaskImage::SetState(bool compressed, int64_t size) {
-  published_.store(static_cast<int64_t>(static_cast<uint64_t>(size) << 1) | (compressed ? 1 : 0),
-                   std::memory_order_release);
+  const int64_t packed = static_cast<int64_t>(static_cast<uint64_t>(size) << 1) | (compressed ? 1 : 0);
+  if (published_.exchange(packed, std::memory_order_acq_rel) != packed) workspace_->Changes.Bump();
 }
 
 // Besides the path rules, an output folder that leads to the image's own folder under another spelling

@@ -155,6 +155,7 @@ class TaskImage {
   std::atomic<bool> busy_{false};
   // Written under the lock by SetState, read by Snapshot without it: the size shifted left by one, with
   // the compressed flag in the low bit, so both change in one store. File sizes never come near 2^62.
+  // Each change is then counted in the workspace's Changes.
   std::atomic<int64_t> published_{0};
 };
 

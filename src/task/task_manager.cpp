@@ -68,6 +68,11 @@ ImageList TaskManager::Images() {
   return registry_.Images();
 }
 
+CountedImages TaskManager::CountedImageList() {
+  const uint64_t changes = workspace_->Changes.Read();
+  return {Images(), changes};
+}
+
 ImagePtr TaskManager::GetImage(const std::string& entry) {
   util::MutexLock lock(mu_);
   return registry_.Find(entry);

@@ -26,6 +26,14 @@ namespace task {
 // A list of images that never changes once made, shared by whoever reads it.
 using ImageList = Registry::Listing;
 
+// A list of images with the workspace's change count (ChangeCount) read before the list and before any
+// state of its images: reading the same count later means the list and those states are still as they
+// were then.
+struct CountedImages {
+  ImageList Images;
+  uint64_t Changes = 0;
+};
+
 // What the manager reports about each compression, on the worker's thread, with no lock held. Every
 // worker calls OnCompressStart once, then exactly one of the others. Hooks of different workers may run
 // at the same time.
@@ -94,6 +102,8 @@ class TaskManager {
   // Every registered image, in ascending order of path. The list is made once per state of the
   // registry and shared, so listing a large registry again costs nothing here.
   ImageList Images();
+  // The same, with the change count taken before it.
+  CountedImages CountedImageList();
   // The image an entry names, or null.
   ImagePtr GetImage(const std::string& entry);
   // Unregisters each image, puts back its untouched file where it has a backup, deletes its thumbnail.

@@ -64,19 +64,19 @@ void Include(task::TaskManager& manager, ImageListing& listing, http::Context& c
   PathList request;
   if (!ctx.BindJSON(kPathList, request)) return;
   const std::vector<task::ImagePtr> added = manager.Include(request.Paths);
-  if (!added.empty()) listing.Refresh(manager.Images());
+  if (!added.empty()) listing.Refresh(manager.CountedImageList());
   AnswerFiles(ctx, added);
 }
 
 void RegisterImages(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {
-  ctx.JSONShared(200, listing.Body(manager.Images()));
+  ctx.JSONShared(200, listing.Body(manager.CountedImageList()));
 }
 
 void Remove(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {
   IDList request;
   if (!ctx.BindJSON(kIDList, request)) return;
   manager.Remove(request.IDs);
-  listing.Refresh(manager.Images());
+  listing.Refresh(manager.CountedImageList());
   AnswerSuccess(ctx);
 }
 

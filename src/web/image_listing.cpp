@@ -36,23 +36,23 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
   writer.EndArray();
 }
 
-std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& images) {
+std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& images, std::optional<uint64_t> changes) {
   EncodingPtr published = encoding_.load();
-  if (published && Describes(*published, images)) return {published, &published->Body};
+  if (published && Describes(*published, images, changes)) return {published, &published->Body};
   util::MutexLock lock(mu_);
   // Another request may have renewed it while this one waited.
   published = encoding_.load();
-  if (published && Describes(*published, images)) return {published, &published->Body};
+  if (published && Describes(*published, images, changes)) return {published, &published->Body};
   std::unique_ptr<Encoding> next = recycler_->Take();
-  Encode(images, published.get(), *next);
+  Encode(images, changes, published.get(), *next);
   const std::shared_ptr<Encoding> renewed(next.release(),
                                           [recycler = recycler_](Encoding* done) { recycler->Keep(done); });
   encoding_.store(renewed);
   return {renewed, &renewed->Body};
 }
 
-void ImageListing::Refresh(const task::ImageList& images) {
-  if (encoding_.load()) (void)Body(images);  // made for the next request, not this caller
+void ImageListing::Refresh(const task::CountedImages& counted) {
+  if (encoding_.load()) (void)Body(counted);  // made for the next request, not this caller
 }
 
 void ImageListing::Recycler::Keep(Encoding* encoding) {
@@ -68,20 +68,29 @@ std::unique_ptr<ImageListing::Encoding> ImageListing::Recycler::Take() {
   return std::move(spare_);
 }
 
-bool ImageListing::Describes(const Encoding& encoding, const task::ImageList& images) {
+// The states are read after the caller read changes, so an encoding that shows them all shows every
+// change counted up to changes.
+bool ImageListing::Describes(const Encoding& encoding, const task::ImageList& images, std::optional<uint64_t> changes) {
   if (encoding.Images != images) return false;
+  uint64_t known = encoding.CurrentAt.load(std::memory_order_acquire);
+  if (changes && known == *changes) return true;
   const std::vector<task::ImagePtr>& list = *images;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (Shown(*list[i]) != encoding.Shown[i]) return false;
+  }
+  while (changes && (known == kNoCount || known < *changes) &&
+         !encoding.CurrentAt.compare_exchange_weak(known, *changes, std::memory_order_acq_rel)) {
   }
   return true;
 }
 
 // Both lists are in path order, so one walk along the last list finds each image that is still there;
 // runs of such images whose entries lie side by side in the last body are copied in one piece.
-void ImageListing::Encode(const task::ImageList& images, const Encoding* last, Encoding& next) {
+void ImageListing::Encode(const task::ImageList& images, std::optional<uint64_t> changes, const Encoding* last,
+                          Encoding& next) {
   const std::vector<task::ImagePtr>& list = *images;
   next.Images = images;
+  next.CurrentAt.store(changes.value_or(kNoCount), std::memory_order_relaxed);
   next.Shown.resize(list.size());
   next.Starts.resize(list.size() + 1);
   std::string* body = &next.Body;

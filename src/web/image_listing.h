@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,30 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
 // every request and thread until the list or an image's state changes. A renewal re-encodes only the
 // images that are new or whose state changed, copying the others' text from the last body, so listing a
 // large registry mostly costs its sending, also right after a removal or while a batch of compressions
-// changes a few images at a time. Any thread: a request whose list the kept body describes never waits,
-// whatever renewal runs meanwhile; one renewal at a time.
+// changes a few images at a time. Given the change count read before the list (TaskManager's
+// CountedImageList), a body that nothing changed since is recognised without reading any image's state;
+// without it, every state is compared. Any thread: a request whose list the kept body describes never
+// waits, whatever renewal runs meanwhile; one renewal at a time.
 class ImageListing {
  public:
-  std::shared_ptr<const std::string> Body(const task::ImageList& images) EXCLUDES(mu_);
+  std::shared_ptr<const std::string> Body(const task::ImageList& images, std::optional<uint64_t> changes = {})
+      EXCLUDES(mu_);
+  std::shared_ptr<const std::string> Body(const task::CountedImages& counted) EXCLUDES(mu_) {
+    return Body(counted.Images, counted.Changes);
+  }
   // Brings the kept body up to date with images ahead of the next request, when one was asked for
   // before: a page lists its images again right after it changed them.
-  void Refresh(const task::ImageList& images) EXCLUDES(mu_);
+  void Refresh(const task::CountedImages& counted) EXCLUDES(mu_);
 
  private:
-  // One encoding of a list: what each image's entry shows of its state, where each entry begins in the
-  // body (and, last, where one more would begin: one past the body's end before "]}"), and the body.
-  // The bodies handed out share the ownership of their encoding.
+  // One encoding of a list: the latest change count at which it was known to show every state of the
+  // list (raised by whichever request finds so; kNoCount when none), what each image's entry shows of its
+  // state, where each entry begins in the body (and, last, where one more would begin: one past the
+  // body's end before "]}"), and the body. The bodies handed out share the ownership of their encoding.
+  static constexpr uint64_t kNoCount = UINT64_MAX;
   struct Encoding {
     task::ImageList Images;
+    mutable std::atomic<uint64_t> CurrentAt{kNoCount};
     std::vector<int64_t> Shown;
     std::vector<std::size_t> Starts;
     std::string Body;
@@ -54,9 +64,12 @@ class ImageListing {
     std::unique_ptr<Encoding> spare_ GUARDED_BY(mu_);
   };
 
-  static bool Describes(const Encoding& encoding, const task::ImageList& images);
+  // Whether the encoding shows images as they are: at once when nothing changed since it was known to;
+  // else by comparing every state, and then it is known to at changes.
+  static bool Describes(const Encoding& encoding, const task::ImageList& images, std::optional<uint64_t> changes);
   // Encodes images into next, copying what it can from the last encoding.
-  static void Encode(const task::ImageList& images, const Encoding* last, Encoding& next);
+  static void Encode(const task::ImageList& images, std::optional<uint64_t> changes, const Encoding* last,
+                     Encoding& next);
 
   const std::shared_ptr<Recycler> recycler_ = std::make_shared<Recycler>();
   util::Mutex mu_;                     // held by the one renewal under way

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "task/cache_name.h"
 #include "task/errors.h"
@@ -218,6 +219,37 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
   const auto again = manager_.Include({this->images_});
   ASSERT_EQ(Paths(again), (std::vector<std::string>{images[0]->Path, images[2]->Path}));
   EXPECT_GT(std::stoll(again[0]->ID()), std::stoll(images[2]->ID()));
+}
+
+// A listing made at a count is reused for as long as the count stays: each change of the list or of a
+// state must move it, and reads and requests that change nothing must not (or nothing would be reused).
+TEST_F(TaskManagerTest, TheChangeCountMovesWithEachChangeOfTheListOrAStateAlone) {
+  InstallToolsWriting(100);
+  uint64_t last = manager_.CountedImageList().Changes;
+  auto moved = [&] {
+    const uint64_t now = manager_.CountedImageList().Changes;
+    return std::exchange(last, now) != now;
+  };
+  const auto images = manager_.Include({MakeImage("a.png", "png"), MakeImage("b.png", "png")});
+  EXPECT_TRUE(moved()) << "include";
+  manager_.Include({images_});
+  (void)manager_.Images();
+  (void)manager_.CurrentActivity();
+  EXPECT_FALSE(moved()) << "include of nothing new, reads";
+  const ImageList before = manager_.Images();
+  manager_.Compress({images[0]->ID()}, InPlace());
+  ASSERT_TRUE(recorder_.WaitForEnds(1));
+  EXPECT_TRUE(moved()) << "compression";
+  EXPECT_EQ(manager_.Images(), before);
+  manager_.Compress({images[0]->ID()}, InPlace());
+  ASSERT_TRUE(recorder_.WaitForEnds(2));
+  EXPECT_FALSE(moved()) << "a compression refused";
+  EXPECT_TRUE(manager_.Restore({images[0]->ID()}).empty());
+  EXPECT_TRUE(moved()) << "restore";
+  manager_.Remove({"nothing"});
+  EXPECT_FALSE(moved()) << "removal of nothing";
+  manager_.Remove({images[1]->ID()});
+  EXPECT_TRUE(moved()) << "removal";
 }
 
 TEST_F(TaskManagerTest, RunsAtMostOneWorkerMoreThanItHasSlots) {

@@ -61,6 +61,34 @@ TEST_F(ImageListingTest, ARemovedImageLeavesTheNextBody) {
   EXPECT_NE(body->find("b.png"), std::string::npos);
 }
 
+// With the manager's change count, an unchanged list is recognised without reading the states: every
+// change of a state, and of the list, must still show in the next body.
+TEST_F(ImageListingTest, ACountedListShowsEveryChangeInTheNextBody) {
+  InstallToolsWriting(100);
+  MakeImage("a.png", "png");
+  MakeImage("b.png", "png");
+  task::TaskManager manager(workspace_, 1);
+  manager.Include({images_});
+  const task::ImagePtr a = manager.GetImage(images_ + "/a.png");
+  task::TaskImagePeer::SetOption(*a, {});
+  ImageListing listing;
+  auto expectCurrent = [&](const char* after) {
+    const task::CountedImages counted = manager.CountedImageList();
+    EXPECT_EQ(*listing.Body(counted), FullListing(counted.Images)) << after;
+  };
+  expectCurrent("include");
+  expectCurrent("nothing");
+  ASSERT_TRUE(a->Compress().Ok());
+  expectCurrent("compression");
+  ASSERT_TRUE(a->Restore().Ok());
+  expectCurrent("restore");
+  MakeImage("c.png", "png");
+  manager.Include({images_});
+  expectCurrent("include of one more");
+  manager.Remove({images_ + "/b.png"});
+  expectCurrent("removal");
+}
+
 // Entries of images that stay are copied from the last body: whatever left, came or changed in between,
 // and in whatever order the lists come, the body must read as a fresh encoding would.
 TEST_F(ImageListingTest, KeepsTheEntriesOfImagesThatStayAcrossRemovalsAndAdditions) {
