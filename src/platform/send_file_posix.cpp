@@ -18,6 +18,9 @@ SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& fi
     const ssize_t n = ::sendfile(socket.native_handle(), file.Descriptor(), &at, chunk);
     if (n > 0) {
       result.Sent += static_cast<uint64_t>(n);
+      // Less than asked: the socket's buffer is full, and asking again would only be refused. (Had the
+      // file shrunk instead, the next call, once the socket is writable, sends nothing and says so.)
+      if (static_cast<std::size_t>(n) < chunk) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
