@@ -26,7 +26,8 @@ extern char** environ;
 // program is gone, not left a zombie, once the server has the supervisor's status. posix_spawn cannot ask
 // for the parent's death signal, hence the fork. Between fork and exec only async-signal-safe calls are
 // made: another thread of the server may hold any lock (the allocator's among them) at the moment of the
-// fork, so everything the two processes use is prepared before it.
+// fork, so everything the two processes use is prepared before it. The supervisor, which has one thread,
+// starts the program with vfork: the program borrows its memory until the exec instead of copying it.
 namespace util::child_process {
 
 namespace {
@@ -90,6 +91,8 @@ bool PlaceStreams(const Plan& plan) {
   return ::fcntl(kReportFd, F_SETFD, FD_CLOEXEC) == 0;
 }
 
+// Runs in the supervisor's memory (see Supervise): it writes nothing but its own stack and the calls'
+// results. The group is made here, before the exec, so it exists before the supervisor acts on a signal.
 [[noreturn]] void BecomeProgram(const Plan& plan, pid_t supervisor) {
   ::setpgid(0, 0);
   // Should the supervisor itself be killed, the program goes too.
@@ -158,11 +161,10 @@ bool ProgramEnded(pid_t program) {
   }
   SetDefaultAction(SIGCHLD);  // an ignored SIGCHLD would reap the program unseen
   const pid_t supervisor = ::getpid();
-  const pid_t program = ::fork();
+  // This process is held until the program has exec'd or failed to, its only thread waiting meanwhile.
+  const pid_t program = ::vfork();
   if (program < 0) Fail(kReportFd, false, errno);
   if (program == 0) BecomeProgram(plan, supervisor);
-  // The program does the same; whichever comes first, its group exists before any signal is acted on.
-  ::setpgid(program, program);
   for (int fd = 0; fd <= kReportFd; ++fd) ::close(fd);
   sigset_t awaited;
   ::sigemptyset(&awaited);
