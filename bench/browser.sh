@@ -85,13 +85,17 @@ for _ in 1 2 3 4 5; do
 done
 for _ in $(seq 100 | tail -n +19); do fetch "$zorv/images" >/dev/null; done
 rss_hundred=$(rss_kb "$zorv_pid")
-# A removal, then the listing at once: the first body after it must leave the image out.
+# A removal, then the listing at once: the first body after it must leave the image out, so it is saved
+# to a file for the check. Saving 9 MB costs the client several milliseconds more than sending them away,
+# so its reference is nginx's listing saved the same way, taken in turns with it.
 : >"$work/zorv_change"
 : >"$work/zorv_removal"
+: >"$work/nginx_saved"
 for id in 11 22 33 44 55; do
   removal=$(curl -s -o /dev/null -w '%{time_total}' -X POST --data "{\"ids\":[\"$id\"]}" "$zorv/remove")
   listing=$(fetch "$zorv/images" "$work/after.json")
   echo "$listing" >>"$work/zorv_change"
+  fetch "$nginx/images" "$work/saved.json" >>"$work/nginx_saved"
   awk -v a="$removal" -v b="$listing" 'BEGIN { print a + b }' >>"$work/zorv_removal"
   gone=$(python3 -c 'import json, sys
 print(all(f["id"] != sys.argv[2] for f in json.load(open(sys.argv[1]))["files"]))' "$work/after.json" "$id")
@@ -105,14 +109,15 @@ zorv_rest=$(median <"$work/zorv_rest")
 nginx_rest=$(median <"$work/nginx_rest")
 zorv_change=$(awk 'NR % 3 == 1' "$work/zorv_change" | median)
 zorv_removal=$(median <"$work/zorv_removal")
+nginx_saved=$(median <"$work/nginx_saved")
 ms() { awk -v s="$1" 'BEGIN { print s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 row "GET /images, $((body / 1000)) kB, new connection each, at rest (nginx)" "$(ms "$zorv_rest")" ms \
   "$(ms "$nginx_rest")" ms "$(ratio "$zorv_rest" "$nginx_rest")" "<= 1.0" "$listing_load"
-row "GET /images right after a POST /remove (nginx at rest)" "$(ms "$zorv_change")" ms "$(ms "$nginx_rest")" ms \
-  "$(ratio "$zorv_change" "$nginx_rest")" "<= 1.0" "$listing_load"
-row "POST /remove and that GET together (nginx's GET at rest)" "$(ms "$zorv_removal")" ms "$(ms "$nginx_rest")" ms \
-  "$(ratio "$zorv_removal" "$nginx_rest")" "(what the page waits)" "$listing_load"
+row "GET /images right after a POST /remove, saved (nginx, saved)" "$(ms "$zorv_change")" ms "$(ms "$nginx_saved")" ms \
+  "$(ratio "$zorv_change" "$nginx_saved")" "<= 1.0" "$listing_load"
+row "POST /remove and that GET together (nginx's GET, saved)" "$(ms "$zorv_removal")" ms "$(ms "$nginx_saved")" ms \
+  "$(ratio "$zorv_removal" "$nginx_saved")" "(what the page waits)" "$listing_load"
 row "RSS after 3 GET /images (Go, two maps; ratio without a body)" "$(ratio "$rss_third" 1024)" MB \
   "$(ratio "$go_kb" 1024)" MB \
   "$(ratio "$((rss_third - body / 1024))" "$go_kb")" "<= 1.3" "$listing_load"
