@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each step says when it starts, so that a slow run shows where its time went.
+step() { echo "=== $1 (at ${SECONDS} s)"; }
+
 # Every operating-system call lives in src/platform/; the rest of src/ includes none of the system's headers.
 os_headers='unistd\.h|fcntl\.h|sys/|signal\.h|csignal|pwd\.h|spawn\.h|dirent\.h|poll\.h|netinet/|arpa/|strings\.h|time\.h|malloc\.h|sched\.h|netdb\.h|windows\.h'
 if grep -rnE "^\s*#\s*include\s*<($os_headers)" src --exclude-dir=platform; then
@@ -13,11 +16,13 @@ if grep -rnE "^\s*#\s*include\s*<($os_headers)" src --exclude-dir=platform; then
   exit 1
 fi
 
+step "installing what the tests need"
 scripts/install-deps.sh
 
 # Layout is kept by the formatter (.clang-format): a file it would change fails the run.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+step "configuring and checking names"
 jobs=$(nproc)
 # The benchmarks are built too, so that they keep compiling and their names are checked with the rest.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_BENCH=ON >/dev/null
@@ -28,9 +33,11 @@ if ! run-clang-tidy -p build/release -j "$jobs" -quiet "$PWD/(src|tests|bench|to
   echo "clang-tidy found names outside the house style (above)" >&2
   exit 1
 fi
+step "release build and its tests"
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
 
+step "front end: lint and browser tests"
 # The front end in headless Chromium against the built binary: fake compressors, then one session with
 # the real ones. A failing test leaves a screenshot in build/ui-artifacts/.
 (cd tests/ui && npm ci --no-audit --no-fund --loglevel=error)
@@ -39,9 +46,11 @@ cmake --build build/release -j "$jobs"
 tools/build-toolfolder.sh build/tools build/release >/dev/null
 (cd tests/ui && ZORV_BINARY="$PWD/../../build/release/src/zorv" ZORV_TOOLS="$PWD/../../build/tools" npm test --silent)
 
+step "Windows build under Wine"
 # The Windows build: its unit tests under Wine, then zorv.exe under Wine driven from this build.
 scripts/test-windows.sh build/release
 
+step "sanitizer build and its tests"
 # The sanitizer build uses Clang, whose -Wthread-safety checks the lock annotations (util/mutex.h).
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_WERROR=ON -DZORV_SANITIZE=ON \
   >/dev/null
@@ -49,8 +58,10 @@ cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -E '^(E2e|RealTools)')
 
+step "ThreadSanitizer build and its tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_TSAN=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_task test_web test_http
 for program in test_task test_web test_http; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$program" --gtest_brief=1
 done
+echo "=== all tests passed in ${SECONDS} s"
