@@ -64,12 +64,26 @@ ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_tok
 
 ToolResult CompressPng(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                        std::stop_token stop) {
-  // The profile test needs the input as it was: in place, the quantizer overwrites it.
-  auto [original, readErr] = util::fs::ReadFile(fullPath);
-  if (readErr) return {std::string(), readErr};
+  // The profile test needs the input as it was. In place the quantizer overwrites it, so it is read
+  // first; else it is read while the quantizer has left it alone, after it, which starts the quantizer
+  // at once.
+  auto [input, openErr] = util::fs::File::Open(fullPath);
+  if (openErr) return {std::string(), openErr};
+  const bool inPlace = util::fs::SameFile(fullPath, outputPath);
+  std::string original;
+  if (inPlace) {
+    auto [read, readErr] = input.ReadAll();
+    if (readErr) return {std::string(), readErr};
+    original = std::move(read);
+  }
   ToolResult quantized = Pngquant(tools, fullPath, outputPath, stop);
   // Status 99: the quality floor could not be met; the lossless step still runs on what is there.
   if (quantized.second && !Contains(quantized.second, "status 99")) return quantized;
+  if (!inPlace) {
+    auto [read, readErr] = input.ReadAll();
+    if (readErr) return {std::string(), readErr};
+    original = std::move(read);
+  }
   return PNGExistColorProfile(original) ? Advdef(tools, outputPath, stop) : Advpng(tools, outputPath, stop);
 }
 

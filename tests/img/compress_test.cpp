@@ -115,12 +115,16 @@ TEST_F(Compressors, CompressPngStopsOnOtherQuantizerFailures) {
   }
 }
 
-// In place, the quantizer replaces the very file whose chunks choose the lossless tool.
+// In place, the quantizer replaces the very file whose chunks choose the lossless tool, however the two
+// paths spell it.
 TEST_F(Compressors, CompressPngLooksAtTheInputBeforeTheQuantizer) {
-  tools_.Add("pngquant-mod", "printf 'plain' > '" + work_ / "gamma.png" + "'");
-  auto [output, err] = img::CompressPng(tools_.Tools(), "gamma.png", "gamma.png");
-  EXPECT_FALSE(err);
-  EXPECT_EQ(tools_.Calls().back(), "advdef -z -3 " + work_ / "gamma.png");
+  for (const char* input : {"gamma.png", "./gamma.png"}) {
+    WriteFile(work_ / "gamma.png", kGammaPng);
+    tools_.Add("pngquant-mod", "printf 'plain' > '" + work_ / "gamma.png" + "'");
+    auto [output, err] = img::CompressPng(tools_.Tools(), input, "gamma.png");
+    EXPECT_FALSE(err) << input;
+    EXPECT_EQ(tools_.Calls().back(), "advdef -z -3 " + work_ / "gamma.png") << input;
+  }
 }
 
 TEST_F(Compressors, CompressPngMissingInputRunsNothing) {
