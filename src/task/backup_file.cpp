@@ -1,5 +1,7 @@
 #include "task/backup_file.h"
 
+#include <thread>
+
 #include "task/cache_folder.h"
 #include "task/cache_name.h"
 #include "task/image_files.h"
@@ -11,6 +13,16 @@ namespace {
 constexpr int kNameAttempts = 16;
 
 }  // namespace
+
+BackupSync& BackupSync::operator=(BackupSync&& other) noexcept {
+  // The sync under way is waited for: nobody would be left to.
+  (void)Wait();
+  syncing_ = std::move(other.syncing_);
+  result_ = std::move(other.result_);
+  return *this;
+}
+
+BackupSync::~BackupSync() { (void)Wait(); }
 
 util::Error BackupSync::Wait() {
   if (syncing_.valid()) result_ = syncing_.get();
@@ -35,11 +47,17 @@ std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, cons
     }
     StartedBackup started;
     started.Tag = tag;
-    started.Sync.syncing_ =
-        std::async(std::launch::async, [file = std::move(copy), folder = cache.BackupDir()]() mutable {
-          util::Error err = file.Sync();
-          return err ? err : util::fs::SyncDir(folder);
-        });
+    std::promise<util::Error> synced;
+    started.Sync.syncing_ = synced.get_future();
+    // Detached, as it ends by itself; a thread ended but not joined would pass for a leak in the copies of
+    // this process that start the tools.
+    std::thread([synced = std::move(synced), file = std::move(copy), folder = cache.BackupDir()]() mutable {
+      util::Error err = file.Sync();
+      if (!err) err = util::fs::SyncDir(folder);
+      // Closed before anyone is told, who may remove it at once.
+      file = util::fs::File();
+      synced.set_value(err);
+    }).detach();
     return {std::move(started), util::Error()};
   }
 }

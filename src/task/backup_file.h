@@ -18,10 +18,13 @@ struct StartedBackup;
 // A backup written whole whose file and name in the backup folder are being made durable on a thread of
 // their own, so that the compression it was taken for goes on meanwhile. Nothing may rely on the backup
 // before Wait succeeded, and it is removed only after Wait: a file still open cannot be deleted on every
-// system. Waits when it goes. Used by one thread at a time.
+// system. Waits when it goes or is assigned over. Used by one thread at a time.
 class BackupSync {
  public:
   BackupSync() = default;  // nothing to wait for
+  BackupSync(BackupSync&&) noexcept = default;
+  BackupSync& operator=(BackupSync&& other) noexcept;
+  ~BackupSync();
   // Waits until the backup is durable; the failure, when it could not be made so, on every call.
   [[nodiscard]] util::Error Wait();
 
