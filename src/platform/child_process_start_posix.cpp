@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,11 +62,18 @@ struct Plan {
   int Streams[4] = {-1, -1, -1, -1};  // standard input, output and error, and the report pipe
 };
 
+// How the child's processes end: with the system call itself. They are copies of the server, and the end of
+// a process as the C library or a sanitizer runs it (a leak report, for one) describes the server, not them.
+[[noreturn]] void Leave(int status) {
+  ::syscall(SYS_exit_group, status);
+  __builtin_unreachable();
+}
+
 [[noreturn]] void Fail(int reportFd, bool inWorkDir, int errnum) {
   const Failure failure{inWorkDir ? 1 : 0, errnum};
   // Unread only when the server is gone; a lost report still leaves the exit status.
   [[maybe_unused]] const ssize_t written = ::write(reportFd, &failure, sizeof failure);
-  ::_exit(kNotStarted);
+  Leave(kNotStarted);
 }
 
 void SetDefaultAction(int signal) {
@@ -97,7 +105,7 @@ bool PlaceStreams(const Plan& plan) {
   ::setpgid(0, 0);
   // Should the supervisor itself be killed, the program goes too.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != supervisor) ::_exit(kNotStarted);
+  if (::getppid() != supervisor) Leave(kNotStarted);
   if (plan.WorkDir && ::chdir(plan.WorkDir) != 0) Fail(kReportFd, true, errno);
   if (plan.Idle) {
     // A program left at normal priority works all the same.
@@ -137,7 +145,7 @@ bool PlaceStreams(const Plan& plan) {
     ::sigaddset(&only, signal);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   }
-  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : kNotStarted);
+  Leave(WIFEXITED(status) ? WEXITSTATUS(status) : kNotStarted);
 }
 
 // Whether the program has ended, leaving it unreaped, so its process group cannot yet be taken by another.
@@ -157,7 +165,7 @@ bool ProgramEnded(pid_t program) {
   if (plan.EndsWithCaller) {
     ::prctl(PR_SET_PDEATHSIG, kCallerGone);
     // A server that died before the request was made is never signalled for: its child is adopted.
-    if (::getppid() != plan.Caller) ::_exit(kNotStarted);
+    if (::getppid() != plan.Caller) Leave(kNotStarted);
   }
   SetDefaultAction(SIGCHLD);  // an ignored SIGCHLD would reap the program unseen
   const pid_t supervisor = ::getpid();

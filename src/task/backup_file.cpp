@@ -25,8 +25,8 @@ BackupSync& BackupSync::operator=(BackupSync&& other) noexcept {
 BackupSync::~BackupSync() { (void)Wait(); }
 
 util::Error BackupSync::Wait() {
-  if (syncing_.valid()) result_ = syncing_.get();
-  return result_;
+  if (syncing_.joinable()) syncing_.join();
+  return result_ ? *result_ : util::Error();
 }
 
 std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
@@ -47,17 +47,15 @@ std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, cons
     }
     StartedBackup started;
     started.Tag = tag;
-    std::promise<util::Error> synced;
-    started.Sync.syncing_ = synced.get_future();
-    // Detached, as it ends by itself; a thread ended but not joined would pass for a leak in the copies of
-    // this process that start the tools.
-    std::thread([synced = std::move(synced), file = std::move(copy), folder = cache.BackupDir()]() mutable {
-      util::Error err = file.Sync();
-      if (!err) err = util::fs::SyncDir(folder);
-      // Closed before anyone is told, who may remove it at once.
-      file = util::fs::File();
-      synced.set_value(err);
-    }).detach();
+    started.Sync.result_ = std::make_unique<util::Error>();
+    // Closed before the thread ends, as whoever waits for it may remove the backup at once.
+    started.Sync.syncing_ = std::thread(
+        [result = started.Sync.result_.get(), file = std::move(copy), folder = cache.BackupDir()]() mutable {
+          util::Error err = file.Sync();
+          if (!err) err = util::fs::SyncDir(folder);
+          file = util::fs::File();
+          *result = std::move(err);
+        });
     return {std::move(started), util::Error()};
   }
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/files.h"
@@ -24,6 +25,8 @@ class BackupSync {
   BackupSync() = default;  // nothing to wait for
   BackupSync(BackupSync&&) noexcept = default;
   BackupSync& operator=(BackupSync&& other) noexcept;
+  BackupSync(const BackupSync&) = delete;
+  BackupSync& operator=(const BackupSync&) = delete;
   ~BackupSync();
   // Waits until the backup is durable; the failure, when it could not be made so, on every call.
   [[nodiscard]] util::Error Wait();
@@ -32,8 +35,9 @@ class BackupSync {
   friend std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
                                                            util::fs::File& source);
 
-  std::future<util::Error> syncing_;
-  util::Error result_;
+  std::thread syncing_;
+  // Where the thread leaves its outcome: a place of its own, as the BackupSync may move meanwhile.
+  std::unique_ptr<util::Error> result_;
 };
 
 // A backup whose copy is written, named by its tag (see BackupName), and its sync under way.
