@@ -1,6 +1,8 @@
+#include <limits.h>
 #include <unistd.h>
 
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/console.h"
 #include "platform/descriptor.h"
@@ -9,20 +11,37 @@ namespace util {
 
 namespace {
 
-// A pipe takes only up to PIPE_BUF bytes in one piece: a longer text written by two threads at once could
-// interleave, so each stream is written by one thread at a time.
-std::mutex stdoutMu;
-std::mutex stderrMu;
+// One text leaves in one write, which the kernel keeps whole against other writes to a pipe (up to
+// PIPE_BUF bytes), a file or a terminal: texts that short need nobody to wait, and the request log's lines,
+// written by every I/O thread, are that short. A longer text may leave in parts, so it is written alone.
+class StreamWriter {
+ public:
+  explicit StreamWriter(int fd) : fd_(fd) {}
+  void Write(std::string_view text) {
+    if (text.size() <= PIPE_BUF) {
+      std::shared_lock shared(mu_);
+      (void)platform::WriteAll(fd_, text);  // nowhere to tell of a failure
+      return;
+    }
+    std::scoped_lock alone(mu_);
+    (void)platform::WriteAll(fd_, text);
+  }
+
+ private:
+  const int fd_;
+  std::shared_mutex mu_;
+};
 
 }  // namespace
 
+// Made on first use, so that a line written while the program starts finds them ready.
 void WriteStdout(std::string_view text) {
-  std::scoped_lock lock(stdoutMu);
-  (void)platform::WriteAll(STDOUT_FILENO, text);  // nowhere to tell of a failure
+  static StreamWriter writer(STDOUT_FILENO);
+  writer.Write(text);
 }
 void WriteStderr(std::string_view text) {
-  std::scoped_lock lock(stderrMu);
-  (void)platform::WriteAll(STDERR_FILENO, text);  // nowhere to tell of a failure
+  static StreamWriter writer(STDERR_FILENO);
+  writer.Write(text);
 }
 bool StdoutIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
 bool StderrIsConsole() { return ::isatty(STDERR_FILENO) == 1; }
