@@ -146,11 +146,12 @@ void Connection::Dispatch() {
   const Router::Route* route = services_.Engine.Route(*ctx_);
   if (!route) return WriteAnswer();
   if (route->RunOn == RunOn::Loop) {
-    services_.Engine.Run(*ctx_, *route);
-    return Answered();
+    ctx_->SetMayWait(false);
+    if (services_.Engine.Run(*ctx_, *route)) return Answered();
   }
   // The handler runs without the connection's lock, touching only its request and answer; then this
   // thread goes on with the answer as the loop would, saving a hop back to the loop.
+  ctx_->SetMayWait(true);
   asio::post(services_.Handlers, [self = shared_from_this(), route] {
     self->services_.Engine.Run(*self->ctx_, *route);
     util::MutexLock lock(self->mutex_);

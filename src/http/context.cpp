@@ -95,6 +95,15 @@ void Context::AbortWithError(int status, const util::Error& err) {
   errors_.push_back(err.Message());
 }
 
+void Context::Postpone() {
+  postponed_ = true;
+  answer_ = http::Answer{};
+  upgrade_.reset();
+  errors_.clear();
+  status_ = 200;
+  written_ = false;
+}
+
 void Context::Upgrade(std::shared_ptr<websocket::Listener> listener) {
   websocket::HandshakeReply reply = websocket::Handshake({
       .Method = request_.Method,

@@ -73,6 +73,11 @@ class Context {
   void File(const std::string& path);
   // The same with a file the handler opened itself (see OpenFile::Open); path names it.
   void File(OpenedFile opened, const std::string& path);
+  // Whether the handler may wait (for a lock, a disk flush, a child process): not on an I/O thread.
+  bool MayWait() const { return mayWait_; }
+  // Said by a handler that may not wait when it would have to: what it wrote is dropped, and it runs again
+  // where it may wait.
+  void Postpone();
   // Switches the connection to the WebSocket protocol when the request is a valid handshake; listener
   // then gets the connection. The handshake's reply, refusal or not, is written as it is, without an
   // HTTP head, and the request is logged when the connection ends.
@@ -80,6 +85,12 @@ class Context {
 
   // For the engine, the file answer and the connection.
   void SetParams(Params params) { params_ = std::move(params); }
+  // Sets MayWait for the handler's next run, and forgets an earlier postponement.
+  void SetMayWait(bool mayWait) {
+    mayWait_ = mayWait;
+    postponed_ = false;
+  }
+  bool Postponed() const { return postponed_; }
   void WriteHead(int status, uint64_t contentLength);
   void WriteBody(std::string_view bytes);
   void WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, uint64_t length);
@@ -104,6 +115,8 @@ class Context {
   std::vector<std::string> errors_;
   int status_ = 200;
   bool written_ = false;
+  bool mayWait_ = true;
+  bool postponed_ = false;
 };
 
 // Debug mode: the engine's diagnostic lines on standard error. Set once during start-up.

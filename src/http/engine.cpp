@@ -51,11 +51,13 @@ const Router::Route* Engine::Route(Context& ctx) const {
   return nullptr;
 }
 
-void Engine::Run(Context& ctx, const Router::Route& route) const {
+bool Engine::Run(Context& ctx, const Router::Route& route) const {
   RunChain(ctx, route.Handler);
-  if (ctx.PendingUpgrade()) return;
+  if (ctx.Postponed()) return false;
+  if (ctx.PendingUpgrade()) return true;
   if (!ctx.Written()) ctx.WriteHead(ctx.Status(), 0);
   Log(ctx);
+  return true;
 }
 
 void Engine::RunChain(Context& ctx, const Handler& handler) const {

@@ -27,8 +27,9 @@ class Engine {
   // the request's route, with its path parameters set on ctx.
   const Router::Route* Route(Context& ctx) const;
   // Runs the chain of the route Route returned and logs the request, unless the handler asked for a
-  // WebSocket upgrade: that request is logged with Log when its connection ends.
-  void Run(Context& ctx, const Router::Route& route) const;
+  // WebSocket upgrade: that request is logged with Log when its connection ends. False, with nothing
+  // answered or logged, when the handler postponed the request (see RunOn::Loop).
+  bool Run(Context& ctx, const Router::Route& route) const;
   void Log(const Context& ctx) const;
 
  private:

@@ -14,8 +14,10 @@ using Handler = std::function<void(Context&)>;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 // Where a route's handler runs. Pool, the default: on the bounded pool of handler threads, for anything
-// that may block (files, locks, folder walks). Loop: on the connection's I/O thread, only for handlers
-// that are cheap and never block.
+// that may block (files, locks, folder walks). Loop: on the connection's I/O thread, for handlers that are
+// cheap and never wait; one that finds it would have to (a lock held elsewhere, work to do first) says so
+// with Context::Postpone and runs again on the pool, saving the pool's hop for every answer that needs no
+// waiting.
 enum class RunOn { Pool, Loop };
 
 // The route table: method plus a path whose ":name" segments are parameters, matched against the

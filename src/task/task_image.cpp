@@ -52,9 +52,17 @@ std::string TaskImage::ThumbnailPath() const { return workspace_->Cache.Thumbnai
 
 std::string TaskImage::OriginalImagePath() const { return OriginalSource().Path; }
 
+TaskImage::Source TaskImage::OriginalSourceLocked() const { return {hasBackup_ ? BackupPath() : Path, generation_}; }
+
 TaskImage::Source TaskImage::OriginalSource() const {
   util::MutexLock lock(mu_);
-  return {hasBackup_ ? BackupPath() : Path, generation_};
+  return OriginalSourceLocked();
+}
+
+std::optional<TaskImage::Source> TaskImage::TryOriginalSource() const {
+  if (!mu_.try_lock()) return std::nullopt;
+  util::MutexLock lock(mu_, std::adopt_lock);
+  return OriginalSourceLocked();
 }
 
 bool TaskImage::MovedSince(uint32_t generation) const {
@@ -62,9 +70,25 @@ bool TaskImage::MovedSince(uint32_t generation) const {
   return generation_ != generation;
 }
 
+std::optional<bool> TaskImage::TryMovedSince(uint32_t generation) const {
+  if (!mu_.try_lock()) return std::nullopt;
+  util::MutexLock lock(mu_, std::adopt_lock);
+  return generation_ != generation;
+}
+
+std::string TaskImage::CompressedImagePathLocked() const {
+  return Compressed() ? PlanFor(option_).Output : std::string();
+}
+
 std::string TaskImage::CompressedImagePath() const {
   util::MutexLock lock(mu_);
-  return Compressed() ? PlanFor(option_).Output : std::string();
+  return CompressedImagePathLocked();
+}
+
+std::optional<std::string> TaskImage::TryCompressedImagePath() const {
+  if (!mu_.try_lock()) return std::nullopt;
+  util::MutexLock lock(mu_, std::adopt_lock);
+  return CompressedImagePathLocked();
 }
 
 void TaskImage::SetOption(std::shared_ptr<const Option> option) {

@@ -61,8 +61,14 @@ class TaskImage {
   // image meanwhile, so that what is opened is never the compressed file. open runs without the lock.
   template <class Opener>
   auto OpenOriginal(Opener open) const -> decltype(open(std::string()));
+  // The same on a thread that may not wait: nullopt, with nothing left open, when the image's lock is held
+  // or the untouched image moved while it was opened.
+  template <class Opener>
+  auto TryOpenOriginal(Opener open) const -> std::optional<decltype(open(std::string()))>;
   // The committed output, or "" while not compressed.
   std::string CompressedImagePath() const;
+  // The same without waiting: nullopt when the image's lock is held.
+  std::optional<std::string> TryCompressedImagePath() const;
   // The option for the next compression. A committed compression keeps the option it was made with, so
   // that its output and its restore stay where they are.
   void SetOption(std::shared_ptr<const Option> option);
@@ -91,6 +97,8 @@ class TaskImage {
   [[nodiscard]] std::pair<std::string, util::Error> ThumbnailImagePath();
   // The cached thumbnail's path, or "" when none was made yet. Never decodes.
   std::string CachedThumbnailPath() const;
+  // The same without waiting: nullopt when the image's lock is held.
+  std::optional<std::string> TryCachedThumbnailPath() const;
 
  private:
   friend class TaskImagePeer;  // tests
@@ -110,6 +118,11 @@ class TaskImage {
   };
   Source OriginalSource() const;
   bool MovedSince(uint32_t generation) const;
+  // The same without waiting: nullopt when the lock is held.
+  std::optional<Source> TryOriginalSource() const;
+  std::optional<bool> TryMovedSince(uint32_t generation) const;
+  Source OriginalSourceLocked() const REQUIRES(mu_);
+  std::string CompressedImagePathLocked() const REQUIRES(mu_);
   // Reads of the untouched image that found it moved are made again this many times at most.
   static constexpr int kReadAttempts = 3;
 
@@ -166,6 +179,16 @@ auto TaskImage::OpenOriginal(Opener open) const -> decltype(open(std::string()))
     auto opened = open(source.Path);
     if (attempt == kReadAttempts || !MovedSince(source.Generation)) return opened;
   }
+}
+
+template <class Opener>
+auto TaskImage::TryOpenOriginal(Opener open) const -> std::optional<decltype(open(std::string()))> {
+  const std::optional<Source> source = TryOriginalSource();
+  if (!source) return std::nullopt;
+  auto opened = open(source->Path);
+  // Moved, or not known: whoever may wait reads it again.
+  if (TryMovedSince(source->Generation).value_or(true)) return std::nullopt;
+  return opened;
 }
 
 }  // namespace task

@@ -11,6 +11,12 @@ std::string TaskImage::CachedThumbnailPath() const {
   return hasThumbnail_ ? ThumbnailPath() : std::string();
 }
 
+std::optional<std::string> TaskImage::TryCachedThumbnailPath() const {
+  if (!mu_.try_lock()) return std::nullopt;
+  util::MutexLock lock(mu_, std::adopt_lock);
+  return hasThumbnail_ ? ThumbnailPath() : std::string();
+}
+
 // Decodes without the lock, so a thumbnail never waits for a compression; a commit or restore that
 // moves the untouched image meanwhile makes the read start again from where it lies now. The file is
 // written under the lock, so a retired image leaves none behind.

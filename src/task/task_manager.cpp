@@ -78,6 +78,12 @@ ImagePtr TaskManager::GetImage(const std::string& entry) {
   return registry_.Find(entry);
 }
 
+std::optional<ImagePtr> TaskManager::TryGetImage(const std::string& entry) {
+  if (!mu_.try_lock()) return std::nullopt;
+  util::MutexLock lock(mu_, std::adopt_lock);
+  return registry_.Find(entry);
+}
+
 std::vector<ImagePtr> TaskManager::Targets(const std::vector<std::string>& entries, bool allWhenEmpty) {
   util::MutexLock lock(mu_);
   if (entries.empty() && allWhenEmpty) {

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -106,6 +107,8 @@ class TaskManager {
   CountedImages CountedImageList();
   // The image an entry names, or null.
   ImagePtr GetImage(const std::string& entry);
+  // The same on a thread that may not wait: nullopt when the manager's lock is held.
+  std::optional<ImagePtr> TryGetImage(const std::string& entry);
   // Unregisters each image, puts back its untouched file where it has a backup, deletes its thumbnail.
   void Remove(const std::vector<std::string>& entries);
   // Undoes the compression of each image and cancels its waiting compression. Returns the reasons of

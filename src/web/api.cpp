@@ -1,5 +1,7 @@
 #include "web/api.h"
 
+#include <optional>
+
 #include "http/json.h"
 #include "log/log.h"
 #include "web/errors.h"
@@ -28,34 +30,48 @@ void AnswerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) 
 
 void AnswerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
 
-// The untouched image, opened so that a compression committing meanwhile cannot put the compressed
-// file in its place; the path it was opened at.
-std::pair<http::OpenedFile, std::string> OpenOriginal(const task::ImagePtr& image) {
-  std::string path;
-  http::OpenedFile opened = image->OpenOriginal([&path](const std::string& source) {
+// Opens the file at the path it is given and says which that was: for TaskImage::OpenOriginal.
+auto OpenRemembering(std::string& path) {
+  return [&path](const std::string& source) {
     path = source;
     return http::OpenFile::Open(source);
-  });
-  return {std::move(opened), std::move(path)};
+  };
 }
 
+// The untouched image, opened so that a compression committing meanwhile cannot put the compressed
+// file in its place.
 void ServeOriginal(http::Context& ctx, const task::ImagePtr& image) {
-  auto [opened, path] = OpenOriginal(image);
-  ctx.File(std::move(opened), path);
+  std::string path;
+  if (ctx.MayWait()) {
+    http::OpenedFile opened = image->OpenOriginal(OpenRemembering(path));
+    return ctx.File(std::move(opened), path);
+  }
+  std::optional<http::OpenedFile> opened = image->TryOpenOriginal(OpenRemembering(path));
+  if (!opened) return ctx.Postpone();
+  ctx.File(std::move(*opened), path);
 }
 
+// Without waiting only a thumbnail made before is served.
 void ServeThumbnail(task::TaskManager& manager, http::Context& ctx, const task::ImagePtr& image) {
+  if (!ctx.MayWait()) {
+    const std::optional<std::string> cached = image->TryCachedThumbnailPath();
+    if (!cached || cached->empty()) return ctx.Postpone();
+    return ctx.File(*cached);
+  }
   auto [thumbnail, err] = manager.Thumbnail(image);
   if (!err) return ctx.File(thumbnail);
-  auto [opened, path] = OpenOriginal(image);
+  std::string path;
+  http::OpenedFile opened = image->OpenOriginal(OpenRemembering(path));
   logging::Warn("thumbnail %s %s", path, err);
   ctx.File(std::move(opened), path);
 }
 
 void ServeCompressed(http::Context& ctx, const task::ImagePtr& image) {
-  const std::string compressed = image->CompressedImagePath();
-  if (compressed.empty()) return ctx.AbortWithError(404, errorImageNotCompressed);
-  ctx.File(compressed);
+  const std::optional<std::string> compressed =
+      ctx.MayWait() ? image->CompressedImagePath() : image->TryCompressedImagePath();
+  if (!compressed) return ctx.Postpone();
+  if (compressed->empty()) return ctx.AbortWithError(404, errorImageNotCompressed);
+  ctx.File(*compressed);
 }
 
 }  // namespace
@@ -98,13 +114,17 @@ void Compress(task::TaskManager& manager, http::Context& ctx) {
   ctx.JSON(200, http::Json::Map{{"ack", true}});
 }
 
+// Also tried on the I/O thread: a file answer needs no waiting unless a lock is held (a compression may hold
+// an image's across a disk flush) or a thumbnail is still to be made.
 void Image(task::TaskManager& manager, http::Context& ctx) {
-  const task::ImagePtr image = manager.GetImage(ctx.Param("id"));
-  if (!image) return ctx.AbortWithError(404, errorImageNotFound);
+  const std::string id = ctx.Param("id");
+  const std::optional<task::ImagePtr> image = ctx.MayWait() ? manager.GetImage(id) : manager.TryGetImage(id);
+  if (!image) return ctx.Postpone();
+  if (!*image) return ctx.AbortWithError(404, errorImageNotFound);
   const std::string type = ctx.Param("type");
-  if (type == "original") return ServeOriginal(ctx, image);
-  if (type == "thumbnail") return ServeThumbnail(manager, ctx, image);
-  if (type == "compressed") return ServeCompressed(ctx, image);
+  if (type == "original") return ServeOriginal(ctx, *image);
+  if (type == "thumbnail") return ServeThumbnail(manager, ctx, *image);
+  if (type == "compressed") return ServeCompressed(ctx, *image);
   ctx.AbortWithError(404, errorUnknownImageType);
 }
 

@@ -42,7 +42,7 @@ std::unique_ptr<http::Engine> Router(Application& app) {
   engine->POST("/compress", "web.Compress", onManager(Compress));
   engine->GET("/images", "web.RegisterImages",
               [&manager, &listing](http::Context& ctx) { RegisterImages(manager, listing, ctx); });
-  engine->GET("/image/:id/:type", "web.Image", onManager(Image));
+  engine->GET("/image/:id/:type", "web.Image", onManager(Image), http::RunOn::Loop);
   engine->GET("/history", "web.History", onManager(History));
   engine->POST("/history/restore", "web.RestoreHistory", onManager(RestoreHistory));
   engine->POST("/history/forget", "web.ForgetHistory", onManager(ForgetHistory));

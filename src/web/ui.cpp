@@ -52,8 +52,11 @@ void ServeAsset(http::Context& ctx, const EmbeddedAsset& asset) {
 }
 
 void AddUIRoutes(http::Engine& engine) {
+  // Answered from memory, on the I/O thread.
   for (const EmbeddedAsset& asset : EmbeddedAssets())
-    engine.GET(std::string(asset.Path), "web.ServeAsset", [&asset](http::Context& ctx) { ServeAsset(ctx, asset); });
+    engine.GET(
+        std::string(asset.Path), "web.ServeAsset", [&asset](http::Context& ctx) { ServeAsset(ctx, asset); },
+        http::RunOn::Loop);
 }
 
 }  // namespace web

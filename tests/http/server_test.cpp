@@ -1,6 +1,6 @@
 // The server over real sockets, in process, with short time-outs: connections that hold it are closed,
-// a slow handler holds up nobody else, the cap makes room by closing the oldest idle connection, and a
-// stop closes WebSocket clients with a close frame.
+// a slow handler holds up nobody else, nor one postponed from the loop, the cap makes room by closing the oldest idle
+// connection, and a stop closes WebSocket clients with a close frame.
 #include "http/server.h"
 
 #include <gmock/gmock.h>
@@ -25,7 +25,14 @@ namespace http {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using namespace std::chrono_literals;
+
+std::size_t Occurrences(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
 
 // A blocking client socket whose reads give up after 10 s.
 class Client {
@@ -139,6 +146,19 @@ class ServerTest : public testing::Test {
       c.JSONText(200, R"({"slow":true})");
     });
     engine_.GET("/file", "File", [this](Context& c) { c.File(dir_ / "big"); });
+    // Tried on the loop, it gives up there after writing a little; on the pool it waits at the gate.
+    engine_.GET(
+        "/postponed", "Postponed",
+        [this](Context& c) {
+          if (!c.MayWait()) {
+            c.SetHeader("X-Written-On-Loop", "yes");
+            c.AbortWithError(500, util::Error::New("written on the loop"));
+            return c.Postpone();
+          }
+          gate_.Wait();
+          c.JSONText(200, R"({"pooled":true})");
+        },
+        RunOn::Loop);
     engine_.GET(
         "/ws", "WebSocket", [this](Context& c) { c.Upgrade(recorder_); }, RunOn::Loop);
     server_ = std::make_unique<Server>(engine_, limits);
@@ -228,6 +248,25 @@ TEST_F(ServerTest, ASlowHandlerHoldsUpNoOtherConnection) {
   EXPECT_THAT(Client(Port()).Get("/info"), HasSubstr("{\"ack\":true}"));
   gate_.Open();
   EXPECT_THAT(slow.ReadAnswer(), HasSubstr("{\"slow\":true}"));
+}
+
+// A loop handler that postpones runs again on the pool, where it may wait without holding up the loop; only
+// what it wrote there is answered and logged, once, and the connection goes on serving.
+TEST_F(ServerTest, APostponedHandlerIsAnsweredFromThePoolAlone) {
+  Serve({});
+  Client client(Port());
+  client.Send("GET /postponed HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  gate_.WaitEntered();
+  EXPECT_THAT(Client(Port()).Get("/info"), HasSubstr("{\"ack\":true}"));
+  gate_.Open();
+  const std::string answer = client.ReadAnswer();
+  EXPECT_THAT(answer, HasSubstr("200 OK"));
+  EXPECT_THAT(answer, HasSubstr("{\"pooled\":true}"));
+  EXPECT_THAT(answer, Not(HasSubstr("X-Written-On-Loop")));
+  EXPECT_THAT(client.Get("/info"), HasSubstr("{\"ack\":true}"));
+  const std::string log = StopAndLog();
+  EXPECT_EQ(Occurrences(log, "/postponed"), 1u) << log;
+  EXPECT_THAT(log, Not(HasSubstr("written on the loop")));
 }
 
 TEST_F(ServerTest, AtTheCapTheOldestIdleConnectionMakesRoom) {

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
+#include "http/recorded_answer.h"
 #include "http/server.h"
+#include "img/thumbnail.h"
 #include "support/server_process.h"
 #include "task/task_fixture.h"
 
@@ -40,6 +43,18 @@ class Served {
   HttpResponse Get(const std::string& target) { return testing_support::Request(server_.Port(), "GET", target); }
   HttpResponse Post(const std::string& target, const std::string& body) {
     return testing_support::Request(server_.Port(), "POST", target, body, {{"Content-Type", "application/json"}});
+  }
+  // GET target run by the route table alone, with waiting allowed (as on the handler pool) or not (as on an
+  // I/O thread); nullopt when the handler postponed it.
+  std::optional<RecordedAnswer> Run(const std::string& target, bool mayWait) {
+    http::Request request;
+    request.Method = "GET";
+    request.Target = request.Path = target;
+    http::Context ctx(request);
+    ctx.SetMayWait(mayWait);
+    const http::Router::Route* route = engine_->Route(ctx);
+    if (route && !engine_->Run(ctx, *route)) return std::nullopt;
+    return RecordedAnswer(ctx);
   }
   // GET /images once nothing waits or runs any more.
   std::string ImagesWhenIdle() {
@@ -98,6 +113,35 @@ TEST_F(Applications, ARestoreRefusedForANewerFileSaysWhyByIdentifier) {
   EXPECT_THAT(served.Get("/history").Body, HasSubstr(R"("backupBytes":1000)"));
   EXPECT_EQ(served.Get("/image/1/bogus").Status, 404);
   EXPECT_THAT(served.Get("/images").Body, Not(HasSubstr(R"("files":[])")));
+}
+
+// A file answer given on an I/O thread is the one the pool gives; a thumbnail still to be made is left to
+// the pool, and served from the I/O thread once made.
+TEST_F(Applications, ImageAnswersWithoutWaitingAreThoseWithWaiting) {
+  // Noise, so that the fake tools' 100 bytes make it smaller.
+  std::vector<uint8_t> pixels(32 * 32 * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 % 251);
+  auto [png, err] = img::PNGImageToBytes(img::Image{32, 32, 3, pixels});
+  ASSERT_TRUE(err.Ok());
+  WriteFile(images_ + "/a.png", png);
+  Served served(Cache("cache"), Bin());
+  served.Post("/include", R"({"paths":[")" + images_ + R"("]})");
+  EXPECT_FALSE(served.Run("/image/1/thumbnail", false));
+  ASSERT_TRUE(served.Run("/image/1/thumbnail", true));
+  served.Post("/compress", R"({"ids":["1"],"option":{}})");
+  ASSERT_THAT(served.ImagesWhenIdle(), HasSubstr(R"("compressedSize":100)"));
+
+  for (const char* target :
+       {"/image/1/original", "/image/1/compressed", "/image/1/thumbnail", "/image/1/bogus", "/image/2/original"}) {
+    const std::optional<RecordedAnswer> onLoop = served.Run(target, false);
+    const std::optional<RecordedAnswer> onPool = served.Run(target, true);
+    ASSERT_TRUE(onLoop && onPool) << target;
+    EXPECT_EQ(onLoop->Status, onPool->Status) << target;
+    EXPECT_EQ(onLoop->Header("Content-Type"), onPool->Header("Content-Type")) << target;
+    EXPECT_EQ(onLoop->Body, onPool->Body) << target;
+  }
+  EXPECT_EQ(served.Run("/image/1/original", false)->Body, png);
+  EXPECT_EQ(served.Run("/image/1/compressed", false)->Body.size(), 100u);
 }
 
 }  // namespace
