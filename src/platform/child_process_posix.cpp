@@ -1,5 +1,4 @@
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,26 +72,26 @@ std::string ExitText(int status) {
   return Format("exit status %d", static_cast<int32_t>(status));
 }
 
-// The child's exit status. With a deadline, a child still running when it passes is ended first; false
-// is returned then.
-std::pair<int, bool> WaitFor(pid_t pid, const std::optional<Clock::time_point>& deadline) {
+// The program's wait status, as its supervisor reports it. With a deadline, a program still running when
+// it passes is ended first; false is returned then.
+std::pair<int, bool> WaitFor(const Started& child, const std::optional<Clock::time_point>& deadline) {
   bool inTime = true;
   if (deadline) {
-    Descriptor exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (exited.Get() >= 0) {
-      pollfd fd{exited.Get(), POLLIN, 0};
-      int ready;
-      while ((ready = ::poll(&fd, 1, PollTimeout(deadline))) < 0 && errno == EINTR) {
-      }
-      if (ready == 0) {
-        child_process::End(pid);
-        inTime = false;
-      }
+    pollfd fd{child.Status.Get(), POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&fd, 1, PollTimeout(deadline))) < 0 && errno == EINTR) {
+    }
+    if (ready == 0) {
+      child_process::End(child);
+      inTime = false;
     }
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  ssize_t n;
+  while ((n = ::read(child.Status.Get(), &status, sizeof status)) < 0 && errno == EINTR) {
   }
+  // A supervisor that ended without a word was killed, and the program with it.
+  if (n != static_cast<ssize_t>(sizeof status)) status = SIGKILL;
   return {status, inTime};
 }
 
@@ -103,19 +102,19 @@ void Collect(Started& child, const RunLimits& limits, ProcessRun& run) {
   std::atomic<bool> stopped{false};
   int status = 0;
   {
-    // Registered only while the child is unreaped; the destructor waits for a callback under way.
-    std::stop_callback onStop(limits.Stop, [&stopped, pid = child.Pid] {
+    // Registered only while the child's descriptors are open; the destructor waits for a callback under way.
+    std::stop_callback onStop(limits.Stop, [&stopped, &child] {
       stopped = true;
-      child_process::End(pid);
+      child_process::End(child);
     });
     if (child.Out.Get() >= 0 && !Drain(child.Out, child.Err, run.Out, run.Err, deadline)) {
-      child_process::End(child.Pid);
+      child_process::End(child);
       run.TimedOut = true;
     }
     // Closed before waiting, so a child still writing after a failed drain ends instead of blocking.
     child.Out.Reset();
     child.Err.Reset();
-    auto [exitStatus, inTime] = WaitFor(child.Pid, run.TimedOut ? std::nullopt : deadline);
+    auto [exitStatus, inTime] = WaitFor(child, run.TimedOut ? std::nullopt : deadline);
     status = exitStatus;
     if (!inTime) run.TimedOut = true;
   }

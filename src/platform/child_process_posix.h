@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,10 +14,12 @@ namespace util::child_process {
 
 using platform::Descriptor;
 
-// A started child: its supervisor, which waits for the program and ends as it ended (exit status or
-// signal), and the read ends of the program's two output streams (not open when discarded).
+// A started child: the server's end of the control socket of its supervisor, which waits for the program,
+// the pipe on which the supervisor reports the program's wait status when it has ended, and the read ends of
+// the program's two output streams (not open when discarded).
 struct Started {
-  pid_t Pid = 0;
+  Descriptor Control;
+  Descriptor Status;
   Descriptor Out;
   Descriptor Err;
 };
@@ -28,8 +28,8 @@ struct Started {
 std::pair<Started, Error> Start(const std::string& program, const std::vector<std::string>& args,
                                 const ChildOptions& options);
 
-// Has the supervisor end the program's whole process group at once. Only while the supervisor is not yet
-// reaped, so its identifier cannot have been handed to another process.
-void End(pid_t supervisor);
+// Has the supervisor end the program's whole process group at once. Any thread, while the child's
+// descriptors are open.
+void End(const Started& child);
 
 }  // namespace util::child_process

@@ -1,198 +1,25 @@
 #include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+#include "platform/child_launcher_posix.h"
 #include "platform/child_process_posix.h"
 #include "util/path.h"
 
-extern char** environ;
-
-// A child is two processes. The first, the supervisor, forks the program into a process group of its own,
-// waits for it and ends the way it ended, so the server reads the program's own status. It ends the
-// program's group when the server asks (a time limit, a stop) and, for a child that ends with its caller,
-// when the server dies, even by SIGKILL: the kernel signals it then. It reaps the program itself, so the
-// program is gone, not left a zombie, once the server has the supervisor's status. posix_spawn cannot ask
-// for the parent's death signal, hence the fork. Between fork and exec only async-signal-safe calls are
-// made: another thread of the server may hold any lock (the allocator's among them) at the moment of the
-// fork, so everything the two processes use is prepared before it. The supervisor, which has one thread,
-// starts the program with vfork: the program borrows its memory until the exec instead of copying it.
+// The server's side of starting a child: it makes the child's pipes and control socket, hands them with
+// the command line to the launcher (child_launcher_posix.cpp), and waits until the program runs.
 namespace util::child_process {
 
 namespace {
-
-// What the kernel sends the supervisor when the server dies, and what the server sends it to end the
-// program's group.
-constexpr int kCallerGone = SIGUSR1;
-constexpr int kEndProgram = SIGTERM;
-// How a child that never became the program exits.
-constexpr int kNotStarted = 127;
-// The program's descriptors: its three standard streams, then the report pipe, which a successful exec
-// closes. Nothing else stays open in the child.
-constexpr int kReportFd = 3;
-constexpr int kFirstOther = 4;
-
-// Why the program could not be started, as the child writes it into the report pipe.
-struct Failure {
-  int InWorkDir;  // nonzero when changing into the working folder failed
-  int Errnum;
-};
-
-// Everything the child's two processes use, prepared before the fork.
-struct Plan {
-  std::vector<std::string> Paths;  // where the program may be, tried in turn
-  std::vector<char*> Argv;
-  const char* WorkDir = nullptr;  // null: the server's own
-  bool Idle = false;
-  bool EndsWithCaller = false;
-  pid_t Caller = 0;
-  int FdLimit = 0;                    // no descriptor is at or above it
-  int Streams[4] = {-1, -1, -1, -1};  // standard input, output and error, and the report pipe
-};
-
-// How the child's processes end: with the system call itself. They are copies of the server, and the end of
-// a process as the C library or a sanitizer runs it (a leak report, for one) describes the server, not them.
-[[noreturn]] void Leave(int status) {
-  ::syscall(SYS_exit_group, status);
-  __builtin_unreachable();
-}
-
-[[noreturn]] void Fail(int reportFd, bool inWorkDir, int errnum) {
-  const Failure failure{inWorkDir ? 1 : 0, errnum};
-  // Unread only when the server is gone; a lost report still leaves the exit status.
-  [[maybe_unused]] const ssize_t written = ::write(reportFd, &failure, sizeof failure);
-  Leave(kNotStarted);
-}
-
-void SetDefaultAction(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  ::sigaction(signal, &action, nullptr);
-}
-
-// Moves the program's streams to 0 to 3 and closes everything else the server had open: a socket held
-// here would stay open after the server closed it, and another child's pipe would never reach its end.
-bool PlaceStreams(const Plan& plan) {
-  int moved[4];
-  for (int i = 0; i < 4; ++i) {
-    moved[i] = ::fcntl(plan.Streams[i], F_DUPFD_CLOEXEC, kFirstOther);
-    if (moved[i] < 0) return false;
-  }
-  for (int i = 0; i < 4; ++i) {
-    if (::dup2(moved[i], i) < 0) return false;
-  }
-  if (::close_range(kFirstOther, ~0U, 0) != 0) {
-    for (int fd = kFirstOther; fd < plan.FdLimit; ++fd) ::close(fd);
-  }
-  return ::fcntl(kReportFd, F_SETFD, FD_CLOEXEC) == 0;
-}
-
-// Runs in the supervisor's memory (see Supervise): it writes nothing but its own stack and the calls'
-// results. The group is made here, before the exec, so it exists before the supervisor acts on a signal.
-[[noreturn]] void BecomeProgram(const Plan& plan, pid_t supervisor) {
-  ::setpgid(0, 0);
-  // Should the supervisor itself be killed, the program goes too.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != supervisor) Leave(kNotStarted);
-  if (plan.WorkDir && ::chdir(plan.WorkDir) != 0) Fail(kReportFd, true, errno);
-  if (plan.Idle) {
-    // A program left at normal priority works all the same.
-    const sched_param idle{};
-    ::sched_setscheduler(0, SCHED_IDLE, &idle);
-  }
-  // Every signal at its default and none blocked, whatever the server changed: an ignored SIGPIPE would
-  // otherwise be inherited.
-  for (int signal = 1; signal < NSIG; ++signal) SetDefaultAction(signal);
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  // As a PATH search does: a folder without it or a refusal moves on; a refusal is reported over "missing".
-  int failure = ENOENT;
-  bool denied = false;
-  for (const std::string& path : plan.Paths) {
-    ::execve(path.c_str(), plan.Argv.data(), environ);
-    failure = errno;
-    if (failure == EACCES) {
-      denied = true;
-    } else if (failure != ENOENT && failure != ENOTDIR) {
-      break;
-    }
-  }
-  Fail(kReportFd, false, denied && (failure == ENOENT || failure == ENOTDIR) ? EACCES : failure);
-}
-
-// Ends the supervisor as the program ended. Its own core file would only litter the working folder.
-[[noreturn]] void EndLike(int status) {
-  if (WIFSIGNALED(status)) {
-    const int signal = WTERMSIG(status);
-    ::prctl(PR_SET_DUMPABLE, 0);
-    SetDefaultAction(signal);
-    ::kill(::getpid(), signal);
-    sigset_t only;
-    ::sigemptyset(&only);
-    ::sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  }
-  Leave(WIFEXITED(status) ? WEXITSTATUS(status) : kNotStarted);
-}
-
-// Whether the program has ended, leaving it unreaped, so its process group cannot yet be taken by another.
-bool ProgramEnded(pid_t program) {
-  siginfo_t info{};
-  return ::waitid(P_PID, program, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == program;
-}
-
-[[noreturn]] void Supervise(const Plan& plan) {
-  // Signals are only waited for here: none of the server's handlers may run in this copy of it. A group of
-  // its own keeps it clear of signals meant for the server's group.
-  sigset_t all;
-  ::sigfillset(&all);
-  ::sigprocmask(SIG_SETMASK, &all, nullptr);
-  ::setpgid(0, 0);
-  if (!PlaceStreams(plan)) Fail(plan.Streams[kReportFd], false, errno);
-  if (plan.EndsWithCaller) {
-    ::prctl(PR_SET_PDEATHSIG, kCallerGone);
-    // A server that died before the request was made is never signalled for: its child is adopted.
-    if (::getppid() != plan.Caller) Leave(kNotStarted);
-  }
-  SetDefaultAction(SIGCHLD);  // an ignored SIGCHLD would reap the program unseen
-  const pid_t supervisor = ::getpid();
-  // This process is held until the program has exec'd or failed to, its only thread waiting meanwhile.
-  const pid_t program = ::vfork();
-  if (program < 0) Fail(kReportFd, false, errno);
-  if (program == 0) BecomeProgram(plan, supervisor);
-  for (int fd = 0; fd <= kReportFd; ++fd) ::close(fd);
-  sigset_t awaited;
-  ::sigemptyset(&awaited);
-  ::sigaddset(&awaited, SIGCHLD);
-  ::sigaddset(&awaited, kCallerGone);
-  ::sigaddset(&awaited, kEndProgram);
-  for (;;) {
-    const int signal = ::sigwaitinfo(&awaited, nullptr);
-    // Anyone may send kCallerGone; only a change of parent means the server is gone.
-    if (signal == kEndProgram || (signal == kCallerGone && ::getppid() != plan.Caller)) ::kill(-program, SIGKILL);
-    if (ProgramEnded(program)) {
-      // Nothing the program started outlives it, when nothing may outlive the server.
-      if (plan.EndsWithCaller) ::kill(-program, SIGKILL);
-      int status = 0;
-      while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
-      }
-      EndLike(status);
-    }
-  }
-}
 
 struct Pipe {
   Descriptor Read;
@@ -204,6 +31,20 @@ std::pair<Pipe, Error> MakePipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {Pipe(), Error::New("pipe: " + ErrnoError(errno).Message())};
   return {Pipe{Descriptor(fds[0]), Descriptor(fds[1])}, Error()};
+}
+
+// The two ends of a socket pair: the server's, and the one it hands over.
+struct Ends {
+  Descriptor Ours;
+  Descriptor Theirs;
+};
+
+std::pair<Ends, Error> MakeSocketPair(int type) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, fds) != 0) {
+    return {Ends(), Error::New("socketpair: " + ErrnoError(errno).Message())};
+  }
+  return {Ends{Descriptor(fds[0]), Descriptor(fds[1])}, Error()};
 }
 
 std::pair<Descriptor, Error> OpenNull(int flags) {
@@ -267,11 +108,94 @@ std::vector<std::string> ProgramPaths(const std::string& program, bool searchPat
   return paths;
 }
 
-int DescriptorLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return INT_MAX;
-  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
+// Where the program runs, made whole: the launcher does not follow the caller's changes of folder. The
+// caller's own folder unless another is asked for; a relative one is taken from the caller's.
+std::string WorkFolder(const std::string& asked) {
+  std::error_code ec;
+  const std::filesystem::path folder =
+      asked.empty() ? std::filesystem::current_path(ec) : std::filesystem::absolute(asked, ec);
+  return ec ? asked : folder.string();
 }
+
+// The launcher's request for a child (see LaunchHead), or "" when it would be too long to take.
+std::string LaunchRequest(const std::string& program, const std::vector<std::string>& args,
+                          const ChildOptions& options) {
+  const std::vector<std::string> paths = ProgramPaths(program, options.SearchPath);
+  const std::string workDir = WorkFolder(options.WorkDir);
+  LaunchHead head;
+  head.PathCount = static_cast<uint32_t>(paths.size());
+  head.ArgCount = static_cast<uint32_t>(args.size() + 1);
+  head.HasWorkDir = workDir.empty() ? 0 : 1;
+  head.Idle = options.IdlePriority ? 1 : 0;
+  head.EndsWithCaller = options.EndsWithCaller ? 1 : 0;
+  if (std::size_t{head.HasWorkDir} + head.PathCount + head.ArgCount + 2 > kMaxLaunchStrings) return "";
+  std::string request(reinterpret_cast<const char*>(&head), sizeof head);
+  const auto add = [&request](const std::string& text) {
+    request += text;
+    request += '\0';
+  };
+  if (head.HasWorkDir) add(workDir);
+  for (const std::string& path : paths) add(path);
+  add(program);
+  for (const std::string& arg : args) add(arg);
+  return request.size() <= kMaxLaunchBytes ? request : "";
+}
+
+// The launcher, forked on first use and shared by every thread (and by copies of this process forked
+// later, which keep its socket). It is forked twice over, so that it is never this process's child: it
+// outlives nothing of it, and nobody has to reap it.
+class Launcher {
+ public:
+  static Launcher& Get() {
+    static Launcher launcher;
+    return launcher;
+  }
+  // Sends one request with its descriptors (kChildFdCount of them, in ChildFd order).
+  Error Send(const std::string& request, const int (&fds)[kChildFdCount]) const {
+    if (startErr_) return startErr_;
+    iovec data{const_cast<char*>(request.data()), request.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* part = CMSG_FIRSTHDR(&message);
+    part->cmsg_level = SOL_SOCKET;
+    part->cmsg_type = SCM_RIGHTS;
+    part->cmsg_len = CMSG_LEN(sizeof fds);
+    std::memcpy(CMSG_DATA(part), fds, sizeof fds);
+    ssize_t n;
+    while ((n = ::sendmsg(socket_.Get(), &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) return Error::New("child launcher: " + ErrnoError(errno).Message());
+    return Error();
+  }
+
+ private:
+  Launcher() {
+    auto [ends, err] = MakeSocketPair(SOCK_SEQPACKET);
+    if (err) {
+      startErr_ = err;
+      return;
+    }
+    const pid_t first = ::fork();
+    if (first < 0) {
+      startErr_ = Error::New("child launcher: fork: " + ErrnoError(errno).Message());
+      return;
+    }
+    if (first == 0) {
+      if (::fork() == 0) RunLauncher(ends.Theirs.Get());
+      Leave(0);
+    }
+    while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    socket_ = std::move(ends.Ours);
+  }
+
+  Descriptor socket_;
+  Error startErr_;
+};
 
 // Waits until the program runs (its exec closed the report pipe) or the child reports why it did not.
 std::optional<Failure> AwaitExec(const Descriptor& report) {
@@ -285,46 +209,45 @@ std::optional<Failure> AwaitExec(const Descriptor& report) {
 
 }  // namespace
 
-void End(pid_t pid) { ::kill(pid, kEndProgram); }
+void End(const Started& child) {
+  const char request = 'x';
+  // Refused only when the supervisor is gone, and the program with it.
+  [[maybe_unused]] const ssize_t sent = ::send(child.Control.Get(), &request, 1, MSG_NOSIGNAL);
+}
 
 std::pair<Started, Error> Start(const std::string& program, const std::vector<std::string>& args,
                                 const ChildOptions& options) {
+  const std::string request = LaunchRequest(program, args, options);
+  if (request.empty()) return {Started(), PathError("fork/exec", program, E2BIG)};
   auto [streams, streamsErr] = MakeStreams(options.DiscardOutput);
   if (streamsErr) return {Started(), streamsErr};
   auto [report, reportErr] = MakePipe();
   if (reportErr) return {Started(), reportErr};
+  auto [status, statusErr] = MakePipe();
+  if (statusErr) return {Started(), statusErr};
+  auto [control, controlErr] = MakeSocketPair(SOCK_STREAM);
+  if (controlErr) return {Started(), controlErr};
 
-  Plan plan;
-  plan.Paths = ProgramPaths(program, options.SearchPath);
-  plan.Argv.reserve(args.size() + 2);
-  plan.Argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) plan.Argv.push_back(const_cast<char*>(arg.c_str()));
-  plan.Argv.push_back(nullptr);
-  if (!options.WorkDir.empty()) plan.WorkDir = options.WorkDir.c_str();
-  plan.Idle = options.IdlePriority;
-  plan.EndsWithCaller = options.EndsWithCaller;
-  plan.Caller = ::getpid();
-  plan.FdLimit = DescriptorLimit();
-  plan.Streams[0] = streams.Input.Get();
-  plan.Streams[1] = streams.Output.Get();
-  plan.Streams[2] = streams.Errors.Get();
-  plan.Streams[kReportFd] = report.Write.Get();
-
-  const pid_t pid = ::fork();
-  if (pid < 0) return {Started(), PathError("fork/exec", program, errno)};
-  if (pid == 0) Supervise(plan);
+  const int fds[kChildFdCount] = {streams.Input.Get(), streams.Output.Get(), streams.Errors.Get(),
+                                  report.Write.Get(),  control.Theirs.Get(), status.Write.Get()};
+  if (Error err = Launcher::Get().Send(request, fds)) return {Started(), err};
   // Only the child may hold these now: the report pipe ends when the program runs, the outputs when it ends.
   streams.Input.Reset();
   streams.Output.Reset();
   streams.Errors.Reset();
   report.Write.Reset();
+  control.Theirs.Reset();
+  status.Write.Reset();
   if (const std::optional<Failure> failure = AwaitExec(report.Read)) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    if (failure->InWorkDir) {
+      return {Started(),
+              PathError("chdir", options.WorkDir.empty() ? WorkFolder("") : options.WorkDir, failure->Errnum)};
     }
-    if (failure->InWorkDir) return {Started(), PathError("chdir", options.WorkDir, failure->Errnum)};
     return {Started(), PathError("fork/exec", program, failure->Errnum)};
   }
-  return {Started{pid, std::move(streams.OutRead), std::move(streams.ErrRead)}, Error()};
+  return {
+      Started{std::move(control.Ours), std::move(status.Read), std::move(streams.OutRead), std::move(streams.ErrRead)},
+      Error()};
 }
 
 }  // namespace util::child_process

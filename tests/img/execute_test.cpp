@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "fake_tools.h"
 #include "img/compress.h"
+#include "platform/child_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -133,6 +135,45 @@ TEST(Execute, DrainsBothStreamsOfALoudTool) {
   auto [big, bigErr] = img::Execute(tools.Tools(), "big", {});
   EXPECT_FALSE(bigErr);
   EXPECT_EQ(big.size(), 5000000u);
+}
+
+// Tools started and ended side by side each get their own output and status, whatever order they end in.
+TEST(Execute, ToolsRunningAtOnceKeepTheirOwnOutputAndStatus) {
+  FakeTools tools;
+  tools.Add("tool",
+            "sleep 0.0$(( $1 % 7 )); k=$(( $1 % 3 )); "
+            "if [ $k -eq 0 ]; then printf \"out $1\"; else printf \"err $1\" >&2; exit $k; fi");
+  constexpr int kTools = 24;
+  std::vector<img::ToolResult> results(kTools);
+  testing::internal::CaptureStdout();
+  {
+    std::vector<std::jthread> runners;
+    for (int i = 0; i < kTools; ++i) {
+      runners.emplace_back([&, i] { results[i] = img::Execute(tools.Tools(), "tool", {std::to_string(i)}); });
+    }
+  }
+  testing::internal::GetCapturedStdout();
+  for (int i = 0; i < kTools; ++i) {
+    const auto& [output, err] = results[i];
+    if (i % 3 == 0) {
+      EXPECT_FALSE(err) << i << ": " << err.Message();
+      EXPECT_EQ(output, "out " + std::to_string(i));
+    } else {
+      EXPECT_EQ(err.Message(), "exit status " + std::to_string(i % 3) + "|err " + std::to_string(i)) << i;
+    }
+  }
+}
+
+// A child given no working folder runs in the caller's as it is when the child starts.
+TEST(RunProcess, RunsInTheCallersFolderOfTheMoment) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  testing_support::TempDir elsewhere;
+  const util::ProcessRun first = util::RunProcess("/bin/pwd", {});
+  std::filesystem::current_path(elsewhere.Path());
+  const util::ProcessRun second = util::RunProcess("/bin/pwd", {});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(first.Out, before.string() + "\n");
+  EXPECT_EQ(second.Out, std::filesystem::canonical(elsewhere.Path()).string() + "\n");
 }
 
 // Whether the process is gone: ended and reaped, or ended and waiting for a parent that never reaps.
