@@ -141,14 +141,14 @@ std::string LaunchRequest(const std::string& program, const std::vector<std::str
   return request.size() <= kMaxLaunchBytes ? request : "";
 }
 
-// The launcher, forked on first use and shared by every thread (and by copies of this process forked
-// later, which keep its socket). It is forked twice over, so that it is never this process's child: it
-// outlives nothing of it, and nobody has to reap it.
-class Launcher {
+// The way to the launcher, which is forked on first use and shared by every thread (and by copies of this
+// process forked later, which keep its socket). It is forked twice over, so that it is never this
+// process's child and nobody here has to reap it.
+class LauncherLink {
  public:
-  static Launcher& Get() {
-    static Launcher launcher;
-    return launcher;
+  static LauncherLink& Get() {
+    static LauncherLink link;
+    return link;
   }
   // Sends one request with its descriptors (kChildFdCount of them, in ChildFd order).
   Error Send(const std::string& request, const int (&fds)[kChildFdCount]) const {
@@ -173,7 +173,7 @@ class Launcher {
   }
 
  private:
-  Launcher() {
+  LauncherLink() {
     auto [ends, err] = MakeSocketPair(SOCK_SEQPACKET);
     if (err) {
       startErr_ = err;
@@ -230,7 +230,7 @@ std::pair<Started, Error> Start(const std::string& program, const std::vector<st
 
   const int fds[kChildFdCount] = {streams.Input.Get(), streams.Output.Get(), streams.Errors.Get(),
                                   report.Write.Get(),  control.Theirs.Get(), status.Write.Get()};
-  if (Error err = Launcher::Get().Send(request, fds)) return {Started(), err};
+  if (Error err = LauncherLink::Get().Send(request, fds)) return {Started(), err};
   // Only the child may hold these now: the report pipe ends when the program runs, the outputs when it ends.
   streams.Input.Reset();
   streams.Output.Reset();
