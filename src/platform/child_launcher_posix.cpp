@@ -50,7 +50,7 @@ struct Plan {
   char* const* Argv = nullptr;         // null-terminated
   bool Idle = false;
   bool EndsWithCaller = false;
-  int Fds[kChildFdCount] = {-1, -1, -1, -1, -1, -1};
+  int Fds[SentCount] = {-1, -1, -1, -1, -1, -1};
 };
 
 // A program the launcher started and has not yet reaped.
@@ -113,7 +113,7 @@ bool PlaceStreams(const Plan& plan, int fdLimit) {
   // Should the launcher itself be killed, the program goes too.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != launcher) Leave(kNotStarted);
-  if (!PlaceStreams(plan, fdLimit)) Fail(plan.Fds[kChildReport], false, errno);
+  if (!PlaceStreams(plan, fdLimit)) Fail(plan.Fds[SentReport], false, errno);
   if (plan.WorkDir && ::chdir(plan.WorkDir) != 0) Fail(kReportFd, true, errno);
   if (plan.Idle) {
     // A program left at normal priority works all the same.
@@ -183,8 +183,8 @@ bool ReadPlan(char* bytes, std::size_t size, Plan& plan, char** strings) {
 
 // Receives one request with its descriptors: the number of bytes, 0 when the server is gone, -1 when the
 // socket failed. A request cut short is marked so, to be refused whole.
-ssize_t Receive(int socket, char* bytes, int (&fds)[kChildFdCount], int& fdCount, bool& cut) {
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kChildFdCount)];
+ssize_t Receive(int socket, char* bytes, int (&fds)[SentCount], int& fdCount, bool& cut) {
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * SentCount)];
   iovec data{bytes, kMaxLaunchBytes};
   msghdr message{};
   message.msg_iov = &data;
@@ -201,7 +201,7 @@ ssize_t Receive(int socket, char* bytes, int (&fds)[kChildFdCount], int& fdCount
     for (std::size_t i = 0; i < count; ++i) {
       int fd;
       std::memcpy(&fd, CMSG_DATA(part) + i * sizeof(int), sizeof fd);
-      if (fdCount < kChildFdCount) {
+      if (fdCount < SentCount) {
         fds[fdCount++] = fd;
       } else {
         ::close(fd);
@@ -264,8 +264,8 @@ class Launcher {
       }
       return;
     }
-    if (cut || fdCount != kChildFdCount || !ReadPlan(bytes_, static_cast<std::size_t>(n), plan, strings_)) {
-      if (fdCount > kChildReport) Report(plan.Fds[kChildReport], false, EINVAL);
+    if (cut || fdCount != SentCount || !ReadPlan(bytes_, static_cast<std::size_t>(n), plan, strings_)) {
+      if (fdCount > SentReport) Report(plan.Fds[SentReport], false, EINVAL);
     } else {
       Launch(plan);
     }
@@ -283,14 +283,14 @@ class Launcher {
         break;
       }
     }
-    if (!free) return Report(plan.Fds[kChildReport], false, EAGAIN);
+    if (!free) return Report(plan.Fds[SentReport], false, EAGAIN);
     const pid_t launcher = ::getpid();
     // This process is held until the program has exec'd or failed to.
     const pid_t program = ::vfork();
     if (program == 0) BecomeProgram(plan, launcher, fdLimit_);
-    if (program < 0) return Report(plan.Fds[kChildReport], false, errno);
-    *free = Child{program, plan.Fds[kChildControl], plan.Fds[kChildStatus], plan.EndsWithCaller, true};
-    plan.Fds[kChildControl] = plan.Fds[kChildStatus] = -1;
+    if (program < 0) return Report(plan.Fds[SentReport], false, errno);
+    *free = Child{program, plan.Fds[SentControl], plan.Fds[SentStatus], plan.EndsWithCaller, true};
+    plan.Fds[SentControl] = plan.Fds[SentStatus] = -1;
     ++running_;
   }
 

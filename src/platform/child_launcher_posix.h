@@ -11,7 +11,7 @@ namespace util::child_process {
 // error; the report pipe, which the program's exec closes or through which a Failure comes; the child's
 // end of its control socket, on which one byte means "end the program" and the end of the stream means
 // "the caller is gone"; the status pipe, on which the program's wait status comes when it has ended.
-enum ChildFd { kChildIn, kChildOut, kChildErr, kChildReport, kChildControl, kChildStatus, kChildFdCount };
+enum SentFd { SentIn, SentOut, SentErr, SentReport, SentControl, SentStatus, SentCount };
 
 // A request is this head, then NUL-terminated strings: the working folder when HasWorkDir, the PathCount
 // places the program may be, and its ArgCount arguments, the first being its name.

@@ -150,8 +150,8 @@ class LauncherLink {
     static LauncherLink link;
     return link;
   }
-  // Sends one request with its descriptors (kChildFdCount of them, in ChildFd order).
-  Error Send(const std::string& request, const int (&fds)[kChildFdCount]) const {
+  // Sends one request with its descriptors (SentCount of them, in SentFd order).
+  Error Send(const std::string& request, const int (&fds)[SentCount]) const {
     if (startErr_) return startErr_;
     iovec data{const_cast<char*>(request.data()), request.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
@@ -228,8 +228,8 @@ std::pair<Started, Error> Start(const std::string& program, const std::vector<st
   auto [control, controlErr] = MakeSocketPair(SOCK_STREAM);
   if (controlErr) return {Started(), controlErr};
 
-  const int fds[kChildFdCount] = {streams.Input.Get(), streams.Output.Get(), streams.Errors.Get(),
-                                  report.Write.Get(),  control.Theirs.Get(), status.Write.Get()};
+  const int fds[SentCount] = {streams.Input.Get(), streams.Output.Get(), streams.Errors.Get(),
+                              report.Write.Get(),  control.Theirs.Get(), status.Write.Get()};
   if (Error err = LauncherLink::Get().Send(request, fds)) return {Started(), err};
   // Only the child may hold these now: the report pipe ends when the program runs, the outputs when it ends.
   streams.Input.Reset();
