@@ -72,7 +72,7 @@ std::string ExitText(int status) {
   return Format("exit status %d", static_cast<int32_t>(status));
 }
 
-// The program's wait status, as its supervisor reports it. With a deadline, a program still running when
+// The program's wait status, as the launcher reports it. With a deadline, a program still running when
 // it passes is ended first; false is returned then.
 std::pair<int, bool> WaitFor(const Started& child, const std::optional<Clock::time_point>& deadline) {
   bool inTime = true;
@@ -90,7 +90,7 @@ std::pair<int, bool> WaitFor(const Started& child, const std::optional<Clock::ti
   ssize_t n;
   while ((n = ::read(child.Status.Get(), &status, sizeof status)) < 0 && errno == EINTR) {
   }
-  // A supervisor that ended without a word was killed, and the program with it.
+  // A launcher that ended without a word was killed, and the program with it.
   if (n != static_cast<ssize_t>(sizeof status)) status = SIGKILL;
   return {status, inTime};
 }

@@ -14,9 +14,9 @@ namespace util::child_process {
 
 using platform::Descriptor;
 
-// A started child: the server's end of the control socket of its supervisor, which waits for the program,
-// the pipe on which the supervisor reports the program's wait status when it has ended, and the read ends of
-// the program's two output streams (not open when discarded).
+// A started child: the server's end of its control socket, on which the launcher, which waits for the
+// program, takes requests to end it; the pipe on which the launcher reports the program's wait status when
+// it has ended; and the read ends of the program's two output streams (not open when discarded).
 struct Started {
   Descriptor Control;
   Descriptor Status;
@@ -28,7 +28,7 @@ struct Started {
 std::pair<Started, Error> Start(const std::string& program, const std::vector<std::string>& args,
                                 const ChildOptions& options);
 
-// Has the supervisor end the program's whole process group at once. Any thread, while the child's
+// Has the launcher end the program's whole process group at once. Any thread, while the child's
 // descriptors are open.
 void End(const Started& child);
 

@@ -211,7 +211,7 @@ std::optional<Failure> AwaitExec(const Descriptor& report) {
 
 void End(const Started& child) {
   const char request = 'x';
-  // Refused only when the supervisor is gone, and the program with it.
+  // Refused only when the launcher let go of the child, which has ended then.
   [[maybe_unused]] const ssize_t sent = ::send(child.Control.Get(), &request, 1, MSG_NOSIGNAL);
 }
 
