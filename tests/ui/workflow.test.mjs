@@ -186,12 +186,20 @@ describe('a session with fake compressors', () => {
         return names.length === 3 && names[0] === 'beach.png' && names;
       }, 'the order by name'), ['beach.png', 'broken-dog.png', 'larger-logo.png']);
       await page.getByRole('button', { name: 'Ascending, change to descending' }).click();
-      assert.deepEqual(await rowNames(page), ['larger-logo.png', 'broken-dog.png', 'beach.png']);
+      // The list is painted on the next frame, not during the click.
+      assert.deepEqual(await until(async () => {
+        const names = await rowNames(page);
+        return names[0] === 'larger-logo.png' && names;
+      }, 'the order reversed'), ['larger-logo.png', 'broken-dog.png', 'beach.png']);
       assert.equal(await page.locator('[role="columnheader"][aria-sort]').getAttribute('aria-sort'), 'descending');
       await page.getByLabel('Sort by').selectOption('size');
-      const sizes = await page.$$eval('.row:not([hidden])', (rows) => rows
+      const sizes = () => page.$$eval('.row:not([hidden])', (rows) => rows
         .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
         .map((row) => row.querySelector('.c-num').textContent));
-      assert.deepEqual(sizes, [...sizes].sort((a, b) => Number.parseFloat(b) - Number.parseFloat(a)));
+      const bySize = (shown) => [...shown].sort((a, b) => Number.parseFloat(b) - Number.parseFloat(a));
+      await until(async () => {
+        const shown = await sizes();
+        return JSON.stringify(shown) === JSON.stringify(bySize(shown));
+      }, 'the order by size');
     }));
 });
