@@ -9,6 +9,7 @@
 #include "http/endpoint.h"
 #include "platform/listen_socket.h"
 #include "platform/process.h"
+#include "platform/processors.h"
 #include "util/format.h"
 #include "util/text.h"
 
@@ -20,7 +21,9 @@ namespace asio = boost::asio;
 using Tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-std::size_t LoopCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+// One loop per processor this process may run on, as a CPU affinity mask or a container may allow fewer
+// than the machine has.
+std::size_t LoopCount() { return platform::AvailableProcessors(); }
 
 // Handlers may wait on locks, disks and folder walks; a few per processor keep the cores busy.
 std::size_t HandlerThreads() { return std::max<std::size_t>(8, 4 * LoopCount()); }
