@@ -10,7 +10,8 @@
 # - GET /info (wrk -t2 -c64) against nginx's `return 200`, GET of a 200 KB image against nginx with
 #   sendfile, one download of 1 GiB against nginx; zorv writes its request log to a file and nginx its
 #   access log; the best of three, taken in turns; and for the first two the server's processor time per
-#   request, which other work on the machine disturbs less than the rate;
+#   request, which other work on the machine disturbs less than the rate; the longest GET /info answer
+#   while that 1 GiB download runs, against nginx;
 # - a batch of 1 000 images with fake tools (a little processor work each) watched by 100 WebSocket
 #   clients, against a Go server with a goroutine per client running the same tools the same way
 #   (bench/events_go), and that Go server again with its tools in the idle scheduling class, as zorv runs
@@ -168,6 +169,21 @@ row "GET of a 200 KB image, server processor time per request, us" "$zorv_cpu" "
 read -r zorv_big nginx_big big_load < <(echo "$(best_of_three download "$zorv/image/2/original" "$nginx/files/big.png") $(load)")
 row "one download of 1 GiB (nginx)" "$(ratio "$zorv_big" 1e9)" GB/s "$(ratio "$nginx_big" 1e9)" GB/s \
   "$(ratio "$zorv_big" "$nginx_big")" ">= 0.95" "$big_load"
+# The longest /info answer while that download runs, over 4 connections so that every event loop gets
+# some: a loop that one fast download kept to itself shows here. The median of three, taken in turns.
+longest_during() {  # server's port, download URL
+  bench/probe_during.py "$1" 4 /info curl -s -o /dev/null "$2" | awk '{ print $3 }'
+}
+: >"$work/zorv_during"
+: >"$work/nginx_during"
+for _ in 1 2 3; do
+  longest_during "$port" "$zorv/image/2/original" >>"$work/zorv_during"
+  longest_during "$nginx_port" "$nginx/files/big.png" >>"$work/nginx_during"
+done
+zorv_during=$(median <"$work/zorv_during")
+nginx_during=$(median <"$work/nginx_during")
+row "longest GET /info during that download, 4 connections (nginx)" "$zorv_during" ms "$nginx_during" ms \
+  "$(ratio "$zorv_during" "$nginx_during")" "(a turn of 2 MB: ms)" "$(load)"
 stop_zorv
 rm -f "$work/big.png"
 

@@ -1,5 +1,6 @@
 #include "http/connection.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/http/error.hpp>
@@ -29,6 +30,9 @@ constexpr std::size_t kHeadChunk = 2 << 10;
 constexpr std::size_t kBodyChunk = 64 << 10;
 // Requests answered in a row without returning to the loop, so a pipelining client cannot grow the stack.
 constexpr int kMaxDepth = 8;
+// A file part goes out in turns of this much at most: a download to a fast reader would otherwise keep
+// the socket writable and the loop's thread in one long send, while the loop's other connections wait.
+constexpr uint64_t kFileTurn = 2 << 20;
 
 }  // namespace
 
@@ -258,10 +262,11 @@ void Connection::WriteMore() {
   }
 }
 
-// True when the file part is out; false when waiting for the socket or failed.
+// True when the file part is out; false when waiting for the socket, for the loop's next turn, or failed.
 bool Connection::SendFilePart() {
   const FileRange& range = std::get<FileRange>(answer_.Body[nextPart_]);
-  const SendFileResult result = SendFile(socket_, *answer_.File, range.Offset + fileSent_, range.Length - fileSent_);
+  const uint64_t turn = std::min(range.Length - fileSent_, kFileTurn);
+  const SendFileResult result = SendFile(socket_, *answer_.File, range.Offset + fileSent_, turn);
   fileSent_ += result.Sent;
   if (result.Sent > 0) SetPhase(CurrentPhase(), services_.Limits.AnswerTimeout);
   if (result.Error) {
@@ -273,18 +278,26 @@ bool Connection::SendFilePart() {
     fileSent_ = 0;
     return true;
   }
-  WaitWritable();
+  // A whole turn went out: the socket may take more at once, after what else waits on the loop.
+  if (result.Sent == turn) {
+    asio::post(executor_, [self = shared_from_this()] { self->ResumeWriting({}); });
+  } else {
+    WaitWritable();
+  }
   return false;
 }
 
 void Connection::WaitWritable() {
-  socket_.async_wait(Tcp::socket::wait_write, [self = shared_from_this()](boost::system::error_code ec) {
-    util::MutexLock lock(self->mutex_);
-    self->depth_ = 0;
-    if (self->CurrentPhase() == Phase::Closed) return;
-    if (ec) return self->CloseSocket(Tcp::socket::shutdown_send);
-    self->WriteMore();
-  });
+  socket_.async_wait(Tcp::socket::wait_write,
+                     [self = shared_from_this()](boost::system::error_code ec) { self->ResumeWriting(ec); });
+}
+
+void Connection::ResumeWriting(const boost::system::error_code& ec) {
+  util::MutexLock lock(mutex_);
+  depth_ = 0;
+  if (CurrentPhase() == Phase::Closed) return;
+  if (ec) return CloseSocket(Tcp::socket::shutdown_send);
+  WriteMore();
 }
 
 void Connection::WriteDone() {

@@ -93,6 +93,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void WriteMore() REQUIRES(mutex_);
   bool SendFilePart() REQUIRES(mutex_);
   void WaitWritable() REQUIRES(mutex_);
+  // Goes on writing where WaitWritable or a file part's turn left off, on the loop.
+  void ResumeWriting(const boost::system::error_code& ec) EXCLUDES(mutex_);
   void WriteDone() REQUIRES(mutex_);
   void CloseSocket(boost::asio::socket_base::shutdown_type how) REQUIRES(mutex_);
   void TimedOut() REQUIRES(mutex_);

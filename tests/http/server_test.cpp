@@ -216,18 +216,23 @@ TEST_F(ServerTest, ClosesAConnectionThatStopsReadingItsAnswer) {
   EXPECT_THAT(StopAndLog(), HasSubstr("closed: answer made no progress for 200ms"));
 }
 
-// A reader with a small receive buffer keeps the socket full: the file goes out in many parts, each sent
-// once the socket is writable again, and must arrive whole and in order, twice on one connection.
-TEST_F(ServerTest, AFileThatFillsTheSocketManyTimesArrivesWhole) {
+// A file goes out in many parts: to a reader with a small receive buffer, which keeps the socket full, each
+// sent once the socket is writable again; to one with the system's buffer, mostly in turns that leave the
+// loop to its other connections in between. Either way it must arrive whole and in order, twice on one
+// connection.
+TEST_F(ServerTest, AFileSentInManyPartsArrivesWhole) {
   std::string file(16 << 20, '\0');
   for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i % 251);
   testing_support::WriteFile(dir_ / "big", file);
   Serve({});
-  Client reader(Port(), 4096);
-  for (int round = 0; round < 2; ++round) {
-    const std::string answer = reader.Get("/file");
-    ASSERT_GE(answer.size(), file.size()) << "round " << round;
-    EXPECT_TRUE(answer.compare(answer.size() - file.size(), file.size(), file) == 0) << "round " << round;
+  for (const int receiveBuffer : {4096, 0}) {
+    Client reader(Port(), receiveBuffer);
+    for (int round = 0; round < 2; ++round) {
+      const std::string answer = reader.Get("/file");
+      ASSERT_GE(answer.size(), file.size()) << "buffer " << receiveBuffer << ", round " << round;
+      EXPECT_TRUE(answer.compare(answer.size() - file.size(), file.size(), file) == 0)
+          << "buffer " << receiveBuffer << ", round " << round;
+    }
   }
 }
 
