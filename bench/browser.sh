@@ -15,7 +15,10 @@
 # - a batch of 1 000 images with fake tools (a little processor work each) watched by 100 WebSocket
 #   clients, against a Go server with a goroutine per client running the same tools the same way
 #   (bench/events_go), and that Go server again with its tools in the idle scheduling class, as zorv runs
-#   them; BATCH_ROUNDS rounds (2) of BATCH_IMAGES images (1 000), each printed.
+#   them; BATCH_ROUNDS rounds (2) of BATCH_IMAGES images (1 000), each printed;
+# - GET /images from another machine: over a link of 1 Gbit/s to a network namespace (as root only), gzipped,
+#   at rest and right after a removal, against nginx gzipping the same file as it sends it, and without
+#   gzip against nginx without.
 # Prints each figure as it is measured, with the load average: the machine is shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,13 +36,13 @@ fi
 source bench/common.bash
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 load() { cut -d' ' -f1 /proc/loadavg; }
-start_zorv() {  # port, extra options...
+start_zorv() {  # port, extra options... (-host ADDRESS first, when given)
   local port=$1
   shift
   "$zorv_bin" -port "$port" "$@" >>"$work/zorv.log" 2>&1 &
   zorv_pid=$!
   pids+=("$zorv_pid")
-  wait_port "$port"
+  wait_port "$port" "$([[ ${1:-} == -host ]] && echo "$2" || echo 127.0.0.1)"
 }
 stop_zorv() {
   kill "$zorv_pid"
@@ -244,3 +247,61 @@ for _ in $(seq "${BATCH_ROUNDS:-2}"); do
     "$(ratio "$zorv_batch" "$go_idle_batch")" "(what the class costs)" "$batch_load"
 done
 
+
+# --- GET /images from another machine ------------------------------------------------------------------
+# A veth pair to a network namespace of its own, whose server side sends at 1 Gbit/s as a wired network
+# would; zorv listens on that address alone. Needs root for ip and tc.
+net=zorv-bench-$$
+if [[ $EUID != 0 ]] || ! ip netns add "$net" 2>/dev/null; then
+  echo "GET /images from another machine: skipped (needs root and network namespaces)"
+  exit 0
+fi
+trap 'ip netns delete "$net" 2>/dev/null || true; cleanup' EXIT  # the veth pair goes with the namespace
+ip link add "zb$$" type veth peer name "zb$$p" netns "$net"
+ip addr add 10.201.0.1/30 dev "zb$$"
+ip link set "zb$$" up
+ip -n "$net" addr add 10.201.0.2/30 dev "zb$$p"
+ip -n "$net" link set "zb$$p" up
+tc qdisc add dev "zb$$" root tbf rate 1gbit burst 128kb latency 50ms
+kill "$(cat "$work/nginx/nginx.pid")"
+nginx_port=$(free_port)
+start_nginx "$nginx_port" "listen 10.201.0.1:$nginx_port; gzip on; gzip_comp_level 1; gzip_types *;
+    location = /images { default_type \"application/json; charset=utf-8\"; alias $work/images.json; }" auto log
+port=$(free_port)
+start_zorv "$port" -host 10.201.0.1 -cacheDir "$work/cache4"
+zorv=http://10.201.0.1:$port
+nginx=http://10.201.0.1:$nginx_port
+curl -s -o /dev/null -X POST --data "{\"paths\":[\"$work/tree\"]}" "$zorv/include"
+remote_fetch() {  # URL, [--compressed]
+  ip netns exec "$net" curl -s ${2:-} -o /dev/null -w '%{time_total}\n' "$1"
+}
+network_load=$(load)
+for file in zorv_gzip nginx_gzip zorv_plain nginx_plain zorv_gzip_change zorv_gzip_removal; do : >"$work/$file"; done
+for _ in 1 2 3 4 5; do
+  for _ in 1 2 3; do remote_fetch "$zorv/images" --compressed >>"$work/zorv_gzip"; done
+  for _ in 1 2 3; do remote_fetch "$nginx/images" --compressed >>"$work/nginx_gzip"; done
+  remote_fetch "$zorv/images" >>"$work/zorv_plain"
+  remote_fetch "$nginx/images" >>"$work/nginx_plain"
+done
+for id in 11 22 33 44 55; do
+  removal=$(ip netns exec "$net" curl -s -o /dev/null -w '%{time_total}' -X POST --data "{\"ids\":[\"$id\"]}" \
+    "$zorv/remove")
+  listing=$(remote_fetch "$zorv/images" --compressed)
+  echo "$listing" >>"$work/zorv_gzip_change"
+  awk -v a="$removal" -v b="$listing" 'BEGIN { print a + b }' >>"$work/zorv_gzip_removal"
+done
+stop_zorv
+zorv_gzip=$(median <"$work/zorv_gzip")
+nginx_gzip=$(median <"$work/nginx_gzip")
+zorv_gzip_change=$(median <"$work/zorv_gzip_change")
+zorv_gzip_removal=$(median <"$work/zorv_gzip_removal")
+zorv_plain=$(median <"$work/zorv_plain")
+nginx_plain=$(median <"$work/nginx_plain")
+row "GET /images from another machine, 1 Gbit/s, gzip, at rest (nginx gzip)" "$(ms "$zorv_gzip")" ms \
+  "$(ms "$nginx_gzip")" ms "$(ratio "$zorv_gzip" "$nginx_gzip")" "<= 1.0" "$network_load"
+row "the same right after a POST /remove (nginx gzip)" "$(ms "$zorv_gzip_change")" ms "$(ms "$nginx_gzip")" ms \
+  "$(ratio "$zorv_gzip_change" "$nginx_gzip")" "<= 1.0" "$network_load"
+row "POST /remove and that GET together (nginx's GET, gzip)" "$(ms "$zorv_gzip_removal")" ms "$(ms "$nginx_gzip")" ms \
+  "$(ratio "$zorv_gzip_removal" "$nginx_gzip")" "(what the page waits)" "$network_load"
+row "the same link without gzip (nginx without)" "$(ms "$zorv_plain")" ms "$(ms "$nginx_plain")" ms \
+  "$(ratio "$zorv_plain" "$nginx_plain")" "(what gzip saves)" "$network_load"

@@ -12,7 +12,9 @@ trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-wait_port() { for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return; sleep 0.05; done; }
+wait_port() {  # port, [address]
+  for _ in $(seq 200); do (exec 3<>"/dev/tcp/${2:-127.0.0.1}/$1") 2>/dev/null && return; sleep 0.05; done
+}
 
 # Starts an nginx of our own on 127.0.0.1:PORT with the given location blocks; its files live in
 # $work/nginx. With "log", it writes its access log there, as zorv writes its request log.

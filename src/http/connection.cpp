@@ -52,7 +52,10 @@ void Connection::Start() {
     self->socket_.set_option(Tcp::no_delay(true), ec);
     self->socket_.non_blocking(true, ec);
     const Tcp::endpoint peer = self->socket_.remote_endpoint(ec);
-    if (!ec) self->remote_ = EndpointText(peer);
+    if (!ec) {
+      self->remote_ = EndpointText(peer);
+      self->remoteIsLoopback_ = IsLoopbackAddress(peer.address());
+    }
     self->BeginRequest(true);
   });
 }
@@ -136,6 +139,7 @@ void Connection::Dispatch() {
   keepAlive_ = parser_->keep_alive();
   request_ = std::move(parser_->Request());
   request_.Remote = remote_;
+  request_.RemoteIsLoopback = remoteIsLoopback_;
   Target target = SplitTarget(request_.Target);
   request_.Query = std::move(target.Query);
   ctx_.emplace(request_);

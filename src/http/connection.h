@@ -103,6 +103,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const boost::asio::any_io_executor executor_;
   const ConnectionServices services_;
   std::string remote_;
+  bool remoteIsLoopback_ = false;
 
   std::atomic<Phase> phase_{Phase::Idle};
   std::atomic<Clock::rep> deadline_{0};

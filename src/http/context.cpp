@@ -3,6 +3,7 @@
 #include <atomic>
 #include <boost/beast/core/string.hpp>
 
+#include "http/content_coding.h"
 #include "http/request_log.h"
 #include "http/websocket/handshake.h"
 #include "platform/console.h"
@@ -81,6 +82,13 @@ void Context::JSONShared(int status, SharedText json) {
   WriteHead(status, json->size());
   if (!json->empty()) answer_.Body.emplace_back(std::move(json));
 }
+
+void Context::JSONSharedGzipped(int status, SharedText gzipped) {
+  SetHeader("Content-Encoding", "gzip");
+  JSONShared(status, std::move(gzipped));
+}
+
+bool Context::WantsGzip() const { return !request_.RemoteIsLoopback && AcceptsGzip(GetHeader("Accept-Encoding")); }
 
 void Context::Data(int status, std::string_view contentType, std::string_view body) {
   SetHeader("Content-Type", std::string(contentType));

@@ -55,6 +55,11 @@ class Context {
   void JSONText(int status, std::string_view json);
   // The same with compact JSON text that is shared, not copied: it stays alive until it was sent.
   void JSONShared(int status, SharedText json);
+  // The same with that text gzipped (see WantsGzip).
+  void JSONSharedGzipped(int status, SharedText gzipped);
+  // Whether a large answer should go gzipped: the client takes gzip and is not on this machine, where
+  // sending the bytes as they are costs less than compressing them.
+  bool WantsGzip() const;
   // Status plus a body with the given Content-Type.
   void Data(int status, std::string_view contentType, std::string_view body);
   // Answers status with an empty body and records err for the log.

@@ -12,4 +12,12 @@ inline std::string EndpointText(const boost::asio::ip::tcp::endpoint& endpoint) 
   return util::BracketHost(endpoint.address().to_string()) + ":" + std::to_string(endpoint.port());
 }
 
+// Whether address is this machine's loopback, also as an IPv4 address mapped into IPv6.
+inline bool IsLoopbackAddress(const boost::asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).is_loopback();
+  }
+  return address.is_loopback();
+}
+
 }  // namespace http

@@ -14,8 +14,9 @@ struct Request {
   std::string Query;
   http::Headers Headers;
   std::string Body;
-  std::string Remote;  // "ip:port" of the peer
-  int Version = 11;    // 10 for HTTP/1.0, 11 for HTTP/1.1
+  std::string Remote;             // "ip:port" of the peer
+  bool RemoteIsLoopback = false;  // the peer is on this machine
+  int Version = 11;               // 10 for HTTP/1.0, 11 for HTTP/1.1
 };
 
 }  // namespace http

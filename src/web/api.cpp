@@ -84,8 +84,15 @@ void Include(task::TaskManager& manager, ImageListing& listing, http::Context& c
   AnswerFiles(ctx, added);
 }
 
+// Gzipped for a client across a network, where 100 000 images make a body of megabytes.
 void RegisterImages(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {
-  ctx.JSONShared(200, listing.Body(manager.CountedImageList()));
+  const task::CountedImages counted = manager.CountedImageList();
+  ctx.SetHeader("Vary", "Accept-Encoding");
+  if (ctx.WantsGzip()) {
+    if (ImageListing::Text gzipped = listing.GzippedBody(counted))
+      return ctx.JSONSharedGzipped(200, std::move(gzipped));
+  }
+  ctx.JSONShared(200, listing.Body(counted));
 }
 
 void Remove(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {

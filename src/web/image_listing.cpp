@@ -1,6 +1,8 @@
 #include "web/image_listing.h"
 
+#include "http/content_coding.h"
 #include "http/json_writer.h"
+#include "log/log.h"
 
 namespace web {
 
@@ -36,27 +38,56 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
   writer.EndArray();
 }
 
-std::shared_ptr<const std::string> ImageListing::Body(const task::ImageList& images, std::optional<uint64_t> changes) {
+ImageListing::EncodingPtr ImageListing::Current(const task::ImageList& images, std::optional<uint64_t> changes) {
   EncodingPtr published = encoding_.load();
-  if (published && Describes(*published, images, changes)) return {published, &published->Body};
+  if (published && Describes(*published, images, changes)) return published;
   util::MutexLock lock(mu_);
   // Another request may have renewed it while this one waited.
   published = encoding_.load();
-  if (published && Describes(*published, images, changes)) return {published, &published->Body};
+  if (published && Describes(*published, images, changes)) return published;
   std::unique_ptr<Encoding> next = recycler_->Take();
   Encode(images, changes, published.get(), *next);
   const std::shared_ptr<Encoding> renewed(next.release(),
                                           [recycler = recycler_](Encoding* done) { recycler->Keep(done); });
   encoding_.store(renewed);
-  return {renewed, &renewed->Body};
+  return renewed;
 }
 
+ImageListing::Text ImageListing::Body(const task::ImageList& images, std::optional<uint64_t> changes) {
+  const EncodingPtr encoding = Current(images, changes);
+  return {encoding, &encoding->Body};
+}
+
+ImageListing::Text ImageListing::GzippedBody(const task::CountedImages& counted) {
+  return GzipOf(*Current(counted.Images, counted.Changes));
+}
+
+ImageListing::Text ImageListing::GzipOf(const Encoding& encoding) {
+  if (Text made = encoding.Gzipped.load()) return made;
+  util::MutexLock lock(encoding.GzipMu);
+  // Another request may have made it while this one waited.
+  if (Text made = encoding.Gzipped.load()) return made;
+  auto [gzipped, err] = http::Gzip(encoding.Body);
+  if (err) {
+    logging::Warn("GET /images answered without gzip: %v", err);
+    return nullptr;
+  }
+  Text made = std::make_shared<const std::string>(std::move(gzipped));
+  encoding.Gzipped.store(made);
+  return made;
+}
+
+// Made for the next request, not this caller.
 void ImageListing::Refresh(const task::CountedImages& counted) {
-  if (encoding_.load()) (void)Body(counted);  // made for the next request, not this caller
+  const EncodingPtr last = encoding_.load();
+  if (!last) return;
+  const EncodingPtr renewed = Current(counted.Images, counted.Changes);
+  if (renewed != last && last->Gzipped.load()) (void)GzipOf(*renewed);
 }
 
 void ImageListing::Recycler::Keep(Encoding* encoding) {
-  encoding->Images.reset();  // the images it listed need not outlive it
+  encoding->Images.reset();  // the images it listed need not outlive it, nor its gzip form
+  encoding->Gzipped.store(nullptr);
   util::MutexLock lock(mu_);
   spare_.reset(encoding);
 }

@@ -24,23 +24,26 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
 // changes a few images at a time. Given the change count read before the list (TaskManager's
 // CountedImageList), a body that nothing changed since is recognised without reading any image's state;
 // without it, every state is compared. Any thread: a request whose list the kept body describes never
-// waits, whatever renewal runs meanwhile; one renewal at a time.
+// waits, whatever renewal runs meanwhile; one renewal at a time. The gzip form of a body is made once, for
+// the first request that asks for it, and shared the same way.
 class ImageListing {
  public:
-  std::shared_ptr<const std::string> Body(const task::ImageList& images, std::optional<uint64_t> changes = {})
-      EXCLUDES(mu_);
-  std::shared_ptr<const std::string> Body(const task::CountedImages& counted) EXCLUDES(mu_) {
-    return Body(counted.Images, counted.Changes);
-  }
-  // Brings the kept body up to date with images ahead of the next request, when one was asked for
-  // before: a page lists its images again right after it changed them.
+  using Text = std::shared_ptr<const std::string>;
+  Text Body(const task::ImageList& images, std::optional<uint64_t> changes = {}) EXCLUDES(mu_);
+  Text Body(const task::CountedImages& counted) EXCLUDES(mu_) { return Body(counted.Images, counted.Changes); }
+  // The same body gzipped; null when it could not be made (the failure is logged).
+  Text GzippedBody(const task::CountedImages& counted) EXCLUDES(mu_);
+  // Brings the kept body, and its gzip form when the last one had it, up to date with images ahead of
+  // the next request, when one was asked for before: a page lists its images again right after it
+  // changed them.
   void Refresh(const task::CountedImages& counted) EXCLUDES(mu_);
 
  private:
   // One encoding of a list: the latest change count at which it was known to show every state of the
   // list (raised by whichever request finds so; kNoCount when none), what each image's entry shows of its
   // state, where each entry begins in the body (and, last, where one more would begin: one past the
-  // body's end before "]}"), and the body. The bodies handed out share the ownership of their encoding.
+  // body's end before "]}"), the body, and its gzip form once asked for (made under GzipMu, read
+  // without it). The bodies handed out share the ownership of their encoding.
   static constexpr uint64_t kNoCount = UINT64_MAX;
   struct Encoding {
     task::ImageList Images;
@@ -48,6 +51,8 @@ class ImageListing {
     std::vector<int64_t> Shown;
     std::vector<std::size_t> Starts;
     std::string Body;
+    mutable util::Mutex GzipMu;
+    mutable std::atomic<Text> Gzipped;
   };
   using EncodingPtr = std::shared_ptr<const Encoding>;
 
@@ -64,6 +69,10 @@ class ImageListing {
     std::unique_ptr<Encoding> spare_ GUARDED_BY(mu_);
   };
 
+  // The encoding that shows images as they are: the kept one, or one renewed from it.
+  EncodingPtr Current(const task::ImageList& images, std::optional<uint64_t> changes) EXCLUDES(mu_);
+  // The encoding's gzip form, made at the first call.
+  static Text GzipOf(const Encoding& encoding);
   // Whether the encoding shows images as they are: at once when nothing changed since it was known to;
   // else by comparing every state, and then it is known to at changes.
   static bool Describes(const Encoding& encoding, const task::ImageList& images, std::optional<uint64_t> changes);

@@ -4,8 +4,11 @@
 
 #include <set>
 
+#include "http/recorded_answer.h"
+#include "support/gunzip.h"
 #include "task/task_fixture.h"
 #include "task/task_manager.h"
+#include "web/api.h"
 
 namespace web {
 namespace {
@@ -118,6 +121,45 @@ TEST_F(ImageListingTest, KeepsTheEntriesOfImagesThatStayAcrossRemovalsAndAdditio
   EXPECT_EQ(*listing.Body(third), FullListing(third));
   const task::ImageList one = without({});
   EXPECT_EQ(*listing.Body(one), FullListing(one));
+}
+
+// GET /images goes gzipped only to a client that takes gzip from across a network; on this machine sending
+// is cheaper than compressing. The gzip form must follow every change as the body does, also when the
+// encoding it was made for is written over by a later renewal.
+TEST_F(ImageListingTest, GzipsTheListingForClientsAcrossANetwork) {
+  MakeImage("a.png", "png");
+  MakeImage("b.png", "png");
+  MakeImage("c.png", "png");
+  task::TaskManager manager(workspace_, 1);
+  manager.Include({images_});
+  ImageListing listing;
+  auto get = [&](bool loopback, const char* acceptEncoding) {
+    http::Request request;
+    request.Method = "GET";
+    request.Path = "/images";
+    request.RemoteIsLoopback = loopback;
+    if (*acceptEncoding) request.Headers.emplace_back("Accept-Encoding", acceptEncoding);
+    http::Context ctx(request);
+    RegisterImages(manager, listing, ctx);
+    return RecordedAnswer(ctx);
+  };
+  for (const auto& [loopback, acceptEncoding] :
+       {std::pair{true, "gzip, deflate"}, std::pair{false, ""}, std::pair{false, "gzip;q=0"}}) {
+    const RecordedAnswer plain = get(loopback, acceptEncoding);
+    EXPECT_EQ(plain.Header("Content-Encoding"), "") << loopback << acceptEncoding;
+    EXPECT_EQ(plain.Header("Vary"), "Accept-Encoding");
+    EXPECT_EQ(plain.Body, FullListing(manager.Images()));
+  }
+  for (const char* removed : {"a.png", "b.png", "c.png"}) {
+    const RecordedAnswer gzipped = get(false, "gzip, deflate, br");
+    EXPECT_EQ(gzipped.Header("Content-Encoding"), "gzip");
+    EXPECT_EQ(gzipped.Header("Vary"), "Accept-Encoding");
+    EXPECT_EQ(gzipped.ContentLength, gzipped.Body.size());
+    EXPECT_EQ(testing_support::Gunzip(gzipped.Body), FullListing(manager.Images())) << "before removing " << removed;
+    manager.Remove({images_ + "/" + removed});
+    listing.Refresh(manager.CountedImageList());
+  }
+  EXPECT_EQ(testing_support::Gunzip(get(false, "gzip").Body), "{\"files\":[]}");
 }
 
 }  // namespace
