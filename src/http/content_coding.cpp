@@ -34,6 +34,15 @@ std::optional<double> Weight(std::string_view parameters) {
   return weight;
 }
 
+void AppendLittleEndian32(std::string& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A gzip header without name, time or flags; deflate, fastest level, system unknown.
+constexpr std::string_view kGzipHead("\x1f\x8b\x08\x00\x00\x00\x00\x00\x04\xff", 10);
+// An empty last block of fixed codes: what ends a stream of pieces that each ended unfinished.
+constexpr std::string_view kLastBlock("\x03\x00", 2);
+
 }  // namespace
 
 bool AcceptsGzip(std::string_view acceptEncoding) {
@@ -56,25 +65,55 @@ bool AcceptsGzip(std::string_view acceptEncoding) {
   return named ? *named : any.value_or(false);
 }
 
-std::pair<std::string, util::Error> Gzip(std::string_view text) {
+std::pair<DeflatedPiecePtr, util::Error> DeflatePiece(std::string_view text) {
   // zlib counts in 32 bits on some systems; no answer is this large.
-  if (text.size() > (1u << 30)) return {std::string(), util::Error::New("gzip: text too long")};
+  if (text.size() > (1u << 30)) return {nullptr, util::Error::New("deflate: text too long")};
   z_stream stream{};
-  // 15 bits of window plus 16: a gzip header and trailer around the deflated bytes.
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return {std::string(), util::Error::New("gzip: not enough memory")};
+  // Raw deflate: the pieces share the one gzip header and trailer.
+  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return {nullptr, util::Error::New("deflate: not enough memory")};
   }
-  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+  auto piece = std::make_shared<DeflatedPiece>();
+  // The bound, and the few bytes of the flush's empty block, take all of it in one call.
+  piece->Bytes.resize(deflateBound(&stream, static_cast<uLong>(text.size())) + 16);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  // The bound leaves room for all of it: one call finishes the stream.
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
+  stream.next_out = reinterpret_cast<Bytef*>(piece->Bytes.data());
+  stream.avail_out = static_cast<uInt>(piece->Bytes.size());
+  // A sync flush ends the piece on a byte boundary with the stream still open.
+  const int status = deflate(&stream, Z_SYNC_FLUSH);
+  const bool whole = status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
+  piece->Bytes.resize(stream.total_out);
   deflateEnd(&stream);
-  if (status != Z_STREAM_END) return {std::string(), util::Error::New("gzip: deflate failed")};
-  return {std::move(out), util::Error()};
+  if (!whole) return {nullptr, util::Error::New("deflate failed")};
+  piece->Crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), stream.total_in));
+  piece->Length = text.size();
+  return {std::move(piece), util::Error()};
+}
+
+std::string GzipOf(const std::vector<DeflatedPiecePtr>& pieces) {
+  std::size_t size = kGzipHead.size() + kLastBlock.size() + 8;
+  for (const DeflatedPiecePtr& piece : pieces) size += piece->Bytes.size();
+  std::string out;
+  out.reserve(size);
+  out += kGzipHead;
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t length = 0;
+  for (const DeflatedPiecePtr& piece : pieces) {
+    out += piece->Bytes;
+    crc = crc32_combine(crc, piece->Crc, static_cast<z_off_t>(piece->Length));
+    length += piece->Length;
+  }
+  out += kLastBlock;
+  AppendLittleEndian32(out, static_cast<uint32_t>(crc));
+  AppendLittleEndian32(out, static_cast<uint32_t>(length));  // the length modulo 2^32, as gzip keeps it
+  return out;
+}
+
+std::pair<std::string, util::Error> Gzip(std::string_view text) {
+  auto [piece, err] = DeflatePiece(text);
+  if (err) return {std::string(), err};
+  return {GzipOf({piece}), util::Error()};
 }
 
 }  // namespace http

@@ -1,6 +1,5 @@
 #include "web/image_listing.h"
 
-#include "http/content_coding.h"
 #include "http/json_writer.h"
 #include "log/log.h"
 
@@ -58,8 +57,8 @@ ImageListing::Text ImageListing::Body(const task::ImageList& images, std::option
   return {encoding, &encoding->Body};
 }
 
-ImageListing::Text ImageListing::GzippedBody(const task::CountedImages& counted) {
-  return GzipOf(*Current(counted.Images, counted.Changes));
+ImageListing::Text ImageListing::GzippedBody(const task::ImageList& images, std::optional<uint64_t> changes) {
+  return GzipOf(*Current(images, changes));
 }
 
 ImageListing::Text ImageListing::GzipOf(const Encoding& encoding) {
@@ -67,7 +66,8 @@ ImageListing::Text ImageListing::GzipOf(const Encoding& encoding) {
   util::MutexLock lock(encoding.GzipMu);
   // Another request may have made it while this one waited.
   if (Text made = encoding.Gzipped.load()) return made;
-  auto [gzipped, err] = http::Gzip(encoding.Body);
+  if (!encoding.Pieces.Cut()) encoding.Pieces.CutBody(*encoding.Images, encoding.Starts, encoding.Body);
+  auto [gzipped, err] = encoding.Pieces.Gzip(encoding.Body);
   if (err) {
     logging::Warn("GET /images answered without gzip: %v", err);
     return nullptr;
@@ -88,6 +88,7 @@ void ImageListing::Refresh(const task::CountedImages& counted) {
 void ImageListing::Recycler::Keep(Encoding* encoding) {
   encoding->Images.reset();  // the images it listed need not outlive it, nor its gzip form
   encoding->Gzipped.store(nullptr);
+  encoding->Pieces.Clear();
   util::MutexLock lock(mu_);
   spare_.reset(encoding);
 }
@@ -170,6 +171,11 @@ void ImageListing::Encode(const task::ImageList& images, std::optional<uint64_t>
   copyRun();
   next.Starts.back() = body->size() + 1;
   *body += kTail;
+  // A body that was gzipped will be again: what stayed the same need not be deflated again.
+  if (last && last->Gzipped.load()) {
+    next.Pieces.CutBody(list, next.Starts, next.Body);
+    next.Pieces.TakeUnchanged(last->Pieces, last->Body, next.Body);
+  }
 }
 
 }  // namespace web

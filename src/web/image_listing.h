@@ -9,6 +9,7 @@
 
 #include "task/task_manager.h"
 #include "util/mutex.h"
+#include "web/listing_pieces.h"
 
 namespace web {
 
@@ -25,14 +26,18 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
 // CountedImageList), a body that nothing changed since is recognised without reading any image's state;
 // without it, every state is compared. Any thread: a request whose list the kept body describes never
 // waits, whatever renewal runs meanwhile; one renewal at a time. The gzip form of a body is made once, for
-// the first request that asks for it, and shared the same way.
+// the first request that asks for it, and shared the same way; once a body had one, its renewals deflate
+// again only the pieces of the body that changed.
 class ImageListing {
  public:
   using Text = std::shared_ptr<const std::string>;
   Text Body(const task::ImageList& images, std::optional<uint64_t> changes = {}) EXCLUDES(mu_);
   Text Body(const task::CountedImages& counted) EXCLUDES(mu_) { return Body(counted.Images, counted.Changes); }
   // The same body gzipped; null when it could not be made (the failure is logged).
-  Text GzippedBody(const task::CountedImages& counted) EXCLUDES(mu_);
+  Text GzippedBody(const task::ImageList& images, std::optional<uint64_t> changes = {}) EXCLUDES(mu_);
+  Text GzippedBody(const task::CountedImages& counted) EXCLUDES(mu_) {
+    return GzippedBody(counted.Images, counted.Changes);
+  }
   // Brings the kept body, and its gzip form when the last one had it, up to date with images ahead of
   // the next request, when one was asked for before: a page lists its images again right after it
   // changed them.
@@ -43,7 +48,9 @@ class ImageListing {
   // list (raised by whichever request finds so; kNoCount when none), what each image's entry shows of its
   // state, where each entry begins in the body (and, last, where one more would begin: one past the
   // body's end before "]}"), the body, and its gzip form once asked for (made under GzipMu, read
-  // without it). The bodies handed out share the ownership of their encoding.
+  // without it) with the pieces it was put together from (written before Gzipped is set, by the renewal
+  // that carries pieces over from the last encoding or under GzipMu; only read once it is). The bodies
+  // handed out share the ownership of their encoding.
   static constexpr uint64_t kNoCount = UINT64_MAX;
   struct Encoding {
     task::ImageList Images;
@@ -53,6 +60,7 @@ class ImageListing {
     std::string Body;
     mutable util::Mutex GzipMu;
     mutable std::atomic<Text> Gzipped;
+    mutable ListingPieces Pieces;
   };
   using EncodingPtr = std::shared_ptr<const Encoding>;
 

@@ -162,5 +162,40 @@ TEST_F(ImageListingTest, GzipsTheListingForClientsAcrossANetwork) {
   EXPECT_EQ(testing_support::Gunzip(get(false, "gzip").Body), "{\"files\":[]}");
 }
 
+// The gzip form of a long list is put together from pieces deflated apart, those whose text stayed the same
+// taken over from the last form: whatever came, went or changed, and whether or not the bodies in between
+// were gzipped, it must inflate to the body.
+TEST_F(ImageListingTest, AGzippedLongListInflatesToTheBodyAcrossChanges) {
+  InstallToolsWriting(100);
+  std::vector<task::ImagePtr> images;
+  for (int i = 0; i < 20000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/i%05d.png", i);
+    images.push_back(NewImage(images_ + name, 1000 + i));
+  }
+  images[7000] = NewImage(MakeImage("i07000.png", "png"), 1000);
+  task::TaskImagePeer::SetOption(*images[7000], {});
+  auto without = [&images](std::set<int> gone) {
+    auto list = std::make_shared<std::vector<task::ImagePtr>>();
+    for (int i = 0; i < 20000; ++i)
+      if (!gone.count(i)) list->push_back(images[i]);
+    return task::ImageList(std::move(list));
+  };
+  ImageListing listing;
+  auto expectInflatesToTheBody = [&listing](const task::ImageList& list, const char* after) {
+    const auto gzipped = listing.GzippedBody(list);
+    ASSERT_TRUE(gzipped) << after;
+    EXPECT_EQ(testing_support::Gunzip(*gzipped), FullListing(list)) << after;
+  };
+  const task::ImageList all = without({});
+  expectInflatesToTheBody(all, "the first");
+  expectInflatesToTheBody(without({0, 4000, 12345, 19999}), "removals at both ends and in between");
+  ASSERT_TRUE(images[7000]->Compress().Ok());
+  expectInflatesToTheBody(without({4000}), "a compression and images back");
+  EXPECT_EQ(*listing.Body(without({1, 2, 3})), FullListing(without({1, 2, 3})));
+  expectInflatesToTheBody(without({1, 2, 3}), "a body listed without gzip first");
+  expectInflatesToTheBody(without({}), "all of them again");
+}
+
 }  // namespace
 }  // namespace web
