@@ -116,12 +116,16 @@ zorv_removal=$(median <"$work/zorv_removal")
 nginx_saved=$(median <"$work/nginx_saved")
 ms() { awk -v s="$1" 'BEGIN { print s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
-row "GET /images, $((body / 1000)) kB, new connection each, at rest (nginx)" "$(ms "$zorv_rest")" ms \
-  "$(ms "$nginx_rest")" ms "$(ratio "$zorv_rest" "$nginx_rest")" "<= 1.0" "$listing_load"
-row "GET /images right after a POST /remove, saved (nginx, saved)" "$(ms "$zorv_change")" ms "$(ms "$nginx_saved")" ms \
-  "$(ratio "$zorv_change" "$nginx_saved")" "<= 1.0" "$listing_load"
-row "POST /remove and that GET together (nginx's GET, saved)" "$(ms "$zorv_removal")" ms "$(ms "$nginx_saved")" ms \
-  "$(ratio "$zorv_removal" "$nginx_saved")" "(what the page waits)" "$listing_load"
+# A row of two times in seconds, printed in milliseconds beside their ratio.
+row_ms() {  # figure, zorv seconds, reference seconds, goal, load
+  row "$1" "$(ms "$2")" ms "$(ms "$3")" ms "$(ratio "$2" "$3")" "$4" "$5"
+}
+row_ms "GET /images, $((body / 1000)) kB, new connection each, at rest (nginx)" "$zorv_rest" "$nginx_rest" "<= 1.0" \
+  "$listing_load"
+row_ms "GET /images right after a POST /remove, saved (nginx, saved)" "$zorv_change" "$nginx_saved" "<= 1.0" \
+  "$listing_load"
+row_ms "POST /remove and that GET together (nginx's GET, saved)" "$zorv_removal" "$nginx_saved" \
+  "(what the page waits)" "$listing_load"
 row "RSS after 3 GET /images (Go, two maps; ratio without a body)" "$(ratio "$rss_third" 1024)" MB \
   "$(ratio "$go_kb" 1024)" MB \
   "$(ratio "$((rss_third - body / 1024))" "$go_kb")" "<= 1.3" "$listing_load"
@@ -297,11 +301,9 @@ zorv_gzip_change=$(median <"$work/zorv_gzip_change")
 zorv_gzip_removal=$(median <"$work/zorv_gzip_removal")
 zorv_plain=$(median <"$work/zorv_plain")
 nginx_plain=$(median <"$work/nginx_plain")
-row "GET /images from another machine, 1 Gbit/s, gzip, at rest (nginx gzip)" "$(ms "$zorv_gzip")" ms \
-  "$(ms "$nginx_gzip")" ms "$(ratio "$zorv_gzip" "$nginx_gzip")" "<= 1.0" "$network_load"
-row "the same right after a POST /remove (nginx gzip)" "$(ms "$zorv_gzip_change")" ms "$(ms "$nginx_gzip")" ms \
-  "$(ratio "$zorv_gzip_change" "$nginx_gzip")" "<= 1.0" "$network_load"
-row "POST /remove and that GET together (nginx's GET, gzip)" "$(ms "$zorv_gzip_removal")" ms "$(ms "$nginx_gzip")" ms \
-  "$(ratio "$zorv_gzip_removal" "$nginx_gzip")" "(what the page waits)" "$network_load"
-row "the same link without gzip (nginx without)" "$(ms "$zorv_plain")" ms "$(ms "$nginx_plain")" ms \
-  "$(ratio "$zorv_plain" "$nginx_plain")" "(what gzip saves)" "$network_load"
+row_ms "GET /images from another machine, 1 Gbit/s, gzip, at rest (nginx gzip)" "$zorv_gzip" "$nginx_gzip" "<= 1.0" \
+  "$network_load"
+row_ms "the same right after a POST /remove (nginx gzip)" "$zorv_gzip_change" "$nginx_gzip" "<= 1.0" "$network_load"
+row_ms "POST /remove and that GET together (nginx's GET, gzip)" "$zorv_gzip_removal" "$nginx_gzip" \
+  "(what the page waits)" "$network_load"
+row_ms "the same link without gzip (nginx without)" "$zorv_plain" "$nginx_plain" "(what gzip saves)" "$network_load"

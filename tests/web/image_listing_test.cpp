@@ -21,6 +21,14 @@ std::string FullListing(const task::ImageList& images) {
   return json + "}";
 }
 
+// The images but those at the indexes gone, as a listing's list.
+task::ImageList Without(const std::vector<task::ImagePtr>& images, const std::set<std::size_t>& gone) {
+  auto list = std::make_shared<std::vector<task::ImagePtr>>();
+  for (std::size_t i = 0; i < images.size(); ++i)
+    if (!gone.count(i)) list->push_back(images[i]);
+  return task::ImageList(std::move(list));
+}
+
 // The kept body must always read as a fresh encoding would, however few chunks were re-encoded.
 TEST_F(ImageListingTest, ReencodesWhatChangedAndReadsAsAFreshEncoding) {
   InstallToolsWriting(100);
@@ -101,12 +109,7 @@ TEST_F(ImageListingTest, KeepsTheEntriesOfImagesThatStayAcrossRemovalsAndAdditio
     images.push_back(NewImage(MakeImage("i" + std::to_string(i) + ".png", "png"), 1000));
     task::TaskImagePeer::SetOption(*images.back(), {});
   }
-  auto without = [&images](std::set<int> gone) {
-    auto list = std::make_shared<std::vector<task::ImagePtr>>();
-    for (int i = 0; i < 40; ++i)
-      if (!gone.count(i)) list->push_back(images[i]);
-    return task::ImageList(std::move(list));
-  };
+  auto without = [&images](const std::set<std::size_t>& gone) { return Without(images, gone); };
   ImageListing listing;
   const task::ImageList first = without({5, 17});
   EXPECT_EQ(*listing.Body(first), FullListing(first));
@@ -175,12 +178,7 @@ TEST_F(ImageListingTest, AGzippedLongListInflatesToTheBodyAcrossChanges) {
   }
   images[7000] = NewImage(MakeImage("i07000.png", "png"), 1000);
   task::TaskImagePeer::SetOption(*images[7000], {});
-  auto without = [&images](std::set<int> gone) {
-    auto list = std::make_shared<std::vector<task::ImagePtr>>();
-    for (int i = 0; i < 20000; ++i)
-      if (!gone.count(i)) list->push_back(images[i]);
-    return task::ImageList(std::move(list));
-  };
+  auto without = [&images](const std::set<std::size_t>& gone) { return Without(images, gone); };
   ImageListing listing;
   auto expectInflatesToTheBody = [&listing](const task::ImageList& list, const char* after) {
     const auto gzipped = listing.GzippedBody(list);
