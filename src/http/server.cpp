@@ -21,12 +21,15 @@ namespace asio = boost::asio;
 using Tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// One loop per processor this process may run on, as a CPU affinity mask or a container may allow fewer
-// than the machine has.
-std::size_t LoopCount() { return platform::AvailableProcessors(); }
+// The loops only move bytes between sockets and files, each faster than any front end asks, so a loop more
+// than the load keeps busy only costs a thread's wake-up for each request it gets: with a loop for each of
+// 15 processors, GET /info took twice nginx's processor time per request. Two, so that one stays free
+// while the other is in a long send; one on a single processor (or CPU affinity mask).
+constexpr unsigned kMaxLoops = 2;
+std::size_t LoopCount() { return std::min(platform::AvailableProcessors(), kMaxLoops); }
 
 // Handlers may wait on locks, disks and folder walks; a few per processor keep the cores busy.
-std::size_t HandlerThreads() { return std::max<std::size_t>(8, 4 * LoopCount()); }
+std::size_t HandlerThreads() { return std::max<std::size_t>(8, 4 * platform::AvailableProcessors()); }
 
 // How long the grace lasts, at a stop, for answers under way and WebSocket close frames; and then for
 // what was closed by force.

@@ -28,7 +28,7 @@ struct ListenAddress {
   std::string Text() const;
 };
 
-// Serves an engine: one event loop per processor, each on a thread of its own, carrying every
+// Serves an engine: two event loops (one on a single processor), each on a thread of its own, carrying every
 // connection assigned to it; a bounded pool of threads for handlers that may block. An empty host
 // listens on 127.0.0.1 and ::1 (::1 skipped where the machine has no IPv6; with port 0 it takes the
 // port 127.0.0.1 got), and the Host check is on while the address is loopback. Start and Stop are
