@@ -24,7 +24,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build/bench}
-command -v wrk >/dev/null && command -v nginx >/dev/null && command -v go >/dev/null || scripts/install-deps.sh --bench
+command -v wrk >/dev/null && command -v nginx >/dev/null && command -v go >/dev/null && command -v tc >/dev/null ||
+  scripts/install-deps.sh --bench
 # ZORV names a zorv binary to measure in place of the build's; the clients' program is then built only
 # when missing.
 zorv_bin=${ZORV:-$build/src/zorv}
