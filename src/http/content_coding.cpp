@@ -110,10 +110,4 @@ std::string GzipOf(const std::vector<DeflatedPiecePtr>& pieces) {
   return out;
 }
 
-std::pair<std::string, util::Error> Gzip(std::string_view text) {
-  auto [piece, err] = DeflatePiece(text);
-  if (err) return {std::string(), err};
-  return {GzipOf({piece}), util::Error()};
-}
-
 }  // namespace http

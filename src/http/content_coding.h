@@ -9,8 +9,8 @@
 
 #include "util/error.h"
 
-// Content codings of answers: whether a client takes gzip, and the gzip form of a text, whole or put
-// together from pieces deflated apart.
+// Content codings of answers: whether a client takes gzip, and the gzip form of a text put together from
+// pieces deflated apart.
 namespace http {
 
 // Whether an Accept-Encoding value lets the answer come gzipped: "gzip" (or its old name "x-gzip") with a
@@ -30,8 +30,5 @@ using DeflatedPiecePtr = std::shared_ptr<const DeflatedPiece>;
 
 // One gzip member holding the pieces' texts in order.
 std::string GzipOf(const std::vector<DeflatedPiecePtr>& pieces);
-
-// text as one gzip member.
-[[nodiscard]] std::pair<std::string, util::Error> Gzip(std::string_view text);
 
 }  // namespace http

@@ -36,15 +36,27 @@ TEST(AcceptsGzip, ReadsCodingsWithTheirWeights) {
   for (const auto& c : cases) EXPECT_EQ(AcceptsGzip(c.Header), c.Accepts) << '"' << c.Header << '"';
 }
 
-TEST(Gzip, GivesOneMemberThatInflatesToTheText) {
+// Pieces deflated apart, empty ones among them, make one gzip member that inflates to their texts in order.
+TEST(GzipOf, PutsPiecesDeflatedApartTogetherIntoOneMember) {
   std::string listing = "{\"files\":[";
   for (int i = 0; i < 20000; ++i) listing += "{\"id\":\"" + std::to_string(i) + "\",\"path\":\"/photos/x.png\"},";
-  for (const std::string& text : {std::string(), std::string("a"), listing}) {
-    auto [gzipped, err] = Gzip(text);
-    ASSERT_TRUE(err.Ok()) << err.Message();
-    EXPECT_EQ(testing_support::Gunzip(gzipped), text);
+  const std::vector<std::vector<std::string>> cases = {
+      {""}, {"a"}, {listing}, {listing.substr(0, 1000), "", listing.substr(1000, 200000), listing.substr(201000)}};
+  for (const std::vector<std::string>& texts : cases) {
+    std::vector<DeflatedPiecePtr> pieces;
+    std::string whole;
+    for (const std::string& text : texts) {
+      auto [piece, err] = DeflatePiece(text);
+      ASSERT_TRUE(err.Ok()) << err.Message();
+      pieces.push_back(piece);
+      whole += text;
+    }
+    const std::string gzipped = GzipOf(pieces);
+    EXPECT_EQ(testing_support::Gunzip(gzipped), whole) << texts.size() << " pieces";
+    if (whole.size() > 1000) {
+      EXPECT_LT(gzipped.size(), whole.size() / 10);
+    }
   }
-  EXPECT_LT(Gzip(listing).first.size(), listing.size() / 10);
 }
 
 }  // namespace
