@@ -4,18 +4,18 @@
 #include <boost/beast/core/string.hpp>
 #include <optional>
 
+#include "http/endpoint.h"
+
 namespace http {
 
 namespace {
 
 using boost::beast::iequals;
 
-bool IsLoopbackAddress(const std::string& text) {
+bool IsLoopbackAddressText(const std::string& text) {
   boost::system::error_code ec;
-  const boost::asio::ip::address_v4 v4 = boost::asio::ip::make_address_v4(text, ec);
-  if (!ec) return v4.is_loopback();
-  const boost::asio::ip::address_v6 v6 = boost::asio::ip::make_address_v6(text, ec);
-  return !ec && v6.is_loopback();
+  const boost::asio::ip::address address = boost::asio::ip::make_address(text, ec);
+  return !ec && IsLoopbackAddress(address);
 }
 
 // A WebSocket handshake is answered by its route without an HTTP answer, so it is judged here, before.
@@ -51,12 +51,12 @@ bool IsLoopbackHost(std::string_view host) {
     if (close == std::string_view::npos) return false;
     std::string_view rest = host.substr(close + 1);
     if (!rest.empty() && rest.front() != ':') return false;
-    return IsLoopbackAddress(std::string(host.substr(1, close - 1)));
+    return IsLoopbackAddressText(std::string(host.substr(1, close - 1)));
   }
   std::string_view name = host.substr(0, host.find(':'));
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
   if (iequals(name, "localhost")) return true;
-  return IsLoopbackAddress(std::string(name));
+  return IsLoopbackAddressText(std::string(name));
 }
 
 std::string RefusalReason(std::string_view method, const Headers& headers, bool checkHost) {
