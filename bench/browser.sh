@@ -252,7 +252,6 @@ for _ in $(seq "${BATCH_ROUNDS:-2}"); do
     "$(ratio "$zorv_batch" "$go_idle_batch")" "(what the class costs)" "$batch_load"
 done
 
-
 # --- GET /images from another machine ------------------------------------------------------------------
 # A veth pair to a network namespace of its own, whose server side sends at 1 Gbit/s as a wired network
 # would; zorv listens on that address alone. Needs root for ip and tc.

@@ -66,7 +66,7 @@ ImageListing::Text ImageListing::GzipOf(const Encoding& encoding) {
   util::MutexLock lock(encoding.GzipMu);
   // Another request may have made it while this one waited.
   if (Text made = encoding.Gzipped.load()) return made;
-  if (!encoding.Pieces.Cut()) encoding.Pieces.CutBody(*encoding.Images, encoding.Starts, encoding.Body);
+  if (!encoding.Pieces.IsCut()) encoding.Pieces.CutBody(*encoding.Images, encoding.Starts, encoding.Body);
   auto [gzipped, err] = encoding.Pieces.Gzip(encoding.Body);
   if (err) {
     logging::Warn("GET /images answered without gzip: %v", err);

@@ -21,7 +21,7 @@ class ListingPieces {
   static constexpr std::size_t kImagesPerPiece = 1024;
 
   // Whether the body was cut yet.
-  bool Cut() const { return !pieces_.empty(); }
+  bool IsCut() const { return !pieces_.empty(); }
   // Cuts body, whose entries (one for each of images, in order) begin at starts; nothing deflated yet.
   void CutBody(const std::vector<task::ImagePtr>& images, const std::vector<std::size_t>& starts,
                std::string_view body);
