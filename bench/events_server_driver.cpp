@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PORT CLIENTS EVENTS\n", argv[0]);
     return 2;
   }
-  util::BlockStopSignals();
+  platform::BlockStopSignals();
   const int port = std::atoi(argv[1]);
   const std::size_t clients = std::strtoul(argv[2], nullptr, 10);
   const int events = std::atoi(argv[3]);
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   engine.GET(
       "/ws", "web.WebSocketAPI", [channel](http::Context& ctx) { web::WebSocketAPI(channel, ctx); }, http::RunOn::Loop);
   http::Server server(engine);
-  if (util::Error err = server.Start({"127.0.0.1", port})) {
+  if (base::Error err = server.Start({"127.0.0.1", port})) {
     std::fprintf(stderr, "%s\n", err.Message().c_str());
     return 2;
   }
@@ -48,6 +48,6 @@ int main(int argc, char** argv) {
   using Millis = std::chrono::duration<double, std::milli>;
   std::fprintf(stderr, "Broadcast call to %zu clients: mean %.3f ms, slowest %.3f ms\n", clients,
                Millis(total).count() / events, Millis(slowest).count());
-  util::WaitForStopSignal();
+  platform::WaitForStopSignal();
   server.Stop();
 }

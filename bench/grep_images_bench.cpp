@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "util/files.h"
+#include "files/image_walk.h"
 
 extern char** environ;
 
@@ -49,7 +49,7 @@ const Tree& SharedTree() {
 void BmGrepImages(benchmark::State& state) {
   const std::string root = SharedTree().Root();
   std::size_t found = 0;
-  for (auto _ : state) found = util::GrepImages({root}).size();
+  for (auto _ : state) found = files::GrepImages({root}).size();
   state.counters["images"] = static_cast<double>(found);
 }
 BENCHMARK(BmGrepImages)->Unit(benchmark::kMillisecond)->UseRealTime();

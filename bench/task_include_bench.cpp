@@ -9,7 +9,7 @@
 
 #include "image_tree.h"
 #include "task/task_manager.h"
-#include "util/files.h"
+#include "files/image_walk.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ BENCHMARK(BmInclude)->Unit(benchmark::kMillisecond)->UseManualTime();
 // The walk alone, to tell its share of Include from the registration's.
 void BmWalk(benchmark::State& state) {
   const std::string root = Tree().Images();
-  for (auto _ : state) benchmark::DoNotOptimize(util::GrepImages({root}));
+  for (auto _ : state) benchmark::DoNotOptimize(files::GrepImages({root}));
 }
 BENCHMARK(BmWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 

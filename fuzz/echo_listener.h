@@ -12,5 +12,5 @@ class EchoListener final : public http::websocket::Listener {
   void OnMessage(const std::shared_ptr<http::websocket::Connection>& connection, std::string_view text) override {
     if (text == ".") connection->Send(".");
   }
-  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error&) override {}
+  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const base::Error&) override {}
 };

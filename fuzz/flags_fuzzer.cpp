@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cfg/flags.h"
-#include "util/duration.h"
+#include "base/duration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args;
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)flags.Parse(args);
   (void)flags.Usage();
   for (const std::string& arg : args) {
-    auto [duration, err] = util::ParseDuration(arg);
+    auto [duration, err] = base::ParseDuration(arg);
     if (err) continue;
-    auto [again, againErr] = util::ParseDuration(util::FormatDuration(duration));
+    auto [again, againErr] = base::ParseDuration(base::FormatDuration(duration));
     if (againErr || again != duration) std::abort();
   }
   return 0;

@@ -74,8 +74,8 @@ void AddRoutes(http::Engine& engine, const ImageFolder& images) {
     const std::string type = ctx.Param("type");
     const std::string path = images / ctx.Param("id");
     if (type == "original") return ctx.File(path);
-    if (type == "thumbnail") return ctx.File(http::OpenFile::Open(path), path);
-    ctx.AbortWithError(404, util::Error::New("unknown image type"));
+    if (type == "thumbnail") return ctx.File(platform::OpenFile::Open(path), path);
+    ctx.AbortWithError(404, base::Error::New("unknown image type"));
   });
   web::AddUIRoutes(engine);
 }
@@ -84,7 +84,7 @@ void AddRoutes(http::Engine& engine, const ImageFolder& images) {
 struct Target {
   Target() {
     AddRoutes(Engine, Images);
-    if (util::Error err = Server.Start({"", 0})) {
+    if (base::Error err = Server.Start({"", 0})) {
       std::fprintf(stderr, "http_fuzzer: %s\n", err.Message().c_str());
       std::abort();
     }

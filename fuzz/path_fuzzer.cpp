@@ -7,26 +7,24 @@
 #include <string>
 #include <string_view>
 
-#include "util/path.h"
+#include "base/path.h"
 
 namespace {
-
-namespace path = util::path;
 
 void Check(bool holds) {
   if (!holds) std::abort();
 }
 
-void Exercise(std::string_view a, std::string_view b, path::Flavour f) {
-  const std::string clean = path::Clean(a, f);
-  Check(path::Clean(clean, f) == clean);
-  Check(path::SamePlace(a, a, f) && path::SamePlace(a, clean, f));
-  (void)path::Join({a, b}, f);
-  (void)path::SamePlace(a, b, f);
-  (void)path::IsAbs(a, f);
-  const std::string dir = path::Dir(a, f);
-  const std::string base = path::Base(a, f);
-  if (f == path::Flavour::Posix && !a.ends_with('/')) Check(path::Join({dir, base}, f) == clean);
+void Exercise(std::string_view a, std::string_view b, base::PathFlavour f) {
+  const std::string clean = base::CleanPath(a, f);
+  Check(base::CleanPath(clean, f) == clean);
+  Check(base::SamePlace(a, a, f) && base::SamePlace(a, clean, f));
+  (void)base::JoinPath({a, b}, f);
+  (void)base::SamePlace(a, b, f);
+  (void)base::IsAbsolutePath(a, f);
+  const std::string dir = base::DirName(a, f);
+  const std::string base = base::BaseName(a, f);
+  if (f == base::PathFlavour::Posix && !a.ends_with('/')) Check(base::JoinPath({dir, base}, f) == clean);
 }
 
 }  // namespace
@@ -36,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t nul = input.find('\0');
   const std::string_view a = input.substr(0, nul);
   const std::string_view b = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
-  const std::string slashClean = path::SlashClean(a);
-  Check(path::SlashClean(slashClean) == slashClean);
-  (void)path::SlashJoin({a, b});
-  Exercise(a, b, path::Flavour::Posix);
-  Exercise(a, b, path::Flavour::Windows);
+  const std::string slashClean = base::SlashClean(a);
+  Check(base::SlashClean(slashClean) == slashClean);
+  (void)base::SlashJoin({a, b});
+  Exercise(a, b, base::PathFlavour::Posix);
+  Exercise(a, b, base::PathFlavour::Windows);
   return 0;
 }

@@ -51,7 +51,7 @@ step "Windows build under Wine"
 scripts/test-windows.sh build/release
 
 step "sanitizer build and its tests"
-# The sanitizer build uses Clang, whose -Wthread-safety checks the lock annotations (util/mutex.h).
+# The sanitizer build uses Clang, whose -Wthread-safety checks the lock annotations (base/mutex.h).
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_WERROR=ON -DZORV_SANITIZE=ON \
   >/dev/null
 cmake --build build/asan -j "$jobs"

@@ -18,7 +18,7 @@
 #include "platform/process.h"
 #include "platform/processors.h"
 #include "task/errors.h"
-#include "util/panic.h"
+#include "base/panic.h"
 #include "web/application.h"
 #include "web/browser.h"
 
@@ -46,8 +46,8 @@ Options ParseOptions(int argc, char** argv, cfg::Config& config) {
   const std::string usage = flags.Usage() + cli::SubcommandsUsage();
   switch (flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
     case cfg::FlagSet::Outcome::Ok: break;
-    case cfg::FlagSet::Outcome::Help: util::WriteStderr(usage); std::exit(2);
-    case cfg::FlagSet::Outcome::Failed: util::WriteStderr(flags.Problem() + "\n" + usage); std::exit(2);
+    case cfg::FlagSet::Outcome::Help: platform::WriteStderr(usage); std::exit(2);
+    case cfg::FlagSet::Outcome::Failed: platform::WriteStderr(flags.Problem() + "\n" + usage); std::exit(2);
   }
   configFlags.ApplyTo(config);
   return {*port, *host, *open};
@@ -57,13 +57,13 @@ Options ParseOptions(int argc, char** argv, cfg::Config& config) {
 // lock that cannot be had, ends here: two processes on one cache would destroy each other's backups.
 // Without a usable cache folder or journal the server still runs, with compressions in place refused.
 void OpenHistory(web::Application& app) {
-  const util::Error err = app.Manager().OpenHistory();
+  const base::Error err = app.Manager().OpenHistory();
   if (!err) return;
   const std::string& cacheDir = app.Config().CacheDir;
   if (err.Is(task::ErrorCacheInUse)) {
-    util::WriteStderr(err.Message() + " " + cacheDir + ": give this one its own with -cacheDir\n");
+    platform::WriteStderr(err.Message() + " " + cacheDir + ": give this one its own with -cacheDir\n");
   } else {
-    util::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
+    platform::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
   }
   std::exit(2);
 }
@@ -82,14 +82,14 @@ std::thread WriteStartupLines(const cfg::Config& config, int32_t port) {
 void StartServer(web::Application& app, const Options& options) {
   std::unique_ptr<http::Engine> engine = web::Router(app);
   http::Server server(*engine);
-  util::PanicIf(server.Start({options.Host, options.Port}));
+  base::PanicIf(server.Start({options.Host, options.Port}));
   // Without the cache folder's lock (a folder refused as unsafe) there is no one to tell.
   (void)app.Manager().SayHolder(cli::ServerHolder(server.Port()));
   const std::string page = web::PageAddress(options.Host, server.Port());
   logging::Info("open %v in a browser", page);
   std::optional<web::BrowserLauncher> browser;
   if (options.Open) browser.emplace(page);
-  const std::string signal = util::WaitForStopSignal();
+  const std::string signal = platform::WaitForStopSignal();
   logging::Info("Server Stopping... (%v)", signal);
   server.Stop();
   app.Manager().Shutdown();
@@ -99,19 +99,19 @@ void StartServer(web::Application& app, const Options& options) {
 
 int main(int argc, char** argv) {
   // Before any thread starts, so that every thread leaves the stop signals to StartServer.
-  util::BlockStopSignals();
+  platform::BlockStopSignals();
   if (std::optional<int> status = cli::RunSubcommand({argv, argv + argc})) return *status;
   cfg::Config config = cfg::DefaultConfig();
   SetupLogging(config);
   const Options options = ParseOptions(argc, argv, config);
   web::Application app(std::move(config), platform::AvailableProcessors());
   OpenHistory(app);
-  if (util::Error err = util::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
+  if (base::Error err = platform::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
   std::thread startupLines = WriteStartupLines(app.Config(), options.Port);
   try {
     StartServer(app, options);
-  } catch (const util::Panic& failure) {
-    util::WriteStderr("panic: " + std::string(failure.what()) + "\n");
+  } catch (const base::Panic& failure) {
+    platform::WriteStderr("panic: " + std::string(failure.what()) + "\n");
     // Ends at once: the start-up thread may still be writing, and nothing needs flushing.
     std::_Exit(2);
   }

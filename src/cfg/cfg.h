@@ -20,7 +20,7 @@ struct Config {
 };
 
 // The defaults taken from the environment: CacheDir the user's own cache folder for zorv (see
-// util::UserCacheFolder), BinDir the workspace variable joined with "src", Debug when "zorv_debug" is
+// platform::UserCacheFolder), BinDir the workspace variable joined with "src", Debug when "zorv_debug" is
 // non-empty; ToolTimeout 30 minutes.
 Config DefaultConfig();
 

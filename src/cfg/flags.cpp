@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "util/duration.h"
-#include "util/format.h"
-#include "util/text.h"
+#include "base/duration.h"
+#include "base/format.h"
+#include "base/text.h"
 
 namespace cfg {
 
@@ -29,7 +29,7 @@ bool ParseInt32(const std::string& text, int32_t& out) {
   if (s.empty()) return false;
   long long value = 0;
   for (char c : s) {
-    const int digit = util::HexDigitValue(c);
+    const int digit = base::HexDigitValue(c);
     if (digit < 0 || digit >= base) return false;
     value = value * base + digit;
     if (value > static_cast<long long>(INT32_MAX) + 1) return false;
@@ -73,7 +73,7 @@ std::string* FlagSet::String(std::string name, std::string defaultValue, std::st
 
 std::chrono::nanoseconds* FlagSet::Duration(std::string name, std::chrono::nanoseconds defaultValue,
                                             std::string usage) {
-  Flag& flag = Add(std::move(name), std::move(usage), Kind::Duration, util::FormatDuration(defaultValue));
+  Flag& flag = Add(std::move(name), std::move(usage), Kind::Duration, base::FormatDuration(defaultValue));
   flag.DurationValue = defaultValue;
   return &flag.DurationValue;
 }
@@ -90,9 +90,9 @@ FlagSet::Flag* FlagSet::Find(const std::string& name) {
   return nullptr;
 }
 
-util::Error FlagSet::Set(Flag& flag, const std::string& value) {
+base::Error FlagSet::Set(Flag& flag, const std::string& value) {
   const auto invalid = [&](const std::string& why) {
-    return util::Error::New(util::Format("invalid value \"%s\" for flag -%s: %s", value, flag.Name, why));
+    return base::Error::New(base::Format("invalid value \"%s\" for flag -%s: %s", value, flag.Name, why));
   };
   switch (flag.Kind) {
     case Kind::String: flag.StringValue = value; return {};
@@ -100,7 +100,7 @@ util::Error FlagSet::Set(Flag& flag, const std::string& value) {
       if (!ParseInt32(value, flag.IntValue)) return invalid("parse error");
       return {};
     case Kind::Duration: {
-      auto [duration, err] = util::ParseDuration(value);
+      auto [duration, err] = base::ParseDuration(value);
       if (err || duration.count() < 0) return invalid("parse error");
       flag.DurationValue = duration;
       return {};
@@ -146,7 +146,7 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args) {
       problem_ = "flag needs an argument: -" + name;
       return Outcome::Failed;
     }
-    if (util::Error err = Set(*flag, value)) {
+    if (base::Error err = Set(*flag, value)) {
       problem_ = err.Message();
       return Outcome::Failed;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 namespace cfg {
 
@@ -50,7 +50,7 @@ class FlagSet {
   Flag* Find(const std::string& name);
   static const char* TypeWord(Kind kind);
   static std::string DefaultNote(const Flag& flag);
-  util::Error Set(Flag& flag, const std::string& value);
+  base::Error Set(Flag& flag, const std::string& value);
 
   std::string program_;
   std::vector<std::unique_ptr<Flag>> flags_;

@@ -22,7 +22,7 @@ const Synopsis kCompress{"compress", "PATH...",
                          "  result only when it is smaller; exits 0, 1 when any failed, 130 when interrupted."};
 
 // What a failed compression comes to, in words where the error is not already so.
-Outcome FailureOf(const task::ImagePtr& image, const util::Error& reported, const util::Error& cause) {
+Outcome FailureOf(const task::ImagePtr& image, const base::Error& reported, const base::Error& cause) {
   Outcome outcome{.What = Outcome::Kind::Failed, .Path = image->Path, .OriginalSize = image->OriginalSize};
   if (reported.Is(task::ErrorCompressLarger)) {
     outcome.What = Outcome::Kind::NotSmaller;
@@ -50,8 +50,8 @@ task::Hooks ReportingTo(Report& report) {
                 .CompressedSize = image->Snapshot().CompressedSize,
                 .Output = output == image->Path ? "" : std::move(output)});
   };
-  hooks.OnCompressFailedCause = [&report](const task::ImagePtr& image, const util::Error& reported,
-                                          const util::Error& cause) { report.Add(FailureOf(image, reported, cause)); };
+  hooks.OnCompressFailedCause = [&report](const task::ImagePtr& image, const base::Error& reported,
+                                          const base::Error& cause) { report.Add(FailureOf(image, reported, cause)); };
   return hooks;
 }
 
@@ -59,13 +59,13 @@ task::Hooks ReportingTo(Report& report) {
 std::vector<Outcome> PathProblems(const std::vector<std::string>& paths) {
   std::vector<Outcome> problems;
   for (const std::string& path : paths) {
-    auto [real, err] = util::fs::RealPath(path);
+    auto [real, err] = platform::RealPath(path);
     if (err) {
       problems.push_back({.Path = path, .Reason = err.Message()});
       continue;
     }
-    auto [status, statusErr] = util::fs::Lstat(real);
-    if (!statusErr && !status.IsDir && !util::HasImageExtension(real)) {
+    auto [status, statusErr] = platform::Lstat(real);
+    if (!statusErr && !status.IsDir && !files::HasImageExtension(real)) {
       problems.push_back({.Path = real, .Reason = "not a PNG, JPEG or GIF file by its name"});
     }
   }
@@ -77,11 +77,11 @@ std::vector<Outcome> PathProblems(const std::vector<std::string>& paths) {
 // before (the journal is read, the cache folder not taken).
 int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, Report::Style style) {
   const auto print = [style](const Outcome& outcome) {
-    util::WriteStdout((style == Report::Style::Json ? JsonLine(outcome) : TextLine(outcome)) + "\n");
+    platform::WriteStdout((style == Report::Style::Json ? JsonLine(outcome) : TextLine(outcome)) + "\n");
   };
   const std::vector<Outcome> problems = PathProblems(paths);
   for (const Outcome& problem : problems) print(problem);
-  std::map<std::string, util::FileInfo> found = task::FindImages(paths);
+  std::map<std::string, platform::FileInfo> found = task::FindImages(paths);
   const std::map<std::string, task::HistoryEntry> earlier =
       task::TakeUpEarlier(task::PeekEntries(task::CacheFolder(cacheDir)), found);
   int64_t images = 0;
@@ -103,7 +103,7 @@ int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, R
     } else {
       line = logging::Escaped(path) + ": " + HumanSize(info.Size);
     }
-    util::WriteStdout(line + "\n");
+    platform::WriteStdout(line + "\n");
   }
   const auto before = static_cast<int64_t>(earlier.size());
   std::string total;
@@ -118,7 +118,7 @@ int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, R
     total = std::to_string(images) + " images to compress, " + HumanSize(bytes);
     if (before > 0) total += ", " + std::to_string(before) + " compressed before";
   }
-  util::WriteStdout(total + "\n");
+  platform::WriteStdout(total + "\n");
   return problems.empty() ? 0 : 1;
 }
 
@@ -130,10 +130,10 @@ bool KnownFormat(const std::string& format) {
 // for a stop signal, which ends the tools under way and rolls their images back.
 int Run(const std::vector<std::string>& paths, const cfg::Config& config, std::shared_ptr<const task::Option> option,
         Report::Style style) {
-  Report report(style, util::StderrIsConsole());
+  Report report(style, platform::StderrIsConsole());
   const std::unique_ptr<web::Application> app = OpenApplication(config, ReportingTo(report));
   if (!app) return 1;
-  const util::StopSignalWatcher watcher([&report](const std::string&) { report.Interrupt(); });
+  const platform::StopSignalWatcher watcher([&report](const std::string&) { report.Interrupt(); });
   const std::vector<Outcome> problems = PathProblems(paths);
   const std::vector<task::ImagePtr> images = app->Manager().Include(paths);
   report.Expect(static_cast<int64_t>(problems.size() + images.size()));

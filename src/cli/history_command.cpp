@@ -52,7 +52,7 @@ int History(const std::vector<std::string>& args) {
   const std::unique_ptr<web::Application> app = OpenApplication(std::move(config), {});
   if (!app) return 1;
   for (const task::HistoryEntry& entry : EntriesFor(app->Manager().Earlier().Entries, flags.Rest())) {
-    util::WriteStdout((*json ? JsonLine(entry) : TextLine(entry)) + "\n");
+    platform::WriteStdout((*json ? JsonLine(entry) : TextLine(entry)) + "\n");
   }
   return 0;
 }

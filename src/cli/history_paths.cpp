@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
-#include "util/path.h"
+#include "base/path.h"
 
 namespace cli {
 
@@ -18,10 +18,10 @@ bool SameOrUnder(const std::string& file, const std::string& path) {
 }  // namespace
 
 std::string JournalPath(const std::string& path) {
-  if (auto [real, err] = util::fs::RealPath(path); !err) return real;
-  const std::string clean = util::path::Clean(path);
-  if (auto [folder, err] = util::fs::RealPath(util::path::Dir(clean)); !err) {
-    return util::path::Join({folder, util::path::Base(clean)});
+  if (auto [real, err] = platform::RealPath(path); !err) return real;
+  const std::string clean = base::CleanPath(path);
+  if (auto [folder, err] = platform::RealPath(base::DirName(clean)); !err) {
+    return base::JoinPath({folder, base::BaseName(clean)});
   }
   return clean;
 }

@@ -5,8 +5,8 @@
 
 #include "http/json_writer.h"
 #include "log/escape.h"
-#include "util/duration.h"
-#include "util/format.h"
+#include "base/duration.h"
+#include "base/format.h"
 
 namespace cli {
 
@@ -26,8 +26,8 @@ std::string Percent(int64_t part, int64_t whole) {
 std::string Rounded(std::chrono::nanoseconds d) {
   using std::chrono::milliseconds;
   using std::chrono::seconds;
-  if (d >= seconds(10)) return util::FormatDuration(std::chrono::round<seconds>(d));
-  return util::FormatDuration(std::chrono::round<milliseconds>(d) / 100 * 100);
+  if (d >= seconds(10)) return base::FormatDuration(std::chrono::round<seconds>(d));
+  return base::FormatDuration(std::chrono::round<milliseconds>(d) / 100 * 100);
 }
 
 const char* StatusName(Outcome::Kind kind) {
@@ -76,7 +76,7 @@ std::string TextLine(const Outcome& outcome) {
   std::string line = logging::Escaped(outcome.Path) + ": ";
   switch (outcome.What) {
     case Outcome::Kind::Compressed:
-      line += util::Format("%s → %s, saved %s (%s)", HumanSize(outcome.OriginalSize), HumanSize(outcome.CompressedSize),
+      line += base::Format("%s → %s, saved %s (%s)", HumanSize(outcome.OriginalSize), HumanSize(outcome.CompressedSize),
                            HumanSize(outcome.OriginalSize - outcome.CompressedSize),
                            Percent(outcome.OriginalSize - outcome.CompressedSize, outcome.OriginalSize));
       if (!outcome.Output.empty()) line += ", written to " + logging::Escaped(outcome.Output);
@@ -107,13 +107,13 @@ std::string JsonLine(const Outcome& outcome) {
 
 std::string TotalsText(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted) {
   std::string text = interrupted ? "interrupted: " : "";
-  text += util::Format("%d images: %d compressed, %d not smaller, %d failed", totals.Images, totals.Compressed,
+  text += base::Format("%d images: %d compressed, %d not smaller, %d failed", totals.Images, totals.Compressed,
                        totals.NotSmaller, totals.Failed);
-  if (totals.AlreadyCompressed > 0) text += util::Format(", %d compressed before", totals.AlreadyCompressed);
+  if (totals.AlreadyCompressed > 0) text += base::Format(", %d compressed before", totals.AlreadyCompressed);
   if (const int64_t stopped = totals.Images - totals.Reported() + totals.Interrupted; stopped > 0) {
-    text += util::Format(", %d not done", stopped);
+    text += base::Format(", %d not done", stopped);
   }
-  text += util::Format("; saved %s of %s (%s) in %s", HumanSize(totals.Saved()), HumanSize(totals.OriginalBytes),
+  text += base::Format("; saved %s of %s (%s) in %s", HumanSize(totals.Saved()), HumanSize(totals.OriginalBytes),
                        Percent(totals.Saved(), totals.OriginalBytes), Rounded(elapsed));
   return text;
 }
@@ -141,7 +141,7 @@ std::string TotalsJson(const Totals& totals, std::chrono::nanoseconds elapsed, b
 
 std::string ProgressText(const Totals& totals, std::chrono::nanoseconds elapsed) {
   const int64_t done = totals.Reported();
-  std::string text = util::Format("%d/%d done, saved %s", done, totals.Images, HumanSize(totals.Saved()));
+  std::string text = base::Format("%d/%d done, saved %s", done, totals.Images, HumanSize(totals.Saved()));
   if (done > 0 && done < totals.Images) {
     text += ", about " + Rounded(elapsed * (totals.Images - done) / done) + " left";
   }

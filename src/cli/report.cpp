@@ -14,34 +14,34 @@ constexpr std::chrono::milliseconds kRedraw{250};
 Report::Report(Style style, bool progress) : style_(style), progress_(progress) {}
 
 void Report::Expect(int64_t images) {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   totals_.Images = images;
 }
 
 void Report::Add(const Outcome& outcome) {
   Outcome counted = outcome;
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   if (interrupted_ && counted.What == Outcome::Kind::Failed) counted.What = Outcome::Kind::Interrupted;
   totals_.Add(counted);
   ClearProgress();
-  util::WriteStdout((style_ == Style::Json ? JsonLine(counted) : TextLine(counted)) + "\n");
+  platform::WriteStdout((style_ == Style::Json ? JsonLine(counted) : TextLine(counted)) + "\n");
   DrawProgress();
   changed_.notify_all();
 }
 
 void Report::Interrupt() {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   interrupted_ = true;
   changed_.notify_all();
 }
 
 bool Report::Interrupted() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return interrupted_;
 }
 
 bool Report::Wait() {
-  util::UniqueMutexLock lock(mu_);
+  base::UniqueMutexLock lock(mu_);
   while (!interrupted_ && totals_.Reported() < totals_.Images) {
     if (!progress_) {
       lock.Wait(changed_);
@@ -54,12 +54,12 @@ bool Report::Wait() {
 }
 
 int Report::Finish() {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   ClearProgress();
   const auto elapsed = std::chrono::steady_clock::now() - started_;
-  util::WriteStdout((style_ == Style::Json ? TotalsJson(totals_, elapsed, interrupted_)
-                                           : TotalsText(totals_, elapsed, interrupted_)) +
-                    "\n");
+  platform::WriteStdout((style_ == Style::Json ? TotalsJson(totals_, elapsed, interrupted_)
+                                               : TotalsText(totals_, elapsed, interrupted_)) +
+                        "\n");
   if (interrupted_) return 130;
   return totals_.Failed > 0 ? 1 : 0;
 }
@@ -68,13 +68,13 @@ int Report::Finish() {
 // same terminal.
 void Report::ClearProgress() {
   if (!progressShown_) return;
-  util::WriteStderr("\r\x1b[K");
+  platform::WriteStderr("\r\x1b[K");
   progressShown_ = false;
 }
 
 void Report::DrawProgress() {
   if (!progress_) return;
-  util::WriteStderr("\r" + ProgressText(totals_, std::chrono::steady_clock::now() - started_) + "\x1b[K");
+  platform::WriteStderr("\r" + ProgressText(totals_, std::chrono::steady_clock::now() - started_) + "\x1b[K");
   progressShown_ = true;
 }
 

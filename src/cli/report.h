@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cli/outcome.h"
-#include "util/mutex.h"
+#include "base/mutex.h"
 
 namespace cli {
 
@@ -40,7 +40,7 @@ class Report {
   const Style style_;
   const bool progress_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-  mutable util::Mutex mu_;  // guards the fields below, and the order of what goes to the console
+  mutable base::Mutex mu_;  // guards the fields below, and the order of what goes to the console
   std::condition_variable_any changed_;
   Totals totals_ GUARDED_BY(mu_);
   bool interrupted_ GUARDED_BY(mu_) = false;

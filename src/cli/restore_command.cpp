@@ -65,7 +65,7 @@ int Restore(const std::vector<std::string>& args) {
   for (const std::string& path : paths) {
     const std::string named = JournalPath(path);
     if (std::none_of(all.begin(), all.end(), [&named](const auto& entry) { return EntryUnder(entry, named); })) {
-      util::WriteStdout(Line(path, "", kNothing, *force, *json) + "\n");
+      platform::WriteStdout(Line(path, "", kNothing, *force, *json) + "\n");
       status = 1;
     }
   }
@@ -78,7 +78,7 @@ int Restore(const std::vector<std::string>& args) {
     const auto it = refused.find(entry.Backup);
     const std::string refusal = it == refused.end() ? "" : it->second;
     if (!refusal.empty()) status = 1;
-    util::WriteStdout(Line(entry.ImagePath, entry.Backup, refusal, *force, *json) + "\n");
+    platform::WriteStdout(Line(entry.ImagePath, entry.Backup, refusal, *force, *json) + "\n");
   }
   return status;
 }

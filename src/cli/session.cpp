@@ -24,14 +24,14 @@ std::string UsageOf(const Synopsis& synopsis, const cfg::FlagSet& flags) {
 std::optional<int> ParseOrExit(const Synopsis& synopsis, cfg::FlagSet& flags, const std::vector<std::string>& args) {
   switch (flags.Parse(args)) {
     case cfg::FlagSet::Outcome::Ok: return std::nullopt;
-    case cfg::FlagSet::Outcome::Help: util::WriteStderr(UsageOf(synopsis, flags)); return 2;
+    case cfg::FlagSet::Outcome::Help: platform::WriteStderr(UsageOf(synopsis, flags)); return 2;
     case cfg::FlagSet::Outcome::Failed: return UsageError(synopsis, flags, flags.Problem());
   }
   return 2;
 }
 
 int UsageError(const Synopsis& synopsis, const cfg::FlagSet& flags, const std::string& problem) {
-  util::WriteStderr(problem + "\n" + UsageOf(synopsis, flags));
+  platform::WriteStderr(problem + "\n" + UsageOf(synopsis, flags));
   return 2;
 }
 
@@ -52,13 +52,13 @@ std::string CacheInUse(const std::string& cacheDir, const std::string& holder) {
 
 std::unique_ptr<web::Application> OpenApplication(cfg::Config config, task::Hooks hooks) {
   auto app = std::make_unique<web::Application>(std::move(config), platform::AvailableProcessors(), std::move(hooks));
-  const util::Error err = app->Manager().OpenHistory();
+  const base::Error err = app->Manager().OpenHistory();
   if (!err) return app;
   const std::string& cacheDir = app->Config().CacheDir;
   if (err.Is(task::ErrorCacheInUse)) {
-    util::WriteStderr(CacheInUse(cacheDir, task::CacheHolder(task::CacheFolder(cacheDir))) + "\n");
+    platform::WriteStderr(CacheInUse(cacheDir, task::CacheHolder(task::CacheFolder(cacheDir))) + "\n");
   } else {
-    util::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
+    platform::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
   }
   return nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include "http/connection_registry.h"
 #include "log/log.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace http {
 
@@ -63,8 +63,8 @@ void Acceptor::Retry(std::chrono::milliseconds after) {
 
 bool Acceptor::MakeRoom(const std::string& why, const char* otherwise) {
   const bool evicted = registry_.EvictOldestIdle();
-  Warn(util::Format("[http] %v: %v", why,
-                    evicted ? "closing the oldest idle connection" : util::Format("none is idle; %v", otherwise)));
+  Warn(base::Format("[http] %v: %v", why,
+                    evicted ? "closing the oldest idle connection" : base::Format("none is idle; %v", otherwise)));
   return evicted;
 }
 

@@ -42,7 +42,7 @@ struct Answer {
   http::Headers Headers;
   uint64_t ContentLength = 0;
   std::vector<BodyPart> Body;
-  std::shared_ptr<const OpenFile> File;  // what the FileRange parts read
+  std::shared_ptr<const platform::OpenFile> File;  // what the FileRange parts read
 };
 
 }  // namespace http

@@ -3,7 +3,7 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/beast/core/string.hpp>
 
-#include "util/format.h"
+#include "base/format.h"
 
 namespace http {
 
@@ -44,7 +44,7 @@ class Binder {
   static constexpr std::size_t max_key_size = -1;
 
   Binder(const RecordShape& shape, void* record) : shape_(shape), record_(record) {}
-  const util::Error& Error() const { return error_; }
+  const base::Error& Error() const { return error_; }
 
   bool on_document_begin(json::error_code&) { return true; }
   bool on_document_end(json::error_code&) { return true; }
@@ -111,12 +111,12 @@ class Binder {
     static Frame ForSkipped() { return {Holds::Skipped, nullptr, nullptr, nullptr, {}}; }
   };
 
-  void Fail(util::Error err) {
+  void Fail(base::Error err) {
     if (!error_) error_ = std::move(err);
   }
   void TypeError(std::string_view kind, const RecordShape& shape, const Field& field, std::string_view want) {
-    Fail(util::Error::New(
-        util::Format("json: cannot unmarshal %s into field %s.%s of type %s", kind, shape.Name, field.Key, want)));
+    Fail(base::Error::New(
+        base::Format("json: cannot unmarshal %s into field %s.%s of type %s", kind, shape.Name, field.Key, want)));
   }
 
   // An object (binds to a record) or array (binds to a list of texts) begins.
@@ -126,7 +126,7 @@ class Binder {
         frames_.push_back(Frame::ForRecord(&shape_, record_));
         return;
       }
-      Fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.Name)));
+      Fail(base::Error::New(base::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.Name)));
     } else if (Frame& top = frames_.back(); top.Kind == Frame::Holds::Record && top.Field) {
       const RecordShape::Kind want =
           binds == Frame::Holds::Record ? RecordShape::Kind::Nested : RecordShape::Kind::Texts;
@@ -159,7 +159,7 @@ class Binder {
     const bool null = kind == "null";
     if (frames_.empty()) {
       if (!null)
-        Fail(util::Error::New(util::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.Name)));
+        Fail(base::Error::New(base::Format("json: cannot unmarshal %s into value of type %s", kind, shape_.Name)));
       return true;
     }
     Frame& top = frames_.back();
@@ -188,17 +188,17 @@ class Binder {
   std::string key_;
   std::string text_;
   bool flag_ = false;  // the boolean under way
-  util::Error error_;
+  base::Error error_;
 };
 
 }  // namespace
 
-util::Error BindJSON(std::string_view body, const RecordShape& shape, void* record) {
+base::Error BindJSON(std::string_view body, const RecordShape& shape, void* record) {
   json::basic_parser<Binder> parser(json::parse_options(), shape, record);
   json::error_code ec;
   // Reads one value; whatever follows it is left unread.
   parser.write_some(false, body.data(), body.size(), ec);
-  if (ec) return util::Error::New(ec.message());
+  if (ec) return base::Error::New(ec.message());
   return parser.handler().Error();
 }
 

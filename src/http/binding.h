@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // Body binding: fills a record from one JSON value. A handler describes its record once:
 //
@@ -65,10 +65,10 @@ class Record {
 
 // Reads one JSON value from body (bytes after it are not read) into record, described by shape. The error
 // says what was wrong: the JSON parser's text, or which key had the wrong type.
-util::Error BindJSON(std::string_view body, const RecordShape& shape, void* record);
+base::Error BindJSON(std::string_view body, const RecordShape& shape, void* record);
 
 template <class T>
-util::Error BindJSON(std::string_view body, const Record<T>& shape, T& record) {
+base::Error BindJSON(std::string_view body, const Record<T>& shape, T& record) {
   return BindJSON(body, *shape.Shape(), &record);
 }
 

@@ -14,7 +14,7 @@
 #include "http/url.h"
 #include "http/websocket/connection.h"
 #include "log/log.h"
-#include "util/duration.h"
+#include "base/duration.h"
 
 namespace http {
 
@@ -47,7 +47,7 @@ Connection::~Connection() { services_.Registry.Remove(*this); }
 
 void Connection::Start() {
   asio::post(executor_, [self = shared_from_this()] {
-    util::MutexLock lock(self->mutex_);
+    base::MutexLock lock(self->mutex_);
     boost::system::error_code ec;
     self->socket_.set_option(Tcp::no_delay(true), ec);
     self->socket_.non_blocking(true, ec);
@@ -87,7 +87,7 @@ void Connection::Read() {
   const std::size_t chunk = CurrentPhase() == Phase::Body ? kBodyChunk : kHeadChunk;
   socket_.async_read_some(buffer_.prepare(chunk),
                           [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
-                            util::MutexLock lock(self->mutex_);
+                            base::MutexLock lock(self->mutex_);
                             self->depth_ = 0;
                             if (self->CurrentPhase() == Phase::Closed) return;
                             if (ec) return self->ReadFailed(ec);
@@ -146,7 +146,7 @@ void Connection::Dispatch() {
   std::optional<std::string> decoded = PathUnescape(target.Path);
   if (!decoded) {
     request_.Path = target.Path;
-    ctx_->AbortWithError(400, util::Error::New("invalid URL escape in " + target.Path));
+    ctx_->AbortWithError(400, base::Error::New("invalid URL escape in " + target.Path));
     services_.Engine.Log(*ctx_);
     return WriteAnswer();
   }
@@ -162,7 +162,7 @@ void Connection::Dispatch() {
   ctx_->SetMayWait(true);
   asio::post(services_.Handlers, [self = shared_from_this(), route] {
     self->services_.Engine.Run(*self->ctx_, *route);
-    util::MutexLock lock(self->mutex_);
+    base::MutexLock lock(self->mutex_);
     self->depth_ = 0;
     self->Answered();
   });
@@ -179,7 +179,7 @@ void Connection::Unreadable(const boost::system::error_code& ec) {
   keepAlive_ = false;
   buffer_.clear();
   ctx_.emplace(request_);
-  ctx_->AbortWithError(UnreadableStatus(ec), util::Error::New(ec.message()));
+  ctx_->AbortWithError(UnreadableStatus(ec), base::Error::New(ec.message()));
   services_.Engine.Log(*ctx_);
   WriteAnswer();
 }
@@ -214,7 +214,7 @@ void Connection::StartWebSocket(const WebSocketUpgrade& upgrade) {
   buffer_.shrink_to_fit();
   websocket_->Start(upgrade.Reply, [self = shared_from_this()] {
     asio::post(self->executor_, [self] {
-      util::MutexLock lock(self->mutex_);
+      base::MutexLock lock(self->mutex_);
       self->WebSocketEnded();
     });
   });
@@ -254,7 +254,7 @@ void Connection::WriteMore() {
     // A head followed by a file part waits for the file's first bytes, so both leave in one segment.
     const bool fileFollows = nextPart_ < answer_.Body.size();
     boost::system::error_code ec;
-    std::size_t n = socket_.send(unwritten_, fileFollows ? kMoreFollows : 0, ec);
+    std::size_t n = socket_.send(unwritten_, fileFollows ? platform::kMoreFollows : 0, ec);
     if (ec == asio::error::would_block) return WaitWritable();
     // The peer left: the request is logged already; nothing more can be said to it.
     if (ec) return CloseSocket(Tcp::socket::shutdown_send);
@@ -270,7 +270,7 @@ void Connection::WriteMore() {
 bool Connection::SendFilePart() {
   const FileRange& range = std::get<FileRange>(answer_.Body[nextPart_]);
   const uint64_t turn = std::min(range.Length - fileSent_, kFileTurn);
-  const SendFileResult result = SendFile(socket_, *answer_.File, range.Offset + fileSent_, turn);
+  const platform::SendFileResult result = platform::SendFile(socket_, *answer_.File, range.Offset + fileSent_, turn);
   fileSent_ += result.Sent;
   if (result.Sent > 0) SetPhase(CurrentPhase(), services_.Limits.AnswerTimeout);
   if (result.Error) {
@@ -297,7 +297,7 @@ void Connection::WaitWritable() {
 }
 
 void Connection::ResumeWriting(const boost::system::error_code& ec) {
-  util::MutexLock lock(mutex_);
+  base::MutexLock lock(mutex_);
   depth_ = 0;
   if (CurrentPhase() == Phase::Closed) return;
   if (ec) return CloseSocket(Tcp::socket::shutdown_send);
@@ -316,7 +316,7 @@ void Connection::WriteDone() {
   if (++depth_ < kMaxDepth) return BeginRequest(false);
   depth_ = 0;
   asio::post(executor_, [self = shared_from_this()] {
-    util::MutexLock lock(self->mutex_);
+    base::MutexLock lock(self->mutex_);
     self->BeginRequest(false);
   });
 }
@@ -337,7 +337,7 @@ void Connection::Evict() {
   if (!self) return;
   evicting_.store(true, std::memory_order_relaxed);
   asio::post(executor_, [self] {
-    util::MutexLock lock(self->mutex_);
+    base::MutexLock lock(self->mutex_);
     if (self->CurrentPhase() == Phase::Idle) self->CloseSocket(Tcp::socket::shutdown_send);
     self->evicting_.store(false, std::memory_order_relaxed);
   });
@@ -347,7 +347,7 @@ void Connection::TimeOut() {
   auto self = weak_from_this().lock();
   if (!self) return;
   asio::post(executor_, [self] {
-    util::MutexLock lock(self->mutex_);
+    base::MutexLock lock(self->mutex_);
     self->TimedOut();
   });
 }
@@ -372,7 +372,7 @@ void Connection::TimedOut() {
       break;
     default: return;
   }
-  logging::Warn("[http] %v closed: %v", remote_, util::Format(what, util::FormatDuration(limit)));
+  logging::Warn("[http] %v closed: %v", remote_, base::Format(what, base::FormatDuration(limit)));
   CloseSocket(Tcp::socket::shutdown_send);
 }
 
@@ -380,7 +380,7 @@ void Connection::Shutdown() {
   auto self = weak_from_this().lock();
   if (!self) return;
   asio::post(executor_, [self] {
-    util::MutexLock lock(self->mutex_);
+    base::MutexLock lock(self->mutex_);
     switch (self->CurrentPhase()) {
       case Phase::Idle:
       case Phase::Head:
@@ -395,7 +395,7 @@ void Connection::Close() {
   auto self = weak_from_this().lock();
   if (!self) return;
   asio::post(executor_, [self] {
-    util::MutexLock lock(self->mutex_);
+    base::MutexLock lock(self->mutex_);
     if (self->CurrentPhase() == Phase::WebSocket) return self->websocket_->Close();
     self->CloseSocket(Tcp::socket::shutdown_both);
   });

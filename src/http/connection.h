@@ -17,7 +17,7 @@
 #include "http/limits.h"
 #include "http/request.h"
 #include "http/request_parser.h"
-#include "util/mutex.h"
+#include "base/mutex.h"
 
 namespace http {
 
@@ -111,7 +111,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::atomic<bool> evicting_{false};
 
   // Guards what follows, but for the request and the context while a pooled handler runs.
-  util::Mutex mutex_;
+  base::Mutex mutex_;
   boost::beast::flat_buffer buffer_ GUARDED_BY(mutex_);  // bytes read but not yet parsed
   std::optional<RequestParser> parser_ GUARDED_BY(mutex_);
   Request request_;

@@ -5,20 +5,20 @@
 namespace http {
 
 void ConnectionRegistry::Add(Connection& connection) {
-  util::MutexLock lock(mutex_);
+  base::MutexLock lock(mutex_);
   members_.insert(&connection);
   size_.store(members_.size(), std::memory_order_relaxed);
 }
 
 void ConnectionRegistry::Remove(Connection& connection) {
-  util::MutexLock lock(mutex_);
+  base::MutexLock lock(mutex_);
   if (members_.erase(&connection) == 0) return;
   size_.store(members_.size(), std::memory_order_relaxed);
   if (members_.empty()) emptied_.notify_all();
 }
 
 bool ConnectionRegistry::EvictOldestIdle() {
-  util::MutexLock lock(mutex_);
+  base::MutexLock lock(mutex_);
   Connection* oldest = nullptr;
   for (Connection* connection : members_) {
     // A connection already asked to go is on its way out.
@@ -32,23 +32,23 @@ bool ConnectionRegistry::EvictOldestIdle() {
 
 void ConnectionRegistry::Sweep() {
   const auto now = std::chrono::steady_clock::now();
-  util::MutexLock lock(mutex_);
+  base::MutexLock lock(mutex_);
   for (Connection* connection : members_)
     if (connection->Deadline() <= now) connection->TimeOut();
 }
 
 void ConnectionRegistry::ShutdownAll() {
-  util::MutexLock lock(mutex_);
+  base::MutexLock lock(mutex_);
   for (Connection* connection : members_) connection->Shutdown();
 }
 
 void ConnectionRegistry::CloseAll() {
-  util::MutexLock lock(mutex_);
+  base::MutexLock lock(mutex_);
   for (Connection* connection : members_) connection->Close();
 }
 
 bool ConnectionRegistry::WaitUntilEmpty(std::chrono::steady_clock::time_point deadline) {
-  util::UniqueMutexLock lock(mutex_);
+  base::UniqueMutexLock lock(mutex_);
   while (!members_.empty()) {
     if (!lock.WaitUntil(emptied_, deadline)) return members_.empty();
   }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <unordered_set>
 
-#include "util/mutex.h"
+#include "base/mutex.h"
 
 namespace http {
 
@@ -34,7 +34,7 @@ class ConnectionRegistry {
   bool WaitUntilEmpty(std::chrono::steady_clock::time_point deadline);
 
  private:
-  mutable util::Mutex mutex_;
+  mutable base::Mutex mutex_;
   std::condition_variable_any emptied_;
   std::unordered_set<Connection*> members_ GUARDED_BY(mutex_);
   std::atomic<std::size_t> size_{0};

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -16,9 +16,9 @@ std::optional<double> Weight(std::string_view parameters) {
   double weight = 1;
   while (!parameters.empty()) {
     const std::size_t semicolon = parameters.find(';');
-    const std::string_view parameter = util::TrimBlanks(parameters.substr(0, semicolon));
+    const std::string_view parameter = base::TrimBlanks(parameters.substr(0, semicolon));
     parameters = semicolon == std::string_view::npos ? std::string_view() : parameters.substr(semicolon + 1);
-    if (parameter.size() < 2 || util::AsciiLower(parameter.substr(0, 2)) != "q=") continue;
+    if (parameter.size() < 2 || base::AsciiLower(parameter.substr(0, 2)) != "q=") continue;
     const std::string_view value = parameter.substr(2);
     // A weight is "0" or "1" with up to three decimals.
     if (value.empty() || value.size() > 5 || (value[0] != '0' && value[0] != '1')) return std::nullopt;
@@ -52,7 +52,7 @@ bool AcceptsGzip(std::string_view acceptEncoding) {
     const std::string_view element = acceptEncoding.substr(0, comma);
     acceptEncoding = comma == std::string_view::npos ? std::string_view() : acceptEncoding.substr(comma + 1);
     const std::size_t semicolon = element.find(';');
-    const std::string coding = util::AsciiLower(util::TrimBlanks(element.substr(0, semicolon)));
+    const std::string coding = base::AsciiLower(base::TrimBlanks(element.substr(0, semicolon)));
     const std::optional<double> weight =
         Weight(semicolon == std::string_view::npos ? std::string_view() : element.substr(semicolon + 1));
     const bool accepted = weight.value_or(0) > 0;
@@ -65,13 +65,13 @@ bool AcceptsGzip(std::string_view acceptEncoding) {
   return named ? *named : any.value_or(false);
 }
 
-std::pair<DeflatedPiecePtr, util::Error> DeflatePiece(std::string_view text) {
+std::pair<DeflatedPiecePtr, base::Error> DeflatePiece(std::string_view text) {
   // zlib counts in 32 bits on some systems; no answer is this large.
-  if (text.size() > (1u << 30)) return {nullptr, util::Error::New("deflate: text too long")};
+  if (text.size() > (1u << 30)) return {nullptr, base::Error::New("deflate: text too long")};
   z_stream stream{};
   // Raw deflate: the pieces share the one gzip header and trailer.
   if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return {nullptr, util::Error::New("deflate: not enough memory")};
+    return {nullptr, base::Error::New("deflate: not enough memory")};
   }
   auto piece = std::make_shared<DeflatedPiece>();
   // The bound, and the few bytes of the flush's empty block, take all of it in one call.
@@ -85,10 +85,10 @@ std::pair<DeflatedPiecePtr, util::Error> DeflatePiece(std::string_view text) {
   const bool whole = status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
   piece->Bytes.resize(stream.total_out);
   deflateEnd(&stream);
-  if (!whole) return {nullptr, util::Error::New("deflate failed")};
+  if (!whole) return {nullptr, base::Error::New("deflate failed")};
   piece->Crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), stream.total_in));
   piece->Length = text.size();
-  return {std::move(piece), util::Error()};
+  return {std::move(piece), base::Error()};
 }
 
 std::string GzipOf(const std::vector<DeflatedPiecePtr>& pieces) {

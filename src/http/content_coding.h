@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // Content codings of answers: whether a client takes gzip, and the gzip form of a text put together from
 // pieces deflated apart.
@@ -26,7 +26,7 @@ struct DeflatedPiece {
   uint64_t Length = 0;
 };
 using DeflatedPiecePtr = std::shared_ptr<const DeflatedPiece>;
-[[nodiscard]] std::pair<DeflatedPiecePtr, util::Error> DeflatePiece(std::string_view text);
+[[nodiscard]] std::pair<DeflatedPiecePtr, base::Error> DeflatePiece(std::string_view text);
 
 // One gzip member holding the pieces' texts in order.
 std::string GzipOf(const std::vector<DeflatedPiecePtr>& pieces);

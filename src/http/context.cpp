@@ -7,7 +7,7 @@
 #include "http/request_log.h"
 #include "http/websocket/handshake.h"
 #include "platform/console.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace http {
 
@@ -18,7 +18,7 @@ std::atomic<bool> debugMode{false};
 void SetDebugMode(bool on) { debugMode.store(on, std::memory_order_relaxed); }
 bool DebugMode() { return debugMode.load(std::memory_order_relaxed); }
 void DebugPrint(std::string_view text) {
-  if (DebugMode()) util::WriteStderr("[zorv-debug] " + std::string(text));
+  if (DebugMode()) platform::WriteStderr("[zorv-debug] " + std::string(text));
 }
 
 std::string_view FindHeader(const Headers& headers, std::string_view name) {
@@ -39,7 +39,7 @@ std::string Context::ClientIP() const {
 
 void Context::Status(int status) {
   if (written_ && status != status_)
-    DebugPrint(util::Format("[WARNING] Headers were already written. Wanted to override status code %d with %d\n",
+    DebugPrint(base::Format("[WARNING] Headers were already written. Wanted to override status code %d with %d\n",
                             status_, status));
   status_ = status;
 }
@@ -60,7 +60,7 @@ void Context::WriteBody(std::string_view bytes) {
   if (!bytes.empty()) answer_.Body.emplace_back(std::string(bytes));
 }
 
-void Context::WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, uint64_t length) {
+void Context::WriteFile(std::shared_ptr<const platform::OpenFile> file, uint64_t offset, uint64_t length) {
   answer_.File = std::move(file);
   answer_.Body.emplace_back(FileRange{offset, length});
 }
@@ -98,7 +98,7 @@ void Context::Data(int status, std::string_view contentType, std::string_view bo
 
 void Context::AbortWithStatus(int status) { WriteHead(status, 0); }
 
-void Context::AbortWithError(int status, const util::Error& err) {
+void Context::AbortWithError(int status, const base::Error& err) {
   AbortWithStatus(status);
   errors_.push_back(err.Message());
 }

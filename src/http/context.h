@@ -13,7 +13,7 @@
 #include "http/json.h"
 #include "http/request.h"
 #include "http/router.h"
-#include "util/error.h"
+#include "base/error.h"
 
 namespace http {
 
@@ -63,12 +63,12 @@ class Context {
   // Status plus a body with the given Content-Type.
   void Data(int status, std::string_view contentType, std::string_view body);
   // Answers status with an empty body and records err for the log.
-  void AbortWithError(int status, const util::Error& err);
+  void AbortWithError(int status, const base::Error& err);
   void AbortWithStatus(int status);
   // Fills record from the JSON body; on failure aborts with 400 carrying the error and returns false.
   template <class T>
   bool BindJSON(const Record<T>& shape, T& record) {
-    if (util::Error err = http::BindJSON(request_.Body, shape, record)) {
+    if (base::Error err = http::BindJSON(request_.Body, shape, record)) {
       AbortWithError(400, err);
       return false;
     }
@@ -76,8 +76,8 @@ class Context {
   }
   // Serves the file at path with conditional and range requests.
   void File(const std::string& path);
-  // The same with a file the handler opened itself (see OpenFile::Open); path names it.
-  void File(OpenedFile opened, const std::string& path);
+  // The same with a file the handler opened itself (see platform::OpenFile::Open); path names it.
+  void File(platform::OpenedFile opened, const std::string& path);
   // Whether the handler may wait (for a lock, a disk flush, a child process): not on an I/O thread.
   bool MayWait() const { return mayWait_; }
   // Said by a handler that may not wait when it would have to: what it wrote is dropped, and it runs again
@@ -98,7 +98,7 @@ class Context {
   bool Postponed() const { return postponed_; }
   void WriteHead(int status, uint64_t contentLength);
   void WriteBody(std::string_view bytes);
-  void WriteFile(std::shared_ptr<const OpenFile> file, uint64_t offset, uint64_t length);
+  void WriteFile(std::shared_ptr<const platform::OpenFile> file, uint64_t offset, uint64_t length);
   bool Written() const { return written_; }
   int Status() const { return status_; }
   const http::Answer& Answer() const { return answer_; }

@@ -3,13 +3,13 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <string>
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace http {
 
 // "ip:port", with an IPv6 address in brackets.
 inline std::string EndpointText(const boost::asio::ip::tcp::endpoint& endpoint) {
-  return util::BracketHost(endpoint.address().to_string()) + ":" + std::to_string(endpoint.port());
+  return base::BracketHost(endpoint.address().to_string()) + ":" + std::to_string(endpoint.port());
 }
 
 // Whether address is this machine's loopback, also as an IPv4 address mapped into IPv6.

@@ -7,7 +7,7 @@
 #include "http/request_log.h"
 #include "http/url.h"
 #include "platform/console.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace http {
 
@@ -23,7 +23,7 @@ void Engine::POST(std::string path, std::string name, Handler handler, RunOn run
 
 void Engine::Add(std::string method, std::string path, std::string name, Handler handler, RunOn runOn) {
   // Two middleware (request log, recovery) and the handler.
-  DebugPrint(util::Format("%-6s %-25s --> %s (%d handlers)\n", method, path, name, 3));
+  DebugPrint(base::Format("%-6s %-25s --> %s (%d handlers)\n", method, path, name, 3));
   router_.Add(std::move(method), std::move(path), std::move(name), std::move(handler), runOn);
 }
 
@@ -77,7 +77,7 @@ void Engine::Redirect(Context& ctx, const std::string& to) const {
   const int status = get ? 301 : 307;
   std::string location = PathEscape(to);
   if (!ctx.Request().Query.empty()) location += "?" + ctx.Request().Query;
-  DebugPrint(util::Format("redirecting request %d: %s --> %s\n", status, ctx.Path(), to));
+  DebugPrint(base::Format("redirecting request %d: %s --> %s\n", status, ctx.Path(), to));
   ctx.SetHeader("Location", location);
   if (!get) return ctx.WriteHead(status, 0);
   std::string escaped;
@@ -104,7 +104,7 @@ void Engine::Log(const Context& ctx) const {
   entry.Path = ctx.Path();
   entry.Errors = ctx.Errors();
   // One whole text: the stream keeps it from interleaving with the application log's lines.
-  util::WriteStdout(FormatRequestLog(entry, RequestLogColours()));
+  platform::WriteStdout(FormatRequestLog(entry, RequestLogColours()));
 }
 
 }  // namespace http

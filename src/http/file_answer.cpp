@@ -5,8 +5,8 @@
 
 #include "http/http_date.h"
 #include "http/mime.h"
-#include "util/format.h"
-#include "util/text.h"
+#include "base/format.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -18,11 +18,11 @@ bool IsGetOrHead(std::string_view method) { return method == "GET" || method == 
 
 // If-Match / If-None-Match: only "*" can match, since the answer carries no entity tag.
 Cond CheckTagList(std::string_view header) {
-  header = util::TrimBlanks(header);
+  header = base::TrimBlanks(header);
   if (header.empty()) return Cond::None;
   while (!header.empty()) {
     std::size_t comma = header.find(',');
-    if (util::TrimBlanks(header.substr(0, comma)) == "*") return Cond::True;
+    if (base::TrimBlanks(header.substr(0, comma)) == "*") return Cond::True;
     if (comma == std::string_view::npos) break;
     header.remove_prefix(comma + 1);
   }
@@ -52,13 +52,13 @@ bool ParseNumber(std::string_view s, uint64_t& out) {
 }
 
 std::string ContentRange(const ByteRange& r, uint64_t size) {
-  return util::Format("bytes %d-%d/%d", r.Start, r.Start + r.Length - 1, size);
+  return base::Format("bytes %d-%d/%d", r.Start, r.Start + r.Length - 1, size);
 }
 
 std::string RandomBoundary() {
   std::random_device device;
   std::string out;
-  for (int i = 0; i < 60; ++i) out += util::kLowerHexDigits[device() & 0xF];
+  for (int i = 0; i < 60; ++i) out += base::kLowerHexDigits[device() & 0xF];
   return out;
 }
 
@@ -68,19 +68,19 @@ void PlainError(Context& ctx, int status, std::string_view text) {
 }
 
 // The file's media type: by extension, else sniffed from its first 512 bytes.
-std::string ContentTypeOf(const OpenFile& file, const std::string& path) {
+std::string ContentTypeOf(const platform::OpenFile& file, const std::string& path) {
   std::string type = TypeByExtension(path);
   if (!type.empty()) return type;
   return SniffContentType(file.ReadHead(512));
 }
 
-void SendMultipart(Context& ctx, const std::shared_ptr<const OpenFile>& file, const RangePlan& plan,
+void SendMultipart(Context& ctx, const std::shared_ptr<const platform::OpenFile>& file, const RangePlan& plan,
                    const std::string& type, uint64_t size) {
   const std::string boundary = RandomBoundary();
   std::vector<std::string> partHeads;
   uint64_t total = 0;
   for (std::size_t i = 0; i < plan.Ranges.size(); ++i) {
-    partHeads.push_back(util::Format("%s--%s\r\nContent-Range: %s\r\nContent-Type: %s\r\n\r\n", i ? "\r\n" : "",
+    partHeads.push_back(base::Format("%s--%s\r\nContent-Range: %s\r\nContent-Type: %s\r\n\r\n", i ? "\r\n" : "",
                                      boundary, ContentRange(plan.Ranges[i], size), type));
     total += partHeads.back().size() + plan.Ranges[i].Length;
   }
@@ -134,11 +134,11 @@ RangePlan PlanRanges(std::string_view header, uint64_t size) {
   bool noOverlap = false;
   while (true) {
     std::size_t comma = header.find(',');
-    std::string_view range = util::TrimBlanks(header.substr(0, comma));
+    std::string_view range = base::TrimBlanks(header.substr(0, comma));
     if (!range.empty()) {
       std::size_t dash = range.find('-');
       if (dash == std::string_view::npos) return invalid("invalid range");
-      std::string_view first = util::TrimBlanks(range.substr(0, dash)), last = util::TrimBlanks(range.substr(dash + 1));
+      std::string_view first = base::TrimBlanks(range.substr(0, dash)), last = base::TrimBlanks(range.substr(dash + 1));
       ByteRange r;
       uint64_t a = 0, b = 0;
       if (first.empty()) {
@@ -198,16 +198,16 @@ bool HasDotDotSegment(std::string_view path) {
   return false;
 }
 
-void ServeFile(Context& ctx, const std::string& path) { ServeOpenedFile(ctx, OpenFile::Open(path), path); }
+void ServeFile(Context& ctx, const std::string& path) { ServeOpenedFile(ctx, platform::OpenFile::Open(path), path); }
 
-void ServeOpenedFile(Context& ctx, OpenedFile opened, const std::string& path) {
+void ServeOpenedFile(Context& ctx, platform::OpenedFile opened, const std::string& path) {
   if (HasDotDotSegment(ctx.Path())) return PlainError(ctx, 400, "invalid URL path");
   auto& [file, failure] = opened;
   switch (failure) {
-    case OpenFile::Failure::None: break;
-    case OpenFile::Failure::NotFound: return PlainError(ctx, 404, "404 page not found");
-    case OpenFile::Failure::Forbidden: return PlainError(ctx, 403, "403 Forbidden");
-    case OpenFile::Failure::Other: return PlainError(ctx, 500, "500 Internal Server Error");
+    case platform::OpenFile::Failure::None: break;
+    case platform::OpenFile::Failure::NotFound: return PlainError(ctx, 404, "404 page not found");
+    case platform::OpenFile::Failure::Forbidden: return PlainError(ctx, 403, "403 Forbidden");
+    case platform::OpenFile::Failure::Other: return PlainError(ctx, 500, "500 Internal Server Error");
   }
   const std::time_t mtime = file->Modified();
   const uint64_t size = file->Size();
@@ -221,7 +221,7 @@ void ServeOpenedFile(Context& ctx, OpenedFile opened, const std::string& path) {
   ctx.SetHeader("Accept-Ranges", "bytes");
   RangePlan plan = PlanRanges(pre.UseRange ? ctx.GetHeader("Range") : std::string_view(), size);
   if (plan.Kind == RangePlan::Shape::Unsatisfiable) {
-    ctx.SetHeader("Content-Range", util::Format("bytes */%d", size));
+    ctx.SetHeader("Content-Range", base::Format("bytes */%d", size));
     return PlainError(ctx, 416, plan.Problem);
   }
   if (plan.Kind == RangePlan::Shape::Partial && plan.Ranges.size() > 1)
@@ -238,6 +238,8 @@ void ServeOpenedFile(Context& ctx, OpenedFile opened, const std::string& path) {
 
 void Context::File(const std::string& path) { ServeFile(*this, path); }
 
-void Context::File(OpenedFile opened, const std::string& path) { ServeOpenedFile(*this, std::move(opened), path); }
+void Context::File(platform::OpenedFile opened, const std::string& path) {
+  ServeOpenedFile(*this, std::move(opened), path);
+}
 
 }  // namespace http

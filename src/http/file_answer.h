@@ -44,6 +44,6 @@ bool HasDotDotSegment(std::string_view path);
 // Serves the file at path on ctx (see Context::File).
 void ServeFile(Context& ctx, const std::string& path);
 // Serves a file that the handler opened itself; path names it for its content type.
-void ServeOpenedFile(Context& ctx, OpenedFile opened, const std::string& path);
+void ServeOpenedFile(Context& ctx, platform::OpenedFile opened, const std::string& path);
 
 }  // namespace http

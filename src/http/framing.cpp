@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -35,7 +35,7 @@ std::vector<std::string_view> TransferCodings(const Headers& headers) {
     std::string_view list = header.second;
     for (;;) {
       const std::size_t comma = list.find(',');
-      const std::string_view coding = util::TrimBlanks(list.substr(0, comma));
+      const std::string_view coding = base::TrimBlanks(list.substr(0, comma));
       if (!coding.empty()) codings.push_back(coding);
       if (comma == std::string_view::npos) break;
       list.remove_prefix(comma + 1);

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -14,7 +14,7 @@ bool IsPlainAscii(unsigned char c) {
 
 void AppendUnicodeEscape(std::string& out, unsigned char c) {
   out += "\\u00";
-  util::AppendHexByte(out, c);
+  base::AppendHexByte(out, c);
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -44,7 +44,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t n = util::Utf8SequenceLength(text, i);
+    const std::size_t n = base::Utf8SequenceLength(text, i);
     if (n == 0) {
       out += "\\ufffd";
       ++i;

@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -20,7 +20,7 @@ std::map<std::string, std::string> LoadTypes() {
     std::istringstream words(line);
     std::string type, ext;
     words >> type;
-    while (words >> ext) types["." + util::AsciiLower(ext)] = type;
+    while (words >> ext) types["." + base::AsciiLower(ext)] = type;
   }
   // The built-in table wins over the system's.
   const std::map<std::string, std::string> builtin = {{".avif", "image/avif"},
@@ -56,7 +56,7 @@ std::string TypeByExtension(std::string_view fileName) {
   std::size_t dot = fileName.rfind('.');
   std::size_t slash = fileName.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
-  auto it = kTypes.find(util::AsciiLower(fileName.substr(dot)));
+  auto it = kTypes.find(base::AsciiLower(fileName.substr(dot)));
   return it == kTypes.end() ? "" : it->second;
 }
 

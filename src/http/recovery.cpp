@@ -5,14 +5,14 @@
 
 #include "platform/console.h"
 #include "platform/time_format.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace http {
 
 namespace {
 
 std::string RequestHead(const Request& r) {
-  std::string head = util::Format("%s %s HTTP/%d.%d\r\n", r.Method, r.Target, r.Version / 10, r.Version % 10);
+  std::string head = base::Format("%s %s HTTP/%d.%d\r\n", r.Method, r.Target, r.Version / 10, r.Version % 10);
   for (const auto& [name, value] : r.Headers) head += name + ": " + value + "\r\n";
   return head;
 }
@@ -23,9 +23,9 @@ std::string Now() { return platform::FormatLocalTime(std::time(nullptr), "%Y/%m/
 
 void ReportRecoveredFailure(const Request& request, std::string_view message) {
   std::string stack = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
-  util::WriteStderr(
+  platform::WriteStderr(
       "\n\n\x1b[31m" + Now() + " " +
-      util::Format("[Recovery] panic recovered:\n%s\n%s\n%s%s", RequestHead(request), message, stack, "\x1b[0m") +
+      base::Format("[Recovery] panic recovered:\n%s\n%s\n%s%s", RequestHead(request), message, stack, "\x1b[0m") +
       "\n");
 }
 

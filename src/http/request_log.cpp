@@ -6,9 +6,9 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/time_format.h"
-#include "util/duration.h"
-#include "util/format.h"
-#include "util/text.h"
+#include "base/duration.h"
+#include "base/format.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -70,7 +70,7 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
   line += ' ';
   line += kReset;
   line += "| ";
-  AppendRightAligned(line, util::FormatDuration(e.Latency), 13);
+  AppendRightAligned(line, base::FormatDuration(e.Latency), 13);
   line += " | ";
   AppendRightAligned(line, logging::Escaped(e.Client), 15);
   line += " |";
@@ -83,20 +83,22 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
   logging::AppendEscaped(line, e.Path);
   line += '\n';
   for (std::size_t i = 0; i < e.Errors.size(); ++i) {
-    line += util::Format("Error #%02d: %s\n", i + 1, logging::Escaped(e.Errors[i]));
+    line += base::Format("Error #%02d: %s\n", i + 1, logging::Escaped(e.Errors[i]));
   }
   return line;
 }
 
 bool RequestLogColours() {
-  static const bool kColours = [] { return util::StdoutIsConsole() && platform::EnvironmentValue("TERM") != "dumb"; }();
+  static const bool kColours = [] {
+    return platform::StdoutIsConsole() && platform::EnvironmentValue("TERM") != "dumb";
+  }();
   return kColours;
 }
 
 std::string ClientAddress(std::string_view forwardedFor, std::string_view realIp, std::string_view remote) {
-  std::string_view first = util::TrimBlanks(forwardedFor.substr(0, forwardedFor.find(',')));
+  std::string_view first = base::TrimBlanks(forwardedFor.substr(0, forwardedFor.find(',')));
   if (!first.empty()) return std::string(first);
-  if (!util::TrimBlanks(realIp).empty()) return std::string(util::TrimBlanks(realIp));
+  if (!base::TrimBlanks(realIp).empty()) return std::string(base::TrimBlanks(realIp));
   std::size_t colon = remote.rfind(':');
   if (colon == std::string_view::npos) return "";
   std::string_view host = remote.substr(0, colon);

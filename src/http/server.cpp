@@ -10,8 +10,8 @@
 #include "platform/listen_socket.h"
 #include "platform/process.h"
 #include "platform/processors.h"
-#include "util/format.h"
-#include "util/text.h"
+#include "base/format.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -41,14 +41,14 @@ Clock::duration SweepPeriod(const Limits& limits) {
   return std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(10), std::chrono::seconds(1));
 }
 
-util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, unsigned short port, Tcp::acceptor& out,
+base::Error ListenOn(asio::io_context& io, const asio::ip::address& address, unsigned short port, Tcp::acceptor& out,
                      boost::system::error_code& ec) {
   const Tcp::endpoint endpoint(address, port);
   Tcp::acceptor acceptor(io);
   const char* step = "socket";
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) {
-    ClaimPort(acceptor, ec);
+    platform::ClaimPort(acceptor, ec);
     if (address.is_v6()) acceptor.set_option(asio::ip::v6_only(true), ec);
     step = "bind";
     acceptor.bind(endpoint, ec);
@@ -57,14 +57,14 @@ util::Error ListenOn(asio::io_context& io, const asio::ip::address& address, uns
     step = "listen";
     acceptor.listen(asio::socket_base::max_listen_connections, ec);
   }
-  if (ec) return util::Error::New(util::Format("listen tcp %s: %s: %s", EndpointText(endpoint), step, ec.message()));
+  if (ec) return base::Error::New(base::Format("listen tcp %s: %s: %s", EndpointText(endpoint), step, ec.message()));
   out = std::move(acceptor);
   return {};
 }
 
 }  // namespace
 
-std::string ListenAddress::Text() const { return util::BracketHost(Host) + ":" + std::to_string(Port); }
+std::string ListenAddress::Text() const { return base::BracketHost(Host) + ":" + std::to_string(Port); }
 
 Server::Server(Engine& engine, Limits limits)
     : engine_(engine),
@@ -81,12 +81,12 @@ Server::Server(Engine& engine, Limits limits)
 
 Server::~Server() { Stop(); }
 
-util::Error Server::Start(const ListenAddress& address) {
+base::Error Server::Start(const ListenAddress& address) {
   // A peer that leaves mid-answer must fail the write, not end the process.
-  util::IgnoreBrokenPipe();
-  DebugPrint(util::Format("Listening and serving HTTP on %s\n", address.Text()));
-  if (util::Error err = Listen(address)) {
-    DebugPrint(util::Format("[ERROR] %v\n", err));
+  platform::IgnoreBrokenPipe();
+  DebugPrint(base::Format("Listening and serving HTTP on %s\n", address.Text()));
+  if (base::Error err = Listen(address)) {
+    DebugPrint(base::Format("[ERROR] %v\n", err));
     acceptors_.clear();
     return err;
   }
@@ -98,9 +98,9 @@ util::Error Server::Start(const ListenAddress& address) {
 
 unsigned short Server::Port() const { return acceptors_.empty() ? 0 : acceptors_.front()->Port(); }
 
-util::Error Server::Listen(const ListenAddress& address) {
+base::Error Server::Listen(const ListenAddress& address) {
   if (address.Port < 0 || address.Port > 65535)
-    return util::Error::New(util::Format("listen tcp: address %s: invalid port", address.Text()));
+    return base::Error::New(base::Format("listen tcp: address %s: invalid port", address.Text()));
   asio::io_context& io = *loops_.front();
   auto add = [this](Tcp::acceptor acceptor) {
     acceptors_.push_back(std::make_unique<Acceptor>(
@@ -112,11 +112,11 @@ util::Error Server::Listen(const ListenAddress& address) {
   const auto port = static_cast<unsigned short>(address.Port);
   if (address.Host.empty()) {
     engine_.CheckHost(true);
-    if (util::Error err = ListenOn(io, asio::ip::address_v4::loopback(), port, acceptor, ec)) return err;
+    if (base::Error err = ListenOn(io, asio::ip::address_v4::loopback(), port, acceptor, ec)) return err;
     const unsigned short got = acceptor.local_endpoint().port();
     add(std::move(acceptor));
     Tcp::acceptor v6(io);
-    if (util::Error err = ListenOn(io, asio::ip::address_v6::loopback(), got, v6, ec)) {
+    if (base::Error err = ListenOn(io, asio::ip::address_v6::loopback(), got, v6, ec)) {
       if (ec != asio::error::address_family_not_supported && ec != boost::system::errc::address_not_available)
         return err;
       return {};  // no IPv6 on this machine
@@ -129,11 +129,11 @@ util::Error Server::Listen(const ListenAddress& address) {
     Tcp::resolver resolver(io);
     auto results = resolver.resolve(address.Host, "", ec);
     if (ec || results.empty())
-      return util::Error::New(util::Format("listen tcp %s: lookup %s: %s", address.Text(), address.Host, ec.message()));
+      return base::Error::New(base::Format("listen tcp %s: lookup %s: %s", address.Text(), address.Host, ec.message()));
     host = results.begin()->endpoint().address();
   }
   engine_.CheckHost(host.is_loopback());
-  if (util::Error err = ListenOn(io, host, port, acceptor, ec)) return err;
+  if (base::Error err = ListenOn(io, host, port, acceptor, ec)) return err;
   add(std::move(acceptor));
   return {};
 }

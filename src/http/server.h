@@ -14,7 +14,7 @@
 #include "http/connection_registry.h"
 #include "http/engine.h"
 #include "http/limits.h"
-#include "util/error.h"
+#include "base/error.h"
 
 namespace http {
 
@@ -43,7 +43,7 @@ class Server {
 
   // Listens and starts serving; returns at once. The error names what failed, e.g.
   // "listen tcp 127.0.0.1:8080: bind: Address already in use".
-  [[nodiscard]] util::Error Start(const ListenAddress& address);
+  [[nodiscard]] base::Error Start(const ListenAddress& address);
   // The port listened on, once started.
   unsigned short Port() const;
   // Stops accepting, closes idle connections, lets answers under way finish, sends WebSocket clients
@@ -51,7 +51,7 @@ class Server {
   void Stop();
 
  private:
-  util::Error Listen(const ListenAddress& address);
+  base::Error Listen(const ListenAddress& address);
   void Accepted(boost::asio::ip::tcp::socket socket);
   boost::asio::io_context& NextLoop();
   void Sweep();

@@ -1,6 +1,6 @@
 #include "http/url.h"
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -49,7 +49,7 @@ Target SplitTarget(std::string_view target) {
   return t;
 }
 
-std::optional<std::string> PathUnescape(std::string_view path) { return util::PercentDecode(path); }
+std::optional<std::string> PathUnescape(std::string_view path) { return base::PercentDecode(path); }
 
 std::string PathEscape(std::string_view path) {
   std::string out;
@@ -59,7 +59,7 @@ std::string PathEscape(std::string_view path) {
       out += ch;
     } else {
       out += '%';
-      util::AppendHexByte(out, c, util::kUpperHexDigits);
+      base::AppendHexByte(out, c, base::kUpperHexDigits);
     }
   }
   return out;

@@ -6,7 +6,7 @@
 #include "img/format.h"
 #include "img/png_chunk.h"
 #include "platform/files.h"
-#include "util/path.h"
+#include "base/path.h"
 
 namespace img {
 
@@ -14,25 +14,25 @@ namespace {
 
 // The tools run inside the tool folder, so every path handed to them is made absolute against the
 // server's own working folder first; a relative one would otherwise name a file in the tool folder.
-std::pair<std::vector<std::string>, util::Error> Absolute(std::initializer_list<std::string> paths) {
+std::pair<std::vector<std::string>, base::Error> Absolute(std::initializer_list<std::string> paths) {
   std::vector<std::string> absolute;
   std::string cwd;
   for (const std::string& p : paths) {
-    if (util::path::IsAbs(p)) {
+    if (base::IsAbsolutePath(p)) {
       absolute.push_back(p);
       continue;
     }
     if (cwd.empty()) {
       std::error_code ec;
       cwd = std::filesystem::current_path(ec).string();
-      if (ec) return {{}, util::Error::New("getwd: " + ec.message())};
+      if (ec) return {{}, base::Error::New("getwd: " + ec.message())};
     }
-    absolute.push_back(util::path::Join({cwd, p}));
+    absolute.push_back(base::JoinPath({cwd, p}));
   }
-  return {std::move(absolute), util::Error()};
+  return {std::move(absolute), base::Error()};
 }
 
-bool Contains(const util::Error& err, std::string_view fragment) {
+bool Contains(const base::Error& err, std::string_view fragment) {
   return err.Message().find(fragment) != std::string::npos;
 }
 
@@ -67,9 +67,9 @@ ToolResult CompressPng(const Tools& tools, const std::string& fullPath, const st
   // The profile test needs the input as it was. In place the quantizer overwrites it, so it is read
   // first; else it is read while the quantizer has left it alone, after it, which starts the quantizer
   // at once.
-  auto [input, openErr] = util::fs::File::Open(fullPath);
+  auto [input, openErr] = platform::File::Open(fullPath);
   if (openErr) return {std::string(), openErr};
-  const bool inPlace = util::fs::SameFile(fullPath, outputPath);
+  const bool inPlace = platform::SameFile(fullPath, outputPath);
   std::string original;
   if (inPlace) {
     auto [read, readErr] = input.ReadAll();
@@ -93,7 +93,7 @@ ToolResult Cjpeg(const Tools& tools, const std::string& fullPath, const std::str
   ToolResult result = Execute(tools, "cjpeg-mod",
                               {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", paths[0]}, stop);
   if (result.second) return result;
-  result.second = util::fs::WriteFile(outputPath, result.first, 0666);
+  result.second = platform::WriteFile(outputPath, result.first, 0666);
   return result;
 }
 
@@ -103,7 +103,7 @@ ToolResult Gifsicle(const Tools& tools, const std::string& fullPath, const std::
   if (err) return {std::string(), err};
   ToolResult result = Execute(tools, "gifsicle", {"-O5", "--lossy=30", "-o", paths[1], paths[0]}, stop);
   for (const std::string& fragment : WarningWhitelist()) {
-    if (result.second && Contains(result.second, fragment)) result.second = util::Error();
+    if (result.second && Contains(result.second, fragment)) result.second = base::Error();
   }
   return result;
 }
@@ -120,7 +120,7 @@ ToolResult CompressWebp(const Tools& tools, const std::string& inputPath, const 
     tool = "cwebp";
     if (lossless) args.push_back("-lossless");
   } else {
-    return {std::string(), util::Error::New("unsupported format for webp compressions")};
+    return {std::string(), base::Error::New("unsupported format for webp compressions")};
   }
   auto [paths, err] = Absolute({inputPath, outputPath});
   if (err) return {std::string(), err};
@@ -128,7 +128,7 @@ ToolResult CompressWebp(const Tools& tools, const std::string& inputPath, const 
   ToolResult result = Execute(tools, tool, args, stop);
   // The WebP tools report their statistics on standard error; a report naming the bytes written is
   // how a finished encode looks.
-  if (result.second && Contains(result.second, "bytes")) result.second = util::Error();
+  if (result.second && Contains(result.second, "bytes")) result.second = base::Error();
   return result;
 }
 

@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // The external compressors. Each runs its tools through Execute and returns the tool's output bytes and
 // an error; success is an empty error. A stop request ends the tool under way and starts no other.
 // Stateless; called from several compression workers at once.
 namespace img {
 
-using ToolResult = std::pair<std::string, util::Error>;
+using ToolResult = std::pair<std::string, base::Error>;
 
 // Where the tools are and how long one run of a tool may take (zero: no limit).
 struct Tools {

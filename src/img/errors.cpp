@@ -2,6 +2,6 @@
 
 namespace img {
 
-const util::Error ErrorChunkLength = util::Error::New("LEN ERROR");
+const base::Error ErrorChunkLength = base::Error::New("LEN ERROR");
 
 }  // namespace img

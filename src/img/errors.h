@@ -1,11 +1,11 @@
 #pragma once
 
-#include "util/error.h"
+#include "base/error.h"
 
 // The img package's fixed failures. Compare with Is().
 namespace img {
 
 // "LEN ERROR": a PNG chunk runs past the end of the bytes it was read from.
-extern const util::Error ErrorChunkLength;
+extern const base::Error ErrorChunkLength;
 
 }  // namespace img

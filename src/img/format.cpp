@@ -6,7 +6,7 @@
 namespace img {
 
 std::string DetectFileFormat(const std::string& path) {
-  auto [file, err] = util::fs::File::Open(path);
+  auto [file, err] = platform::File::Open(path);
   if (err) {
     logging::Warn("!!!DetectFileFormat %v", err);
     return "";

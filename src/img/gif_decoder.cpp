@@ -30,15 +30,15 @@ class GifSession {
   GifSession(const GifSession&) = delete;
   GifSession& operator=(const GifSession&) = delete;
 
-  util::Error Error() const { return ErrorOf(Gif ? Gif->Error : OpenError); }
+  base::Error Error() const { return ErrorOf(Gif ? Gif->Error : OpenError); }
 
   GifFileType* Gif = nullptr;
   int OpenError = 0;
 
  private:
-  static util::Error ErrorOf(int code) {
+  static base::Error ErrorOf(int code) {
     const char* text = GifErrorString(code);
-    return util::Error::New(std::string("gif: ") + (text ? text : "unknown error"));
+    return base::Error::New(std::string("gif: ") + (text ? text : "unknown error"));
   }
   static int OnRead(GifFileType* gif, GifByteType* data, int length) {
     return static_cast<int>(std::fread(data, 1, length, static_cast<std::FILE*>(gif->UserData)));
@@ -46,7 +46,7 @@ class GifSession {
 };
 
 // Skips to the first image descriptor, noting the transparent colour of its graphic control block.
-util::Error ReadUpToFirstImage(GifSession& session, int& transparent) {
+base::Error ReadUpToFirstImage(GifSession& session, int& transparent) {
   GifFileType* gif = session.Gif;
   for (;;) {
     GifRecordType type;
@@ -54,10 +54,10 @@ util::Error ReadUpToFirstImage(GifSession& session, int& transparent) {
       return session.Error();
     }
     if (type == IMAGE_DESC_RECORD_TYPE) {
-      return DGifGetImageDesc(gif) == GIF_OK ? util::Error() : session.Error();
+      return DGifGetImageDesc(gif) == GIF_OK ? base::Error() : session.Error();
     }
     if (type == TERMINATE_RECORD_TYPE) {
-      return util::Error::New("gif: no image");
+      return base::Error::New("gif: no image");
     }
     if (type != EXTENSION_RECORD_TYPE) {
       continue;
@@ -134,7 +134,7 @@ std::vector<int> InterlacedOrder(int height) {
   return order;
 }
 
-util::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBuilder& builder) {
+base::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBuilder& builder) {
   GifFileType* gif = session.Gif;
   const GifImageDesc& frame = gif->Image;
   const int visibleRows = std::clamp(gif->SHeight - frame.Top, 0, frame.Height);
@@ -169,7 +169,7 @@ util::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBui
 
 }  // namespace
 
-util::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) {
+base::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) {
   GifSession session(file);
   if (!session.Gif) {
     return session.Error();
@@ -184,10 +184,10 @@ util::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) {
   }
   const ColorMapObject* colours = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
   if (!colours) {
-    return util::Error::New("gif: no colour table");
+    return base::Error::New("gif: no colour table");
   }
   if (gif->Image.Width <= 0 || gif->Image.Height <= 0) {
-    return util::Error::New("gif: empty frame");
+    return base::Error::New("gif: empty frame");
   }
   const Palette palette = MakePalette(*colours, transparent);
   ScreenPainter painter(gif->Image, gif->SWidth, palette);

@@ -54,7 +54,7 @@ class JpegSession {
   jpeg_progress_mgr Progress = {};
   std::vector<uint8_t> Samples;  // one decoded row as libjpeg gives it
   std::vector<uint8_t> Rgb;      // the same row as RGB, for CMYK files
-  util::Error Error;             // a refusal that is not libjpeg's
+  base::Error Error;             // a refusal that is not libjpeg's
 
  private:
   [[noreturn]] static void Fail(j_common_ptr cinfo) {
@@ -161,10 +161,10 @@ bool RunGuarded(JpegSession& session, ThumbnailBuilder& builder) {
 
 }  // namespace
 
-util::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) {
+base::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) {
   JpegSession session(file);
   if (!RunGuarded(session, builder)) {
-    return util::Error::New(std::string("jpeg: ") + session.Errors.Message);
+    return base::Error::New(std::string("jpeg: ") + session.Errors.Message);
   }
   return session.Error;
 }

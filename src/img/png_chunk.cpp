@@ -6,7 +6,7 @@
 #include <array>
 
 #include "img/errors.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace img {
 
@@ -60,10 +60,10 @@ std::string PNGChunk::String() const {
     list += std::to_string(static_cast<unsigned char>(data_[i]));
   }
   list += ']';
-  return util::Format("<%s {%v} %v>", typ_, data_.size(), list);
+  return base::Format("<%s {%v} %v>", typ_, data_.size(), list);
 }
 
-std::pair<PNGChunk, util::Error> ParsePNGChunk(std::string_view raw) {
+std::pair<PNGChunk, base::Error> ParsePNGChunk(std::string_view raw) {
   if (raw.size() < 4) return {PNGChunk(), ErrorChunkLength};
   const uint64_t dataLength = ReadBigEndian32(raw);
   if (dataLength + 12 > raw.size()) return {PNGChunk(), ErrorChunkLength};
@@ -72,7 +72,7 @@ std::pair<PNGChunk, util::Error> ParsePNGChunk(std::string_view raw) {
   chunk.typ_ = std::string(raw.substr(4, 4));
   chunk.data_ = std::string(raw.substr(8, dataLength));
   chunk.crc_ = std::string(raw.substr(8 + dataLength, 4));
-  return {std::move(chunk), util::Error()};
+  return {std::move(chunk), base::Error()};
 }
 
 bool PNGExistColorProfile(std::string_view blob) {

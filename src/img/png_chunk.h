@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "img/errors.h"
-#include "util/error.h"
+#include "base/error.h"
 
 namespace img {
 
@@ -28,7 +28,7 @@ class PNGChunk {
   const std::string& CRC() const { return crc_; }
 
  private:
-  friend std::pair<PNGChunk, util::Error> ParsePNGChunk(std::string_view raw);
+  friend std::pair<PNGChunk, base::Error> ParsePNGChunk(std::string_view raw);
 
   std::string dataLength_;
   std::string data_;
@@ -37,7 +37,7 @@ class PNGChunk {
 };
 
 // Reads the chunk at the start of raw; ErrorChunkLength when raw is too short to hold it.
-[[nodiscard]] std::pair<PNGChunk, util::Error> ParsePNGChunk(std::string_view raw);
+[[nodiscard]] std::pair<PNGChunk, base::Error> ParsePNGChunk(std::string_view raw);
 
 // True when the PNG file in blob holds an "sRGB", "gAMA" or "iCCP" chunk before its first unreadable
 // chunk.

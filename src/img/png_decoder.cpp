@@ -32,7 +32,7 @@ class PngReadSession {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
   char Message[256] = {};          // libpng's error
-  util::Error Error;               // a refusal that is not libpng's
+  base::Error Error;               // a refusal that is not libpng's
   std::vector<uint8_t> Image;      // one row, or every row of an interlaced image
   std::vector<png_bytep> RowList;  // row pointers into image, for an interlaced image
 
@@ -98,13 +98,13 @@ bool RunGuarded(PngReadSession& session, ThumbnailBuilder& builder) {
 
 }  // namespace
 
-util::Error DecodePNG(std::FILE* file, ThumbnailBuilder& builder) {
+base::Error DecodePNG(std::FILE* file, ThumbnailBuilder& builder) {
   PngReadSession session(file);
   if (!session.Info) {
-    return util::Error::New("png: out of memory");
+    return base::Error::New("png: out of memory");
   }
   if (!RunGuarded(session, builder)) {
-    return util::Error::New(std::string("png: ") + session.Message);
+    return base::Error::New(std::string("png: ") + session.Message);
   }
   return session.Error;
 }

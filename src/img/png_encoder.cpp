@@ -90,18 +90,18 @@ std::vector<uint8_t> FilteredRows(const Image& image) {
 
 }  // namespace
 
-std::pair<std::string, util::Error> PNGImageToBytes(const Image& image) {
+std::pair<std::string, base::Error> PNGImageToBytes(const Image& image) {
   const bool shaped = image.Width > 0 && image.Height > 0 && (image.Channels == 3 || image.Channels == 4) &&
                       image.Pixels.size() == static_cast<size_t>(image.Width) * image.Height * image.Channels;
   if (!shaped) {
-    return {"", util::Error::New("png: image is empty or its pixels do not match its size")};
+    return {"", base::Error::New("png: image is empty or its pixels do not match its size")};
   }
   const std::vector<uint8_t> rows = FilteredRows(image);
   std::string deflated(compressBound(static_cast<uLong>(rows.size())), '\0');
   uLongf deflatedSize = static_cast<uLongf>(deflated.size());
   if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflatedSize, rows.data(), static_cast<uLong>(rows.size()),
                 Z_BEST_SPEED) != Z_OK) {
-    return {"", util::Error::New("png: compression failed")};
+    return {"", base::Error::New("png: compression failed")};
   }
   deflated.resize(deflatedSize);
 

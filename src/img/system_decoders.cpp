@@ -18,13 +18,13 @@ namespace img {
 
 namespace {
 
-std::pair<std::string, util::Error> ReadWhole(std::FILE* file, const char* format) {
+std::pair<std::string, base::Error> ReadWhole(std::FILE* file, const char* format) {
   std::string bytes;
   char buffer[64 * 1024];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  if (std::ferror(file)) return {std::string(), util::Error::New(std::string(format) + ": read error")};
-  return {std::move(bytes), util::Error()};
+  if (std::ferror(file)) return {std::string(), base::Error::New(std::string(format) + ": read error")};
+  return {std::move(bytes), base::Error()};
 }
 
 uint16_t BigEndian16(std::string_view bytes, std::size_t at) {
@@ -55,8 +55,8 @@ class CanvasPainter final : public platform::FrameReceiver {
  public:
   CanvasPainter(ThumbnailBuilder& builder, Orientation orientation) : builder_(builder), orientation_(orientation) {}
 
-  util::Error Begin(const platform::FrameLayout& layout) override {
-    if (util::Error err = builder_.SetImageSize(layout.CanvasWidth, layout.CanvasHeight, orientation_)) {
+  base::Error Begin(const platform::FrameLayout& layout) override {
+    if (base::Error err = builder_.SetImageSize(layout.CanvasWidth, layout.CanvasHeight, orientation_)) {
       refusal_ = err;
       return err;
     }
@@ -89,7 +89,7 @@ class CanvasPainter final : public platform::FrameReceiver {
   }
 
   // A refusal of the builder's (an empty or oversized picture), passed on as it is.
-  const util::Error& Refusal() const { return refusal_; }
+  const base::Error& Refusal() const { return refusal_; }
 
  private:
   ThumbnailBuilder& builder_;
@@ -99,16 +99,16 @@ class CanvasPainter final : public platform::FrameReceiver {
   int stop_ = 0;
   int pushed_ = 0;
   std::vector<uint8_t> row_;
-  util::Error refusal_;
+  base::Error refusal_;
 };
 
-util::Error Decode(std::FILE* file, ThumbnailBuilder& builder, const char* format, bool jpeg) {
+base::Error Decode(std::FILE* file, ThumbnailBuilder& builder, const char* format, bool jpeg) {
   auto [bytes, readErr] = ReadWhole(file, format);
   if (readErr) return readErr;
   CanvasPainter painter(builder, jpeg ? JpegOrientation(bytes) : Orientation::None);
-  if (util::Error err = platform::DecodeFirstFrame(bytes, painter)) {
+  if (base::Error err = platform::DecodeFirstFrame(bytes, painter)) {
     if (painter.Refusal()) return painter.Refusal();
-    return util::Error::New(std::string(format) + ": " + err.Message());
+    return base::Error::New(std::string(format) + ": " + err.Message());
   }
   painter.Finish();
   return {};
@@ -116,8 +116,8 @@ util::Error Decode(std::FILE* file, ThumbnailBuilder& builder, const char* forma
 
 }  // namespace
 
-util::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "jpeg", true); }
-util::Error DecodePNG(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "png", false); }
-util::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "gif", false); }
+base::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "jpeg", true); }
+base::Error DecodePNG(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "png", false); }
+base::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "gif", false); }
 
 }  // namespace img

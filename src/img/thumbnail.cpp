@@ -13,7 +13,7 @@ namespace img {
 
 namespace {
 
-using Decoder = util::Error (*)(std::FILE*, ThumbnailBuilder&);
+using Decoder = base::Error (*)(std::FILE*, ThumbnailBuilder&);
 
 // The decoder for the file's content, whatever its name says; null for anything else.
 Decoder DecoderFor(std::FILE* file) {
@@ -35,14 +35,14 @@ Decoder DecoderFor(std::FILE* file) {
 
 }  // namespace
 
-std::pair<Image, util::Error> MakeThumbnail(const std::string& path) {
-  auto [file, openErr] = util::fs::OpenStream(path);
+std::pair<Image, base::Error> MakeThumbnail(const std::string& path) {
+  auto [file, openErr] = platform::OpenStream(path);
   if (openErr) {
     return {{}, openErr};
   }
   const Decoder decode = DecoderFor(file.get());
   if (!decode) {
-    return {{}, util::Error::New("not a PNG, JPEG or GIF image")};
+    return {{}, base::Error::New("not a PNG, JPEG or GIF image")};
   }
   ThumbnailBuilder builder;
   try {
@@ -50,7 +50,7 @@ std::pair<Image, util::Error> MakeThumbnail(const std::string& path) {
       return {{}, error};
     }
   } catch (const std::bad_alloc&) {
-    return {{}, util::Error::New("out of memory decoding the image")};
+    return {{}, base::Error::New("out of memory decoding the image")};
   }
   return {builder.Finish(), {}};
 }

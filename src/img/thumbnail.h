@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 namespace img {
 
@@ -19,9 +19,9 @@ struct Image {
 
 // Decodes the PNG, JPEG or GIF (first frame) at path, chosen by content, and shrinks it to fit in
 // 400x400 with the Mitchell-Netravali filter; smaller images are returned at their own size.
-[[nodiscard]] std::pair<Image, util::Error> MakeThumbnail(const std::string& path);
+[[nodiscard]] std::pair<Image, base::Error> MakeThumbnail(const std::string& path);
 
 // The PNG encoding of image.
-[[nodiscard]] std::pair<std::string, util::Error> PNGImageToBytes(const Image& image);
+[[nodiscard]] std::pair<std::string, base::Error> PNGImageToBytes(const Image& image);
 
 }  // namespace img

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
-#include "util/format.h"
+#include "base/format.h"
 
 namespace img {
 
-util::Error CheckImageSize(int64_t width, int64_t height) {
+base::Error CheckImageSize(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0) {
-    return util::Error::New(util::Format("image has no pixels (%dx%d)", width, height));
+    return base::Error::New(base::Format("image has no pixels (%dx%d)", width, height));
   }
   if (width * height > kMaxImagePixels) {
-    return util::Error::New(util::Format("image too large: %dx%d pixels, the limit is %d megapixels", width, height,
+    return base::Error::New(base::Format("image too large: %dx%d pixels, the limit is %d megapixels", width, height,
                                          kMaxImagePixels / 1'000'000));
   }
   return {};
 }
 
-util::Error ThumbnailBuilder::SetImageSize(int width, int height, Orientation orientation) {
+base::Error ThumbnailBuilder::SetImageSize(int width, int height, Orientation orientation) {
   if (auto error = CheckImageSize(width, height)) {
     return error;
   }

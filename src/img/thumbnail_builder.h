@@ -8,7 +8,7 @@
 #include "img/orientation.h"
 #include "img/thumbnail.h"
 #include "img/thumbnail_size.h"
-#include "util/error.h"
+#include "base/error.h"
 
 namespace img {
 
@@ -16,7 +16,7 @@ namespace img {
 inline constexpr int64_t kMaxImagePixels = 500'000'000;
 
 // An error unless width x height is a non-empty image within kMaxImagePixels.
-util::Error CheckImageSize(int64_t width, int64_t height);
+base::Error CheckImageSize(int64_t width, int64_t height);
 
 // Receives the rows of one decoded image, top to bottom, and turns them into its thumbnail: shrunk with
 // the Mitchell filter when larger than the thumbnail size, kept as it is otherwise, then turned upright;
@@ -25,7 +25,7 @@ class ThumbnailBuilder {
  public:
   // Takes the image's size as stored and the turn that puts it upright, and works out the thumbnail's size
   // from the upright one; an error for an empty or oversized image.
-  [[nodiscard]] util::Error SetImageSize(int width, int height, Orientation orientation = Orientation::None);
+  [[nodiscard]] base::Error SetImageSize(int width, int height, Orientation orientation = Orientation::None);
   // The thumbnail's size as stored, before the turn: what the rows are shrunk to.
   Size Target() const { return target_; }
 

@@ -1,6 +1,6 @@
 #include "log/escape.h"
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace logging {
 
@@ -12,7 +12,7 @@ bool IsC1Control(std::string_view text, std::size_t at) {
 
 void AppendHexEscape(std::string& out, unsigned char byte) {
   out += "\\x";
-  util::AppendHexByte(out, byte);
+  base::AppendHexByte(out, byte);
 }
 
 bool IsPlainAscii(char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
@@ -39,7 +39,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = util::Utf8SequenceLength(text, i);
+    const std::size_t length = base::Utf8SequenceLength(text, i);
     if (length == 0) {
       AppendHexEscape(out, byte);
       ++i;

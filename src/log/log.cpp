@@ -48,9 +48,9 @@ Handler& TheHandler() {
 void WriteLine(std::string_view line) {
   std::scoped_lock lock(TheHandler().Output);
   if (TheHandler().ToStderr.load(std::memory_order_relaxed)) {
-    util::WriteStderr(line);
+    platform::WriteStderr(line);
   } else {
-    util::WriteStdout(line);
+    platform::WriteStdout(line);
   }
 }
 
@@ -75,10 +75,10 @@ std::string FormatLine(Level level, long long seconds, std::string_view message,
   std::string line;
   line.reserve(64 + message.size());
   line += colour;
-  line += util::Format("%6s", style.Name);
+  line += base::Format("%6s", style.Name);
   line += "\x1b[0m";
-  line += util::Format("[%04d] ", seconds);
-  line += util::Format("%-25s", Escaped(message));
+  line += base::Format("[%04d] ", seconds);
+  line += base::Format("%-25s", Escaped(message));
   std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, value] : fields) {
     line += ' ';

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/format.h"
+#include "base/format.h"
 
 // The application log: one process-wide levelled logger writing one coloured line per entry to standard
 // output. Every function here may be called from any thread; lines never interleave.
@@ -34,19 +34,19 @@ std::string FormatLine(Level level, long long seconds, std::string_view message,
 
 template <class... Args>
 void Debug(std::string_view format, const Args&... args) {
-  if (Enabled(Level::Debug)) Write(Level::Debug, util::Format(format, args...));
+  if (Enabled(Level::Debug)) Write(Level::Debug, base::Format(format, args...));
 }
 template <class... Args>
 void Info(std::string_view format, const Args&... args) {
-  if (Enabled(Level::Info)) Write(Level::Info, util::Format(format, args...));
+  if (Enabled(Level::Info)) Write(Level::Info, base::Format(format, args...));
 }
 template <class... Args>
 void Warn(std::string_view format, const Args&... args) {
-  if (Enabled(Level::Warn)) Write(Level::Warn, util::Format(format, args...));
+  if (Enabled(Level::Warn)) Write(Level::Warn, base::Format(format, args...));
 }
 template <class... Args>
 void Error(std::string_view format, const Args&... args) {
-  if (Enabled(Level::Error)) Write(Level::Error, util::Format(format, args...));
+  if (Enabled(Level::Error)) Write(Level::Error, base::Format(format, args...));
 }
 
 // An entry with named fields attached: logging::With("std", out).With("err", err).Error("...", ...).
@@ -58,15 +58,15 @@ class Entry {
   }
   template <class... Args>
   void Error(std::string_view format, const Args&... args) && {
-    if (Enabled(Level::Error)) Write(Level::Error, util::Format(format, args...), std::move(fields_));
+    if (Enabled(Level::Error)) Write(Level::Error, base::Format(format, args...), std::move(fields_));
   }
   template <class... Args>
   void Warn(std::string_view format, const Args&... args) && {
-    if (Enabled(Level::Warn)) Write(Level::Warn, util::Format(format, args...), std::move(fields_));
+    if (Enabled(Level::Warn)) Write(Level::Warn, base::Format(format, args...), std::move(fields_));
   }
   template <class... Args>
   void Info(std::string_view format, const Args&... args) && {
-    if (Enabled(Level::Info)) Write(Level::Info, util::Format(format, args...), std::move(fields_));
+    if (Enabled(Level::Info)) Write(Level::Info, base::Format(format, args...), std::move(fields_));
   }
 
  private:

@@ -30,7 +30,7 @@ extern char** environ;
 //
 // The launcher is a copy of a server with many threads, any of which may have held a lock (the allocator's
 // among them) at the moment of the fork: this file makes only async-signal-safe calls and allocates nothing.
-namespace util::child_process {
+namespace platform {
 
 namespace {
 
@@ -63,14 +63,14 @@ struct Child {
 };
 
 void Report(int reportFd, bool inWorkDir, int errnum) {
-  const Failure failure{inWorkDir ? 1 : 0, errnum};
+  const LaunchFailure failure{inWorkDir ? 1 : 0, errnum};
   // Unread only when the server is gone; a lost report still leaves the exit status.
   [[maybe_unused]] const ssize_t written = ::write(reportFd, &failure, sizeof failure);
 }
 
 [[noreturn]] void Fail(int reportFd, bool inWorkDir, int errnum) {
   Report(reportFd, inWorkDir, errnum);
-  Leave(kNotStarted);
+  LeaveProcess(kNotStarted);
 }
 
 void SetAction(int signal, sighandler_t action) {
@@ -112,7 +112,7 @@ bool PlaceStreams(const Plan& plan, int fdLimit) {
   ::setpgid(0, 0);
   // Should the launcher itself be killed, the program goes too.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != launcher) Leave(kNotStarted);
+  if (::getppid() != launcher) LeaveProcess(kNotStarted);
   if (!PlaceStreams(plan, fdLimit)) Fail(plan.Fds[SentReport], false, errno);
   if (plan.WorkDir && ::chdir(plan.WorkDir) != 0) Fail(kReportFd, true, errno);
   if (plan.Idle) {
@@ -246,7 +246,7 @@ class Launcher {
         [[maybe_unused]] const ssize_t read = ::read(signals_, &info, sizeof info);
       }
       ReapEnded();
-      if (serverGone_ && running_ == 0) Leave(0);
+      if (serverGone_ && running_ == 0) LeaveProcess(0);
     }
   }
 
@@ -332,7 +332,7 @@ class Launcher {
 
 }  // namespace
 
-void Leave(int status) {
+void LeaveProcess(int status) {
   ::syscall(SYS_exit_group, status);
   __builtin_unreachable();
 }
@@ -353,10 +353,10 @@ void RunLauncher(int socket) {
   ::sigemptyset(&programEnded);
   ::sigaddset(&programEnded, SIGCHLD);
   const int signals = ::signalfd(-1, &programEnded, SFD_CLOEXEC);
-  if (signals < 0) Leave(1);
+  if (signals < 0) LeaveProcess(1);
   // Its state is large, and the stack it runs on is some server thread's.
   static Launcher launcher(socket, signals, fdLimit);
   launcher.Run();
 }
 
-}  // namespace util::child_process
+}  // namespace platform

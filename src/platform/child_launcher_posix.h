@@ -5,10 +5,10 @@
 
 // What the server and its child launcher say to each other (child_launcher_posix.cpp runs the launcher,
 // child_process_start_posix.cpp asks it for children).
-namespace util::child_process {
+namespace platform {
 
 // The descriptors that come with a request, in this order: the program's standard input, output and
-// error; the report pipe, which the program's exec closes or through which a Failure comes; the child's
+// error; the report pipe, which the program's exec closes or through which a LaunchFailure comes; the child's
 // end of its control socket, on which one byte means "end the program" and the end of the stream means
 // "the caller is gone"; the status pipe, on which the program's wait status comes when it has ended.
 enum SentFd { SentIn, SentOut, SentErr, SentReport, SentControl, SentStatus, SentCount };
@@ -27,7 +27,7 @@ constexpr std::size_t kMaxLaunchBytes = 64 << 10;
 constexpr std::size_t kMaxLaunchStrings = 1024;
 
 // Why the program could not be started, as it comes through the report pipe.
-struct Failure {
+struct LaunchFailure {
   int InWorkDir;  // nonzero when changing into the working folder failed
   int Errnum;
 };
@@ -39,6 +39,6 @@ struct Failure {
 
 // Ends this process with the exit system call itself, without the C library's or a sanitizer's
 // end-of-process work: it is a copy of the server, and that work describes the server.
-[[noreturn]] void Leave(int status);
+[[noreturn]] void LeaveProcess(int status);
 
-}  // namespace util::child_process
+}  // namespace platform

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // Child processes, one platform file each (child_process_posix.cpp, child_process_win.cpp). RunProcess
 // blocks the calling thread until the child has exited; any number of threads may run children at once.
-namespace util {
+namespace platform {
 
 // What may end a child before it is done: a time limit (zero: none) and a stop request. Either ends the
 // child together with every process it started.
@@ -33,13 +33,13 @@ struct ChildOptions {
 
 // How one child process went.
 struct ProcessRun {
-  Error StartError;       // set when the program could not be started; nothing else is then filled in
-  std::string ExitText;   // empty for exit status 0, else "exit status N" or how the child was ended
-  int ExitCode = -1;      // the exit status when the child exited by itself, else -1
-  std::string Out;        // everything written to standard output
-  std::string Err;        // everything written to standard error
-  bool TimedOut = false;  // ended because it ran longer than the time limit
-  bool Stopped = false;   // ended, or never started, because a stop was requested
+  base::Error StartError;  // set when the program could not be started; nothing else is then filled in
+  std::string ExitText;    // empty for exit status 0, else "exit status N" or how the child was ended
+  int ExitCode = -1;       // the exit status when the child exited by itself, else -1
+  std::string Out;         // everything written to standard output
+  std::string Err;         // everything written to standard error
+  bool TimedOut = false;   // ended because it ran longer than the time limit
+  bool Stopped = false;    // ended, or never started, because a stop was requested
 };
 
 // Runs `program` (a relative name is taken from the caller's working folder, unless SearchPath) with
@@ -50,4 +50,4 @@ struct ProcessRun {
 ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                       const ChildOptions& options = {});
 
-}  // namespace util
+}  // namespace platform

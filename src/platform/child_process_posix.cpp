@@ -13,14 +13,11 @@
 
 #include "platform/child_process.h"
 #include "platform/child_process_posix.h"
-#include "util/format.h"
+#include "base/format.h"
 
-namespace util {
+namespace platform {
 
 namespace {
-
-using child_process::Started;
-using platform::Descriptor;
 
 using Clock = std::chrono::steady_clock;
 
@@ -63,18 +60,18 @@ bool Drain(Descriptor& out, Descriptor& err, std::string& outText, std::string& 
 std::string ExitText(int status) {
   if (WIFEXITED(status)) {
     const int code = WEXITSTATUS(status);
-    return code == 0 ? std::string() : Format("exit status %d", static_cast<int32_t>(code));
+    return code == 0 ? std::string() : base::Format("exit status %d", static_cast<int32_t>(code));
   }
   if (WIFSIGNALED(status)) {
     const char* name = ::sigdescr_np(WTERMSIG(status));
-    return Format("signal: %s", name ? name : std::to_string(WTERMSIG(status)));
+    return base::Format("signal: %s", name ? name : std::to_string(WTERMSIG(status)));
   }
-  return Format("exit status %d", static_cast<int32_t>(status));
+  return base::Format("exit status %d", static_cast<int32_t>(status));
 }
 
 // The program's wait status, as the launcher reports it. With a deadline, a program still running when
 // it passes is ended first; false is returned then.
-std::pair<int, bool> WaitFor(const Started& child, const std::optional<Clock::time_point>& deadline) {
+std::pair<int, bool> WaitFor(const StartedChild& child, const std::optional<Clock::time_point>& deadline) {
   bool inTime = true;
   if (deadline) {
     pollfd fd{child.Status.Get(), POLLIN, 0};
@@ -82,7 +79,7 @@ std::pair<int, bool> WaitFor(const Started& child, const std::optional<Clock::ti
     while ((ready = ::poll(&fd, 1, PollTimeout(deadline))) < 0 && errno == EINTR) {
     }
     if (ready == 0) {
-      child_process::End(child);
+      EndChild(child);
       inTime = false;
     }
   }
@@ -96,7 +93,7 @@ std::pair<int, bool> WaitFor(const Started& child, const std::optional<Clock::ti
 }
 
 // Reads the child's output until it is done or its limits end it, and reaps it.
-void Collect(Started& child, const RunLimits& limits, ProcessRun& run) {
+void Collect(StartedChild& child, const RunLimits& limits, ProcessRun& run) {
   std::optional<Clock::time_point> deadline;
   if (limits.Timeout.count() > 0) deadline = Clock::now() + limits.Timeout;
   std::atomic<bool> stopped{false};
@@ -105,10 +102,10 @@ void Collect(Started& child, const RunLimits& limits, ProcessRun& run) {
     // Registered only while the child's descriptors are open; the destructor waits for a callback under way.
     std::stop_callback onStop(limits.Stop, [&stopped, &child] {
       stopped = true;
-      child_process::End(child);
+      EndChild(child);
     });
     if (child.Out.Get() >= 0 && !Drain(child.Out, child.Err, run.Out, run.Err, deadline)) {
-      child_process::End(child);
+      EndChild(child);
       run.TimedOut = true;
     }
     // Closed before waiting, so a child still writing after a failed drain ends instead of blocking.
@@ -129,10 +126,10 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
   ProcessRun run;
   if (options.Limits.Stop.stop_requested()) {
     run.Stopped = true;
-    run.StartError = Error::New("stopped");
+    run.StartError = base::Error::New("stopped");
     return run;
   }
-  auto [child, err] = child_process::Start(program, args, options);
+  auto [child, err] = StartChild(program, args, options);
   if (err) {
     run.StartError = err;
     return run;
@@ -141,4 +138,4 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
   return run;
 }
 
-}  // namespace util
+}  // namespace platform

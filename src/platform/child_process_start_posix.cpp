@@ -13,11 +13,11 @@
 
 #include "platform/child_launcher_posix.h"
 #include "platform/child_process_posix.h"
-#include "util/path.h"
+#include "base/path.h"
 
 // The server's side of starting a child: it makes the child's pipes and control socket, hands them with
 // the command line to the launcher (child_launcher_posix.cpp), and waits until the program runs.
-namespace util::child_process {
+namespace platform {
 
 namespace {
 
@@ -27,10 +27,10 @@ struct Pipe {
 };
 
 // Close-on-exec, so that no other child started meanwhile holds our ends.
-std::pair<Pipe, Error> MakePipe() {
+std::pair<Pipe, base::Error> MakePipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {Pipe(), Error::New("pipe: " + ErrnoError(errno).Message())};
-  return {Pipe{Descriptor(fds[0]), Descriptor(fds[1])}, Error()};
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {Pipe(), base::Error::New("pipe: " + base::ErrnoError(errno).Message())};
+  return {Pipe{Descriptor(fds[0]), Descriptor(fds[1])}, base::Error()};
 }
 
 // The two ends of a socket pair: the server's, and the one it hands over.
@@ -39,18 +39,18 @@ struct Ends {
   Descriptor Theirs;
 };
 
-std::pair<Ends, Error> MakeSocketPair(int type) {
+std::pair<Ends, base::Error> MakeSocketPair(int type) {
   int fds[2];
   if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, fds) != 0) {
-    return {Ends(), Error::New("socketpair: " + ErrnoError(errno).Message())};
+    return {Ends(), base::Error::New("socketpair: " + base::ErrnoError(errno).Message())};
   }
-  return {Ends{Descriptor(fds[0]), Descriptor(fds[1])}, Error()};
+  return {Ends{Descriptor(fds[0]), Descriptor(fds[1])}, base::Error()};
 }
 
-std::pair<Descriptor, Error> OpenNull(int flags) {
+std::pair<Descriptor, base::Error> OpenNull(int flags) {
   Descriptor fd(::open("/dev/null", flags | O_CLOEXEC));
-  if (fd.Get() < 0) return {Descriptor(), PathError("open", "/dev/null", errno)};
-  return {std::move(fd), Error()};
+  if (fd.Get() < 0) return {Descriptor(), base::PathError("open", "/dev/null", errno)};
+  return {std::move(fd), base::Error()};
 }
 
 // The child's ends of its streams, and the server's.
@@ -62,7 +62,7 @@ struct Streams {
   Descriptor ErrRead;
 };
 
-std::pair<Streams, Error> MakeStreams(bool discardOutput) {
+std::pair<Streams, base::Error> MakeStreams(bool discardOutput) {
   Streams streams;
   auto [input, inputErr] = OpenNull(O_RDONLY);
   if (inputErr) return {Streams(), inputErr};
@@ -73,7 +73,7 @@ std::pair<Streams, Error> MakeStreams(bool discardOutput) {
     if (outputErr || errorsErr) return {Streams(), outputErr ? outputErr : errorsErr};
     streams.Output = std::move(output);
     streams.Errors = std::move(errors);
-    return {std::move(streams), Error()};
+    return {std::move(streams), base::Error()};
   }
   auto [out, outErr] = MakePipe();
   auto [err, errErr] = MakePipe();
@@ -82,11 +82,11 @@ std::pair<Streams, Error> MakeStreams(bool discardOutput) {
   streams.Errors = std::move(err.Write);
   streams.OutRead = std::move(out.Read);
   streams.ErrRead = std::move(err.Read);
-  return {std::move(streams), Error()};
+  return {std::move(streams), base::Error()};
 }
 
 std::string FromCallerDir(const std::string& program) {
-  if (path::IsAbs(program)) return program;
+  if (base::IsAbsolutePath(program)) return program;
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(program, ec);
   return ec ? program : absolute.string();
@@ -151,7 +151,7 @@ class LauncherLink {
     return link;
   }
   // Sends one request with its descriptors (SentCount of them, in SentFd order).
-  Error Send(const std::string& request, const int (&fds)[SentCount]) const {
+  base::Error Send(const std::string& request, const int (&fds)[SentCount]) const {
     if (startErr_) return startErr_;
     iovec data{const_cast<char*>(request.data()), request.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
@@ -168,8 +168,8 @@ class LauncherLink {
     ssize_t n;
     while ((n = ::sendmsg(socket_.Get(), &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
-    if (n < 0) return Error::New("child launcher: " + ErrnoError(errno).Message());
-    return Error();
+    if (n < 0) return base::Error::New("child launcher: " + base::ErrnoError(errno).Message());
+    return base::Error();
   }
 
  private:
@@ -181,12 +181,12 @@ class LauncherLink {
     }
     const pid_t first = ::fork();
     if (first < 0) {
-      startErr_ = Error::New("child launcher: fork: " + ErrnoError(errno).Message());
+      startErr_ = base::Error::New("child launcher: fork: " + base::ErrnoError(errno).Message());
       return;
     }
     if (first == 0) {
       if (::fork() == 0) RunLauncher(ends.Theirs.Get());
-      Leave(0);
+      LeaveProcess(0);
     }
     while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -194,12 +194,12 @@ class LauncherLink {
   }
 
   Descriptor socket_;
-  Error startErr_;
+  base::Error startErr_;
 };
 
 // Waits until the program runs (its exec closed the report pipe) or the child reports why it did not.
-std::optional<Failure> AwaitExec(const Descriptor& report) {
-  Failure failure{};
+std::optional<LaunchFailure> AwaitExec(const Descriptor& report) {
+  LaunchFailure failure{};
   ssize_t n;
   while ((n = ::read(report.Get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
@@ -209,28 +209,28 @@ std::optional<Failure> AwaitExec(const Descriptor& report) {
 
 }  // namespace
 
-void End(const Started& child) {
+void EndChild(const StartedChild& child) {
   const char request = 'x';
   // Refused only when the launcher let go of the child, which has ended then.
   [[maybe_unused]] const ssize_t sent = ::send(child.Control.Get(), &request, 1, MSG_NOSIGNAL);
 }
 
-std::pair<Started, Error> Start(const std::string& program, const std::vector<std::string>& args,
-                                const ChildOptions& options) {
+std::pair<StartedChild, base::Error> StartChild(const std::string& program, const std::vector<std::string>& args,
+                                                const ChildOptions& options) {
   const std::string request = LaunchRequest(program, args, options);
-  if (request.empty()) return {Started(), PathError("fork/exec", program, E2BIG)};
+  if (request.empty()) return {StartedChild(), base::PathError("fork/exec", program, E2BIG)};
   auto [streams, streamsErr] = MakeStreams(options.DiscardOutput);
-  if (streamsErr) return {Started(), streamsErr};
+  if (streamsErr) return {StartedChild(), streamsErr};
   auto [report, reportErr] = MakePipe();
-  if (reportErr) return {Started(), reportErr};
+  if (reportErr) return {StartedChild(), reportErr};
   auto [status, statusErr] = MakePipe();
-  if (statusErr) return {Started(), statusErr};
+  if (statusErr) return {StartedChild(), statusErr};
   auto [control, controlErr] = MakeSocketPair(SOCK_STREAM);
-  if (controlErr) return {Started(), controlErr};
+  if (controlErr) return {StartedChild(), controlErr};
 
   const int fds[SentCount] = {streams.Input.Get(), streams.Output.Get(), streams.Errors.Get(),
                               report.Write.Get(),  control.Theirs.Get(), status.Write.Get()};
-  if (Error err = LauncherLink::Get().Send(request, fds)) return {Started(), err};
+  if (base::Error err = LauncherLink::Get().Send(request, fds)) return {StartedChild(), err};
   // Only the child may hold these now: the report pipe ends when the program runs, the outputs when it ends.
   streams.Input.Reset();
   streams.Output.Reset();
@@ -238,16 +238,16 @@ std::pair<Started, Error> Start(const std::string& program, const std::vector<st
   report.Write.Reset();
   control.Theirs.Reset();
   status.Write.Reset();
-  if (const std::optional<Failure> failure = AwaitExec(report.Read)) {
+  if (const std::optional<LaunchFailure> failure = AwaitExec(report.Read)) {
     if (failure->InWorkDir) {
-      return {Started(),
-              PathError("chdir", options.WorkDir.empty() ? WorkFolder("") : options.WorkDir, failure->Errnum)};
+      return {StartedChild(),
+              base::PathError("chdir", options.WorkDir.empty() ? WorkFolder("") : options.WorkDir, failure->Errnum)};
     }
-    return {Started(), PathError("fork/exec", program, failure->Errnum)};
+    return {StartedChild(), base::PathError("fork/exec", program, failure->Errnum)};
   }
-  return {
-      Started{std::move(control.Ours), std::move(status.Read), std::move(streams.OutRead), std::move(streams.ErrRead)},
-      Error()};
+  return {StartedChild{std::move(control.Ours), std::move(status.Read), std::move(streams.OutRead),
+                       std::move(streams.ErrRead)},
+          base::Error()};
 }
 
-}  // namespace util::child_process
+}  // namespace platform

@@ -10,16 +10,12 @@
 
 #include "platform/child_process.h"
 #include "platform/win32.h"
-#include "util/path.h"
+#include "base/path.h"
 
-namespace util {
+namespace platform {
 
 namespace {
 
-using platform::win32::Handle;
-using platform::win32::Narrow;
-using platform::win32::PathError;
-using platform::win32::Wide;
 using Clock = std::chrono::steady_clock;
 
 // Inheritable handles exist only while this is held, so a child started by another thread never takes
@@ -63,15 +59,15 @@ std::wstring CommandLine(const std::wstring& program, const std::vector<std::str
 
 // The program's file: a name without an extension is an ".exe", as the system's own search has it; with
 // searchPath a bare name is looked up in PATH.
-std::pair<std::wstring, Error> ProgramFile(const std::string& program, bool searchPath) {
+std::pair<std::wstring, base::Error> ProgramFile(const std::string& program, bool searchPath) {
   std::string file = program;
-  if (path::Base(file).find('.') == std::string::npos) file += ".exe";
-  if (!searchPath || path::Base(file) != file) return {platform::win32::SystemPath(file), Error()};
+  if (base::BaseName(file).find('.') == std::string::npos) file += ".exe";
+  if (!searchPath || base::BaseName(file) != file) return {SystemPath(file), base::Error()};
   wchar_t found[MAX_PATH];
   if (::SearchPathW(nullptr, Wide(file).c_str(), nullptr, MAX_PATH, found, nullptr) == 0) {
-    return {std::wstring(), PathError("exec", program, ::GetLastError())};
+    return {std::wstring(), SystemPathError("exec", program, ::GetLastError())};
   }
-  return {found, Error()};
+  return {found, base::Error()};
 }
 
 // The server's end of an output stream, read with overlapped I/O, and the child's end, inheritable.
@@ -80,7 +76,7 @@ struct OutputPipe {
   Handle Write;
 };
 
-std::pair<OutputPipe, Error> MakeOutputPipe() {
+std::pair<OutputPipe, base::Error> MakeOutputPipe() {
   static std::atomic<uint64_t> counter{0};
   const std::wstring name =
       L"\\\\.\\pipe\\zorv-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter.fetch_add(1));
@@ -88,11 +84,11 @@ std::pair<OutputPipe, Error> MakeOutputPipe() {
   pipe.Read = Handle(
       ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                          PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0, nullptr));
-  if (!pipe.Read.Valid()) return {OutputPipe(), platform::win32::SystemError(::GetLastError())};
+  if (!pipe.Read.Valid()) return {OutputPipe(), SystemError(::GetLastError())};
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   pipe.Write = Handle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr));
-  if (!pipe.Write.Valid()) return {OutputPipe(), platform::win32::SystemError(::GetLastError())};
-  return {std::move(pipe), Error()};
+  if (!pipe.Write.Valid()) return {OutputPipe(), SystemError(::GetLastError())};
+  return {std::move(pipe), base::Error()};
 }
 
 Handle OpenNull(DWORD access) {
@@ -118,15 +114,15 @@ Handle MakeJob(bool endsWithCaller) {
   return job;
 }
 
-std::pair<Child, Error> Start(const std::string& program, const std::vector<std::string>& args,
-                              const ChildOptions& options) {
+std::pair<Child, base::Error> Start(const std::string& program, const std::vector<std::string>& args,
+                                    const ChildOptions& options) {
   auto [file, fileErr] = ProgramFile(program, options.SearchPath);
   if (fileErr) return {Child(), fileErr};
   std::wstring line = CommandLine(Wide(program), args);
   const std::wstring workDir = Wide(options.WorkDir);
   Child child;
   child.Job = MakeJob(options.EndsWithCaller);
-  if (!child.Job.Valid()) return {Child(), platform::win32::SystemError(::GetLastError())};
+  if (!child.Job.Valid()) return {Child(), SystemError(::GetLastError())};
 
   std::scoped_lock lock(inheritMu);
   Handle input = OpenNull(GENERIC_READ);
@@ -145,7 +141,7 @@ std::pair<Child, Error> Start(const std::string& program, const std::vector<std:
     errors = std::move(err.Write);
   }
   if (!input.Valid() || !output.Valid() || !errors.Valid()) {
-    return {Child(), platform::win32::SystemError(::GetLastError())};
+    return {Child(), SystemError(::GetLastError())};
   }
   // The three streams are all the child inherits: the server's sockets, inheritable as the system makes
   // them, would otherwise stay open in every tool.
@@ -157,7 +153,7 @@ std::pair<Child, Error> Start(const std::string& program, const std::vector<std:
   if (!::InitializeProcThreadAttributeList(list, 1, 0, &listSize) ||
       !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
                                    nullptr)) {
-    return {Child(), platform::win32::SystemError(::GetLastError())};
+    return {Child(), SystemError(::GetLastError())};
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -175,8 +171,8 @@ std::pair<Child, Error> Start(const std::string& program, const std::vector<std:
   ::DeleteProcThreadAttributeList(list);
   if (!created) {
     const DWORD code = ::GetLastError();
-    if (code == ERROR_DIRECTORY) return {Child(), PathError("chdir", options.WorkDir, code)};
-    return {Child(), PathError("fork/exec", program, code)};
+    if (code == ERROR_DIRECTORY) return {Child(), SystemPathError("chdir", options.WorkDir, code)};
+    return {Child(), SystemPathError("fork/exec", program, code)};
   }
   child.Process = Handle(info.hProcess);
   Handle thread(info.hThread);
@@ -184,7 +180,7 @@ std::pair<Child, Error> Start(const std::string& program, const std::vector<std:
   // another: the child stays in the caller's, and only the child itself is ended.
   if (!::AssignProcessToJobObject(child.Job.Get(), child.Process.Get())) child.Job.Reset();
   ::ResumeThread(thread.Get());
-  return {std::move(child), Error()};
+  return {std::move(child), base::Error()};
 }
 
 // One output stream read with overlapped I/O into its text.
@@ -292,7 +288,7 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
   ProcessRun run;
   if (options.Limits.Stop.stop_requested()) {
     run.Stopped = true;
-    run.StartError = Error::New("stopped");
+    run.StartError = base::Error::New("stopped");
     return run;
   }
   auto [child, err] = Start(program, args, options);
@@ -328,4 +324,4 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
   return run;
 }
 
-}  // namespace util
+}  // namespace platform

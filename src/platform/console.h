@@ -3,7 +3,7 @@
 #include <string_view>
 
 // The process's standard output and error streams.
-namespace util {
+namespace platform {
 
 // Writes all of text to standard output or standard error with as few system calls as the stream
 // allows (one for any line of ordinary size), unbuffered, so a line is seen whole the moment it is written;
@@ -15,4 +15,4 @@ void WriteStderr(std::string_view text);
 bool StdoutIsConsole();
 bool StderrIsConsole();
 
-}  // namespace util
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/descriptor.h"
 
-namespace util {
+namespace platform {
 
 namespace {
 
@@ -46,4 +46,4 @@ void WriteStderr(std::string_view text) {
 bool StdoutIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
 bool StderrIsConsole() { return ::isatty(STDERR_FILENO) == 1; }
 
-}  // namespace util
+}  // namespace platform

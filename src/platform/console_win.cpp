@@ -5,7 +5,7 @@
 #include "platform/descriptor.h"
 #include "platform/win32.h"
 
-namespace util {
+namespace platform {
 
 namespace {
 
@@ -68,4 +68,4 @@ void WriteStderr(std::string_view text) {
 bool StdoutIsConsole() { return Standard().OutIsTerminal; }
 bool StderrIsConsole() { return Standard().ErrIsTerminal; }
 
-}  // namespace util
+}  // namespace platform

@@ -12,7 +12,7 @@ void Descriptor::Reset() {
 }
 
 int WriteAll(int fd, std::string_view bytes) {
-  const HANDLE handle = win32::HandleOf(fd);
+  const HANDLE handle = HandleOf(fd);
   while (!bytes.empty()) {
     DWORD written = 0;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));

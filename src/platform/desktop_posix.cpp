@@ -2,7 +2,7 @@
 
 #include "platform/child_process.h"
 
-namespace util {
+namespace platform {
 
 namespace {
 
@@ -22,14 +22,14 @@ std::string ExitMeaning(int exitCode) {
 }  // namespace
 
 // At normal priority, unlike the compressors: the browser it may start inherits it.
-Error OpenInBrowser(const std::string& url) {
+base::Error OpenInBrowser(const std::string& url) {
   ChildOptions options;
   options.SearchPath = true;
   options.DiscardOutput = true;
   const ProcessRun run = RunProcess(kOpener, {url}, options);
   if (run.StartError) return run.StartError;
-  if (run.ExitText.empty()) return Error();
-  return Error::New(std::string(kOpener) + ": " + run.ExitText + " (" + ExitMeaning(run.ExitCode) + ")");
+  if (run.ExitText.empty()) return base::Error();
+  return base::Error::New(std::string(kOpener) + ": " + run.ExitText + " (" + ExitMeaning(run.ExitCode) + ")");
 }
 
-}  // namespace util
+}  // namespace platform

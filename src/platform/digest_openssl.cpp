@@ -1,7 +1,7 @@
 #include <openssl/evp.h>
 
 #include "platform/digest.h"
-#include "util/panic.h"
+#include "base/panic.h"
 
 namespace platform {
 
@@ -10,7 +10,7 @@ namespace {
 std::string Digest(std::string_view bytes, const EVP_MD* type) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  util::PanicIf(EVP_Digest(bytes.data(), bytes.size(), digest, &size, type, nullptr) != 1, "digest failed");
+  base::PanicIf(EVP_Digest(bytes.data(), bytes.size(), digest, &size, type, nullptr) != 1, "digest failed");
   return std::string(reinterpret_cast<const char*>(digest), size);
 }
 

@@ -4,7 +4,7 @@
 #include <wincrypt.h>
 
 #include "platform/digest.h"
-#include "util/panic.h"
+#include "base/panic.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ namespace {
 // One CNG hash object per call: opening the provider is cheap next to what callers do with the digest.
 std::string Digest(std::string_view bytes, const wchar_t* algorithmId, std::size_t size) {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
-  util::PanicIf(::BCryptOpenAlgorithmProvider(&algorithm, algorithmId, nullptr, 0) < 0, "digest failed");
+  base::PanicIf(::BCryptOpenAlgorithmProvider(&algorithm, algorithmId, nullptr, 0) < 0, "digest failed");
   BCRYPT_HASH_HANDLE hash = nullptr;
   std::string digest(size, '\0');
   bool done = ::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) >= 0;
@@ -22,7 +22,7 @@ std::string Digest(std::string_view bytes, const wchar_t* algorithmId, std::size
   done = done && ::BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()), static_cast<ULONG>(size), 0) >= 0;
   if (hash) ::BCryptDestroyHash(hash);
   ::BCryptCloseAlgorithmProvider(algorithm, 0);
-  util::PanicIf(!done, "digest failed");
+  base::PanicIf(!done, "digest failed");
   return digest;
 }
 
@@ -36,10 +36,10 @@ std::string Base64(std::string_view bytes) {
   constexpr DWORD kFlags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
   const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
   DWORD size = 0;
-  util::PanicIf(!::CryptBinaryToStringA(data, static_cast<DWORD>(bytes.size()), kFlags, nullptr, &size),
+  base::PanicIf(!::CryptBinaryToStringA(data, static_cast<DWORD>(bytes.size()), kFlags, nullptr, &size),
                 "base64 failed");
   std::string out(size, '\0');
-  util::PanicIf(!::CryptBinaryToStringA(data, static_cast<DWORD>(bytes.size()), kFlags, out.data(), &size),
+  base::PanicIf(!::CryptBinaryToStringA(data, static_cast<DWORD>(bytes.size()), kFlags, out.data(), &size),
                 "base64 failed");
   out.resize(size);  // the count written leaves out the terminating zero
   return out;

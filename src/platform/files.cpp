@@ -1,40 +1,40 @@
 // What files.h offers on top of the platform's own calls, the same on every system.
 #include "platform/files.h"
 
-namespace util::fs {
+namespace platform {
 
-std::pair<std::string, Error> File::ReadAll() {
+std::pair<std::string, base::Error> File::ReadAll() {
   std::string content;
   if (auto [size, err] = Size(); !err && size > 0) content.reserve(static_cast<std::size_t>(size));
   char buffer[64 * 1024];
   for (;;) {
     auto [n, readErr] = Read(buffer, sizeof buffer);
     if (readErr) return {std::string(), readErr};
-    if (n == 0) return {std::move(content), Error()};
+    if (n == 0) return {std::move(content), base::Error()};
     content.append(buffer, n);
   }
 }
 
-Error File::WriteAllOf(File& source) {
+base::Error File::WriteAllOf(File& source) {
   char buffer[128 * 1024];
   for (;;) {
     auto [n, readErr] = source.Read(buffer, sizeof buffer);
     if (readErr) return readErr;
-    if (n == 0) return Error();
-    if (Error err = Write(std::string_view(buffer, n))) return err;
+    if (n == 0) return base::Error();
+    if (base::Error err = Write(std::string_view(buffer, n))) return err;
   }
 }
 
-std::pair<std::string, Error> ReadFile(const std::string& path) {
+std::pair<std::string, base::Error> ReadFile(const std::string& path) {
   auto [file, err] = File::Open(path);
   if (err) return {std::string(), err};
   return file.ReadAll();
 }
 
-Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode) {
+base::Error WriteFile(const std::string& path, std::string_view bytes, unsigned mode) {
   auto [file, err] = File::Create(path, mode);
   if (err) return err;
   return file.Write(bytes);
 }
 
-}  // namespace util::fs
+}  // namespace platform

@@ -12,159 +12,159 @@
 #include <memory>
 
 #include "platform/files.h"
-#include "util/path.h"
+#include "base/path.h"
 
-namespace util::fs {
+namespace platform {
 
-const Error ErrorLockHeld = Error::New("locked by another process");
+const base::Error ErrorLockHeld = base::Error::New("locked by another process");
 
-std::pair<File, Error> File::Open(const std::string& path) {
+std::pair<File, base::Error> File::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {File(), PathError("open", path, errno)};
-  return {File(fd, path), Error()};
+  if (fd < 0) return {File(), base::PathError("open", path, errno)};
+  return {File(fd, path), base::Error()};
 }
 
-std::pair<File, Error> File::OpenPrivate(const std::string& path) {
+std::pair<File, base::Error> File::OpenPrivate(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {File(), PathError("open", path, errno)};
+  if (fd < 0) return {File(), base::PathError("open", path, errno)};
   File file(fd, path);
-  if (Error err = file.CheckPrivate()) return {File(), err};
-  return {std::move(file), Error()};
+  if (base::Error err = file.CheckPrivate()) return {File(), err};
+  return {std::move(file), base::Error()};
 }
 
-std::pair<File, Error> File::OpenNoLink(const std::string& path) {
+std::pair<File, base::Error> File::OpenNoLink(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {File(), PathError("open", path, errno)};
-  return {File(fd, path), Error()};
+  if (fd < 0) return {File(), base::PathError("open", path, errno)};
+  return {File(fd, path), base::Error()};
 }
 
-std::pair<File, Error> File::Create(const std::string& path, unsigned mode) {
+std::pair<File, base::Error> File::Create(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return {File(), PathError("open", path, errno)};
-  return {File(fd, path), Error()};
+  if (fd < 0) return {File(), base::PathError("open", path, errno)};
+  return {File(fd, path), base::Error()};
 }
 
-std::pair<File, Error> File::CreateNew(const std::string& path, unsigned mode) {
+std::pair<File, base::Error> File::CreateNew(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return {File(), PathError("open", path, errno)};
-  return {File(fd, path), Error()};
+  if (fd < 0) return {File(), base::PathError("open", path, errno)};
+  return {File(fd, path), base::Error()};
 }
 
-std::pair<File, Error> File::OpenForAppend(const std::string& path, unsigned mode) {
+std::pair<File, base::Error> File::OpenForAppend(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return {File(), PathError("open", path, errno)};
-  return {File(fd, path), Error()};
+  if (fd < 0) return {File(), base::PathError("open", path, errno)};
+  return {File(fd, path), base::Error()};
 }
 
-std::pair<File, Error> File::Lock(const std::string& path, unsigned mode) {
+std::pair<File, base::Error> File::Lock(const std::string& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return {File(), PathError("open", path, errno)};
+  if (fd < 0) return {File(), base::PathError("open", path, errno)};
   File file(fd, path);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    return {File(), errno == EWOULDBLOCK ? ErrorLockHeld : PathError("lock", path, errno)};
+    return {File(), errno == EWOULDBLOCK ? ErrorLockHeld : base::PathError("lock", path, errno)};
   }
-  return {std::move(file), Error()};
+  return {std::move(file), base::Error()};
 }
 
-std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
+std::pair<std::size_t, base::Error> File::Read(char* buffer, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd_.Get(), buffer, size);
-    if (n >= 0) return {static_cast<std::size_t>(n), Error()};
-    if (errno != EINTR) return {0, PathError("read", path_, errno)};
+    if (n >= 0) return {static_cast<std::size_t>(n), base::Error()};
+    if (errno != EINTR) return {0, base::PathError("read", path_, errno)};
   }
 }
 
-Error File::Write(std::string_view bytes) {
-  if (const int err = platform::WriteAll(fd_.Get(), bytes)) return PathError("write", path_, err);
-  return Error();
+base::Error File::Write(std::string_view bytes) {
+  if (const int err = platform::WriteAll(fd_.Get(), bytes)) return base::PathError("write", path_, err);
+  return base::Error();
 }
 
 // Owner first, by the callers' order: changing it clears the set-user and set-group bits a mode may give.
-Error File::SetOwnerWherePermitted(uint32_t user, uint32_t group) {
-  if (::fchown(fd_.Get(), user, group) != 0 && errno != EPERM) return PathError("chown", path_, errno);
-  return Error();
+base::Error File::SetOwnerWherePermitted(uint32_t user, uint32_t group) {
+  if (::fchown(fd_.Get(), user, group) != 0 && errno != EPERM) return base::PathError("chown", path_, errno);
+  return base::Error();
 }
 
-Error File::SetMode(uint32_t mode) {
-  if (::fchmod(fd_.Get(), static_cast<mode_t>(mode)) != 0) return PathError("chmod", path_, errno);
-  return Error();
+base::Error File::SetMode(uint32_t mode) {
+  if (::fchmod(fd_.Get(), static_cast<mode_t>(mode)) != 0) return base::PathError("chmod", path_, errno);
+  return base::Error();
 }
 
-Error File::SetModTime(int64_t modTimeNs) {
+base::Error File::SetModTime(int64_t modTimeNs) {
   const timespec times[2] = {{0, UTIME_OMIT}, {modTimeNs / 1000000000, modTimeNs % 1000000000}};
-  if (::futimens(fd_.Get(), times) != 0) return PathError("utimes", path_, errno);
-  return Error();
+  if (::futimens(fd_.Get(), times) != 0) return base::PathError("utimes", path_, errno);
+  return base::Error();
 }
 
-Error File::Sync() {
-  if (::fsync(fd_.Get()) != 0) return PathError("sync", path_, errno);
-  return Error();
+base::Error File::Sync() {
+  if (::fsync(fd_.Get()) != 0) return base::PathError("sync", path_, errno);
+  return base::Error();
 }
 
-std::pair<int64_t, Error> File::Size() const {
+std::pair<int64_t, base::Error> File::Size() const {
   struct stat st;
-  if (::fstat(fd_.Get(), &st) != 0) return {0, PathError("stat", path_, errno)};
-  return {static_cast<int64_t>(st.st_size), Error()};
+  if (::fstat(fd_.Get(), &st) != 0) return {0, base::PathError("stat", path_, errno)};
+  return {static_cast<int64_t>(st.st_size), base::Error()};
 }
 
-Error File::Truncate(int64_t size) {
-  if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) return PathError("truncate", path_, errno);
-  return Error();
+base::Error File::Truncate(int64_t size) {
+  if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) return base::PathError("truncate", path_, errno);
+  return base::Error();
 }
 
-Error File::CheckPrivate() const {
+base::Error File::CheckPrivate() const {
   struct stat st;
-  if (::fstat(fd_.Get(), &st) != 0) return PathError("stat", path_, errno);
-  if (!S_ISREG(st.st_mode)) return Error::New(path_ + " is not a regular file");
-  if (st.st_uid != ::geteuid()) return Error::New(path_ + " belongs to another user");
-  if ((st.st_mode & 022) != 0) return Error::New(path_ + " can be written by other users");
-  return Error();
+  if (::fstat(fd_.Get(), &st) != 0) return base::PathError("stat", path_, errno);
+  if (!S_ISREG(st.st_mode)) return base::Error::New(path_ + " is not a regular file");
+  if (st.st_uid != ::geteuid()) return base::Error::New(path_ + " belongs to another user");
+  if ((st.st_mode & 022) != 0) return base::Error::New(path_ + " can be written by other users");
+  return base::Error();
 }
 
-Error SyncDir(const std::string& path) {
+base::Error SyncDir(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return PathError("open", path, errno);
+  if (fd < 0) return base::PathError("open", path, errno);
   File dir = File::Adopt(fd, path);
   return dir.Sync();
 }
 
-std::pair<Stream, Error> OpenStream(const std::string& path) {
+std::pair<Stream, base::Error> OpenStream(const std::string& path) {
   Stream stream(std::fopen(path.c_str(), "rb"));
-  if (!stream) return {nullptr, PathError("open", path, errno)};
-  return {std::move(stream), Error()};
+  if (!stream) return {nullptr, base::PathError("open", path, errno)};
+  return {std::move(stream), base::Error()};
 }
 
-Error Rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return PathError("rename", from, errno);
-  return Error();
+base::Error Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return base::PathError("rename", from, errno);
+  return base::Error();
 }
 
-Error RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return PathError("remove", path, errno);
-  return Error();
+base::Error RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return base::PathError("remove", path, errno);
+  return base::Error();
 }
 
-std::pair<int64_t, Error> FileSize(const std::string& path) {
+std::pair<int64_t, base::Error> FileSize(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return {0, PathError("stat", path, errno)};
-  return {static_cast<int64_t>(st.st_size), Error()};
+  if (::stat(path.c_str(), &st) != 0) return {0, base::PathError("stat", path, errno)};
+  return {static_cast<int64_t>(st.st_size), base::Error()};
 }
 
-std::pair<FileStamp, Error> StampOf(const std::string& path) {
+std::pair<FileStamp, base::Error> StampOf(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return {FileStamp(), PathError("stat", path, errno)};
+  if (::stat(path.c_str(), &st) != 0) return {FileStamp(), base::PathError("stat", path, errno)};
   return {
       FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                 static_cast<uint32_t>(st.st_mode & 07777), static_cast<uint32_t>(st.st_uid),
                 static_cast<uint32_t>(st.st_gid)},
-      Error()};
+      base::Error()};
 }
 
-std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink) {
+std::pair<Ownership, base::Error> OwnershipOf(const std::string& path, bool followLink) {
   struct stat st;
   if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
-    return {Ownership(), PathError(followLink ? "stat" : "lstat", path, errno)};
+    return {Ownership(), base::PathError(followLink ? "stat" : "lstat", path, errno)};
   }
   Ownership o;
   o.IsDir = S_ISDIR(st.st_mode);
@@ -175,42 +175,44 @@ std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink
   o.Sticky = (st.st_mode & S_ISVTX) != 0;
   o.OthersMayWrite = (st.st_mode & 022) != 0;
   o.OthersMayAccess = (st.st_mode & 077) != 0;
-  return {o, Error()};
+  return {o, base::Error()};
 }
 
-Error MakeFolder(const std::string& path, unsigned mode) {
-  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return PathError("mkdir", path, errno);
-  return Error();
+base::Error MakeFolder(const std::string& path, unsigned mode) {
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+    return base::PathError("mkdir", path, errno);
+  return base::Error();
 }
 
-Error SetMode(const std::string& path, unsigned mode) {
-  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return PathError("chmod", path, errno);
-  return Error();
+base::Error SetMode(const std::string& path, unsigned mode) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return base::PathError("chmod", path, errno);
+  return base::Error();
 }
 
-Error NotAFolder(std::string_view op, const std::string& path) { return PathError(op, path, ENOTDIR); }
+base::Error NotAFolder(std::string_view op, const std::string& path) { return base::PathError(op, path, ENOTDIR); }
 
 bool Occupied(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-Error RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Error();
-  if (errno != EINVAL && errno != ENOSYS) return PathError("rename", to, errno);
+base::Error RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return base::Error();
+  if (errno != EINVAL && errno != ENOSYS) return base::PathError("rename", to, errno);
   // A file system without the flag: a hard link fails just as well when the name is taken.
-  if (::link(from.c_str(), to.c_str()) != 0) return PathError("rename", to, errno);
+  if (::link(from.c_str(), to.c_str()) != 0) return base::PathError("rename", to, errno);
   ::unlink(from.c_str());
-  return Error();
+  return base::Error();
 }
 
-std::pair<std::string, Error> RealPath(const std::string& path) {
+std::pair<std::string, base::Error> RealPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  if (!real) return {std::string(), PathError("realpath", path, errno)};
-  return {std::string(real.get()), Error()};
+  if (!real) return {std::string(), base::PathError("realpath", path, errno)};
+  return {std::string(real.get()), base::Error()};
 }
 
-Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::function<Error(File&)>& fill) {
+base::Error ReplaceFile(const std::string& path, unsigned mode, bool sync,
+                        const std::function<base::Error(File&)>& fill) {
   // A name nobody else can have picked: the creation itself is what decides.
   static std::atomic<uint64_t> counter{0};
   const std::string temporary =
@@ -218,10 +220,10 @@ Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::
   auto [file, err] = File::CreateNew(temporary, mode);
   if (err) return err;
   // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
-  Error result = fill(file);
+  base::Error result = fill(file);
   if (!result && sync) result = file.Sync();
   file = File();
-  if (!result && ::rename(temporary.c_str(), path.c_str()) != 0) result = PathError("rename", temporary, errno);
+  if (!result && ::rename(temporary.c_str(), path.c_str()) != 0) result = base::PathError("rename", temporary, errno);
   if (result) ::unlink(temporary.c_str());
   return result;
 }
@@ -231,22 +233,22 @@ bool NotExist(const std::string& path) {
   return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-Error MkdirAll(const std::string& path, unsigned mode) {
+base::Error MkdirAll(const std::string& path, unsigned mode) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    return S_ISDIR(st.st_mode) ? Error() : PathError("mkdir", path, ENOTDIR);
+    return S_ISDIR(st.st_mode) ? base::Error() : base::PathError("mkdir", path, ENOTDIR);
   }
-  const std::string parent = path::Dir(path);
+  const std::string parent = base::DirName(path);
   if (parent != path && parent != ".") {
-    if (Error err = MkdirAll(parent, mode)) return err;
+    if (base::Error err = MkdirAll(parent, mode)) return err;
   }
   if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
     const int mkdirErrno = errno;
     // Another caller may have made it in the meantime.
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Error();
-    return PathError("mkdir", path, mkdirErrno);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return base::Error();
+    return base::PathError("mkdir", path, mkdirErrno);
   }
-  return Error();
+  return base::Error();
 }
 
 namespace {
@@ -276,16 +278,16 @@ Status StatusOf(const struct stat& st, std::string name) {
 
 }  // namespace
 
-std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantStatus wantStatus) {
+std::pair<std::vector<DirEntry>, base::Error> ReadDir(const std::string& path, WantStatus wantStatus) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-  if (!dir) return {{}, PathError("open", path, errno)};
+  if (!dir) return {{}, base::PathError("open", path, errno)};
   std::vector<DirEntry> entries;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (!entry) {
-      if (errno != 0) return {std::move(entries), PathError("readdirent", path, errno)};
-      return {std::move(entries), Error()};
+      if (errno != 0) return {std::move(entries), base::PathError("readdirent", path, errno)};
+      return {std::move(entries), base::Error()};
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -296,17 +298,17 @@ std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantSta
     listed.StatusRead = true;
     struct stat st;
     if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      listed.StatusError = PathError("lstat", path::Join({path, name}), errno);
+      listed.StatusError = base::PathError("lstat", base::JoinPath({path, name}), errno);
     } else {
       listed.Status = StatusOf(st, listed.Name);
     }
   }
 }
 
-std::pair<Status, Error> Lstat(const std::string& path) {
+std::pair<Status, base::Error> Lstat(const std::string& path) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return {Status(), PathError("lstat", path, errno)};
-  return {StatusOf(st, path::Base(path)), Error()};
+  if (::lstat(path.c_str(), &st) != 0) return {Status(), base::PathError("lstat", path, errno)};
+  return {StatusOf(st, base::BaseName(path)), base::Error()};
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -314,4 +316,4 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-}  // namespace util::fs
+}  // namespace platform

@@ -14,19 +14,13 @@
 
 #include "platform/files.h"
 #include "platform/win32.h"
-#include "util/path.h"
+#include "base/path.h"
 
-namespace util::fs {
+namespace platform {
 
-const Error ErrorLockHeld = Error::New("locked by another process");
+const base::Error ErrorLockHeld = base::Error::New("locked by another process");
 
 namespace {
-
-using platform::win32::Handle;
-using platform::win32::HandleOf;
-using platform::win32::PathError;
-using platform::win32::SystemPath;
-using platform::win32::UserPath;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // What lets others change a file or folder: its data, its entries, its access list, its owner, itself.
@@ -85,19 +79,20 @@ std::pair<BY_HANDLE_FILE_INFORMATION, DWORD> InfoOf(const std::string& path, boo
   return {info, 0};
 }
 
-std::pair<File, Error> Adopted(Handle handle, const std::string& path) {
-  const int fd = platform::win32::DescriptorOf(handle.Release());
-  if (fd < 0) return {File(), util::PathError("open", path, EMFILE)};
-  return {File::Adopt(fd, path), Error()};
+std::pair<File, base::Error> Adopted(Handle handle, const std::string& path) {
+  const int fd = DescriptorOf(handle.Release());
+  if (fd < 0) return {File(), base::PathError("open", path, EMFILE)};
+  return {File::Adopt(fd, path), base::Error()};
 }
 
 // Opens, refusing a link at path: the link itself is opened, then turned away.
-std::pair<File, Error> OpenRefusingLink(const std::string& path, DWORD access, DWORD disposition) {
+std::pair<File, base::Error> OpenRefusingLink(const std::string& path, DWORD access, DWORD disposition) {
   auto [handle, code] = OpenHandle(path, access, disposition, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (code != 0) return {File(), PathError("open", path, code)};
+  if (code != 0) return {File(), SystemPathError("open", path, code)};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle.Get(), &info)) return {File(), PathError("open", path, ::GetLastError())};
-  if (IsLinkAttribute(info.dwFileAttributes)) return {File(), PathError("open", path, ERROR_CANT_ACCESS_FILE)};
+  if (!::GetFileInformationByHandle(handle.Get(), &info))
+    return {File(), SystemPathError("open", path, ::GetLastError())};
+  if (IsLinkAttribute(info.dwFileAttributes)) return {File(), SystemPathError("open", path, ERROR_CANT_ACCESS_FILE)};
   return Adopted(std::move(handle), path);
 }
 
@@ -240,19 +235,19 @@ DWORD CreateFolder(const std::string& path, unsigned mode) {
   return ::CreateDirectoryW(SystemPath(path).c_str(), security) ? 0 : ::GetLastError();
 }
 
-Error SetReadOnly(HANDLE handle, bool readOnly, const std::string& path) {
+base::Error SetReadOnly(HANDLE handle, bool readOnly, const std::string& path) {
   FILE_BASIC_INFO info{};
   if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) {
-    return PathError("chmod", path, ::GetLastError());
+    return SystemPathError("chmod", path, ::GetLastError());
   }
   const DWORD was = info.FileAttributes;
   info.FileAttributes = readOnly ? (was | FILE_ATTRIBUTE_READONLY) : (was & ~FILE_ATTRIBUTE_READONLY);
-  if (info.FileAttributes == was) return Error();
+  if (info.FileAttributes == was) return base::Error();
   if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
-    return PathError("chmod", path, ::GetLastError());
+    return SystemPathError("chmod", path, ::GetLastError());
   }
-  return Error();
+  return base::Error();
 }
 
 std::wstring FullPath(const std::string& path) {
@@ -264,202 +259,206 @@ std::wstring FullPath(const std::string& path) {
 
 }  // namespace
 
-std::pair<File, Error> File::Open(const std::string& path) {
+std::pair<File, base::Error> File::Open(const std::string& path) {
   auto [handle, code] = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, 0);
-  if (code != 0) return {File(), PathError("open", path, code)};
+  if (code != 0) return {File(), SystemPathError("open", path, code)};
   return Adopted(std::move(handle), path);
 }
 
-std::pair<File, Error> File::OpenPrivate(const std::string& path) {
+std::pair<File, base::Error> File::OpenPrivate(const std::string& path) {
   auto [file, err] = OpenRefusingLink(path, GENERIC_READ, OPEN_EXISTING);
   if (err) return {File(), err};
-  if (Error privateErr = file.CheckPrivate()) return {File(), privateErr};
-  return {std::move(file), Error()};
+  if (base::Error privateErr = file.CheckPrivate()) return {File(), privateErr};
+  return {std::move(file), base::Error()};
 }
 
 // With the right to change its attributes and times as well, as a descriptor for reading may on Linux;
 // where the access list does not grant that, for reading alone.
-std::pair<File, Error> File::OpenNoLink(const std::string& path) {
+std::pair<File, base::Error> File::OpenNoLink(const std::string& path) {
   auto opened = OpenRefusingLink(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES, OPEN_EXISTING);
   if (opened.second) return OpenRefusingLink(path, GENERIC_READ, OPEN_EXISTING);
   return opened;
 }
 
-std::pair<File, Error> File::Create(const std::string& path, unsigned) {
+std::pair<File, base::Error> File::Create(const std::string& path, unsigned) {
   auto [handle, code] = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, 0);
-  if (code != 0) return {File(), PathError("open", path, code)};
+  if (code != 0) return {File(), SystemPathError("open", path, code)};
   return Adopted(std::move(handle), path);
 }
 
-std::pair<File, Error> File::CreateNew(const std::string& path, unsigned) {
+std::pair<File, base::Error> File::CreateNew(const std::string& path, unsigned) {
   auto [handle, code] = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, 0);
-  if (code != 0) return {File(), PathError("open", path, code)};
+  if (code != 0) return {File(), SystemPathError("open", path, code)};
   return Adopted(std::move(handle), path);
 }
 
 // Append-only access: every write lands at the end, whoever else appends.
-std::pair<File, Error> File::OpenForAppend(const std::string& path, unsigned) {
+std::pair<File, base::Error> File::OpenForAppend(const std::string& path, unsigned) {
   return OpenRefusingLink(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE, OPEN_ALWAYS);
 }
 
-std::pair<File, Error> File::Lock(const std::string& path, unsigned) {
+std::pair<File, base::Error> File::Lock(const std::string& path, unsigned) {
   auto [file, err] = OpenRefusingLink(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   if (err) return {File(), err};
   OVERLAPPED whole{};
   if (!::LockFileEx(HandleOf(file.fd_.Get()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                     MAXDWORD, &whole)) {
     const DWORD code = ::GetLastError();
-    return {File(), code == ERROR_LOCK_VIOLATION ? ErrorLockHeld : PathError("lock", path, code)};
+    return {File(), code == ERROR_LOCK_VIOLATION ? ErrorLockHeld : SystemPathError("lock", path, code)};
   }
-  return {std::move(file), Error()};
+  return {std::move(file), base::Error()};
 }
 
-std::pair<std::size_t, Error> File::Read(char* buffer, std::size_t size) {
+std::pair<std::size_t, base::Error> File::Read(char* buffer, std::size_t size) {
   DWORD n = 0;
   const auto want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-  if (::ReadFile(HandleOf(fd_.Get()), buffer, want, &n, nullptr)) return {n, Error()};
+  if (::ReadFile(HandleOf(fd_.Get()), buffer, want, &n, nullptr)) return {n, base::Error()};
   const DWORD code = ::GetLastError();
-  if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return {0, Error()};
-  return {0, PathError("read", path_, code)};
+  if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return {0, base::Error()};
+  return {0, SystemPathError("read", path_, code)};
 }
 
-Error File::Write(std::string_view bytes) {
-  if (const int code = platform::WriteAll(fd_.Get(), bytes)) return PathError("write", path_, static_cast<DWORD>(code));
-  return Error();
+base::Error File::Write(std::string_view bytes) {
+  if (const int code = platform::WriteAll(fd_.Get(), bytes))
+    return SystemPathError("write", path_, static_cast<DWORD>(code));
+  return base::Error();
 }
 
 // Files belong to the user who creates them; there is no owner to carry over.
-Error File::SetOwnerWherePermitted(uint32_t, uint32_t) { return Error(); }
+base::Error File::SetOwnerWherePermitted(uint32_t, uint32_t) { return base::Error(); }
 
-Error File::SetMode(uint32_t mode) { return SetReadOnly(HandleOf(fd_.Get()), (mode & 0200) == 0, path_); }
+base::Error File::SetMode(uint32_t mode) { return SetReadOnly(HandleOf(fd_.Get()), (mode & 0200) == 0, path_); }
 
-Error File::SetModTime(int64_t modTimeNs) {
+base::Error File::SetModTime(int64_t modTimeNs) {
   const FILETIME time = FileTimeOf(modTimeNs);
-  if (!::SetFileTime(HandleOf(fd_.Get()), nullptr, nullptr, &time)) return PathError("utimes", path_, ::GetLastError());
-  return Error();
+  if (!::SetFileTime(HandleOf(fd_.Get()), nullptr, nullptr, &time))
+    return SystemPathError("utimes", path_, ::GetLastError());
+  return base::Error();
 }
 
 // Flushing wants write access, which a file opened for reading lacks (on Linux it needs none): such a
 // file is flushed through a second handle of it, opened for writing.
-Error File::Sync() {
+base::Error File::Sync() {
   const HANDLE handle = HandleOf(fd_.Get());
-  if (::FlushFileBuffers(handle)) return Error();
+  if (::FlushFileBuffers(handle)) return base::Error();
   DWORD code = ::GetLastError();
   if (code == ERROR_ACCESS_DENIED) {
     Handle writable(::ReOpenFile(handle, GENERIC_WRITE, kShareAll, 0));
-    if (writable.Valid() && ::FlushFileBuffers(writable.Get())) return Error();
+    if (writable.Valid() && ::FlushFileBuffers(writable.Get())) return base::Error();
     code = ::GetLastError();
   }
-  return PathError("sync", path_, code);
+  return SystemPathError("sync", path_, code);
 }
 
-std::pair<int64_t, Error> File::Size() const {
+std::pair<int64_t, base::Error> File::Size() const {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(HandleOf(fd_.Get()), &size)) return {0, PathError("stat", path_, ::GetLastError())};
-  return {size.QuadPart, Error()};
+  if (!::GetFileSizeEx(HandleOf(fd_.Get()), &size)) return {0, SystemPathError("stat", path_, ::GetLastError())};
+  return {size.QuadPart, base::Error()};
 }
 
-Error File::Truncate(int64_t size) {
+base::Error File::Truncate(int64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
   if (!::SetFileInformationByHandle(HandleOf(fd_.Get()), FileEndOfFileInfo, &end, sizeof end)) {
-    return PathError("truncate", path_, ::GetLastError());
+    return SystemPathError("truncate", path_, ::GetLastError());
   }
-  return Error();
+  return base::Error();
 }
 
-Error File::CheckPrivate() const {
+base::Error File::CheckPrivate() const {
   const HANDLE handle = HandleOf(fd_.Get());
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return PathError("stat", path_, ::GetLastError());
+  if (!::GetFileInformationByHandle(handle, &info)) return SystemPathError("stat", path_, ::GetLastError());
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
-    return Error::New(path_ + " is not a regular file");
+    return base::Error::New(path_ + " is not a regular file");
   }
   Security security;
-  if (const DWORD code = security.Read(handle)) return PathError("stat", path_, code);
-  if (!security.Owner || !OwnedByProcessUser(security.Owner)) return Error::New(path_ + " belongs to another user");
-  if (ReachOf(security.Dacl).OthersMayWrite) return Error::New(path_ + " can be written by other users");
-  return Error();
+  if (const DWORD code = security.Read(handle)) return SystemPathError("stat", path_, code);
+  if (!security.Owner || !OwnedByProcessUser(security.Owner))
+    return base::Error::New(path_ + " belongs to another user");
+  if (ReachOf(security.Dacl).OthersMayWrite) return base::Error::New(path_ + " can be written by other users");
+  return base::Error();
 }
 
 // Folder entries reach the disk with the change itself: renames are written through (see Rename).
-Error SyncDir(const std::string&) { return Error(); }
+base::Error SyncDir(const std::string&) { return base::Error(); }
 
-std::pair<Stream, Error> OpenStream(const std::string& path) {
+std::pair<Stream, base::Error> OpenStream(const std::string& path) {
   Stream stream(::_wfopen(SystemPath(path).c_str(), L"rb"));
-  if (!stream) return {nullptr, util::PathError("open", path, errno)};
-  return {std::move(stream), Error()};
+  if (!stream) return {nullptr, base::PathError("open", path, errno)};
+  return {std::move(stream), base::Error()};
 }
 
 // Written through, so the new name is on the disk when the call returns. A program holding the file at
 // `to` open without sharing its deletion makes this fail, and leaves both files as they were.
-Error Rename(const std::string& from, const std::string& to) {
+base::Error Rename(const std::string& from, const std::string& to) {
   if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return PathError("rename", from, InUseOr(to, ::GetLastError()));
+    return SystemPathError("rename", from, InUseOr(to, ::GetLastError()));
   }
-  return Error();
+  return base::Error();
 }
 
-Error RenameNoReplace(const std::string& from, const std::string& to) {
+base::Error RenameNoReplace(const std::string& from, const std::string& to) {
   if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return PathError("rename", to, ::GetLastError());
+    return SystemPathError("rename", to, ::GetLastError());
   }
-  return Error();
+  return base::Error();
 }
 
-std::pair<std::string, Error> RealPath(const std::string& path) {
+std::pair<std::string, base::Error> RealPath(const std::string& path) {
   auto [handle, code] = OpenHandle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (code != 0) return {std::string(), PathError("realpath", path, code)};
+  if (code != 0) return {std::string(), SystemPathError("realpath", path, code)};
   std::wstring real(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), real.data(), static_cast<DWORD>(real.size()),
                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) {
       // Wine cannot name a file past MAX_PATH this way: the full path is what can be had there.
-      if (::GetLastError() == ERROR_MORE_DATA) return {UserPath(FullPath(path)), Error()};
-      return {std::string(), PathError("realpath", path, ::GetLastError())};
+      if (::GetLastError() == ERROR_MORE_DATA) return {UserPath(FullPath(path)), base::Error()};
+      return {std::string(), SystemPathError("realpath", path, ::GetLastError())};
     }
     if (length < real.size()) {
       real.resize(length);
-      return {UserPath(real), Error()};
+      return {UserPath(real), base::Error()};
     }
     real.resize(length);
   }
 }
 
-Error RemoveFile(const std::string& path) {
-  if (!::DeleteFileW(SystemPath(path).c_str())) return PathError("remove", path, ::GetLastError());
-  return Error();
+base::Error RemoveFile(const std::string& path) {
+  if (!::DeleteFileW(SystemPath(path).c_str())) return SystemPathError("remove", path, ::GetLastError());
+  return base::Error();
 }
 
-std::pair<int64_t, Error> FileSize(const std::string& path) {
+std::pair<int64_t, base::Error> FileSize(const std::string& path) {
   auto [info, code] = InfoOf(path, true);
-  if (code != 0) return {0, PathError("stat", path, code)};
-  return {static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow), Error()};
+  if (code != 0) return {0, SystemPathError("stat", path, code)};
+  return {static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow), base::Error()};
 }
 
-std::pair<FileStamp, Error> StampOf(const std::string& path) {
+std::pair<FileStamp, base::Error> StampOf(const std::string& path) {
   auto [info, code] = InfoOf(path, true);
-  if (code != 0) return {FileStamp(), PathError("stat", path, code)};
+  if (code != 0) return {FileStamp(), SystemPathError("stat", path, code)};
   FileStamp stamp;
   stamp.Device = info.dwVolumeSerialNumber;
   stamp.Inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stamp.Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
   stamp.ModTimeNs = UnixNanoseconds(info.ftLastWriteTime);
   stamp.Mode = ModeOf(info.dwFileAttributes) & 07777;
-  return {stamp, Error()};
+  return {stamp, base::Error()};
 }
 
-std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink) {
+std::pair<Ownership, base::Error> OwnershipOf(const std::string& path, bool followLink) {
   const char* op = followLink ? "stat" : "lstat";
   auto [handle, code] = OpenHandle(path, READ_CONTROL | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
-  if (code != 0) return {Ownership(), PathError(op, path, code)};
+  if (code != 0) return {Ownership(), SystemPathError(op, path, code)};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle.Get(), &info)) return {Ownership(), PathError(op, path, ::GetLastError())};
+  if (!::GetFileInformationByHandle(handle.Get(), &info))
+    return {Ownership(), SystemPathError(op, path, ::GetLastError())};
   Security security;
-  if (const DWORD readCode = security.Read(handle.Get())) return {Ownership(), PathError(op, path, readCode)};
+  if (const DWORD readCode = security.Read(handle.Get())) return {Ownership(), SystemPathError(op, path, readCode)};
   Ownership o;
   o.IsDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   o.IsLink = IsLinkAttribute(info.dwFileAttributes);
@@ -471,40 +470,43 @@ std::pair<Ownership, Error> OwnershipOf(const std::string& path, bool followLink
   const Reach reach = ReachOf(security.Dacl);
   o.OthersMayWrite = reach.OthersMayWrite;
   o.OthersMayAccess = reach.OthersMayAccess;
-  return {o, Error()};
+  return {o, base::Error()};
 }
 
-Error MakeFolder(const std::string& path, unsigned mode) {
+base::Error MakeFolder(const std::string& path, unsigned mode) {
   const DWORD code = CreateFolder(path, mode);
-  if (code != 0 && code != ERROR_ALREADY_EXISTS) return PathError("mkdir", path, code);
-  return Error();
+  if (code != 0 && code != ERROR_ALREADY_EXISTS) return SystemPathError("mkdir", path, code);
+  return base::Error();
 }
 
 // A private mode closes the folder to everyone else; any other mode sets the read-only attribute only.
-Error SetMode(const std::string& path, unsigned mode) {
+base::Error SetMode(const std::string& path, unsigned mode) {
   if (IsPrivateMode(mode)) {
     PrivateAcl privateAcl;
-    if (!privateAcl.Valid()) return PathError("chmod", path, ERROR_INVALID_SID);
+    if (!privateAcl.Valid()) return SystemPathError("chmod", path, ERROR_INVALID_SID);
     std::wstring wide = SystemPath(path);
     const DWORD code = ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                                nullptr, privateAcl.Acl(), nullptr);
-    if (code != ERROR_SUCCESS) return PathError("chmod", path, code);
-    return Error();
+    if (code != ERROR_SUCCESS) return SystemPathError("chmod", path, code);
+    return base::Error();
   }
   auto [handle, code] =
       OpenHandle(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (code != 0) return PathError("chmod", path, code);
+  if (code != 0) return SystemPathError("chmod", path, code);
   return SetReadOnly(handle.Get(), (mode & 0200) == 0, path);
 }
 
-Error NotAFolder(std::string_view op, const std::string& path) { return PathError(op, path, ERROR_DIRECTORY); }
+base::Error NotAFolder(std::string_view op, const std::string& path) {
+  return SystemPathError(op, path, ERROR_DIRECTORY);
+}
 
 bool Occupied(const std::string& path) {
   return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES || !NotFound(::GetLastError());
 }
 
-Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::function<Error(File&)>& fill) {
+base::Error ReplaceFile(const std::string& path, unsigned mode, bool sync,
+                        const std::function<base::Error(File&)>& fill) {
   // A name nobody else can have picked: the creation itself is what decides.
   static std::atomic<uint64_t> counter{0};
   const std::string temporary =
@@ -512,7 +514,7 @@ Error ReplaceFile(const std::string& path, unsigned mode, bool sync, const std::
   auto [file, err] = File::CreateNew(temporary, mode);
   if (err) return err;
   // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
-  Error result = fill(file);
+  base::Error result = fill(file);
   if (!result && sync) result = file.Sync();
   file = File();
   if (!result) result = Rename(temporary, path);
@@ -524,22 +526,22 @@ bool NotExist(const std::string& path) {
   return ::GetFileAttributesW(SystemPath(path).c_str()) == INVALID_FILE_ATTRIBUTES && NotFound(::GetLastError());
 }
 
-Error MkdirAll(const std::string& path, unsigned mode) {
+base::Error MkdirAll(const std::string& path, unsigned mode) {
   const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Error() : PathError("mkdir", path, ERROR_DIRECTORY);
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? base::Error() : SystemPathError("mkdir", path, ERROR_DIRECTORY);
   }
-  const std::string parent = path::Dir(path);
+  const std::string parent = base::DirName(path);
   if (parent != path && parent != ".") {
-    if (Error err = MkdirAll(parent, mode)) return err;
+    if (base::Error err = MkdirAll(parent, mode)) return err;
   }
   if (const DWORD code = CreateFolder(path, mode)) {
     // Another caller may have made it in the meantime.
     const DWORD now = ::GetFileAttributesW(SystemPath(path).c_str());
-    if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return Error();
-    return PathError("mkdir", path, code);
+    if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return base::Error();
+    return SystemPathError("mkdir", path, code);
   }
-  return Error();
+  return base::Error();
 }
 
 namespace {
@@ -562,20 +564,20 @@ struct FindCloser {
 }  // namespace
 
 // The listing carries every entry's status, so it costs nothing to hand it on.
-std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantStatus wantStatus) {
+std::pair<std::vector<DirEntry>, base::Error> ReadDir(const std::string& path, WantStatus wantStatus) {
   WIN32_FIND_DATAW found{};
-  const std::wstring pattern = SystemPath(path::Join({path, "*"}));
+  const std::wstring pattern = SystemPath(base::JoinPath({path, "*"}));
   const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                          FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND) return {{}, Error()};  // not even "." and "..": an empty root
-    return {{}, PathError("open", path, code)};
+    if (code == ERROR_FILE_NOT_FOUND) return {{}, base::Error()};  // not even "." and "..": an empty root
+    return {{}, SystemPathError("open", path, code)};
   }
   std::unique_ptr<void, FindCloser> closer(find);
   std::vector<DirEntry> entries;
   do {
-    const std::string name = platform::win32::Narrow(found.cFileName);
+    const std::string name = Narrow(found.cFileName);
     if (name == "." || name == "..") continue;
     DirEntry& listed = entries.emplace_back();
     listed.Name = name;
@@ -587,17 +589,17 @@ std::pair<std::vector<DirEntry>, Error> ReadDir(const std::string& path, WantSta
     listed.Status = StatusOf(found.dwFileAttributes, size, found.ftLastWriteTime, listed.Name);
   } while (::FindNextFileW(find, &found));
   const DWORD code = ::GetLastError();
-  if (code != ERROR_NO_MORE_FILES) return {std::move(entries), PathError("readdirent", path, code)};
-  return {std::move(entries), Error()};
+  if (code != ERROR_NO_MORE_FILES) return {std::move(entries), SystemPathError("readdirent", path, code)};
+  return {std::move(entries), base::Error()};
 }
 
-std::pair<Status, Error> Lstat(const std::string& path) {
+std::pair<Status, base::Error> Lstat(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
-    return {Status(), PathError("lstat", path, ::GetLastError())};
+    return {Status(), SystemPathError("lstat", path, ::GetLastError())};
   }
   const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  return {StatusOf(data.dwFileAttributes, size, data.ftLastWriteTime, path::Base(path)), Error()};
+  return {StatusOf(data.dwFileAttributes, size, data.ftLastWriteTime, base::BaseName(path)), base::Error()};
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -607,4 +609,4 @@ bool SameFile(const std::string& a, const std::string& b) {
          infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
 }
 
-}  // namespace util::fs
+}  // namespace platform

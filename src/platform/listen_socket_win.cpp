@@ -2,10 +2,10 @@
 
 #include "platform/listen_socket.h"
 
-namespace http {
+namespace platform {
 
 void ClaimPort(boost::asio::ip::tcp::acceptor& acceptor, boost::system::error_code& ec) {
   acceptor.set_option(boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), ec);
 }
 
-}  // namespace http
+}  // namespace platform

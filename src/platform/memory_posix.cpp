@@ -2,10 +2,10 @@
 
 #include "platform/memory.h"
 
-namespace util {
+namespace platform {
 
 // The allocator keeps freed pages that lie between live allocations; trimming returns them. Its result
 // only says whether anything was returned.
 void ReleaseFreeMemory() { (void)::malloc_trim(0); }
 
-}  // namespace util
+}  // namespace platform

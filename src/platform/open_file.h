@@ -9,7 +9,7 @@
 #include "platform/descriptor.h"
 
 // A file opened for a file answer: its size, its date and its first bytes. Safe from any thread.
-namespace http {
+namespace platform {
 
 class OpenFile {
  public:
@@ -35,4 +35,4 @@ class OpenFile {
 // What OpenFile::Open gives: the file, or why there is none.
 using OpenedFile = std::pair<std::shared_ptr<const OpenFile>, OpenFile::Failure>;
 
-}  // namespace http
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/open_file.h"
 
-namespace http {
+namespace platform {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::string OpenFile::ReadHead(std::size_t n) const {
   return head;
 }
 
-}  // namespace http
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include "platform/open_file.h"
 #include "platform/win32.h"
 
-namespace http {
+namespace platform {
 
 namespace {
 
@@ -30,9 +30,9 @@ std::time_t UnixSeconds(const FILETIME& time) {
 
 // Others may go on reading, writing, renaming or deleting the file while it is served, as on Linux.
 std::pair<std::shared_ptr<const OpenFile>, OpenFile::Failure> OpenFile::Open(const std::string& path) {
-  platform::win32::Handle file(::CreateFileW(platform::win32::SystemPath(path).c_str(), GENERIC_READ,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.Valid()) return {nullptr, FailureOf(::GetLastError())};
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file.Get(), &info)) return {nullptr, FailureOf(::GetLastError())};
@@ -40,7 +40,7 @@ std::pair<std::shared_ptr<const OpenFile>, OpenFile::Failure> OpenFile::Open(con
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {nullptr, Failure::NotFound};
   const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   const std::time_t modified = UnixSeconds(info.ftLastWriteTime);
-  platform::Descriptor fd(platform::win32::DescriptorOf(file.Release()));
+  platform::Descriptor fd(DescriptorOf(file.Release()));
   if (!fd.Valid()) return {nullptr, Failure::Other};
   return {std::shared_ptr<const OpenFile>(new OpenFile(std::move(fd), size, modified)), Failure::None};
 }
@@ -49,9 +49,9 @@ std::string OpenFile::ReadHead(std::size_t n) const {
   std::string head(n, '\0');
   OVERLAPPED at{};  // from offset 0, whatever the file position
   DWORD got = 0;
-  if (!::ReadFile(platform::win32::HandleOf(fd_.Get()), head.data(), static_cast<DWORD>(n), &got, &at)) got = 0;
+  if (!::ReadFile(HandleOf(fd_.Get()), head.data(), static_cast<DWORD>(n), &got, &at)) got = 0;
   head.resize(got);
   return head;
 }
 
-}  // namespace http
+}  // namespace platform

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace util {
+namespace platform {
 
 StopSignalWatcher::StopSignalWatcher(std::function<void(const std::string&)> onStop)
     : thread_([this, onStop = std::move(onStop)] {
@@ -14,4 +14,4 @@ StopSignalWatcher::StopSignalWatcher(std::function<void(const std::string&)> onS
         }
       }) {}
 
-}  // namespace util
+}  // namespace platform

@@ -5,16 +5,16 @@
 #include <string>
 #include <thread>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // Process-wide settings and signals. The platform half lives in process_<platform>.cpp.
-namespace util {
+namespace platform {
 
 // Writing to a socket whose peer left fails with an error instead of ending the process.
 void IgnoreBrokenPipe();
 
 // Raises the soft limit on open files to the hard limit, so that many connections fit.
-[[nodiscard]] Error RaiseOpenFileLimit();
+[[nodiscard]] base::Error RaiseOpenFileLimit();
 
 // Blocks SIGINT and SIGTERM in the calling thread and in every thread started from it afterwards, so
 // that only WaitForStopSignal receives them. Call before starting any thread. On Windows the stop
@@ -40,4 +40,4 @@ class StopSignalWatcher {
   std::thread thread_;
 };
 
-}  // namespace util
+}  // namespace platform

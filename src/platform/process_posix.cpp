@@ -7,7 +7,7 @@
 
 #include "platform/process.h"
 
-namespace util {
+namespace platform {
 
 namespace {
 
@@ -23,12 +23,12 @@ sigset_t StopSignals() {
 
 void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
-Error RaiseOpenFileLimit() {
+base::Error RaiseOpenFileLimit() {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return ErrnoError(errno);
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return base::ErrnoError(errno);
   if (limit.rlim_cur == limit.rlim_max) return {};
   limit.rlim_cur = limit.rlim_max;
-  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return ErrnoError(errno);
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return base::ErrnoError(errno);
   return {};
 }
 
@@ -52,4 +52,4 @@ StopSignalWatcher::~StopSignalWatcher() {
   thread_.join();
 }
 
-}  // namespace util
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include "platform/process.h"
 #include "platform/win32.h"
 
-namespace util {
+namespace platform {
 
 namespace {
 
@@ -37,8 +37,8 @@ std::string NameOf(DWORD kind) {
 void IgnoreBrokenPipe() {}
 
 // Kernel handles have no such limit; the C runtime's streams (the image decoders') have a low one.
-Error RaiseOpenFileLimit() {
-  if (::_setmaxstdio(2048) == -1) return Error::New("the C runtime keeps its limit of open streams");
+base::Error RaiseOpenFileLimit() {
+  if (::_setmaxstdio(2048) == -1) return base::Error::New("the C runtime keeps its limit of open streams");
   return {};
 }
 
@@ -60,4 +60,4 @@ StopSignalWatcher::~StopSignalWatcher() {
   thread_.join();
 }
 
-}  // namespace util
+}  // namespace platform

@@ -4,15 +4,15 @@
 #include <cstdint>
 
 #include "platform/open_file.h"
-#include "util/error.h"
+#include "base/error.h"
 
 // Copying a range of an open file to a non-blocking socket in the kernel.
-namespace http {
+namespace platform {
 
 // Fewer bytes sent than asked, with no error: the socket took all it could, wait until it is writable.
 struct SendFileResult {
   uint64_t Sent = 0;  // bytes that went out
-  util::Error Error;
+  base::Error Error;
 };
 
 // The send flag that holds bytes back until what follows them (a file part) is sent too.
@@ -22,4 +22,4 @@ extern const int kMoreFollows;
 [[nodiscard]] SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& file, uint64_t offset,
                                       uint64_t length);
 
-}  // namespace http
+}  // namespace platform

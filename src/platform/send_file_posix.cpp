@@ -6,7 +6,7 @@
 
 #include "platform/send_file.h"
 
-namespace http {
+namespace platform {
 
 const int kMoreFollows = MSG_MORE;
 
@@ -25,11 +25,11 @@ SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& fi
     }
     if (n < 0 && errno == EINTR) continue;
     // 0 bytes: the file is shorter than announced; the answer cannot be completed.
-    if (n == 0) result.Error = util::Error::New("file shrank while being sent");
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) result.Error = util::ErrnoError(errno);
+    if (n == 0) result.Error = base::Error::New("file shrank while being sent");
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) result.Error = base::ErrnoError(errno);
     break;
   }
   return result;
 }
 
-}  // namespace http
+}  // namespace platform

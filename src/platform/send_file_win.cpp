@@ -5,7 +5,7 @@
 #include "platform/send_file.h"
 #include "platform/win32.h"
 
-namespace http {
+namespace platform {
 
 // Windows has no flag that holds a segment back; the head and the file's first bytes may leave apart.
 const int kMoreFollows = 0;
@@ -15,7 +15,7 @@ const int kMoreFollows = 0;
 // read again at the next call.
 SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& file, uint64_t offset, uint64_t length) {
   SendFileResult result;
-  const HANDLE handle = platform::win32::HandleOf(file.Descriptor());
+  const HANDLE handle = HandleOf(file.Descriptor());
   char buffer[64 * 1024];
   while (result.Sent < length) {
     const uint64_t at = offset + result.Sent;
@@ -25,17 +25,17 @@ SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& fi
     DWORD got = 0;
     const auto want = static_cast<DWORD>(std::min<uint64_t>(length - result.Sent, sizeof buffer));
     if (!::ReadFile(handle, buffer, want, &got, &position) && ::GetLastError() != ERROR_HANDLE_EOF) {
-      result.Error = platform::win32::SystemError(::GetLastError());
+      result.Error = SystemError(::GetLastError());
       break;
     }
     if (got == 0) {
-      result.Error = util::Error::New("file shrank while being sent");
+      result.Error = base::Error::New("file shrank while being sent");
       break;
     }
     const int sent = ::send(socket.native_handle(), buffer, static_cast<int>(got), 0);
     if (sent == SOCKET_ERROR) {
       const int code = ::WSAGetLastError();
-      if (code != WSAEWOULDBLOCK) result.Error = platform::win32::SystemError(static_cast<DWORD>(code));
+      if (code != WSAEWOULDBLOCK) result.Error = SystemError(static_cast<DWORD>(code));
       break;
     }
     result.Sent += static_cast<uint64_t>(sent);
@@ -44,4 +44,4 @@ SendFileResult SendFile(boost::asio::ip::tcp::socket& socket, const OpenFile& fi
   return result;
 }
 
-}  // namespace http
+}  // namespace platform

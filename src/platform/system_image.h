@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // Image decoding by the system's own component, where the system has one to rely on (Windows: the
 // Windows Imaging Component, system_image_win.cpp). Safe from any thread.
@@ -23,7 +23,7 @@ struct FrameLayout {
 class FrameReceiver {
  public:
   // An error stops the decoding and is what it returns.
-  [[nodiscard]] virtual util::Error Begin(const FrameLayout& layout) = 0;
+  [[nodiscard]] virtual base::Error Begin(const FrameLayout& layout) = 0;
   // One row of the frame, Width pixels of 8-bit RGBA, not premultiplied.
   virtual void Row(const uint8_t* rgba) = 0;
 
@@ -33,6 +33,6 @@ class FrameReceiver {
 
 // Decodes the first frame of the PNG, JPEG or GIF image in bytes into receiver; the error is the
 // system's text for a file it cannot decode.
-[[nodiscard]] util::Error DecodeFirstFrame(std::string_view bytes, FrameReceiver& receiver);
+[[nodiscard]] base::Error DecodeFirstFrame(std::string_view bytes, FrameReceiver& receiver);
 
 }  // namespace platform

@@ -49,10 +49,10 @@ class ComApartment {
   HRESULT result_;
 };
 
-util::Error Failure(const char* step, HRESULT result) {
+base::Error Failure(const char* step, HRESULT result) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
-  return util::Error::New(std::string(step) + ": " + win32::ErrorText(static_cast<DWORD>(result)) + " (" + code + ")");
+  return base::Error::New(std::string(step) + ": " + ErrorText(static_cast<DWORD>(result)) + " (" + code + ")");
 }
 
 // A small unsigned number of the image's metadata, or fallback when it has none.
@@ -86,7 +86,7 @@ FrameLayout LayoutOf(IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame, U
 // Bands of rows up to 16 MB, at least one row.
 constexpr std::size_t kBandBytes = 16u << 20;
 
-util::Error CopyRows(IWICBitmapSource* source, UINT width, UINT height, FrameReceiver& receiver) {
+base::Error CopyRows(IWICBitmapSource* source, UINT width, UINT height, FrameReceiver& receiver) {
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   const UINT band = static_cast<UINT>(std::clamp<std::size_t>(kBandBytes / stride, 1, height));
   std::vector<uint8_t> pixels(stride * band);
@@ -109,7 +109,7 @@ util::Error CopyRows(IWICBitmapSource* source, UINT width, UINT height, FrameRec
 
 }  // namespace
 
-util::Error DecodeFirstFrame(std::string_view bytes, FrameReceiver& receiver) {
+base::Error DecodeFirstFrame(std::string_view bytes, FrameReceiver& receiver) {
   ComApartment com;
   ComRef<IWICImagingFactory> factory;
   if (const HRESULT result = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -135,7 +135,7 @@ util::Error DecodeFirstFrame(std::string_view bytes, FrameReceiver& receiver) {
   result = decoder->GetFrame(0, frame.Out());
   if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
   if (FAILED(result)) return Failure("frame", result);
-  if (util::Error err = receiver.Begin(LayoutOf(decoder.Get(), frame.Get(), width, height))) return err;
+  if (base::Error err = receiver.Begin(LayoutOf(decoder.Get(), frame.Get(), width, height))) return err;
   ComRef<IWICFormatConverter> converter;
   result = factory->CreateFormatConverter(converter.Out());
   if (SUCCEEDED(result)) {

@@ -6,18 +6,18 @@
 
 #include "platform/environment.h"
 #include "platform/user.h"
-#include "util/path.h"
+#include "base/path.h"
 
-namespace util {
+namespace platform {
 
 std::string UserCacheFolder(std::string_view name) {
-  if (const std::string xdg = platform::EnvironmentValue("XDG_CACHE_HOME"); path::IsAbs(xdg))
-    return path::Join({xdg, std::string(name)});
-  if (const std::string home = platform::EnvironmentValue("HOME"); path::IsAbs(home))
-    return path::Join({home, ".cache", std::string(name)});
+  if (const std::string xdg = platform::EnvironmentValue("XDG_CACHE_HOME"); base::IsAbsolutePath(xdg))
+    return base::JoinPath({xdg, std::string(name)});
+  if (const std::string home = platform::EnvironmentValue("HOME"); base::IsAbsolutePath(home))
+    return base::JoinPath({home, ".cache", std::string(name)});
   std::error_code ec;
   const std::string temp = std::filesystem::temp_directory_path(ec).string();
-  return path::Join({ec ? "/tmp" : temp, std::string(name) + "-" + std::to_string(::getuid())});
+  return base::JoinPath({ec ? "/tmp" : temp, std::string(name) + "-" + std::to_string(::getuid())});
 }
 
 std::string HomeDir() {
@@ -30,4 +30,4 @@ std::string HomeDir() {
   return found->pw_dir;
 }
 
-}  // namespace util
+}  // namespace platform

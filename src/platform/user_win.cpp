@@ -6,16 +6,16 @@
 #include "platform/environment.h"
 #include "platform/user.h"
 #include "platform/win32.h"
-#include "util/path.h"
+#include "base/path.h"
 
-namespace util {
+namespace platform {
 
 namespace {
 
 std::string KnownFolder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
   std::string folder;
-  if (::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK) folder = platform::win32::Narrow(path);
+  if (::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK) folder = Narrow(path);
   ::CoTaskMemFree(path);
   return folder;
 }
@@ -26,11 +26,11 @@ std::string KnownFolder(REFKNOWNFOLDERID id) {
 // belong there.
 std::string UserCacheFolder(std::string_view name) {
   std::string local = KnownFolder(FOLDERID_LocalAppData);
-  if (!path::IsAbs(local)) local = platform::EnvironmentValue("LOCALAPPDATA");
-  if (path::IsAbs(local)) return path::Join({local, std::string(name)});
+  if (!base::IsAbsolutePath(local)) local = platform::EnvironmentValue("LOCALAPPDATA");
+  if (base::IsAbsolutePath(local)) return base::JoinPath({local, std::string(name)});
   wchar_t temp[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
-  return path::Join({platform::win32::Narrow(std::wstring_view(temp, length)), std::string(name)});
+  return base::JoinPath({Narrow(std::wstring_view(temp, length)), std::string(name)});
 }
 
 std::string HomeDir() {
@@ -38,4 +38,4 @@ std::string HomeDir() {
   return platform::EnvironmentValue("USERPROFILE");
 }
 
-}  // namespace util
+}  // namespace platform

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <utility>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // What the Windows files of the platform layer share: text in UTF-8 inside, UTF-16 at every system call,
 // paths made long-path safe, the system's error texts, and an owner for kernel handles.
-namespace platform::win32 {
+namespace platform {
 
 // UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
 std::wstring Wide(std::string_view text);
@@ -30,8 +30,8 @@ std::string UserPath(std::wstring_view path);
 // The system's text for an error code, without the final stop and line break.
 std::string ErrorText(DWORD code);
 // "op path: text", as the POSIX side's errors read.
-util::Error PathError(std::string_view op, std::string_view path, DWORD code);
-util::Error SystemError(DWORD code);
+base::Error SystemPathError(std::string_view op, std::string_view path, DWORD code);
+base::Error SystemError(DWORD code);
 
 // A kernel handle, closed when the object goes. Used by one thread at a time.
 class Handle {
@@ -67,4 +67,4 @@ class Handle {
 int DescriptorOf(HANDLE handle);
 HANDLE HandleOf(int fd);
 
-}  // namespace platform::win32
+}  // namespace platform

@@ -3,7 +3,7 @@
 
 #include "platform/win32.h"
 
-namespace platform::win32 {
+namespace platform {
 
 std::wstring Wide(std::string_view text) {
   if (text.empty()) return {};
@@ -68,13 +68,13 @@ std::string ErrorText(DWORD code) {
   return message;
 }
 
-util::Error PathError(std::string_view op, std::string_view path, DWORD code) {
+base::Error SystemPathError(std::string_view op, std::string_view path, DWORD code) {
   std::string text;
   text.append(op).append(" ").append(path).append(": ").append(ErrorText(code));
-  return util::Error::New(std::move(text));
+  return base::Error::New(std::move(text));
 }
 
-util::Error SystemError(DWORD code) { return util::Error::New(ErrorText(code)); }
+base::Error SystemError(DWORD code) { return base::Error::New(ErrorText(code)); }
 
 int DescriptorOf(HANDLE handle) {
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_NOINHERIT);
@@ -84,4 +84,4 @@ int DescriptorOf(HANDLE handle) {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-}  // namespace platform::win32
+}  // namespace platform

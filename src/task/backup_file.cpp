@@ -24,60 +24,60 @@ BackupSync& BackupSync::operator=(BackupSync&& other) noexcept {
 
 BackupSync::~BackupSync() { (void)Wait(); }
 
-util::Error BackupSync::Wait() {
+base::Error BackupSync::Wait() {
   if (syncing_.joinable()) syncing_.join();
-  return result_ ? *result_ : util::Error();
+  return result_ ? *result_ : base::Error();
 }
 
-std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
-                                                  util::fs::File& source) {
-  if (util::Error err = cache.Prepare()) return {StartedBackup(), err};
+std::pair<StartedBackup, base::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
+                                                  platform::File& source) {
+  if (base::Error err = cache.Prepare()) return {StartedBackup(), err};
   for (int attempt = 1;; ++attempt) {
     const uint64_t tag = cache.NextBackupTag();
     const std::string path = cache.BackupPath(BackupName(imagePath, tag));
-    auto [copy, createErr] = util::fs::File::CreateNew(path, 0600);
+    auto [copy, createErr] = platform::File::CreateNew(path, 0600);
     if (createErr) {
       if (Occupied(path) && attempt < kNameAttempts) continue;
       return {StartedBackup(), createErr};
     }
-    if (util::Error err = copy.WriteAllOf(source)) {
+    if (base::Error err = copy.WriteAllOf(source)) {
       // Nothing else knows the name yet; a partial copy must not pass for a backup later.
       (void)RemoveFile(path);
       return {StartedBackup(), err};
     }
     StartedBackup started;
     started.Tag = tag;
-    started.Sync.result_ = std::make_unique<util::Error>();
+    started.Sync.result_ = std::make_unique<base::Error>();
     // Closed before the thread ends, as whoever waits for it may remove the backup at once.
     started.Sync.syncing_ = std::thread(
         [result = started.Sync.result_.get(), file = std::move(copy), folder = cache.BackupDir()]() mutable {
-          util::Error err = file.Sync();
-          if (!err) err = util::fs::SyncDir(folder);
-          file = util::fs::File();
+          base::Error err = file.Sync();
+          if (!err) err = platform::SyncDir(folder);
+          file = platform::File();
           *result = std::move(err);
         });
-    return {std::move(started), util::Error()};
+    return {std::move(started), base::Error()};
   }
 }
 
-std::pair<uint64_t, util::Error> TakeBackup(const CacheFolder& cache, const std::string& imagePath,
-                                            util::fs::File& source) {
+std::pair<uint64_t, base::Error> TakeBackup(const CacheFolder& cache, const std::string& imagePath,
+                                            platform::File& source) {
   auto [started, err] = StartBackup(cache, imagePath, source);
   if (err) return {0, err};
-  if (util::Error syncErr = started.Sync.Wait()) {
+  if (base::Error syncErr = started.Sync.Wait()) {
     (void)RemoveFile(cache.BackupPath(BackupName(imagePath, started.Tag)));
     return {0, syncErr};
   }
   return {started.Tag, {}};
 }
 
-std::pair<std::optional<ScratchCopy>, util::Error> CopyOfBackup(const CacheFolder& cache, const std::string& name,
+std::pair<std::optional<ScratchCopy>, base::Error> CopyOfBackup(const CacheFolder& cache, const std::string& name,
                                                                 const std::string& target) {
-  auto [source, openErr] = util::fs::File::OpenPrivate(cache.BackupPath(name));
+  auto [source, openErr] = platform::File::OpenPrivate(cache.BackupPath(name));
   if (openErr) return {std::nullopt, openErr};
   auto [copy, err] = ScratchCopy::Create(source, target);
   if (err) return {std::nullopt, err};
-  std::pair<std::optional<ScratchCopy>, util::Error> made;
+  std::pair<std::optional<ScratchCopy>, base::Error> made;
   made.first.emplace(std::move(copy));
   return made;
 }

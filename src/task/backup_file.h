@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "task/cache_folder.h"
 #include "task/image_files.h"
-#include "util/error.h"
+#include "base/error.h"
 
 namespace task {
 
@@ -29,15 +29,15 @@ class BackupSync {
   BackupSync& operator=(const BackupSync&) = delete;
   ~BackupSync();
   // Waits until the backup is durable; the failure, when it could not be made so, on every call.
-  [[nodiscard]] util::Error Wait();
+  [[nodiscard]] base::Error Wait();
 
  private:
-  friend std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
-                                                           util::fs::File& source);
+  friend std::pair<StartedBackup, base::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
+                                                           platform::File& source);
 
   std::thread syncing_;
   // Where the thread leaves its outcome: a place of its own, as the BackupSync may move meanwhile.
-  std::unique_ptr<util::Error> result_;
+  std::unique_ptr<base::Error> result_;
 };
 
 // A backup whose copy is written, named by its tag (see BackupName), and its sync under way.
@@ -49,18 +49,18 @@ struct StartedBackup {
 // Copies source, the content of the image file at imagePath, into a new backup file of its own in the
 // cache's backup folder, and starts making it durable; a failed copy is removed again. When the sync
 // fails, the caller removes the backup. Any thread.
-[[nodiscard]] std::pair<StartedBackup, util::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
-                                                                util::fs::File& source);
+[[nodiscard]] std::pair<StartedBackup, base::Error> StartBackup(const CacheFolder& cache, const std::string& imagePath,
+                                                                platform::File& source);
 
 // As StartBackup, but the backup is durable, with its name in the folder, when it returns, and removed
 // again on any failure. Returns the backup's tag. Any thread.
-[[nodiscard]] std::pair<uint64_t, util::Error> TakeBackup(const CacheFolder& cache, const std::string& imagePath,
-                                                          util::fs::File& source);
+[[nodiscard]] std::pair<uint64_t, base::Error> TakeBackup(const CacheFolder& cache, const std::string& imagePath,
+                                                          platform::File& source);
 
 // A scratch copy of the cache's backup file with that name, made next to target to be placed there: the way an
 // untouched image goes back. The backup is read as untrusted input: never through a link, and only
 // when it is this user's own.
-[[nodiscard]] std::pair<std::optional<ScratchCopy>, util::Error> CopyOfBackup(const CacheFolder& cache,
+[[nodiscard]] std::pair<std::optional<ScratchCopy>, base::Error> CopyOfBackup(const CacheFolder& cache,
                                                                               const std::string& name,
                                                                               const std::string& target);
 

@@ -4,8 +4,8 @@
 
 #include "log/log.h"
 #include "platform/files.h"
-#include "util/format.h"
-#include "util/path.h"
+#include "base/format.h"
+#include "base/path.h"
 
 namespace task {
 
@@ -13,34 +13,34 @@ namespace {
 
 constexpr unsigned kPrivate = 0700;
 
-util::Error Refusal(const std::string& dir, const std::string& why) {
-  return util::Error::New(util::Format("cache folder %s %s: refusing to keep backups or thumbnails there", dir, why));
+base::Error Refusal(const std::string& dir, const std::string& why) {
+  return base::Error::New(base::Format("cache folder %s %s: refusing to keep backups or thumbnails there", dir, why));
 }
 
 // The folder the configuration names: it may be reached through a link the user chose, and may be shared
 // when only owners can remove what lies in it.
-util::Error CheckRoot(const std::string& dir) {
-  if (util::Error err = util::fs::MkdirAll(dir, kPrivate)) return err;
-  auto [st, err] = util::fs::OwnershipOf(dir, true);
+base::Error CheckRoot(const std::string& dir) {
+  if (base::Error err = platform::MkdirAll(dir, kPrivate)) return err;
+  auto [st, err] = platform::OwnershipOf(dir, true);
   if (err) return err;
-  if (!st.IsDir) return util::fs::NotAFolder("mkdir", dir);
+  if (!st.IsDir) return platform::NotAFolder("mkdir", dir);
   const bool sharedBySystem = st.OwnedBySystem && st.Sticky;
   if (!st.OwnedByProcess && !sharedBySystem) {
-    return Refusal(dir, util::Format("belongs to another user (uid %d)", st.Owner));
+    return Refusal(dir, base::Format("belongs to another user (uid %d)", st.Owner));
   }
   if (st.OthersMayWrite && !st.Sticky) return Refusal(dir, "can be written by other users");
   return {};
 }
 
 // "backup" or "thumbnail": made here, never through a link, and closed to everyone else.
-util::Error CheckOwnFolder(const std::string& dir) {
-  if (util::Error err = util::fs::MakeFolder(dir, kPrivate)) return err;
-  auto [st, err] = util::fs::OwnershipOf(dir, false);
+base::Error CheckOwnFolder(const std::string& dir) {
+  if (base::Error err = platform::MakeFolder(dir, kPrivate)) return err;
+  auto [st, err] = platform::OwnershipOf(dir, false);
   if (err) return err;
   if (st.IsLink) return Refusal(dir, "is a link");
-  if (!st.IsDir) return util::fs::NotAFolder("mkdir", dir);
-  if (!st.OwnedByProcess) return Refusal(dir, util::Format("belongs to another user (uid %d)", st.Owner));
-  if (st.OthersMayAccess) return util::fs::SetMode(dir, kPrivate);
+  if (!st.IsDir) return platform::NotAFolder("mkdir", dir);
+  if (!st.OwnedByProcess) return Refusal(dir, base::Format("belongs to another user (uid %d)", st.Owner));
+  if (st.OthersMayAccess) return platform::SetMode(dir, kPrivate);
   return {};
 }
 
@@ -53,21 +53,19 @@ uint64_t RandomStart() {
 
 CacheFolder::CacheFolder(std::string root)
     : root_(std::move(root)),
-      backupDir_(util::path::SlashJoin({root_, "backup"})),
-      thumbnailDir_(util::path::SlashJoin({root_, "thumbnail"})),
+      backupDir_(base::SlashJoin({root_, "backup"})),
+      thumbnailDir_(base::SlashJoin({root_, "thumbnail"})),
       nextTag_(RandomStart()) {}
 
-std::string CacheFolder::BackupPath(const std::string& name) const { return util::path::SlashJoin({backupDir_, name}); }
+std::string CacheFolder::BackupPath(const std::string& name) const { return base::SlashJoin({backupDir_, name}); }
 
-std::string CacheFolder::ThumbnailPath(const std::string& name) const {
-  return util::path::SlashJoin({thumbnailDir_, name});
-}
+std::string CacheFolder::ThumbnailPath(const std::string& name) const { return base::SlashJoin({thumbnailDir_, name}); }
 
 // A failure is checked again at the next use (a full disk or a missing parent may pass), but logged once.
-util::Error CacheFolder::Prepare() const {
-  util::MutexLock lock(mu_);
+base::Error CacheFolder::Prepare() const {
+  base::MutexLock lock(mu_);
   if (prepared_) return {};
-  util::Error err = CheckRoot(root_);
+  base::Error err = CheckRoot(root_);
   if (!err) err = CheckOwnFolder(backupDir_);
   if (!err) err = CheckOwnFolder(thumbnailDir_);
   if (!err) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "util/error.h"
-#include "util/mutex.h"
+#include "base/error.h"
+#include "base/mutex.h"
 
 namespace task {
 
@@ -30,7 +30,7 @@ class CacheFolder {
   // folders of this user's, and are closed to everyone else. Once the folders passed, they are not
   // checked again; a failure is logged once and returned to every caller, and nothing is written through
   // a refused folder.
-  [[nodiscard]] util::Error Prepare() const;
+  [[nodiscard]] base::Error Prepare() const;
 
   // A tag for a new backup, never 0: the tags of one cache follow each other from a random start, so
   // processes seldom pick the same; the creation of the file decides in the end.
@@ -41,7 +41,7 @@ class CacheFolder {
   const std::string backupDir_;
   const std::string thumbnailDir_;
   mutable std::atomic<uint64_t> nextTag_;
-  mutable util::Mutex mu_;
+  mutable base::Mutex mu_;
   mutable bool prepared_ GUARDED_BY(mu_) = false;
   mutable std::string lastLogged_ GUARDED_BY(mu_);
 };

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "platform/digest.h"
-#include "util/path.h"
-#include "util/text.h"
+#include "base/path.h"
+#include "base/text.h"
 
 namespace task {
 
@@ -25,7 +25,7 @@ std::string UrlSafeBase64(std::string_view bytes) {
 
 std::string Sha256Hex(std::string_view bytes) {
   std::string hex;
-  for (const char byte : platform::Sha256(bytes)) util::AppendHexByte(hex, static_cast<unsigned char>(byte));
+  for (const char byte : platform::Sha256(bytes)) base::AppendHexByte(hex, static_cast<unsigned char>(byte));
   return hex;
 }
 
@@ -37,7 +37,7 @@ std::string NameWithin(std::string_view imagePath, std::size_t limit) {
 }
 
 bool IsLowerHex(std::string_view text) {
-  return text.find_first_not_of(util::kLowerHexDigits) == std::string_view::npos;
+  return text.find_first_not_of(base::kLowerHexDigits) == std::string_view::npos;
 }
 
 }  // namespace

@@ -2,21 +2,21 @@
 
 namespace task {
 
-const util::Error ErrorCompressFailed = util::Error::New("COMPRESS_FAILED");
-const util::Error ErrorCompressLarger = util::Error::New("COMPRESS_LARGER");
-const util::Error ErrorCompressFileFailed = util::Error::New("COMPRESS_FILE_FAILED");
-const util::Error ErrorCacheInUse = util::Error::New("another zorv process uses the cache folder");
+const base::Error ErrorCompressFailed = base::Error::New("COMPRESS_FAILED");
+const base::Error ErrorCompressLarger = base::Error::New("COMPRESS_LARGER");
+const base::Error ErrorCompressFileFailed = base::Error::New("COMPRESS_FILE_FAILED");
+const base::Error ErrorCacheInUse = base::Error::New("another zorv process uses the cache folder");
 
-const util::Error errorFormatNotSupported = util::Error::New("format not supported");
-const util::Error errorAlreadyCompressed = util::Error::New("already comporessed");
-const util::Error errorNotCompressed = util::Error::New("not compressed");
-const util::Error errorNoBackup = util::Error::New("no backup");
-const util::Error errorRetired = util::Error::New("image removed");
-const util::Error errorImageChanged = util::Error::New("image changed on disk during the compression");
-const util::Error errorNoJournal =
-    util::Error::New("the journal of compressions cannot be written: compressions in place are off");
-const util::Error errorChangedSinceCompressed = util::Error::New("changed since it was compressed");
+const base::Error errorFormatNotSupported = base::Error::New("format not supported");
+const base::Error errorAlreadyCompressed = base::Error::New("already comporessed");
+const base::Error errorNotCompressed = base::Error::New("not compressed");
+const base::Error errorNoBackup = base::Error::New("no backup");
+const base::Error errorRetired = base::Error::New("image removed");
+const base::Error errorImageChanged = base::Error::New("image changed on disk during the compression");
+const base::Error errorNoJournal =
+    base::Error::New("the journal of compressions cannot be written: compressions in place are off");
+const base::Error errorChangedSinceCompressed = base::Error::New("changed since it was compressed");
 
-util::Error NewerFileAt(const std::string& path) { return util::Error::New("a newer file stands at " + path); }
+base::Error NewerFileAt(const std::string& path) { return base::Error::New("a newer file stands at " + path); }
 
 }  // namespace task

@@ -2,28 +2,28 @@
 
 #include <string>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // The task package's fixed failures; compare with Is(). The public ones (Error…) reach the front end as
 // the error text of a failure event, or the caller; the package's own (error…) never leave it but in logs.
 namespace task {
 
-extern const util::Error ErrorCompressFailed;
-extern const util::Error ErrorCompressLarger;
-extern const util::Error ErrorCompressFileFailed;
+extern const base::Error ErrorCompressFailed;
+extern const base::Error ErrorCompressLarger;
+extern const base::Error ErrorCompressFileFailed;
 // Another process holds the cache folder.
-extern const util::Error ErrorCacheInUse;
+extern const base::Error ErrorCacheInUse;
 
-extern const util::Error errorFormatNotSupported;
-extern const util::Error errorAlreadyCompressed;
-extern const util::Error errorNotCompressed;
-extern const util::Error errorNoBackup;
-extern const util::Error errorRetired;
-extern const util::Error errorImageChanged;
-extern const util::Error errorNoJournal;
-extern const util::Error errorChangedSinceCompressed;
+extern const base::Error errorFormatNotSupported;
+extern const base::Error errorAlreadyCompressed;
+extern const base::Error errorNotCompressed;
+extern const base::Error errorNoBackup;
+extern const base::Error errorRetired;
+extern const base::Error errorImageChanged;
+extern const base::Error errorNoJournal;
+extern const base::Error errorChangedSinceCompressed;
 
 // "a newer file stands at PATH": a restore would replace a file that zorv did not leave there.
-util::Error NewerFileAt(const std::string& path);
+base::Error NewerFileAt(const std::string& path);
 
 }  // namespace task

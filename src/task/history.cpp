@@ -6,7 +6,7 @@
 #include "task/cache_name.h"
 #include "task/errors.h"
 #include "task/image_files.h"
-#include "util/path.h"
+#include "base/path.h"
 
 namespace task {
 
@@ -31,8 +31,8 @@ std::vector<std::string_view> WholeLines(std::string_view text) {
 // A holder's text is a few words; anything longer was not written by a zorv.
 constexpr std::size_t kLongestHolder = 256;
 
-std::string LockPath(const CacheFolder& cache) { return util::path::Join({cache.Root(), "lock"}); }
-std::string JournalPath(const CacheFolder& cache) { return util::path::Join({cache.Root(), "journal"}); }
+std::string LockPath(const CacheFolder& cache) { return base::JoinPath({cache.Root(), "lock"}); }
+std::string JournalPath(const CacheFolder& cache) { return base::JoinPath({cache.Root(), "journal"}); }
 
 // What the journal's text holds: the live entries by backup name, and its number of whole lines.
 struct Records {
@@ -58,7 +58,7 @@ Records ReadRecords(std::string_view text, const std::string& journalPath, const
   }
   records.Lines = lines.size();
   std::erase_if(records.Live, [&backupDir](const auto& entry) {
-    if (!util::fs::Lstat(util::path::SlashJoin({backupDir, entry.first})).second) return false;
+    if (!platform::Lstat(base::SlashJoin({backupDir, entry.first})).second) return false;
     logging::Warn("[history] !!! %s: its backup %s is gone: skipped", entry.second.ImagePath, entry.first);
     return true;
   });
@@ -72,26 +72,26 @@ int64_t NowNs() {
 
 }  // namespace
 
-util::Error History::Lock(const CacheFolder& cache) {
-  util::MutexLock lock(mu_);
-  auto [lockFile, lockErr] = util::fs::File::Lock(LockPath(cache), 0600);
-  if (lockErr) return lockErr.Is(util::fs::ErrorLockHeld) ? ErrorCacheInUse : lockErr;
-  if (util::Error err = lockFile.CheckPrivate()) return err;
-  if (util::Error err = lockFile.Truncate(0)) return err;
+base::Error History::Lock(const CacheFolder& cache) {
+  base::MutexLock lock(mu_);
+  auto [lockFile, lockErr] = platform::File::Lock(LockPath(cache), 0600);
+  if (lockErr) return lockErr.Is(platform::ErrorLockHeld) ? ErrorCacheInUse : lockErr;
+  if (base::Error err = lockFile.CheckPrivate()) return err;
+  if (base::Error err = lockFile.Truncate(0)) return err;
   lock_ = std::move(lockFile);
   journalPath_ = JournalPath(cache);
   backupDir_ = cache.BackupDir();
   return {};
 }
 
-util::Error History::SayHolder(std::string_view who) {
-  util::MutexLock lock(mu_);
+base::Error History::SayHolder(std::string_view who) {
+  base::MutexLock lock(mu_);
   return lock_.Write(who);
 }
 
 // Read as everything in the cache folder: no link followed, only a file of this user's.
 std::string CacheHolder(const CacheFolder& cache) {
-  auto [file, openErr] = util::fs::File::OpenPrivate(LockPath(cache));
+  auto [file, openErr] = platform::File::OpenPrivate(LockPath(cache));
   if (openErr) return "";
   std::string text(kLongestHolder + 1, '\0');
   auto [size, readErr] = file.Read(text.data(), text.size());
@@ -100,12 +100,12 @@ std::string CacheHolder(const CacheFolder& cache) {
   return text;
 }
 
-util::Error History::Open() {
-  util::MutexLock lock(mu_);
-  auto [journal, openErr] = util::fs::File::OpenForAppend(journalPath_, 0600);
+base::Error History::Open() {
+  base::MutexLock lock(mu_);
+  auto [journal, openErr] = platform::File::OpenForAppend(journalPath_, 0600);
   if (openErr) return openErr;
-  if (util::Error err = journal.CheckPrivate()) return err;
-  auto [reader, readerErr] = util::fs::File::OpenPrivate(journalPath_);
+  if (base::Error err = journal.CheckPrivate()) return err;
+  auto [reader, readerErr] = platform::File::OpenPrivate(journalPath_);
   if (readerErr) return readerErr;
   auto [text, readErr] = reader.ReadAll();
   if (readErr) return readErr;
@@ -126,42 +126,42 @@ util::Error History::Open() {
 }
 
 bool History::Usable() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return open_;
 }
 
-util::Error History::Compressed(HistoryEntry entry) {
-  util::MutexLock lock(mu_);
+base::Error History::Compressed(HistoryEntry entry) {
+  base::MutexLock lock(mu_);
   if (!open_) return errorNoJournal;
   entry.TimeNs = NowNs();
-  if (util::Error err = Append({JournalRecord::Event::Compressed, entry})) return err;
+  if (base::Error err = Append({JournalRecord::Event::Compressed, entry})) return err;
   entries_.insert_or_assign(entry.Backup, std::move(entry));
   return {};
 }
 
 void History::Closed(const std::string& backup, JournalRecord::Event how) {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   if (!open_) return;
   JournalRecord record{how, {}};
   record.Entry.Backup = backup;
   record.Entry.TimeNs = NowNs();
-  if (util::Error err = Append(record)) logging::Error("[history] !!! %s: %v", backup, err);
+  if (base::Error err = Append(record)) logging::Error("[history] !!! %s: %v", backup, err);
   entries_.erase(backup);
   CompactIfLarge();
 }
 
 // Lock held. A record that could not be written whole and durable is cut off again (a full disk); when
 // even that fails the journal can no longer be trusted to end in a whole line, and is given up.
-util::Error History::Append(const JournalRecord& record) {
+base::Error History::Append(const JournalRecord& record) {
   const std::string line = EncodeRecord(record);
-  util::Error err = journal_.Write(line);
+  base::Error err = journal_.Write(line);
   if (!err) err = journal_.Sync();
   if (!err) {
     ++lines_;
     size_ += static_cast<int64_t>(line.size());
     return {};
   }
-  if (util::Error cutErr = journal_.Truncate(size_)) {
+  if (base::Error cutErr = journal_.Truncate(size_)) {
     logging::Error("[history] !!! %v: compressions in place are off from now on", cutErr);
     open_ = false;
   }
@@ -169,7 +169,7 @@ util::Error History::Append(const JournalRecord& record) {
 }
 
 std::vector<HistoryEntry> History::Entries() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   std::vector<HistoryEntry> entries;
   entries.reserve(entries_.size());
   for (const auto& [backup, entry] : entries_) entries.push_back(entry);
@@ -177,14 +177,14 @@ std::vector<HistoryEntry> History::Entries() const {
 }
 
 std::optional<HistoryEntry> History::Find(const std::string& backup) const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   const auto it = entries_.find(backup);
   if (it == entries_.end()) return std::nullopt;
   return it->second;
 }
 
 std::optional<HistoryEntry> History::LeftAt(const std::string& outputPath) const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   for (const auto& [backup, entry] : entries_) {
     if (entry.OutputPath == outputPath && OutputStillAsLeft(entry)) return entry;
   }
@@ -199,12 +199,12 @@ void History::CompactIfLarge() {
 void History::Compact() {
   std::string text;
   for (const auto& [backup, entry] : entries_) text += EncodeRecord({JournalRecord::Event::Compressed, entry});
-  if (util::Error err =
-          util::fs::ReplaceFile(journalPath_, 0600, true, [&text](util::fs::File& file) { return file.Write(text); })) {
+  if (base::Error err =
+          platform::ReplaceFile(journalPath_, 0600, true, [&text](platform::File& file) { return file.Write(text); })) {
     logging::Warn("[history] !!! compacting %s: %v", journalPath_, err);
     return;
   }
-  auto [journal, openErr] = util::fs::File::OpenForAppend(journalPath_, 0600);
+  auto [journal, openErr] = platform::File::OpenForAppend(journalPath_, 0600);
   if (openErr) {
     // The file held open is the replaced one: appending to it would lose every record.
     logging::Error("[history] !!! %v: compressions from now on are not journaled", openErr);
@@ -218,7 +218,7 @@ void History::Compact() {
 
 std::vector<HistoryEntry> PeekEntries(const CacheFolder& cache) {
   const std::string journalPath = JournalPath(cache);
-  auto [reader, openErr] = util::fs::File::OpenPrivate(journalPath);
+  auto [reader, openErr] = platform::File::OpenPrivate(journalPath);
   if (openErr) return {};
   auto [text, readErr] = reader.ReadAll();
   if (readErr) return {};
@@ -234,9 +234,8 @@ bool OutputStillAsLeft(const HistoryEntry& entry) {
 }
 
 bool IsSoundEntry(const HistoryEntry& entry) {
-  namespace path = util::path;
   uint64_t tag = 0;
-  return path::IsAbs(entry.ImagePath) && path::Clean(entry.ImagePath) == entry.ImagePath &&
+  return base::IsAbsolutePath(entry.ImagePath) && base::CleanPath(entry.ImagePath) == entry.ImagePath &&
          (entry.OutputPath == entry.ImagePath || entry.OutputPath == entry.ImagePath + ".webp") &&
          IsBackupNameOf(entry.Backup, entry.ImagePath, tag);
 }

@@ -8,8 +8,8 @@
 #include "platform/files.h"
 #include "task/cache_folder.h"
 #include "task/history_entry.h"
-#include "util/error.h"
-#include "util/mutex.h"
+#include "base/error.h"
+#include "base/mutex.h"
 
 namespace task {
 
@@ -23,22 +23,22 @@ class History {
   // Takes the cache folder for this process and keeps it until the history goes: ErrorCacheInUse when
   // another process holds it, the file system's error when the lock file cannot be had (a link, another
   // user's file). The process must not use the cache folder when it fails.
-  [[nodiscard]] util::Error Lock(const CacheFolder& cache);
+  [[nodiscard]] base::Error Lock(const CacheFolder& cache);
   // Writes who holds the cache folder into its lock file (a text of a few words), for a zorv that the lock
   // refuses to name (see CacheHolder). Once, after Lock, which clears what an earlier holder wrote.
-  [[nodiscard]] util::Error SayHolder(std::string_view who);
+  [[nodiscard]] base::Error SayHolder(std::string_view who);
   // Reads the journal of the locked cache folder. Damaged lines, records naming files that zorv never
   // makes, and entries whose backup is gone are skipped with a log line each; a journal holding many
   // times more lines than live entries is rewritten with the live ones only. Until it succeeded the
   // history is not Usable.
-  [[nodiscard]] util::Error Open();
+  [[nodiscard]] base::Error Open();
   // True while compressions can be journaled: without a journal, a compression in place would have no
   // undo after a restart, so none is made.
   bool Usable() const;
 
   // Journals a compression committed in place, at the present time; written and synced when it returns.
   // A failed write is cut off again, so the journal never keeps half a line.
-  [[nodiscard]] util::Error Compressed(HistoryEntry entry);
+  [[nodiscard]] base::Error Compressed(HistoryEntry entry);
   // Journals that an entry ended: its backup was put back (Restored) or dropped (Forgotten). A failure
   // to journal is only logged: the entry then shows again after a restart, and a restore of it is
   // refused, as its file is no longer the one the compression left.
@@ -50,14 +50,14 @@ class History {
   std::optional<HistoryEntry> LeftAt(const std::string& outputPath) const;
 
  private:
-  util::Error Append(const JournalRecord& record) REQUIRES(mu_);
+  base::Error Append(const JournalRecord& record) REQUIRES(mu_);
   void CompactIfLarge() REQUIRES(mu_);
   void Compact() REQUIRES(mu_);
 
-  mutable util::Mutex mu_;
+  mutable base::Mutex mu_;
   bool open_ GUARDED_BY(mu_) = false;
-  util::fs::File lock_ GUARDED_BY(mu_);
-  util::fs::File journal_ GUARDED_BY(mu_);
+  platform::File lock_ GUARDED_BY(mu_);
+  platform::File journal_ GUARDED_BY(mu_);
   std::string journalPath_ GUARDED_BY(mu_);
   std::string backupDir_ GUARDED_BY(mu_);
   std::map<std::string, HistoryEntry> entries_ GUARDED_BY(mu_);  // the live ones, by backup name

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <vector>
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace task {
 
@@ -21,7 +21,7 @@ std::string Escape(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F || c == '%') {
       out += '%';
-      util::AppendHexByte(out, byte, util::kUpperHexDigits);
+      base::AppendHexByte(out, byte, base::kUpperHexDigits);
     } else {
       out += c;
     }
@@ -100,12 +100,12 @@ std::optional<JournalRecord> DecodeRecord(std::string_view line) {
   } else {
     return std::nullopt;
   }
-  std::optional<std::string> backup = util::PercentDecode(fields[2]);
+  std::optional<std::string> backup = base::PercentDecode(fields[2]);
   if (!ParseNumber(fields[1], e.TimeNs) || !backup || backup->empty()) return std::nullopt;
   e.Backup = std::move(*backup);
   if (record.Kind != JournalRecord::Event::Compressed) return record;
-  std::optional<std::string> image = util::PercentDecode(fields[7]);
-  std::optional<std::string> output = util::PercentDecode(fields[8]);
+  std::optional<std::string> image = base::PercentDecode(fields[7]);
+  std::optional<std::string> output = base::PercentDecode(fields[8]);
   if (!ParseNumber(fields[3], e.OriginalSize) || !ParseNumber(fields[4], e.OriginalMode, 8) ||
       !ParseNumber(fields[5], e.CompressedSize) || !ParseNumber(fields[6], e.CompressedModNs) || !image || !output ||
       image->empty() || output->empty()) {

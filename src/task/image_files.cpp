@@ -7,8 +7,8 @@
 
 #include "log/log.h"
 #include "platform/files.h"
-#include "util/files.h"
-#include "util/path.h"
+#include "files/image_walk.h"
+#include "base/path.h"
 
 namespace task {
 
@@ -33,12 +33,12 @@ bool IsScratchName(std::string_view name) {
 void RemoveScratchLeftovers(const std::vector<std::string>& folders, int64_t startedNs) {
   for (const std::string& folder : folders) {
     auto [entries, err] =
-        util::fs::ReadDir(folder, [](std::string_view name, util::fs::EntryKind) { return IsScratchName(name); });
-    for (const util::fs::DirEntry& entry : entries) {
+        platform::ReadDir(folder, [](std::string_view name, platform::EntryKind) { return IsScratchName(name); });
+    for (const platform::DirEntry& entry : entries) {
       if (!entry.StatusRead || entry.StatusError || !entry.Status.IsRegular) continue;
       if (entry.Status.Info.ModTimeNs >= startedNs) continue;
-      const std::string path = util::path::Join({folder, entry.Name});
-      if (!util::fs::RemoveFile(path)) logging::Info("[task] removed %v, left by a compression that never ended", path);
+      const std::string path = base::JoinPath({folder, entry.Name});
+      if (!platform::RemoveFile(path)) logging::Info("[task] removed %v, left by a compression that never ended", path);
     }
   }
 }
@@ -47,34 +47,34 @@ namespace {
 
 // A new file named "." + the target's name + ".zorv-" + six random letters or digits, in the target's
 // folder; the creation itself decides that nobody else has the name.
-std::pair<std::string, util::Error> CreateScratch(const std::string& target, unsigned mode) {
+std::pair<std::string, base::Error> CreateScratch(const std::string& target, unsigned mode) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random(std::random_device{}());
   const std::string stem =
-      util::path::Join({util::path::Dir(target), "." + util::path::Base(target).substr(0, kMaxNameInScratch)}) +
+      base::JoinPath({base::DirName(target), "." + base::BaseName(target).substr(0, kMaxNameInScratch)}) +
       std::string(kScratchMark);
   for (int attempt = 0;; ++attempt) {
     std::string path = stem;
     for (std::size_t i = 0; i < kScratchSuffix; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
-    util::Error err = util::fs::File::CreateNew(path, mode).second;
-    if (!err) return {std::move(path), util::Error()};
+    base::Error err = platform::File::CreateNew(path, mode).second;
+    if (!err) return {std::move(path), base::Error()};
     // Another name is tried only when the random one was taken.
-    if (!util::fs::Occupied(path) || attempt == 100) return {std::string(), err};
+    if (!platform::Occupied(path) || attempt == 100) return {std::string(), err};
   }
 }
 
 }  // namespace
 
-std::pair<ScratchCopy, util::Error> ScratchCopy::Create(util::fs::File& source, const std::string& target) {
+std::pair<ScratchCopy, base::Error> ScratchCopy::Create(platform::File& source, const std::string& target) {
   auto [path, err] = CreateScratch(target, 0600);
   ScratchCopy copy(std::move(path), target);
   if (err) return {std::move(copy), err};
-  auto [file, openErr] = util::fs::File::Create(copy.path_, 0600);
+  auto [file, openErr] = platform::File::Create(copy.path_, 0600);
   if (openErr) return {std::move(copy), openErr};
   return {std::move(copy), file.WriteAllOf(source)};
 }
 
-std::pair<ScratchCopy, util::Error> ScratchCopy::CreateEmpty(const std::string& target) {
+std::pair<ScratchCopy, base::Error> ScratchCopy::CreateEmpty(const std::string& target) {
   auto [path, err] = CreateScratch(target, 0666);
   return {ScratchCopy(std::move(path), target), err};
 }
@@ -84,31 +84,31 @@ ScratchCopy::ScratchCopy(ScratchCopy&& other) noexcept
 
 ScratchCopy::~ScratchCopy() {
   // A copy that cannot be removed is swept up at the next start (RemoveScratchLeftovers).
-  if (!path_.empty()) (void)util::fs::RemoveFile(path_);
+  if (!path_.empty()) (void)platform::RemoveFile(path_);
 }
 
-util::Error ScratchCopy::Finish(const FileLook& look) {
-  auto [file, openErr] = util::fs::File::OpenNoLink(path_);
+base::Error ScratchCopy::Finish(const FileLook& look) {
+  auto [file, openErr] = platform::File::OpenNoLink(path_);
   if (openErr) return openErr;
   // Owner first: changing it clears the set-user and set-group bits that the mode may then give.
   if (look.Owner) {
-    if (util::Error err = file.SetOwnerWherePermitted(look.Owner->first, look.Owner->second)) return err;
+    if (base::Error err = file.SetOwnerWherePermitted(look.Owner->first, look.Owner->second)) return err;
   }
   if (look.Mode) {
-    if (util::Error err = file.SetMode(*look.Mode)) return err;
+    if (base::Error err = file.SetMode(*look.Mode)) return err;
   }
   if (look.ModTimeNs) {
-    if (util::Error err = file.SetModTime(*look.ModTimeNs)) return err;
+    if (base::Error err = file.SetModTime(*look.ModTimeNs)) return err;
   }
   // Durable before it takes the target's name, so a power loss never leaves an empty file there.
   return file.Sync();
 }
 
-util::Error ScratchCopy::Place(Replace how) {
+base::Error ScratchCopy::Place(Replace how) {
   if (how == Replace::Never) {
-    util::Error err = util::fs::RenameNoReplace(path_, target_);
-    if (err) return Occupied(target_) ? util::Error::New(target_ + " already exists") : err;
-  } else if (util::Error err = util::fs::Rename(path_, target_)) {
+    base::Error err = platform::RenameNoReplace(path_, target_);
+    if (err) return Occupied(target_) ? base::Error::New(target_ + " already exists") : err;
+  } else if (base::Error err = platform::Rename(path_, target_)) {
     return err;
   }
   path_.clear();

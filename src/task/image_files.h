@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "util/error.h"
+#include "base/error.h"
 
 // The image files a task writes: scratch copies that take their target's name at once. Errors carry the
 // operation and the path ("remove /a: No such file or directory"). Safe from any thread.
 namespace task {
 
 // The file-system calls the tasks share with everyone, by their task names.
-using util::fs::FileSize;
-using util::fs::FileStamp;
-using util::fs::Occupied;
-using util::fs::RemoveFile;
-using util::fs::StampOf;
+using platform::FileSize;
+using platform::FileStamp;
+using platform::Occupied;
+using platform::RemoveFile;
+using platform::StampOf;
 
 // Deletes the copies that a process killed during a compression left in the folders (see ScratchCopy):
 // those last written before startedNs, when this process started, so that no compression under way is
@@ -42,10 +42,10 @@ class ScratchCopy {
   enum class Replace { Allowed, Never };
 
   // Copies source into a new file in the folder of target.
-  [[nodiscard]] static std::pair<ScratchCopy, util::Error> Create(util::fs::File& source, const std::string& target);
+  [[nodiscard]] static std::pair<ScratchCopy, base::Error> Create(platform::File& source, const std::string& target);
   // A new empty file in the folder of target, for a tool to write; created as any new file of the
   // process is (the umask applies).
-  [[nodiscard]] static std::pair<ScratchCopy, util::Error> CreateEmpty(const std::string& target);
+  [[nodiscard]] static std::pair<ScratchCopy, base::Error> CreateEmpty(const std::string& target);
 
   ScratchCopy(ScratchCopy&& other) noexcept;
   ScratchCopy& operator=(ScratchCopy&&) = delete;
@@ -58,10 +58,10 @@ class ScratchCopy {
 
   // Gives the copy its look and makes it durable. Owner and group that the process may not give (it is
   // not root) are left as they are.
-  [[nodiscard]] util::Error Finish(const FileLook& look);
+  [[nodiscard]] base::Error Finish(const FileLook& look);
   // Renames the copy to the target. With Replace::Never, anything standing at the target (a link
   // included) fails it with "TARGET already exists" and is left alone.
-  [[nodiscard]] util::Error Place(Replace how);
+  [[nodiscard]] base::Error Place(Replace how);
 
  private:
   ScratchCopy(std::string path, std::string target) : path_(std::move(path)), target_(std::move(target)) {}

@@ -6,7 +6,7 @@ namespace task {
 
 void ImageQueue::Append(const Image& image) {
   {
-    util::MutexLock lock(mu_);
+    base::MutexLock lock(mu_);
     if (!members_.insert(image.get()).second) return;
     list_.push_back(image);
   }
@@ -14,29 +14,29 @@ void ImageQueue::Append(const Image& image) {
 }
 
 void ImageQueue::Remove(const Image& image) {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   if (members_.erase(image.get()) == 0) return;
   list_.erase(list_.begin() + IndexOf(image));
 }
 
 ImageQueue::Image ImageQueue::Pop() {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return PopFront();
 }
 
 bool ImageQueue::WaitForAny(std::stop_token stop) {
-  util::UniqueMutexLock lock(mu_);
+  base::UniqueMutexLock lock(mu_);
   // The wait lets mu_ go and takes it again around each check, as the lock's own waits do.
   return appended_.wait(mu_, std::move(stop), [this]() REQUIRES(mu_) { return !list_.empty(); });
 }
 
 std::size_t ImageQueue::Length() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return list_.size();
 }
 
 std::vector<ImageQueue::Image> ImageQueue::Snapshot() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return {list_.begin(), list_.end()};
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "task/task_image.h"
-#include "util/mutex.h"
+#include "base/mutex.h"
 
 namespace task {
 
@@ -35,7 +35,7 @@ class ImageQueue {
   long IndexOf(const Image& image) const REQUIRES(mu_);
   Image PopFront() REQUIRES(mu_);
 
-  mutable util::Mutex mu_;
+  mutable base::Mutex mu_;
   std::condition_variable_any appended_;
   // `members_` holds what `list_` holds, so Append stays constant time when a request queues every one of
   // many registered images.

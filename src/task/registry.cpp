@@ -38,7 +38,7 @@ ImagePtr Registry::Find(std::string_view entry) const {
   return FindPath(entry);
 }
 
-std::vector<ImagePtr> Registry::Add(std::map<std::string, util::FileInfo> found) {
+std::vector<ImagePtr> Registry::Add(std::map<std::string, platform::FileInfo> found) {
   std::vector<ImagePtr> added;
   const std::vector<ImagePtr>& current = *byPath_;
   auto merged = std::make_shared<std::vector<ImagePtr>>();

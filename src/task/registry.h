@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "task/task_image.h"
-#include "util/files.h"
+#include "files/image_walk.h"
 
 namespace task {
 
@@ -26,7 +26,7 @@ class Registry {
   ImagePtr Find(std::string_view entry) const;
   // Registers a new record for each found file that is not registered yet, in path order, so numbers
   // (1 for the first record, never reused) grow along the paths; returns the new records.
-  std::vector<ImagePtr> Add(std::map<std::string, util::FileInfo> found);
+  std::vector<ImagePtr> Add(std::map<std::string, platform::FileInfo> found);
   // Unregisters the images that are registered.
   void Erase(const std::vector<ImagePtr>& images);
   // Every registered image in ascending byte order of path. The same list is handed out until the

@@ -3,14 +3,14 @@
 namespace task {
 
 void SlotChannel::Put() {
-  util::UniqueMutexLock lock(mu_);
+  base::UniqueMutexLock lock(mu_);
   while (tokens_ >= capacity_) lock.Wait(changed_);
   ++tokens_;
   changed_.notify_all();
 }
 
 void SlotChannel::Take() {
-  util::UniqueMutexLock lock(mu_);
+  base::UniqueMutexLock lock(mu_);
   while (tokens_ == 0) lock.Wait(changed_);
   --tokens_;
   changed_.notify_all();

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 
-#include "util/mutex.h"
+#include "base/mutex.h"
 
 namespace task {
 
@@ -18,7 +18,7 @@ class SlotChannel {
 
  private:
   const std::size_t capacity_;
-  util::Mutex mu_;
+  base::Mutex mu_;
   std::condition_variable_any changed_;
   std::size_t tokens_ GUARDED_BY(mu_) = 0;
 };

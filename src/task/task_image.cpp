@@ -3,12 +3,9 @@
 #include "platform/files.h"
 #include "task/backup_file.h"
 #include "task/cache_name.h"
-#include "util/path.h"
+#include "base/path.h"
 
 namespace task {
-
-namespace fs = util::fs;
-namespace path = util::path;
 
 TaskImage::TaskImage(Key, WorkspacePtr workspace, uint64_t number, std::string path, int64_t size)
     : Path(std::move(path)), OriginalSize(size), workspace_(std::move(workspace)), number_(number) {}
@@ -38,12 +35,13 @@ TaskImage::Plan TaskImage::PlanFor(const std::shared_ptr<const Option>& queued) 
   static const Option kNone;
   const Option& option = queued ? *queued : kNone;
   Plan plan;
-  plan.Output = option.OutputDir.empty() ? Path : path::SlashJoin({option.OutputDir, path::Base(Path)});
+  plan.Output = option.OutputDir.empty() ? Path : base::SlashJoin({option.OutputDir, base::BaseName(Path)});
   if (option.Format == kWebpLossy || option.Format == kWebpLossless) plan.Output += ".webp";
-  const std::string folder = path::Dir(Path);
-  plan.Replacing =
-      option.OutputDir.empty() || path::SamePlace(option.OutputDir, folder) || fs::SameFile(option.OutputDir, folder);
-  plan.DifferentFormat = plan.Replacing && !path::SamePlace(plan.Output, Path) && !fs::SameFile(plan.Output, Path);
+  const std::string folder = base::DirName(Path);
+  plan.Replacing = option.OutputDir.empty() || base::SamePlace(option.OutputDir, folder) ||
+                   platform::SameFile(option.OutputDir, folder);
+  plan.DifferentFormat =
+      plan.Replacing && !base::SamePlace(plan.Output, Path) && !platform::SameFile(plan.Output, Path);
   return plan;
 }
 
@@ -55,24 +53,24 @@ std::string TaskImage::OriginalImagePath() const { return OriginalSource().Path;
 TaskImage::Source TaskImage::OriginalSourceLocked() const { return {hasBackup_ ? BackupPath() : Path, generation_}; }
 
 TaskImage::Source TaskImage::OriginalSource() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return OriginalSourceLocked();
 }
 
 std::optional<TaskImage::Source> TaskImage::TryOriginalSource() const {
   if (!mu_.try_lock()) return std::nullopt;
-  util::MutexLock lock(mu_, std::adopt_lock);
+  base::MutexLock lock(mu_, std::adopt_lock);
   return OriginalSourceLocked();
 }
 
 bool TaskImage::MovedSince(uint32_t generation) const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return generation_ != generation;
 }
 
 std::optional<bool> TaskImage::TryMovedSince(uint32_t generation) const {
   if (!mu_.try_lock()) return std::nullopt;
-  util::MutexLock lock(mu_, std::adopt_lock);
+  base::MutexLock lock(mu_, std::adopt_lock);
   return generation_ != generation;
 }
 
@@ -81,28 +79,28 @@ std::string TaskImage::CompressedImagePathLocked() const {
 }
 
 std::string TaskImage::CompressedImagePath() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return CompressedImagePathLocked();
 }
 
 std::optional<std::string> TaskImage::TryCompressedImagePath() const {
   if (!mu_.try_lock()) return std::nullopt;
-  util::MutexLock lock(mu_, std::adopt_lock);
+  base::MutexLock lock(mu_, std::adopt_lock);
   return CompressedImagePathLocked();
 }
 
 void TaskImage::SetOption(std::shared_ptr<const Option> option) {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   if (!Compressed()) option_ = std::move(option);
 }
 
 bool TaskImage::Retired() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return retired_;
 }
 
 std::string TaskImage::HeldBackup() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return hasBackup_ ? BackupName(Path, backupTag_) : std::string();
 }
 

@@ -12,8 +12,8 @@
 #include "task/history.h"
 #include "task/option.h"
 #include "task/workspace.h"
-#include "util/error.h"
-#include "util/mutex.h"
+#include "base/error.h"
+#include "base/mutex.h"
 
 namespace task {
 
@@ -80,21 +80,21 @@ class TaskImage {
   // Compresses the image (see task_image_compress.cpp). A stop request ends the tool under way; the
   // compression then fails and is rolled back. A compression in place is journaled in history, when
   // given, before the image is replaced, and refused while the history is not usable.
-  util::Error Compress(std::stop_token stop = {}, History* history = nullptr);
+  base::Error Compress(std::stop_token stop = {}, History* history = nullptr);
   // Undoes a committed compression; a backup put back is journaled in history, when given. A file that
   // zorv did not leave where the untouched image goes back is never replaced: the restore is refused
   // ("changed since it was compressed", "a newer file stands at PATH") and the backup kept.
-  util::Error Restore(History* history = nullptr);
+  base::Error Restore(History* history = nullptr);
   // Readies the image for leaving the registry: puts the untouched file back where a backup exists,
   // deletes the thumbnail, and refuses compressions from then on. The error is the roll-back's; a backup
   // that could not be put back stays, with its history entry, for a restore from the history.
-  util::Error Retire(History* history = nullptr);
+  base::Error Retire(History* history = nullptr);
   // Takes up a compression in place that an earlier run committed and the history still holds: the image
   // shows as compressed, its backup as its original. Only for a record that was never queued.
   void Resume(const HistoryEntry& entry);
   // The path of a PNG thumbnail of the untouched image, made on the first call and cached. When only
   // writing the file failed, its path comes with the error.
-  [[nodiscard]] std::pair<std::string, util::Error> ThumbnailImagePath();
+  [[nodiscard]] std::pair<std::string, base::Error> ThumbnailImagePath();
   // The cached thumbnail's path, or "" when none was made yet. Never decodes.
   std::string CachedThumbnailPath() const;
   // The same without waiting: nullopt when the image's lock is held.
@@ -137,21 +137,21 @@ class TaskImage {
   void WaitUntilIdle() const REQUIRES(mu_);
   void SetBusy(bool busy) REQUIRES(mu_);
   // Lets the lock go while the copy is made.
-  util::Error PutBackupBack(History* history) REQUIRES(mu_);
-  util::Error RefuseToReplace(const std::optional<HistoryEntry>& entry) const REQUIRES(mu_);
+  base::Error PutBackupBack(History* history) REQUIRES(mu_);
+  base::Error RefuseToReplace(const std::optional<HistoryEntry>& entry) const REQUIRES(mu_);
   // Starts a backup of its own for a compression in place (see StartBackup).
-  std::pair<StartedBackup, util::Error> Backup() const EXCLUDES(mu_);
-  util::Error RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const
+  std::pair<StartedBackup, base::Error> Backup() const EXCLUDES(mu_);
+  base::Error RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const
       EXCLUDES(mu_);
-  util::Error RunCompressor(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const EXCLUDES(mu_);
-  util::Error Commit(Attempt& attempt, History* history) REQUIRES(mu_);
-  util::Error Journal(const Attempt& attempt, History& history) const REQUIRES(mu_);
+  base::Error RunCompressor(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const EXCLUDES(mu_);
+  base::Error Commit(Attempt& attempt, History* history) REQUIRES(mu_);
+  base::Error Journal(const Attempt& attempt, History& history) const REQUIRES(mu_);
   void RollBack(const Attempt& attempt) const REQUIRES(mu_);
 
   const WorkspacePtr workspace_;
   const uint64_t number_;
   // Lock order: the task manager's lock, then this one; never together with the waiting queue's.
-  mutable util::Mutex mu_;
+  mutable base::Mutex mu_;
   // the last queueing's, or the committed compression's
   std::shared_ptr<const Option> option_ GUARDED_BY(mu_);
   uint64_t backupTag_ GUARDED_BY(mu_) = 0;  // names the backup while hasBackup_ (see BackupName)

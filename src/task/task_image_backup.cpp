@@ -11,7 +11,7 @@ namespace task {
 // under the lock; a copy that fails or is cut short never touches the image, and the backup stays
 // recorded for the next attempt. What stands at the image's path is checked last, right before it is
 // replaced: a file that zorv did not leave there is never written over.
-util::Error TaskImage::PutBackupBack(History* history) {
+base::Error TaskImage::PutBackupBack(History* history) {
   if (!hasBackup_) return errorNoBackup;
   const std::string backupName = BackupName(Path, backupTag_);
   const std::optional<HistoryEntry> entry = history ? history->Find(backupName) : std::nullopt;
@@ -26,13 +26,13 @@ util::Error TaskImage::PutBackupBack(History* history) {
   mu_.lock();
   SetBusy(false);
   if (copyErr) return copyErr;
-  if (util::Error err = RefuseToReplace(entry)) return err;
-  if (util::Error err = scratch->Place(hasSibling_ ? ScratchCopy::Replace::Never : ScratchCopy::Replace::Allowed)) {
+  if (base::Error err = RefuseToReplace(entry)) return err;
+  if (base::Error err = scratch->Place(hasSibling_ ? ScratchCopy::Replace::Never : ScratchCopy::Replace::Allowed)) {
     return err;
   }
   ++generation_;
   hasBackup_ = false;
-  util::Error err = RemoveFile(workspace_->Cache.BackupPath(backupName));
+  base::Error err = RemoveFile(workspace_->Cache.BackupPath(backupName));
   if (history) history->Closed(backupName, JournalRecord::Event::Restored);
   // The output that replaced the image under another name, unless someone changed it since; failing to
   // delete it loses nothing.
@@ -43,18 +43,18 @@ util::Error TaskImage::PutBackupBack(History* history) {
 
 // Lock held. The image's path must hold what the compression left there: the compressed file itself, or
 // nothing after a conversion to another format.
-util::Error TaskImage::RefuseToReplace(const std::optional<HistoryEntry>& entry) const {
-  if (hasSibling_) return Occupied(Path) ? NewerFileAt(Path) : util::Error();
+base::Error TaskImage::RefuseToReplace(const std::optional<HistoryEntry>& entry) const {
+  if (hasSibling_) return Occupied(Path) ? NewerFileAt(Path) : base::Error();
   if (entry && !OutputStillAsLeft(*entry)) return errorChangedSinceCompressed;
   return {};
 }
 
-util::Error TaskImage::Restore(History* history) {
-  util::MutexLock lock(mu_);
+base::Error TaskImage::Restore(History* history) {
+  base::MutexLock lock(mu_);
   WaitUntilIdle();
   if (!Compressed()) return errorNotCompressed;
   if (hasBackup_) {
-    util::Error err = PutBackupBack(history);
+    base::Error err = PutBackupBack(history);
     // Not put back: the image stays compressed and keeps its backup, so a later call retries.
     if (hasBackup_) return err;
   } else {
@@ -65,23 +65,23 @@ util::Error TaskImage::Restore(History* history) {
   return {};
 }
 
-util::Error TaskImage::Retire(History* history) {
-  util::MutexLock lock(mu_);
+base::Error TaskImage::Retire(History* history) {
+  base::MutexLock lock(mu_);
   WaitUntilIdle();
   retired_ = true;
-  util::Error err = PutBackupBack(history);
+  base::Error err = PutBackupBack(history);
   if (hasThumbnail_) {
     // A thumbnail left behind is rewritten by the next record for this path.
     (void)RemoveFile(ThumbnailPath());
     hasThumbnail_ = false;
   }
-  return err.Is(errorNoBackup) ? util::Error() : err;
+  return err.Is(errorNoBackup) ? base::Error() : err;
 }
 
 // Written whole before the tools start, and made durable while they run: it is the only copy of the
 // untouched image once the compression commits.
-std::pair<StartedBackup, util::Error> TaskImage::Backup() const {
-  auto [source, openErr] = util::fs::File::Open(Path);
+std::pair<StartedBackup, base::Error> TaskImage::Backup() const {
+  auto [source, openErr] = platform::File::Open(Path);
   if (openErr) return {StartedBackup(), openErr};
   return StartBackup(workspace_->Cache, Path, source);
 }
@@ -89,7 +89,7 @@ std::pair<StartedBackup, util::Error> TaskImage::Backup() const {
 void TaskImage::Resume(const HistoryEntry& entry) {
   uint64_t tag = 0;
   if (!IsBackupNameOf(entry.Backup, Path, tag)) return;
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   option_ = std::make_shared<const Option>();
   hasBackup_ = true;
   backupTag_ = tag;

@@ -14,7 +14,7 @@ namespace task {
 namespace {
 
 using Compressor =
-    std::function<util::Error(const std::string& input, const std::string& output, std::stop_token stop)>;
+    std::function<base::Error(const std::string& input, const std::string& output, std::stop_token stop)>;
 
 template <class Tool>
 Compressor Wrap(const img::Tools& tools, Tool tool) {
@@ -63,10 +63,10 @@ struct TaskImage::Attempt {
 // Runs the tools with the image marked busy and its lock released, so readers of the image and every
 // other request go on; only a restore or removal of this image waits. The outcome is settled under the
 // lock: commit, or roll-back of everything written.
-util::Error TaskImage::Compress(std::stop_token stop, History* history) {
+base::Error TaskImage::Compress(std::stop_token stop, History* history) {
   Attempt attempt;
   {
-    util::MutexLock lock(mu_);
+    base::MutexLock lock(mu_);
     WaitUntilIdle();
     if (retired_) return errorRetired;
     if (Compressed()) return errorAlreadyCompressed;
@@ -74,14 +74,14 @@ util::Error TaskImage::Compress(std::stop_token stop, History* history) {
     SetBusy(true);
   }
   const std::string format = img::DetectFileFormat(Path);
-  util::Error err;
+  base::Error err;
   if (!IsCompressible(format)) {
     err = errorFormatNotSupported;
   } else {
     attempt.Plan = PlanFor(attempt.Option);
     err = RunTools(attempt, format, std::move(stop), history);
   }
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   if (!err) err = Commit(attempt, history);
   if (err) {
     RollBack(attempt);
@@ -94,7 +94,7 @@ util::Error TaskImage::Compress(std::stop_token stop, History* history) {
 // Takes the backup, runs the compressor and measures its output. The backup is made durable while the
 // tools run, and must be before anything relies on it: before the commit journals it and replaces the
 // image, and before a roll-back removes it.
-util::Error TaskImage::RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop,
+base::Error TaskImage::RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop,
                                 History* history) const {
   const Plan& plan = attempt.Plan;
   auto [stamp, stampErr] = StampOf(Path);
@@ -104,7 +104,7 @@ util::Error TaskImage::RunTools(Attempt& attempt, const std::string& imageFormat
     if (history && !history->Usable()) return errorNoJournal;
     if (plan.DifferentFormat && Occupied(plan.Output) &&
         MayReplace(plan.Output, history) == ScratchCopy::Replace::Never) {
-      return util::Error::New(plan.Output + " already exists");
+      return base::Error::New(plan.Output + " already exists");
     }
     auto [backup, err] = Backup();
     if (err) return err;
@@ -112,21 +112,21 @@ util::Error TaskImage::RunTools(Attempt& attempt, const std::string& imageFormat
     attempt.BackupTaken = true;
     attempt.BackupSynced = std::move(backup.Sync);
   }
-  util::Error err = RunCompressor(attempt, imageFormat, std::move(stop));
-  if (util::Error syncErr = attempt.BackupSynced.Wait(); !err) err = syncErr;
+  base::Error err = RunCompressor(attempt, imageFormat, std::move(stop));
+  if (base::Error syncErr = attempt.BackupSynced.Wait(); !err) err = syncErr;
   return err;
 }
 
 // The tools write a scratch file next to the output (for a compression of the image into itself, a copy
 // of the image), which takes the output's name only at commit: a failure or a killed process leaves every
 // file that was there before untouched.
-util::Error TaskImage::RunCompressor(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const {
+base::Error TaskImage::RunCompressor(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const {
   const Plan& plan = attempt.Plan;
   const Compressor compressor =
       ChooseCompressor(workspace_->Tools, attempt.Option ? attempt.Option->Format : "", imageFormat);
   if (!compressor) return errorFormatNotSupported;
   if (plan.Replacing && !plan.DifferentFormat) {
-    auto [image, openErr] = util::fs::File::Open(Path);
+    auto [image, openErr] = platform::File::Open(Path);
     if (openErr) return openErr;
     auto [copy, err] = ScratchCopy::Create(image, Path);
     attempt.Scratch.emplace(std::move(copy));
@@ -137,7 +137,7 @@ util::Error TaskImage::RunCompressor(Attempt& attempt, const std::string& imageF
     if (err) return err;
   }
   const std::string& written = attempt.Scratch->Path();
-  if (util::Error err = compressor(Path, written, std::move(stop))) return err;
+  if (base::Error err = compressor(Path, written, std::move(stop))) return err;
   auto [size, sizeErr] = FileSize(written);
   if (sizeErr) return sizeErr;
   attempt.Size = size;
@@ -149,7 +149,7 @@ util::Error TaskImage::RunCompressor(Attempt& attempt, const std::string& imageF
 // overwrite or delete what someone else wrote. An output in place takes the image's mode, owner and
 // group; with KeepDates every output takes its modification time. The undo is journaled before the
 // image is replaced.
-util::Error TaskImage::Commit(Attempt& attempt, History* history) {
+base::Error TaskImage::Commit(Attempt& attempt, History* history) {
   const Plan& plan = attempt.Plan;
   if (plan.Replacing) {
     auto [now, err] = StampOf(Path);
@@ -162,13 +162,13 @@ util::Error TaskImage::Commit(Attempt& attempt, History* history) {
     look.Owner = {{attempt.Image.Uid, attempt.Image.Gid}};
   }
   if (attempt.Option && attempt.Option->KeepDates) look.ModTimeNs = attempt.Image.ModTimeNs;
-  if (util::Error err = attempt.Scratch->Finish(look)) return err;
+  if (base::Error err = attempt.Scratch->Finish(look)) return err;
   if (plan.Replacing && history) {
-    if (util::Error err = Journal(attempt, *history)) return err;
+    if (base::Error err = Journal(attempt, *history)) return err;
   }
   const ScratchCopy::Replace how =
       plan.DifferentFormat ? MayReplace(plan.Output, history) : ScratchCopy::Replace::Allowed;
-  if (util::Error err = attempt.Scratch->Place(how)) {
+  if (base::Error err = attempt.Scratch->Place(how)) {
     if (plan.Replacing && history) {
       history->Closed(BackupName(Path, attempt.BackupTag), JournalRecord::Event::Restored);
     }
@@ -192,7 +192,7 @@ util::Error TaskImage::Commit(Attempt& attempt, History* history) {
 
 // What a restart needs to undo the compression: where the untouched file goes, and which file at the
 // output is the one this compression left (a rename keeps the scratch file's size and time).
-util::Error TaskImage::Journal(const Attempt& attempt, History& history) const {
+base::Error TaskImage::Journal(const Attempt& attempt, History& history) const {
   auto [left, err] = StampOf(attempt.Scratch->Path());
   if (err) return err;
   HistoryEntry entry;

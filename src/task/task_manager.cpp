@@ -7,7 +7,7 @@
 #include "platform/memory.h"
 #include "task/errors.h"
 #include "task/image_files.h"
-#include "util/path.h"
+#include "base/path.h"
 
 namespace task {
 
@@ -17,10 +17,10 @@ namespace {
 constexpr std::size_t kLargeWalk = 10000;
 
 // The folders that hold the found files, each once.
-std::vector<std::string> FoldersOf(const std::map<std::string, util::FileInfo>& found) {
+std::vector<std::string> FoldersOf(const std::map<std::string, platform::FileInfo>& found) {
   std::vector<std::string> folders;
   for (const auto& [path, info] : found) {
-    std::string folder = util::path::Dir(path);
+    std::string folder = base::DirName(path);
     if (folders.empty() || folders.back() != folder) folders.push_back(std::move(folder));
   }
   return folders;
@@ -33,38 +33,38 @@ std::vector<std::string> RealPaths(const std::vector<std::string>& paths) {
   std::vector<std::string> real;
   real.reserve(paths.size());
   for (const std::string& path : paths) {
-    if (auto [resolved, err] = util::fs::RealPath(path); !err) real.push_back(std::move(resolved));
+    if (auto [resolved, err] = platform::RealPath(path); !err) real.push_back(std::move(resolved));
   }
   return real;
 }
 
 }  // namespace
 
-std::map<std::string, util::FileInfo> FindImages(const std::vector<std::string>& paths) {
-  return util::GrepImages(RealPaths(paths));
+std::map<std::string, platform::FileInfo> FindImages(const std::vector<std::string>& paths) {
+  return files::GrepImages(RealPaths(paths));
 }
 
 std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths) {
   // The walk can be long; it needs no lock, so other operations go on meanwhile.
-  std::map<std::string, util::FileInfo> found = FindImages(paths);
+  std::map<std::string, platform::FileInfo> found = FindImages(paths);
   const std::size_t walked = found.size();
   RemoveScratchLeftovers(FoldersOf(found), startedNs_);
   std::map<std::string, HistoryEntry> earlier = TakeUpEarlier(history_.Entries(), found);
   std::vector<ImagePtr> added;
   {
-    util::MutexLock lock(mu_);
+    base::MutexLock lock(mu_);
     added = registry_.Add(std::move(found));
   }
   for (const ImagePtr& image : added) {
     if (auto it = earlier.find(image->Path); it != earlier.end()) image->Resume(it->second);
   }
   // A large walk's bookkeeping is gone now; its pages need not stay with the process.
-  if (walked >= kLargeWalk) util::ReleaseFreeMemory();
+  if (walked >= kLargeWalk) platform::ReleaseFreeMemory();
   return added;
 }
 
 ImageList TaskManager::Images() {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return registry_.Images();
 }
 
@@ -74,18 +74,18 @@ CountedImages TaskManager::CountedImageList() {
 }
 
 ImagePtr TaskManager::GetImage(const std::string& entry) {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return registry_.Find(entry);
 }
 
 std::optional<ImagePtr> TaskManager::TryGetImage(const std::string& entry) {
   if (!mu_.try_lock()) return std::nullopt;
-  util::MutexLock lock(mu_, std::adopt_lock);
+  base::MutexLock lock(mu_, std::adopt_lock);
   return registry_.Find(entry);
 }
 
 std::vector<ImagePtr> TaskManager::Targets(const std::vector<std::string>& entries, bool allWhenEmpty) {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   if (entries.empty() && allWhenEmpty) {
     const ImageList all = registry_.Images();
     return {all->begin(), all->end()};
@@ -105,9 +105,9 @@ void TaskManager::Remove(const std::vector<std::string>& entries) {
   const std::vector<ImagePtr> images = Targets(entries, false);
   for (const ImagePtr& image : images) {
     waitingQueue_.Remove(image);
-    if (util::Error err = image->Retire(&history_)) logging::Warn("[task] remove !!! %v %v", image->Path, err);
+    if (base::Error err = image->Retire(&history_)) logging::Warn("[task] remove !!! %v %v", image->Path, err);
   }
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   registry_.Erase(images);
   // Queued again by a compression request that came in meanwhile.
   for (const ImagePtr& image : images) waitingQueue_.Remove(image);
@@ -117,7 +117,7 @@ std::map<std::string, std::string> TaskManager::Restore(const std::vector<std::s
   std::map<std::string, std::string> refused;
   for (const ImagePtr& image : Targets(entries, false)) {
     waitingQueue_.Remove(image);
-    util::Error err = image->Restore(&history_);
+    base::Error err = image->Restore(&history_);
     if (!err || err.Is(errorNotCompressed)) continue;
     logging::Warn("[task] restore !!! %v %v", image->Path, err);
     refused.emplace(image->ID(), err.Message());
@@ -138,7 +138,7 @@ void TaskManager::Compress(const std::vector<std::string>& entries, const std::s
 
 Activity TaskManager::CurrentActivity() {
   Activity activity;
-  util::MutexLock lock(workersMu_);
+  base::MutexLock lock(workersMu_);
   activity.Waiting = waitingQueue_.Snapshot();
   for (const Worker& worker : workers_) {
     if (!worker.Ended) activity.Running.push_back(worker.Image);

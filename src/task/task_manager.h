@@ -19,8 +19,8 @@
 #include "task/task_image.h"
 #include "task/thumbnail_maker.h"
 #include "task/workspace.h"
-#include "util/error.h"
-#include "util/mutex.h"
+#include "base/error.h"
+#include "base/mutex.h"
 
 namespace task {
 
@@ -42,21 +42,21 @@ struct Hooks {
   std::function<void(const ImagePtr&)> OnCompressStart = [](const ImagePtr&) {};
   std::function<void(const ImagePtr&)> OnCompressSuccess = [](const ImagePtr&) {};
   // The error is ErrorCompressLarger, ErrorCompressFileFailed or ErrorCompressFailed.
-  std::function<void(const ImagePtr&, const util::Error&)> OnCompressFailed = [](const ImagePtr&, const util::Error&) {
+  std::function<void(const ImagePtr&, const base::Error&)> OnCompressFailed = [](const ImagePtr&, const base::Error&) {
   };
   // Right before OnCompressFailed, with the same error and the failure as the worker met it (a tool's
   // message, the image changed meanwhile), for a caller that tells it in words.
-  std::function<void(const ImagePtr&, const util::Error&, const util::Error&)> OnCompressFailedCause =
-      [](const ImagePtr&, const util::Error&, const util::Error&) {};
+  std::function<void(const ImagePtr&, const base::Error&, const base::Error&)> OnCompressFailedCause =
+      [](const ImagePtr&, const base::Error&, const base::Error&) {};
 };
 
 // The image files under paths, each by its real path, as Include finds them; touches nothing.
-std::map<std::string, util::FileInfo> FindImages(const std::vector<std::string>& paths);
+std::map<std::string, platform::FileInfo> FindImages(const std::vector<std::string>& paths);
 // Of the found files, those whose compression in place one of the history's entries says an earlier run
 // left standing, as Include takes them up: their sizes become the untouched ones, and the paths are
 // returned with the entries to resume.
 std::map<std::string, HistoryEntry> TakeUpEarlier(const std::vector<HistoryEntry>& entries,
-                                                  std::map<std::string, util::FileInfo>& found);
+                                                  std::map<std::string, platform::FileInfo>& found);
 
 // The images waiting for compression, in queue order, and those being compressed.
 struct Activity {
@@ -125,9 +125,9 @@ class TaskManager {
   // place (History::Open). Called once, at start-up. A cache folder refused as unsafe, or a journal that
   // cannot be used, is logged, and compressions in place are then refused; the error returned is the
   // lock's, and the process must not go on with it.
-  [[nodiscard]] util::Error OpenHistory();
+  [[nodiscard]] base::Error OpenHistory();
   // Says who holds the cache folder, for a zorv that its lock refuses (see History::SayHolder).
-  [[nodiscard]] util::Error SayHolder(std::string_view who) { return history_.SayHolder(who); }
+  [[nodiscard]] base::Error SayHolder(std::string_view who) { return history_.SayHolder(who); }
   EarlierCompressions Earlier();
   // Puts each named entry's untouched image back, while the file at its output is still the one the
   // compression left and nothing else stands where the image goes. With force, a file that stands there
@@ -156,7 +156,7 @@ class TaskManager {
   std::string RestoreOneEarlier(const std::string& backup, bool force);
   // Keeps the file at path as a backup with a history entry of its own, whose output is the file that
   // `replacement` is about to place there; for a forced restore.
-  util::Error KeepBeforeReplacing(const std::string& path, const ScratchCopy& replacement);
+  base::Error KeepBeforeReplacing(const std::string& path, const ScratchCopy& replacement);
   std::string ForgetOneEarlier(const std::string& backup);
   // The image registered at the entry's path that holds the entry's backup, or null.
   ImagePtr HolderOfBackup(const HistoryEntry& entry) EXCLUDES(mu_);
@@ -167,13 +167,13 @@ class TaskManager {
   // Lock order: mu_, then an image's lock or the queue's lock (never both of the latter); workersMu_
   // (never with mu_), then the queue's lock.
   const WorkspacePtr workspace_;
-  util::Mutex mu_;
+  base::Mutex mu_;
   Registry registry_ GUARDED_BY(mu_);
   ImageQueue waitingQueue_;
   ThumbnailMaker thumbnails_;
 
   History history_;
-  util::Mutex earlierMu_;    // one restore or forget of history entries at a time
+  base::Mutex earlierMu_;    // one restore or forget of history entries at a time
   const int64_t startedNs_;  // files of ours older than this were left by an earlier process
 
   Hooks hooks_;
@@ -187,7 +187,7 @@ class TaskManager {
   };
   // Taken before the queue's lock: an image leaves the queue and joins the workers in one step under it,
   // so that CurrentActivity sees each image in exactly one place.
-  util::Mutex workersMu_;
+  base::Mutex workersMu_;
   std::list<Worker> workers_ GUARDED_BY(workersMu_);  // ended ones are joined by the dispatcher
   bool stopping_ GUARDED_BY(workersMu_) = false;
   std::thread dispatcher_;

@@ -8,7 +8,7 @@
 #include "task/errors.h"
 #include "task/image_files.h"
 #include "task/task_manager.h"
-#include "util/path.h"
+#include "base/path.h"
 
 namespace task {
 
@@ -27,9 +27,9 @@ bool IsPlainName(const std::string& name) {
 
 std::vector<BackupFile> ListBackups(const CacheFolder& cache) {
   auto [entries, err] =
-      util::fs::ReadDir(cache.BackupDir(), [](std::string_view, util::fs::EntryKind) { return true; });
+      platform::ReadDir(cache.BackupDir(), [](std::string_view, platform::EntryKind) { return true; });
   std::vector<BackupFile> files;
-  for (const util::fs::DirEntry& entry : entries) {
+  for (const platform::DirEntry& entry : entries) {
     if (entry.StatusError || entry.Status.IsDir) continue;
     files.push_back({entry.Name, entry.Status.Info.Size});
   }
@@ -39,20 +39,20 @@ std::vector<BackupFile> ListBackups(const CacheFolder& cache) {
 
 }  // namespace
 
-util::Error TaskManager::OpenHistory() {
-  if (util::Error err = workspace_->Cache.Prepare()) {
+base::Error TaskManager::OpenHistory() {
+  if (base::Error err = workspace_->Cache.Prepare()) {
     logging::Error("[history] !!! compressions in place are off, as they could not be undone: %v", err);
     return {};
   }
-  if (util::Error err = history_.Lock(workspace_->Cache)) return err;
-  if (util::Error err = history_.Open()) {
+  if (base::Error err = history_.Lock(workspace_->Cache)) return err;
+  if (base::Error err = history_.Open()) {
     logging::Error("[history] !!! compressions in place are off, as their undo could not outlive a restart: %v", err);
   }
   return {};
 }
 
 std::map<std::string, HistoryEntry> TakeUpEarlier(const std::vector<HistoryEntry>& entries,
-                                                  std::map<std::string, util::FileInfo>& found) {
+                                                  std::map<std::string, platform::FileInfo>& found) {
   std::map<std::string, HistoryEntry> earlier;
   for (const HistoryEntry& entry : entries) {
     // A conversion in place left another file than the image, which no walk finds as the image.
@@ -121,11 +121,11 @@ std::map<std::string, std::string> TaskManager::ForgetEarlier(const std::vector<
 // the backup goes only once that succeeded. What stands where the image goes is judged last, right
 // before it is replaced.
 std::string TaskManager::RestoreOneEarlier(const std::string& backup, bool force) {
-  util::MutexLock lock(earlierMu_);
+  base::MutexLock lock(earlierMu_);
   const std::optional<HistoryEntry> entry = history_.Find(backup);
   if (!entry) return kNoSuchEntry;
   if (const ImagePtr image = HolderOfBackup(*entry)) {
-    util::Error err = image->Restore(&history_);
+    base::Error err = image->Restore(&history_);
     return err ? err.Message() : "";
   }
   // The image in the list was compressed again: its own restore comes first.
@@ -135,7 +135,7 @@ std::string TaskManager::RestoreOneEarlier(const std::string& backup, bool force
   FileLook look;
   look.Mode = entry->OriginalMode;
   if (auto [output, err] = StampOf(entry->OutputPath); !err) look.Owner = {{output.Uid, output.Gid}};
-  if (util::Error err = scratch->Finish(look)) return err.Message();
+  if (base::Error err = scratch->Finish(look)) return err.Message();
   const bool converted = entry->OutputPath != entry->ImagePath;
   const bool asLeft = OutputStillAsLeft(*entry);
   const bool occupied = Occupied(entry->ImagePath);
@@ -143,23 +143,23 @@ std::string TaskManager::RestoreOneEarlier(const std::string& backup, bool force
   if (!force && !asLeft) return errorChangedSinceCompressed.Message();
   const bool keep = occupied && (converted || !asLeft);
   if (keep) {
-    if (util::Error err = KeepBeforeReplacing(entry->ImagePath, *scratch)) return err.Message();
+    if (base::Error err = KeepBeforeReplacing(entry->ImagePath, *scratch)) return err.Message();
   }
   const auto how = keep || !converted ? ScratchCopy::Replace::Allowed : ScratchCopy::Replace::Never;
-  if (util::Error err = scratch->Place(how)) return err.Message();
+  if (base::Error err = scratch->Place(how)) return err.Message();
   // The output under another name than the image, unless someone changed it since; failing to delete it
   // loses nothing.
   if (converted && asLeft) (void)RemoveFile(entry->OutputPath);
-  if (util::Error err = RemoveFile(workspace_->Cache.BackupPath(backup))) logging::Warn("[history] !!! %v", err);
+  if (base::Error err = RemoveFile(workspace_->Cache.BackupPath(backup))) logging::Warn("[history] !!! %v", err);
   history_.Closed(backup, JournalRecord::Event::Restored);
   logging::Info("[history] restored %v", entry->ImagePath);
   return "";
 }
 
-util::Error TaskManager::KeepBeforeReplacing(const std::string& path, const ScratchCopy& replacement) {
+base::Error TaskManager::KeepBeforeReplacing(const std::string& path, const ScratchCopy& replacement) {
   auto [kept, stampErr] = StampOf(path);
   if (stampErr) return stampErr;
-  auto [source, openErr] = util::fs::File::Open(path);
+  auto [source, openErr] = platform::File::Open(path);
   if (openErr) return openErr;
   auto [tag, backupErr] = TakeBackup(workspace_->Cache, path, source);
   if (backupErr) return backupErr;
@@ -172,19 +172,19 @@ util::Error TaskManager::KeepBeforeReplacing(const std::string& path, const Scra
   entry.OriginalMode = kept.Mode;
   entry.CompressedSize = left.Size;
   entry.CompressedModNs = left.ModTimeNs;
-  util::Error err = leftErr ? leftErr : history_.Compressed(std::move(entry));
+  base::Error err = leftErr ? leftErr : history_.Compressed(std::move(entry));
   if (err) (void)RemoveFile(workspace_->Cache.BackupPath(BackupName(path, tag)));
   return err;
 }
 
 std::string TaskManager::ForgetOneEarlier(const std::string& backup) {
   if (!IsPlainName(backup)) return kNoSuchEntry;
-  util::MutexLock lock(earlierMu_);
+  base::MutexLock lock(earlierMu_);
   const std::optional<HistoryEntry> entry = history_.Find(backup);
   if (entry && HolderOfBackup(*entry)) return kInTheList;
   if (!entry && ListedBackups()(backup)) return kInUse;
-  if (util::Error err = RemoveFile(workspace_->Cache.BackupPath(backup));
-      err && !util::fs::NotExist(workspace_->Cache.BackupPath(backup))) {
+  if (base::Error err = RemoveFile(workspace_->Cache.BackupPath(backup));
+      err && !platform::NotExist(workspace_->Cache.BackupPath(backup))) {
     return err.Message();
   }
   if (entry) history_.Closed(backup, JournalRecord::Event::Forgotten);

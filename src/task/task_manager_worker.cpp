@@ -24,7 +24,7 @@ void TaskManager::SetHooks(Hooks newHooks) { hooks_ = std::move(newHooks); }
 
 void TaskManager::Shutdown() {
   {
-    util::MutexLock lock(workersMu_);
+    base::MutexLock lock(workersMu_);
     if (stopping_) return;
     stopping_ = true;
   }
@@ -33,14 +33,14 @@ void TaskManager::Shutdown() {
   // No worker starts any more; the running ones end as soon as their tools are ended.
   std::list<Worker> workers;
   {
-    util::MutexLock lock(workersMu_);
+    base::MutexLock lock(workersMu_);
     workers.swap(workers_);
   }
   for (Worker& worker : workers) worker.Thread.join();
 }
 
 bool TaskManager::Stopping() {
-  util::MutexLock lock(workersMu_);
+  base::MutexLock lock(workersMu_);
   return stopping_;
 }
 
@@ -56,14 +56,14 @@ void TaskManager::ForeverDoCompress() {
 }
 
 bool TaskManager::StartNextWorker() {
-  util::MutexLock lock(workersMu_);
+  base::MutexLock lock(workersMu_);
   ImagePtr image = waitingQueue_.Pop();
   if (!image || image->Retired()) return false;
   const auto worker = workers_.insert(workers_.end(), Worker{image, {}, false});
   worker->Thread = std::thread([this, worker] {
     DoCompress(worker->Image);
     parallelChan_.Take();
-    util::MutexLock ended(workersMu_);
+    base::MutexLock ended(workersMu_);
     worker->Ended = true;
   });
   return true;
@@ -72,7 +72,7 @@ bool TaskManager::StartNextWorker() {
 void TaskManager::JoinEndedWorkers() {
   std::list<Worker> ended;
   {
-    util::MutexLock lock(workersMu_);
+    base::MutexLock lock(workersMu_);
     for (auto it = workers_.begin(); it != workers_.end();) {
       auto next = std::next(it);
       if (it->Ended) ended.splice(ended.end(), workers_, it);
@@ -86,9 +86,9 @@ void TaskManager::JoinEndedWorkers() {
 void TaskManager::DoCompress(const ImagePtr& image) {
   logging::Info("[task] compress ... %v", image->Path);
   hooks_.OnCompressStart(image);
-  if (util::Error err = image->Compress(stop_.get_token(), &history_)) {
+  if (base::Error err = image->Compress(stop_.get_token(), &history_)) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);
-    const util::Error& reported = err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed;
+    const base::Error& reported = err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed;
     hooks_.OnCompressFailedCause(image, reported, err);
     hooks_.OnCompressFailed(image, reported);
     return;

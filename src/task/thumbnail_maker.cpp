@@ -22,7 +22,7 @@ ThumbnailMaker::Result ThumbnailMaker::PathOf(const ImagePtr& image) {
   if (std::string cached = image->CachedThumbnailPath(); !cached.empty()) return {std::move(cached), {}};
   std::promise<Result> promise;
   {
-    util::UniqueMutexLock lock(mu_);
+    base::UniqueMutexLock lock(mu_);
     if (auto it = inFlight_.find(image.get()); it != inFlight_.end()) {
       std::shared_future<Result> shared = it->second;
       lock.Unlock();
@@ -37,7 +37,7 @@ ThumbnailMaker::Result ThumbnailMaker::PathOf(const ImagePtr& image) {
     ThumbnailMaker& Maker;
     const TaskImage* Image;
     ~Forget() {
-      util::MutexLock lock(Maker.mu_);
+      base::MutexLock lock(Maker.mu_);
       Maker.inFlight_.erase(Image);
     }
   } forget{*this, image.get()};

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "task/task_image.h"
-#include "util/error.h"
-#include "util/mutex.h"
+#include "base/error.h"
+#include "base/mutex.h"
 
 namespace task {
 
@@ -18,7 +18,7 @@ namespace task {
 // requests for one image share one decode and its result. Any thread may call it.
 class ThumbnailMaker {
  public:
-  using Result = std::pair<std::string, util::Error>;
+  using Result = std::pair<std::string, base::Error>;
   using Make = std::function<Result(TaskImage&)>;
 
   // make is what one request that finds no thumbnail does: TaskImage::ThumbnailImagePath, except in tests.
@@ -33,7 +33,7 @@ class ThumbnailMaker {
 
   std::counting_semaphore<> decoders_;
   const Make make_;
-  util::Mutex mu_;
+  base::Mutex mu_;
   // The decodes under way, by image. An entry lives only while its maker holds the image.
   std::unordered_map<const TaskImage*, std::shared_future<Result>> inFlight_ GUARDED_BY(mu_);
 };

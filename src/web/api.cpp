@@ -34,7 +34,7 @@ void AnswerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success
 auto OpenRemembering(std::string& path) {
   return [&path](const std::string& source) {
     path = source;
-    return http::OpenFile::Open(source);
+    return platform::OpenFile::Open(source);
   };
 }
 
@@ -43,10 +43,10 @@ auto OpenRemembering(std::string& path) {
 void ServeOriginal(http::Context& ctx, const task::ImagePtr& image) {
   std::string path;
   if (ctx.MayWait()) {
-    http::OpenedFile opened = image->OpenOriginal(OpenRemembering(path));
+    platform::OpenedFile opened = image->OpenOriginal(OpenRemembering(path));
     return ctx.File(std::move(opened), path);
   }
-  std::optional<http::OpenedFile> opened = image->TryOpenOriginal(OpenRemembering(path));
+  std::optional<platform::OpenedFile> opened = image->TryOpenOriginal(OpenRemembering(path));
   if (!opened) return ctx.Postpone();
   ctx.File(std::move(*opened), path);
 }
@@ -61,7 +61,7 @@ void ServeThumbnail(task::TaskManager& manager, http::Context& ctx, const task::
   auto [thumbnail, err] = manager.Thumbnail(image);
   if (!err) return ctx.File(thumbnail);
   std::string path;
-  http::OpenedFile opened = image->OpenOriginal(OpenRemembering(path));
+  platform::OpenedFile opened = image->OpenOriginal(OpenRemembering(path));
   logging::Warn("thumbnail %s %s", path, err);
   ctx.File(std::move(opened), path);
 }

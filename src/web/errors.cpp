@@ -2,8 +2,8 @@
 
 namespace web {
 
-const util::Error errorImageNotFound = util::Error::New("image not found");
-const util::Error errorImageNotCompressed = util::Error::New("image not compressed");
-const util::Error errorUnknownImageType = util::Error::New("unknown image type");
+const base::Error errorImageNotFound = base::Error::New("image not found");
+const base::Error errorImageNotCompressed = base::Error::New("image not compressed");
+const base::Error errorUnknownImageType = base::Error::New("unknown image type");
 
 }  // namespace web

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "util/error.h"
+#include "base/error.h"
 
 // The web package's fixed failures, answered to the front end as the error of a refused request. Compare
 // with Is().
 namespace web {
 
-extern const util::Error errorImageNotFound;
-extern const util::Error errorImageNotCompressed;
-extern const util::Error errorUnknownImageType;
+extern const base::Error errorImageNotFound;
+extern const base::Error errorImageNotCompressed;
+extern const base::Error errorUnknownImageType;
 
 }  // namespace web

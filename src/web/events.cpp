@@ -11,7 +11,7 @@ namespace web {
 namespace {
 
 std::string ValueText(const std::variant<std::string, int64_t>& value) {
-  return std::visit([](const auto& v) { return util::ToText(v); }, value);
+  return std::visit([](const auto& v) { return base::ToText(v); }, value);
 }
 
 http::Json ValueJson(const std::variant<std::string, int64_t>& value) {
@@ -36,17 +36,17 @@ std::string PayloadText(const PayloadMap& payload) {
 }
 
 void ClientSet::Add(const Client& client) {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   members_.push_back(client);
 }
 
 void ClientSet::Remove(const Client& client) {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   std::erase(members_, client);
 }
 
 std::vector<ClientSet::Client> ClientSet::Members() const {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   return members_;
 }
 
@@ -59,7 +59,7 @@ void EventChannel::OnMessage(const ClientSet::Client& client, std::string_view t
   if (text == ".") client->Send(".");
 }
 
-void EventChannel::OnClose(const ClientSet::Client& client, const util::Error& reason) {
+void EventChannel::OnClose(const ClientSet::Client& client, const base::Error& reason) {
   logging::Error("[ws] !!! %v", reason);
   clients_.Remove(client);
   logging::Info("[ws] xxx %v", client->RemoteAddress());
@@ -84,7 +84,7 @@ task::Hooks EventChannel::CompressionHooks() {
             Broadcast("COMPRESS_SUCCESS", {{"id", image->ID()}, {"compressed_size", image->Snapshot().CompressedSize}});
           },
       .OnCompressFailed =
-          [this](const task::ImagePtr& image, const util::Error& err) {
+          [this](const task::ImagePtr& image, const base::Error& err) {
             Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.Message()}});
           },
   };

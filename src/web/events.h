@@ -10,7 +10,7 @@
 #include "http/context.h"
 #include "http/websocket/connection.h"
 #include "task/task_manager.h"
-#include "util/mutex.h"
+#include "base/mutex.h"
 
 // The push channel to the front ends: every connection opened on GET "/ws" gets one JSON message per
 // compression event, and its keep-alive "." answered.
@@ -39,7 +39,7 @@ class ClientSet {
   std::vector<Client> Members() const;
 
  private:
-  mutable util::Mutex mu_;
+  mutable base::Mutex mu_;
   std::vector<Client> members_ GUARDED_BY(mu_);
 };
 
@@ -58,7 +58,7 @@ class EventChannel final : public http::websocket::Listener {
 
   void OnOpen(const ClientSet::Client& client) override;
   void OnMessage(const ClientSet::Client& client, std::string_view text) override;
-  void OnClose(const ClientSet::Client& client, const util::Error& reason) override;
+  void OnClose(const ClientSet::Client& client, const base::Error& reason) override;
 
  private:
   ClientSet clients_;

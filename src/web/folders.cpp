@@ -2,8 +2,8 @@
 
 #include "platform/files.h"
 #include "platform/user.h"
-#include "util/folders.h"
-#include "util/path.h"
+#include "files/folder_listing.h"
+#include "base/path.h"
 #include "web/query.h"
 
 namespace web {
@@ -17,14 +17,14 @@ void AnswerProblem(http::Context& ctx, int status, const std::string& text) {
 }  // namespace
 
 void Folders(http::Context& ctx) {
-  const std::string home = util::HomeDir();
+  const std::string home = platform::HomeDir();
   std::string path = QueryValue(ctx.Request().Query, "path").value_or("");
   if (path.empty()) path = home;
-  if (!util::path::IsAbs(path)) return AnswerProblem(ctx, 400, "not an absolute path: " + path);
-  path = util::path::Clean(path);
-  auto [listing, err] = util::ListFolder(path);
-  if (err) return AnswerProblem(ctx, util::fs::NotExist(path) ? 404 : 400, err.Message());
-  const std::string parent = util::path::Dir(path);
+  if (!base::IsAbsolutePath(path)) return AnswerProblem(ctx, 400, "not an absolute path: " + path);
+  path = base::CleanPath(path);
+  auto [listing, err] = files::ListFolder(path);
+  if (err) return AnswerProblem(ctx, platform::NotExist(path) ? 404 : 400, err.Message());
+  const std::string parent = base::DirName(path);
   ctx.JSON(200, http::Json::Map{
                     {"folders", http::Json(std::move(listing.Folders))},
                     {"home", home},

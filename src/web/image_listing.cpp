@@ -40,7 +40,7 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
 ImageListing::EncodingPtr ImageListing::Current(const task::ImageList& images, std::optional<uint64_t> changes) {
   EncodingPtr published = encoding_.load();
   if (published && Describes(*published, images, changes)) return published;
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   // Another request may have renewed it while this one waited.
   published = encoding_.load();
   if (published && Describes(*published, images, changes)) return published;
@@ -63,7 +63,7 @@ ImageListing::Text ImageListing::GzippedBody(const task::ImageList& images, std:
 
 ImageListing::Text ImageListing::GzipOf(const Encoding& encoding) {
   if (Text made = encoding.Gzipped.load()) return made;
-  util::MutexLock lock(encoding.GzipMu);
+  base::MutexLock lock(encoding.GzipMu);
   // Another request may have made it while this one waited.
   if (Text made = encoding.Gzipped.load()) return made;
   if (!encoding.Pieces.IsCut()) encoding.Pieces.CutBody(*encoding.Images, encoding.Starts, encoding.Body);
@@ -89,12 +89,12 @@ void ImageListing::Recycler::Keep(Encoding* encoding) {
   encoding->Images.reset();  // the images it listed need not outlive it, nor its gzip form
   encoding->Gzipped.store(nullptr);
   encoding->Pieces.Clear();
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   spare_.reset(encoding);
 }
 
 std::unique_ptr<ImageListing::Encoding> ImageListing::Recycler::Take() {
-  util::MutexLock lock(mu_);
+  base::MutexLock lock(mu_);
   if (!spare_) return std::make_unique<Encoding>();
   spare_->Body.clear();
   return std::move(spare_);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "task/task_manager.h"
-#include "util/mutex.h"
+#include "base/mutex.h"
 #include "web/listing_pieces.h"
 
 namespace web {
@@ -58,7 +58,7 @@ class ImageListing {
     std::vector<int64_t> Shown;
     std::vector<std::size_t> Starts;
     std::string Body;
-    mutable util::Mutex GzipMu;
+    mutable base::Mutex GzipMu;
     mutable std::atomic<Text> Gzipped;
     mutable ListingPieces Pieces;
   };
@@ -73,7 +73,7 @@ class ImageListing {
     std::unique_ptr<Encoding> Take() EXCLUDES(mu_);
 
    private:
-    util::Mutex mu_;
+    base::Mutex mu_;
     std::unique_ptr<Encoding> spare_ GUARDED_BY(mu_);
   };
 
@@ -89,7 +89,7 @@ class ImageListing {
                      Encoding& next);
 
   const std::shared_ptr<Recycler> recycler_ = std::make_shared<Recycler>();
-  util::Mutex mu_;                     // held by the one renewal under way
+  base::Mutex mu_;                     // held by the one renewal under way
   std::atomic<EncodingPtr> encoding_;  // the last one made, read without the lock
 };
 

@@ -49,7 +49,7 @@ void ListingPieces::TakeUnchanged(const ListingPieces& last, std::string_view la
   }
 }
 
-std::pair<std::string, util::Error> ListingPieces::Gzip(std::string_view body) {
+std::pair<std::string, base::Error> ListingPieces::Gzip(std::string_view body) {
   std::vector<http::DeflatedPiecePtr> deflated;
   deflated.reserve(pieces_.size());
   for (Piece& piece : pieces_) {
@@ -60,7 +60,7 @@ std::pair<std::string, util::Error> ListingPieces::Gzip(std::string_view body) {
     }
     deflated.push_back(piece.Deflated);
   }
-  return {http::GzipOf(deflated), util::Error()};
+  return {http::GzipOf(deflated), base::Error()};
 }
 
 }  // namespace web

@@ -8,7 +8,7 @@
 
 #include "http/content_coding.h"
 #include "task/task_image.h"
-#include "util/error.h"
+#include "base/error.h"
 
 namespace web {
 
@@ -28,7 +28,7 @@ class ListingPieces {
   // Takes the deflated pieces of last, cut from lastBody, whose text stands the same in body.
   void TakeUnchanged(const ListingPieces& last, std::string_view lastBody, std::string_view body);
   // Deflates the pieces of body not deflated yet and puts the gzip member together.
-  [[nodiscard]] std::pair<std::string, util::Error> Gzip(std::string_view body);
+  [[nodiscard]] std::pair<std::string, base::Error> Gzip(std::string_view body);
   void Clear() { pieces_.clear(); }
 
  private:

@@ -1,6 +1,6 @@
 #include "web/query.h"
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace web {
 
@@ -13,7 +13,7 @@ std::string Unescape(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (const int byte = util::PercentEscapedByte(text, i); byte >= 0) {
+    } else if (const int byte = base::PercentEscapedByte(text, i); byte >= 0) {
       out += static_cast<char>(byte);
       i += 2;
     } else {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace web {
 
@@ -30,7 +30,7 @@ std::string ContentSecurityPolicy(std::string_view host) {
 bool ETagMatches(std::string_view ifNoneMatch, std::string_view etag) {
   while (!ifNoneMatch.empty()) {
     const std::size_t comma = ifNoneMatch.find(',');
-    std::string_view tag = util::TrimBlanks(ifNoneMatch.substr(0, comma));
+    std::string_view tag = base::TrimBlanks(ifNoneMatch.substr(0, comma));
     if (tag == "*") return true;
     if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
     if (tag == etag) return true;

@@ -50,7 +50,7 @@ TEST(BindJSON, FailsOnEmptyMalformedAndMistypedBodies) {
        {"", "   ", "{", "{\"paths\":", "nope", "[]", "\"text\"", "5", R"({"paths":"/a"})", R"({"paths":[1]})",
         R"({"name":5})", R"({"name":true})", R"({"option":[]})", R"({"option":{"format":1}})"}) {
     Body body;
-    util::Error err = http::BindJSON(json, kBody, body);
+    base::Error err = http::BindJSON(json, kBody, body);
     EXPECT_TRUE(err) << json;
     EXPECT_FALSE(err.Message().empty()) << json;
   }

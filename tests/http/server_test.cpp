@@ -152,7 +152,7 @@ class ServerTest : public testing::Test {
         [this](Context& c) {
           if (!c.MayWait()) {
             c.SetHeader("X-Written-On-Loop", "yes");
-            c.AbortWithError(500, util::Error::New("written on the loop"));
+            c.AbortWithError(500, base::Error::New("written on the loop"));
             return c.Postpone();
           }
           gate_.Wait();

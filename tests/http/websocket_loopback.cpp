@@ -46,7 +46,7 @@ void Recorder::OnMessage(const std::shared_ptr<http::websocket::Connection>& con
   changed_.notify_all();
 }
 
-void Recorder::OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error& reason) {
+void Recorder::OnClose(const std::shared_ptr<http::websocket::Connection>&, const base::Error& reason) {
   std::scoped_lock lock(mutex_);
   reason_ = reason.Message();
   changed_.notify_all();

@@ -34,7 +34,7 @@ class Recorder : public http::websocket::Listener {
   explicit Recorder(bool answerKeepAlive = false) : answerKeepAlive_(answerKeepAlive) {}
   void OnOpen(const std::shared_ptr<http::websocket::Connection>&) override {}
   void OnMessage(const std::shared_ptr<http::websocket::Connection>& connection, std::string_view text) override;
-  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const util::Error& reason) override;
+  void OnClose(const std::shared_ptr<http::websocket::Connection>&, const base::Error& reason) override;
   // The next message, or nothing when none comes within 10 s.
   std::optional<std::string> NextMessage();
   // Why the connection ended, waiting up to 10 s; "(still open)" if it did not.

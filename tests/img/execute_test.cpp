@@ -168,9 +168,9 @@ TEST(Execute, ToolsRunningAtOnceKeepTheirOwnOutputAndStatus) {
 TEST(RunProcess, RunsInTheCallersFolderOfTheMoment) {
   const std::filesystem::path before = std::filesystem::current_path();
   testing_support::TempDir elsewhere;
-  const util::ProcessRun first = util::RunProcess("/bin/pwd", {});
+  const platform::ProcessRun first = platform::RunProcess("/bin/pwd", {});
   std::filesystem::current_path(elsewhere.Path());
-  const util::ProcessRun second = util::RunProcess("/bin/pwd", {});
+  const platform::ProcessRun second = platform::RunProcess("/bin/pwd", {});
   std::filesystem::current_path(before);
   EXPECT_EQ(first.Out, before.string() + "\n");
   EXPECT_EQ(second.Out, std::filesystem::canonical(elsewhere.Path()).string() + "\n");

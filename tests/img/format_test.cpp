@@ -57,7 +57,7 @@ TEST(DetectFileFormat, MissingFileIsLoggedAtWarn) {
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("WARN"));
   // The system's own text for a missing file ("No such file or directory" on Linux).
-  const std::string missing = util::fs::File::Open(tmp / "missing.png").second.Message();
+  const std::string missing = platform::File::Open(tmp / "missing.png").second.Message();
   EXPECT_THAT(missing, testing::StartsWith("open " + (tmp / "missing.png") + ": "));
   EXPECT_THAT(log, HasSubstr("!!!DetectFileFormat " + missing));
 }

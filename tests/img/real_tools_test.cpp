@@ -14,9 +14,9 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 
 void RunCommand(const std::vector<std::string>& args, const std::string& workDir) {
-  util::ChildOptions options;
+  platform::ChildOptions options;
   options.WorkDir = workDir;
-  const util::ProcessRun run = util::RunProcess("/usr/bin/env", args, options);
+  const platform::ProcessRun run = platform::RunProcess("/usr/bin/env", args, options);
   ASSERT_FALSE(run.StartError) << run.StartError.Message();
   ASSERT_EQ(run.ExitText, "") << args[0] << ": " << run.Err;
 }

@@ -6,7 +6,7 @@
 #include "img/thumbnail.h"
 #include "img/thumbnail_fixtures.h"
 #include "support/test_support.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(ThumbnailDamagedTest, TruncatedAndCorruptedFilesGiveDecodingErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string source = dir / "source";
-    ASSERT_TRUE(Convert(util::Format("-seed 1 -size 300x200 plasma:fractal %s %s:%s", c.Options, c.Format, source)));
+    ASSERT_TRUE(Convert(base::Format("-seed 1 -size 300x200 plasma:fractal %s %s:%s", c.Options, c.Format, source)));
     std::string bytes = ReadFile(source);
     bytes.resize(bytes.size() * c.CutAtPercent / 100);
     if (c.FlipAt >= 0) {

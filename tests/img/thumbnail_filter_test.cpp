@@ -4,7 +4,7 @@
 #include "img/thumbnail.h"
 #include "img/thumbnail_fixtures.h"
 #include "support/test_support.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ double PsnrAgainstReference(const std::string& picture, const std::string& name,
   EXPECT_TRUE(Convert(picture + " " + source));
   const img::Image image = Thumbnail(source);
   EXPECT_TRUE(Convert(
-      util::Format("%s -filter Mitchell -resize %dx%d! PNG32:%s", source, image.Width, image.Height, reference)));
+      base::Format("%s -filter Mitchell -resize %dx%d! PNG32:%s", source, image.Width, image.Height, reference)));
   return Psnr(image, Thumbnail(reference));
 }
 
@@ -43,7 +43,7 @@ TEST(ThumbnailFilterTest, StaysCloseToReferenceOnScaledJpeg) {
   TempDir dir;
   const double psnr =
       PsnrAgainstReference("-seed 7 -size 2400x1600 plasma:fractal -blur 0x2 -quality 90", "source.jpg", dir);
-  RecordProperty("psnr", util::Format("%v", psnr));
+  RecordProperty("psnr", base::Format("%v", psnr));
   EXPECT_GE(psnr, 35.0);
 }
 

@@ -4,7 +4,7 @@
 #include "img/thumbnail.h"
 #include "img/thumbnail_fixtures.h"
 #include "support/test_support.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const Rgba kRed{255, 0, 0, 255}, kLime{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, k
 std::string Quadrants(const TempDir& dir, int width, int height) {
   const std::string path = dir / "quadrants.jpg";
   const int midX = width / 2, midY = height / 2;
-  EXPECT_TRUE(Convert(util::Format(
+  EXPECT_TRUE(Convert(base::Format(
       "-size %dx%d xc:red -fill lime -draw 'rectangle %d,0 %d,%d' -fill blue -draw 'rectangle 0,%d %d,%d' "
       "-fill yellow -draw 'rectangle %d,%d %d,%d' -quality 95 %s",
       width, height, midX, width - 1, midY - 1, midY, midX - 1, height - 1, midX, midY, width - 1, height - 1, path)));
@@ -56,7 +56,7 @@ TEST(ThumbnailOrientationTest, EveryOrientationGivesTheUprightPicture) {
   for (const Stored stored : {Stored{600, 300, 400, 200}, Stored{60, 30, 60, 30}}) {
     const std::string jpeg = Quadrants(dir, stored.Width, stored.Height);
     for (const auto& c : cases) {
-      SCOPED_TRACE(util::Format("%dx%d orientation %d", stored.Width, stored.Height, c.Orientation));
+      SCOPED_TRACE(base::Format("%dx%d orientation %d", stored.Width, stored.Height, c.Orientation));
       WriteFile(dir / "turned.jpg", WithExifOrientation(jpeg, c.Orientation));
       const img::Image image = Thumbnail(dir / "turned.jpg");
       ASSERT_EQ(image.Width, c.QuarterTurn ? stored.ThumbnailHeight : stored.ThumbnailWidth);

@@ -4,7 +4,7 @@
 #include "img/thumbnail_fixtures.h"
 #include "img/thumbnail_size.h"
 #include "support/test_support.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace {
 
@@ -26,12 +26,12 @@ TEST(ThumbnailTest, FitsWithinTheEdgeNeverEnlargedAtLeastOnePixel) {
   };
   TempDir dir;
   for (const auto& c : cases) {
-    const std::string name = util::Format("%dx%d", c.Width, c.Height);
+    const std::string name = base::Format("%dx%d", c.Width, c.Height);
     SCOPED_TRACE(name);
     EXPECT_EQ(img::ThumbnailSize(c.Width, c.Height), (img::Size{c.ExpectedWidth, c.ExpectedHeight}));
 
     const std::string source = dir / (name + ".png");
-    ASSERT_TRUE(Convert(util::Format("-size %s gradient:red-blue %s", name, source)));
+    ASSERT_TRUE(Convert(base::Format("-size %s gradient:red-blue %s", name, source)));
     auto [bytes, error] = img::PNGImageToBytes(Thumbnail(source));
     ASSERT_TRUE(error.Ok()) << error.Message();
     const std::string written = dir / (name + ".thumb.png");
@@ -114,7 +114,7 @@ TEST(ThumbnailTest, DecodesEveryKindOfPng) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir / (std::string(c.Name) + ".png");
     ASSERT_TRUE(Convert(
-        util::Format("-size 800x600 xc:'rgb(%d,%d,%d)' -fill 'rgb(%d,%d,%d)' -draw 'rectangle 400,0 799,599' %s%s",
+        base::Format("-size 800x600 xc:'rgb(%d,%d,%d)' -fill 'rgb(%d,%d,%d)' -draw 'rectangle 400,0 799,599' %s%s",
                      c.Left.R, c.Left.G, c.Left.B, c.Right.R, c.Right.G, c.Right.B, c.Options, path)));
     const img::Image image = Thumbnail(path);
     ASSERT_EQ(image.Width, 400);
@@ -132,7 +132,7 @@ TEST(ThumbnailTest, TransparencyKeepsEdgeColours) {
   for (const char* kind : {"PNG32:", "PNG8:", "-interlace PNG PNG32:", "-depth 16 PNG64:"}) {
     SCOPED_TRACE(kind);
     const std::string path = dir / "alpha.png";
-    ASSERT_TRUE(Convert(util::Format("%s %s%s", picture, kind, path)));
+    ASSERT_TRUE(Convert(base::Format("%s %s%s", picture, kind, path)));
     const img::Image image = Thumbnail(path);
     ASSERT_EQ(image.Channels, 4);
     EXPECT_EQ(PixelAt(image, 100, 150).A, 0);

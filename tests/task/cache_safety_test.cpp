@@ -103,8 +103,8 @@ TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
     const auto workspace = std::make_shared<const Workspace>(cacheDir, img::Tools{temp_ / "bin"});
     const ImagePtr image = PngImage("a" + std::to_string(n) + ".png", workspace);
     testing::internal::CaptureStdout();
-    const util::Error err = workspace->Cache.Prepare();
-    const util::Error compressErr = image->Compress();
+    const base::Error err = workspace->Cache.Prepare();
+    const base::Error compressErr = image->Compress();
     testing::internal::GetCapturedStdout();
     if (c.Refusal.empty()) {
       EXPECT_TRUE(err.Ok()) << err.Message();
@@ -128,7 +128,7 @@ TEST_F(CacheSafety, RefusesACacheFolderOfAnotherUser) {
   EXPECT_EXIT(
       {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        const util::Error err = theirs.Prepare();
+        const base::Error err = theirs.Prepare();
         ::_exit(err.Message().find("belongs to another user") != std::string::npos ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

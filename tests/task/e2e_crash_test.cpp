@@ -9,7 +9,7 @@
 
 #include "task/task_fixture.h"
 #include "task/task_image.h"
-#include "util/files.h"
+#include "files/image_walk.h"
 
 namespace task {
 namespace {
@@ -51,7 +51,7 @@ TEST_F(E2eCrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   ::kill(std::stoi(ReadFile(marker)), SIGKILL);
 
   EXPECT_EQ(ReadFile(path), before);
-  const auto found = util::GrepImages({images_});
+  const auto found = files::GrepImages({images_});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found.begin()->first, path);
 }

@@ -31,8 +31,8 @@ HistoryEntry Entry(const std::string& path) {
 
 std::string Line(JournalRecord::Event kind, const std::string& path) { return EncodeRecord({kind, Entry(path)}); }
 
-util::Error OpenAt(History& history, const std::string& cacheDir) {
-  if (util::Error err = history.Lock(CacheFolder(cacheDir))) return err;
+base::Error OpenAt(History& history, const std::string& cacheDir) {
+  if (base::Error err = history.Lock(CacheFolder(cacheDir))) return err;
   return history.Open();
 }
 

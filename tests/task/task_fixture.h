@@ -18,28 +18,28 @@ class TaskImagePeer {
     image.SetOption(std::make_shared<const Option>(std::move(option)));
   }
   static std::string OutputPath(const TaskImage& image) {
-    util::MutexLock lock(image.mu_);
+    base::MutexLock lock(image.mu_);
     return image.PlanFor(image.option_).Output;
   }
   static bool IsReplacing(const TaskImage& image) {
-    util::MutexLock lock(image.mu_);
+    base::MutexLock lock(image.mu_);
     return image.PlanFor(image.option_).Replacing;
   }
   static bool IsReplacingWithDifferentFormat(const TaskImage& image) {
-    util::MutexLock lock(image.mu_);
+    base::MutexLock lock(image.mu_);
     return image.PlanFor(image.option_).DifferentFormat;
   }
   static std::string BackupPath(const TaskImage& image) {
-    util::MutexLock lock(image.mu_);
+    base::MutexLock lock(image.mu_);
     return image.hasBackup_ ? image.BackupPath() : "";
   }
-  static util::Error Unbackup(TaskImage& image) {
-    util::MutexLock lock(image.mu_);
+  static base::Error Unbackup(TaskImage& image) {
+    base::MutexLock lock(image.mu_);
     return image.PutBackupBack(nullptr);
   }
   // Records the thumbnail as made, as if the file at its path had been written.
   static void MarkThumbnail(TaskImage& image) {
-    util::MutexLock lock(image.mu_);
+    base::MutexLock lock(image.mu_);
     image.hasThumbnail_ = true;
   }
 };

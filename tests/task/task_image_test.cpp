@@ -221,7 +221,7 @@ TEST_F(TaskImageCompress, AFailingCompressorLeavesTheImageUntouched) {
     SCOPED_TRACE(format);
     auto image = Image(std::string("a.") + format, format);
     const std::string before = ReadFile(image->Path);
-    const util::Error err = image->Compress();
+    const base::Error err = image->Compress();
     EXPECT_TRUE(err);
     EXPECT_FALSE(err.Is(ErrorCompressLarger));
     EXPECT_EQ(ReadFile(image->Path), before);

@@ -29,7 +29,7 @@ class HookRecorder {
     return task::Hooks{
         [this](const ImagePtr& image) { Record("start " + image->ID(), +1); },
         [this](const ImagePtr& image) { Record("success " + image->ID(), -1); },
-        [this](const ImagePtr& image, const util::Error& err) {
+        [this](const ImagePtr& image, const base::Error& err) {
           Record("failed " + image->ID() + " " + err.Message(), -1);
         },
     };

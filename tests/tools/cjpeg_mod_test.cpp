@@ -18,7 +18,7 @@ using testing_support::WriteFile;
 const std::string kTables = std::string(ZORV_SOURCE_DIR) + "/tools/cjpeg-quant-table-3.txt";
 const std::vector<std::string> kZorvOptions = {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3"};
 
-util::ProcessRun CjpegMod(const std::string& input) {
+platform::ProcessRun CjpegMod(const std::string& input) {
   std::vector<std::string> args = kZorvOptions;
   args.push_back(input);
   return RunTool(ZORV_CJPEG_MOD, args);

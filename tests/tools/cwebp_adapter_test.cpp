@@ -70,7 +70,7 @@ TEST(CwebpAdapter, RefusesATurnedJpegItCannotDecode) {
   const auto run = RunTool(ZORV_CWEBP_ADAPTER, {"-o", tmp / "out.webp", "--", tmp / "turned.jpg"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Err.find(tmp / "turned.jpg"), std::string::npos) << run.Err;
-  EXPECT_TRUE(util::fs::NotExist(tmp / "out.webp"));
+  EXPECT_TRUE(platform::NotExist(tmp / "out.webp"));
 }
 
 }  // namespace

@@ -268,8 +268,8 @@ std::string ToText(const Quadrants& q) {
   return text(q.TopLeft) + " " + text(q.TopRight) + " / " + text(q.BottomLeft) + " " + text(q.BottomRight);
 }
 
-util::ProcessRun RunTool(const std::string& program, const std::vector<std::string>& args) {
-  return util::RunProcess(program, args);
+platform::ProcessRun RunTool(const std::string& program, const std::vector<std::string>& args) {
+  return platform::RunProcess(program, args);
 }
 
 }  // namespace tools_test

@@ -77,6 +77,6 @@ bool Near(const Quadrants& actual, const Quadrants& expected, int tolerance);
 std::string ToText(const Quadrants& quadrants);
 
 // Runs a program with args (no shell) and returns how it went.
-util::ProcessRun RunTool(const std::string& program, const std::vector<std::string>& args);
+platform::ProcessRun RunTool(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace tools_test

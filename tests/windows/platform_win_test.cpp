@@ -58,7 +58,7 @@ TEST(ChildProcessWindows, ArgumentsReachTheProgramExactly) {
                                          "caf\xc3\xa9 \xe2\x98\x95",
                                          "tab\there",
                                          "\"\""};
-  const util::ProcessRun run = util::RunProcess(tool, args);
+  const platform::ProcessRun run = platform::RunProcess(tool, args);
   ASSERT_FALSE(run.StartError) << run.StartError.Message();
   EXPECT_EQ(run.ExitText, "");
   EXPECT_EQ(Recorded(dir / "args"), args);
@@ -67,7 +67,7 @@ TEST(ChildProcessWindows, ArgumentsReachTheProgramExactly) {
 TEST(ChildProcessWindows, CapturesBothStreamsAndTheExitStatus) {
   TempDir dir;
   const std::string tool = Tool(dir, "tool", "stdout to the output\nstderr to the errors\nexit 3\n");
-  const util::ProcessRun run = util::RunProcess(tool, {});
+  const platform::ProcessRun run = platform::RunProcess(tool, {});
   ASSERT_FALSE(run.StartError) << run.StartError.Message();
   EXPECT_THAT(run.Out, HasSubstr("to the output"));
   EXPECT_THAT(run.Err, HasSubstr("to the errors"));
@@ -80,9 +80,9 @@ TEST(ChildProcessWindows, RunsInTheWorkingFolderGiven) {
   std::filesystem::create_directory(dir / "work");
   WriteFile(dir / "work/input", "0123456789");
   const std::string tool = Tool(dir, "tool", "copy input -\n");
-  util::ChildOptions options;
+  platform::ChildOptions options;
   options.WorkDir = dir / "work";
-  const util::ProcessRun run = util::RunProcess(tool, {}, options);
+  const platform::ProcessRun run = platform::RunProcess(tool, {}, options);
   ASSERT_FALSE(run.StartError) << run.StartError.Message();
   EXPECT_EQ(run.Out, "0123456789");
 }
@@ -92,10 +92,10 @@ TEST(ChildProcessWindows, TimeOutEndsTheProgramAndWhatItStarted) {
   TempDir dir;
   const std::string beat = dir / "beat";
   const std::string tool = Tool(dir, "tool", "spawn-sleeper " + beat + "\n");
-  util::ChildOptions options;
+  platform::ChildOptions options;
   options.EndsWithCaller = true;
   options.Limits.Timeout = std::chrono::seconds(5);
-  const util::ProcessRun run = util::RunProcess(tool, {}, options);
+  const platform::ProcessRun run = platform::RunProcess(tool, {}, options);
   ASSERT_FALSE(run.StartError) << run.StartError.Message();
   EXPECT_TRUE(run.TimedOut);
   const std::string counted = ReadFile(beat);
@@ -112,16 +112,16 @@ TEST(ChildProcessWindows, StopEndsTheProgram) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop.request_stop();
   });
-  util::ChildOptions options;
+  platform::ChildOptions options;
   options.Limits.Stop = stop.get_token();
-  const util::ProcessRun run = util::RunProcess(tool, {}, options);
+  const platform::ProcessRun run = platform::RunProcess(tool, {}, options);
   EXPECT_TRUE(run.Stopped);
   EXPECT_FALSE(run.TimedOut);
 }
 
 TEST(ChildProcessWindows, AMissingProgramIsAStartError) {
   TempDir dir;
-  const util::ProcessRun run = util::RunProcess(dir / "missing", {});
+  const platform::ProcessRun run = platform::RunProcess(dir / "missing", {});
   EXPECT_THAT(run.StartError.Message(), HasSubstr("missing"));
 }
 
@@ -131,33 +131,33 @@ TEST(FilesWindows, ReplacingAFileHeldOpenFailsWithASharingViolation) {
   TempDir dir;
   WriteFile(dir / "image.png", "original");
   WriteFile(dir / "scratch", "smaller");
-  util::Error err;
+  base::Error err;
   {
     std::ifstream held(std::filesystem::path(dir / "image.png"), std::ios::binary);
     ASSERT_TRUE(held.is_open());
-    err = util::fs::Rename(dir / "scratch", dir / "image.png");
+    err = platform::Rename(dir / "scratch", dir / "image.png");
   }
   // The system's text for a sharing violation; Wine's is shorter than Windows's.
   EXPECT_THAT(err.Message(),
               testing::AnyOf(HasSubstr("being used by another process"), HasSubstr("Sharing violation")));
   EXPECT_EQ(ReadFile(dir / "image.png"), "original");
   EXPECT_EQ(ReadFile(dir / "scratch"), "smaller");
-  EXPECT_FALSE(util::fs::Rename(dir / "scratch", dir / "image.png"));
+  EXPECT_FALSE(platform::Rename(dir / "scratch", dir / "image.png"));
   EXPECT_EQ(ReadFile(dir / "image.png"), "smaller");
 }
 
 TEST(FilesWindows, APrivateFolderAndWhatItHoldsAreTheUsersAlone) {
   TempDir dir;
   const std::string cache = dir / "cache";
-  ASSERT_FALSE(util::fs::MakeFolder(cache, 0700));
-  auto [owner, err] = util::fs::OwnershipOf(cache, false);
+  ASSERT_FALSE(platform::MakeFolder(cache, 0700));
+  auto [owner, err] = platform::OwnershipOf(cache, false);
   ASSERT_FALSE(err) << err.Message();
   EXPECT_TRUE(owner.IsDir);
   EXPECT_TRUE(owner.OwnedByProcess);
   EXPECT_FALSE(owner.OthersMayAccess);
   EXPECT_FALSE(owner.OthersMayWrite);
-  ASSERT_FALSE(util::fs::WriteFile(cache + "/journal", "entry", 0600));
-  auto [file, openErr] = util::fs::File::OpenPrivate(cache + "/journal");
+  ASSERT_FALSE(platform::WriteFile(cache + "/journal", "entry", 0600));
+  auto [file, openErr] = platform::File::OpenPrivate(cache + "/journal");
   EXPECT_FALSE(openErr) << openErr.Message();
 }
 
@@ -165,15 +165,15 @@ TEST(FilesWindows, PathsPastTheOldLimitWork) {
   TempDir dir;
   std::string deep = dir.Path();
   while (deep.size() < 300) deep += "/" + std::string(40, 'd');
-  ASSERT_FALSE(util::fs::MkdirAll(deep, 0777));
+  ASSERT_FALSE(platform::MkdirAll(deep, 0777));
   const std::string file = deep + "/image.png";
-  ASSERT_FALSE(util::fs::WriteFile(file, "bytes", 0666));
-  EXPECT_EQ(util::fs::ReadFile(file).first, "bytes");
-  auto [real, realErr] = util::fs::RealPath(file);
+  ASSERT_FALSE(platform::WriteFile(file, "bytes", 0666));
+  EXPECT_EQ(platform::ReadFile(file).first, "bytes");
+  auto [real, realErr] = platform::RealPath(file);
   EXPECT_FALSE(realErr) << realErr.Message();
   EXPECT_GT(real.size(), 300u);
-  EXPECT_EQ(util::fs::FileSize(file).first, 5);
-  EXPECT_FALSE(util::fs::RemoveFile(file));
+  EXPECT_EQ(platform::FileSize(file).first, 5);
+  EXPECT_FALSE(platform::RemoveFile(file));
 }
 
 // --- Thumbnails through the imaging component ---

@@ -104,7 +104,7 @@ int Follow(const fs::path& self, const std::vector<std::string>& args) {
     }
     if (step == "spawn-sleeper") {
       const std::u8string selfName = self.u8string();
-      (void)util::RunProcess(std::string(selfName.begin(), selfName.end()), {"--sleeper", Resolve(first, args)});
+      (void)platform::RunProcess(std::string(selfName.begin(), selfName.end()), {"--sleeper", Resolve(first, args)});
     }
     if (step == "exit") return std::stoi(first);
   }

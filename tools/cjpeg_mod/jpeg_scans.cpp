@@ -26,14 +26,14 @@ std::size_t EndOfData(std::string_view jpeg, std::size_t from) {
 
 }  // namespace
 
-std::pair<JpegScans, util::Error> CutAtScans(std::string_view jpeg) {
+std::pair<JpegScans, base::Error> CutAtScans(std::string_view jpeg) {
   JpegScans cut;
   std::size_t at = 2;
   std::size_t partStart = std::string_view::npos;
   while (at + 2 <= jpeg.size() && jpeg[at] == '\xFF') {
     const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
     if (marker == kEoi) {
-      if (at + 2 == jpeg.size() && !cut.Scans.empty()) return {cut, util::Error()};
+      if (at + 2 == jpeg.size() && !cut.Scans.empty()) return {cut, base::Error()};
       break;
     }
     if (at + 4 > jpeg.size()) break;
@@ -52,7 +52,7 @@ std::pair<JpegScans, util::Error> CutAtScans(std::string_view jpeg) {
     }
     at = next;
   }
-  return {JpegScans(), util::Error::New("encoder output: not a complete JPEG file")};
+  return {JpegScans(), base::Error::New("encoder output: not a complete JPEG file")};
 }
 
 std::string JoinScans(std::string_view header, const std::vector<std::string_view>& scans) {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 namespace tools {
 
@@ -17,7 +17,7 @@ struct JpegScans {
 };
 
 // Cuts jpeg, which must end with its last scan and the end marker, as a libjpeg encoder writes it.
-[[nodiscard]] std::pair<JpegScans, util::Error> CutAtScans(std::string_view jpeg);
+[[nodiscard]] std::pair<JpegScans, base::Error> CutAtScans(std::string_view jpeg);
 
 // The file made of header, the scans in the order given and the end marker.
 std::string JoinScans(std::string_view header, const std::vector<std::string_view>& scans);

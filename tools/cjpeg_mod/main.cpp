@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     options.Settings.Tables = std::move(tables);
   }
 
-  auto [input, readErr] = util::fs::ReadFile(options.Input);
+  auto [input, readErr] = platform::ReadFile(options.Input);
   if (readErr) return Fail("cjpeg-mod: " + readErr.Message());
   if (!input.starts_with("\xFF\xD8")) {
     return Fail("cjpeg-mod: " + tools::EncodeWithDebianCjpeg(options, tableText).Message());

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "util/format.h"
+#include "base/format.h"
 
 namespace tools {
 
@@ -32,16 +32,16 @@ std::optional<std::vector<std::pair<int, int>>> ParseSampling(std::string_view t
   }
 }
 
-util::Error Invalid(std::string_view option, std::string_view value) {
-  return util::Error::New(util::Format("cjpeg-mod: invalid %s \"%s\"", option, value));
+base::Error Invalid(std::string_view option, std::string_view value) {
+  return base::Error::New(base::Format("cjpeg-mod: invalid %s \"%s\"", option, value));
 }
 
 }  // namespace
 
 // The last argument is the file, whatever it looks like; every one before it is an option.
-std::pair<CjpegModOptions, util::Error> ParseCjpegModOptions(const std::vector<std::string>& args) {
+std::pair<CjpegModOptions, base::Error> ParseCjpegModOptions(const std::vector<std::string>& args) {
   CjpegModOptions options;
-  if (args.empty()) return {options, util::Error::New("cjpeg-mod: no FILE given")};
+  if (args.empty()) return {options, base::Error::New("cjpeg-mod: no FILE given")};
   const std::size_t last = args.size() - 1;
   for (std::size_t i = 0; i < last; ++i) {
     const std::string& option = args[i];
@@ -50,9 +50,9 @@ std::pair<CjpegModOptions, util::Error> ParseCjpegModOptions(const std::vector<s
       continue;
     }
     if (option != "-quality" && option != "-sample" && option != "-quant-table") {
-      return {options, util::Error::New(util::Format("cjpeg-mod: unknown option \"%s\"", option))};
+      return {options, base::Error::New(base::Format("cjpeg-mod: unknown option \"%s\"", option))};
     }
-    if (i + 1 == last) return {options, util::Error::New(util::Format("cjpeg-mod: %s needs a value", option))};
+    if (i + 1 == last) return {options, base::Error::New(base::Format("cjpeg-mod: %s needs a value", option))};
     const std::string& value = args[++i];
     if (option == "-quality") {
       options.Settings.Quality = ParseNumber(value, 0, 100);
@@ -67,7 +67,7 @@ std::pair<CjpegModOptions, util::Error> ParseCjpegModOptions(const std::vector<s
     }
   }
   options.Input = args[last];
-  return {options, util::Error()};
+  return {options, base::Error()};
 }
 
 }  // namespace tools

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 namespace tools {
 
@@ -32,6 +32,6 @@ struct CjpegModOptions {
 };
 
 // Reads the arguments after the program name; an error says what is wrong, for a line before the usage.
-[[nodiscard]] std::pair<CjpegModOptions, util::Error> ParseCjpegModOptions(const std::vector<std::string>& args);
+[[nodiscard]] std::pair<CjpegModOptions, base::Error> ParseCjpegModOptions(const std::vector<std::string>& args);
 
 }  // namespace tools

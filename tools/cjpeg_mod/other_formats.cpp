@@ -21,7 +21,7 @@ std::string SamplingText(const std::vector<std::pair<int, int>>& sampling) {
 
 }  // namespace
 
-util::Error EncodeWithDebianCjpeg(const CjpegModOptions& options, std::string_view tables) {
+base::Error EncodeWithDebianCjpeg(const CjpegModOptions& options, std::string_view tables) {
   const EncodeSettings& settings = options.Settings;
   std::vector<std::string> args = {"-progressive"};
   if (settings.Optimize) args.push_back("-optimize");
@@ -31,7 +31,7 @@ util::Error EncodeWithDebianCjpeg(const CjpegModOptions& options, std::string_vi
   auto [tableFile, err] = MemoryFile::Create("quant-tables");
   if (err) return err;
   if (!tables.empty()) {
-    if (auto writeErr = util::fs::WriteFile(tableFile.Path(), tables, 0600)) return writeErr;
+    if (auto writeErr = platform::WriteFile(tableFile.Path(), tables, 0600)) return writeErr;
     args.insert(args.end(), {"-qtables", tableFile.Path()});
   }
   // cjpeg reads a leading '-' as an option.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cjpeg_mod/options.h"
-#include "util/error.h"
+#include "base/error.h"
 
 // The quantization tables that cjpeg-mod's -quant-table N names: the text of tools/cjpeg-quant-table-N.txt,
 // built into the program, in the format of cjpeg's -qtables file.
@@ -22,6 +22,6 @@ std::span<const BuiltInQuantTables> AllBuiltInQuantTables();
 
 // Reads cjpeg's -qtables text: decimal numbers separated by white space, '#' starting a comment that runs
 // to the end of its line, 64 numbers to a table in natural order, one to four tables.
-[[nodiscard]] std::pair<std::vector<QuantTable>, util::Error> ParseQuantTables(std::string_view text);
+[[nodiscard]] std::pair<std::vector<QuantTable>, base::Error> ParseQuantTables(std::string_view text);
 
 }  // namespace tools

@@ -121,7 +121,7 @@ bool RunSide(RelayJob job, JpegErrors& errors, void (*side)(RelayJob&)) {
 }
 
 // Decodes on this thread while the encoders take the rows on threads of their own and write their scans.
-util::Error DecodeAndEncode(TranscodeSession& s) {
+base::Error DecodeAndEncode(TranscodeSession& s) {
   jpeg_decompress_struct& in = s.Reader.Cinfo;
   const int encoders = s.Split ? 2 : 1;
   RowRelay relay(static_cast<std::size_t>(in.output_width) * in.output_components, kRowsPerBatch, encoders);
@@ -138,15 +138,15 @@ util::Error DecodeAndEncode(TranscodeSession& s) {
     }
     decoded = RunSide({s, relay, nullptr, 0}, s.Reader.Errors, Decode);
   }
-  if (!decoded) return util::Error::New(s.Reader.Errors.Message);
-  if (!colorDone) return util::Error::New(s.ColorErrors.Message);
-  if (!lumaDone) return util::Error::New(s.LumaErrors.Message);
-  return util::Error();
+  if (!decoded) return base::Error::New(s.Reader.Errors.Message);
+  if (!colorDone) return base::Error::New(s.ColorErrors.Message);
+  if (!lumaDone) return base::Error::New(s.LumaErrors.Message);
+  return base::Error();
 }
 
-std::pair<std::string, util::Error> JoinOutputs(TranscodeSession& s) {
+std::pair<std::string, base::Error> JoinOutputs(TranscodeSession& s) {
   const std::string colorBytes = s.Color.Destination.TakeBytes();
-  if (!s.Split) return {colorBytes, util::Error()};
+  if (!s.Split) return {colorBytes, base::Error()};
   const std::string lumaBytes = s.Luma.Destination.TakeBytes();
   auto [colorCut, colorErr] = CutAtScans(colorBytes);
   if (colorErr) return {"", colorErr};
@@ -155,23 +155,23 @@ std::pair<std::string, util::Error> JoinOutputs(TranscodeSession& s) {
   std::vector<std::string_view> scans;
   for (const auto& [luma, index] : s.Split->Order) {
     const JpegScans& cut = luma ? lumaCut : colorCut;
-    if (index >= cut.Scans.size()) return {"", util::Error::New("encoder output: a scan is missing")};
+    if (index >= cut.Scans.size()) return {"", base::Error::New("encoder output: a scan is missing")};
     scans.push_back(cut.Scans[index]);
   }
-  return {JoinScans(colorCut.Header, scans), util::Error()};
+  return {JoinScans(colorCut.Header, scans), base::Error()};
 }
 
 }  // namespace
 
-std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings) {
+std::pair<std::string, base::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings) {
   TranscodeSession session(jpeg, settings);
   JpegErrors& errors = session.Reader.Errors;
-  if (!RunGuarded(errors, Prepare, session)) return {"", util::Error::New(errors.Message)};
+  if (!RunGuarded(errors, Prepare, session)) return {"", base::Error::New(errors.Message)};
   const jpeg_compress_struct& whole = session.Color.Cinfo;
   if (whole.jpeg_color_space == JCS_YCbCr && FullResolution(whole)) {
     session.Split = SplitLumaScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
   }
-  if (!RunGuarded(errors, StartEncoders, session)) return {"", util::Error::New(errors.Message)};
+  if (!RunGuarded(errors, StartEncoders, session)) return {"", base::Error::New(errors.Message)};
   if (auto err = DecodeAndEncode(session)) return {"", err};
   return JoinOutputs(session);
 }

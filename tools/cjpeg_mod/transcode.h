@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "cjpeg_mod/options.h"
-#include "util/error.h"
+#include "base/error.h"
 
 namespace tools {
 
@@ -15,6 +15,6 @@ namespace tools {
 // for its own output (the JFIF one with the input's pixel density). Any warning about damaged data fails.
 // One thread decodes while two encoders, each with a part of the scans (see ScanSplit), take the rows on
 // threads of their own.
-[[nodiscard]] std::pair<std::string, util::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings);
+[[nodiscard]] std::pair<std::string, base::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings);
 
 }  // namespace tools

@@ -22,8 +22,8 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-[[nodiscard]] std::pair<bool, util::Error> StartsAsJpeg(const std::string& path) {
-  auto [file, err] = util::fs::File::Open(path);
+[[nodiscard]] std::pair<bool, base::Error> StartsAsJpeg(const std::string& path) {
+  auto [file, err] = platform::File::Open(path);
   if (err) return {false, err};
   char magic[2] = {};
   auto [count, readErr] = file.Read(magic, sizeof magic);
@@ -32,21 +32,21 @@ int Fail(const std::string& message) {
 
 // Makes `input` name an upright PNG in `upright` when it is a JPEG that needs turning. An input that cannot
 // be read, or whose header is damaged, is left to cwebp, which says so in its own words.
-[[nodiscard]] util::Error TurnUpright(std::string& input, std::optional<tools::MemoryFile>& upright) {
+[[nodiscard]] base::Error TurnUpright(std::string& input, std::optional<tools::MemoryFile>& upright) {
   auto [jpegInput, probeErr] = StartsAsJpeg(input);
-  if (probeErr || !jpegInput) return util::Error();
-  auto [bytes, readErr] = util::fs::ReadFile(input);
-  if (readErr) return util::Error();
+  if (probeErr || !jpegInput) return base::Error();
+  auto [bytes, readErr] = platform::ReadFile(input);
+  if (readErr) return base::Error();
   tools::TurnedJpeg jpeg(bytes);
-  if (jpeg.ReadHeader() || !jpeg.NeedsTurning()) return util::Error();
+  if (jpeg.ReadHeader() || !jpeg.NeedsTurning()) return base::Error();
   auto [memory, memoryErr] = tools::MemoryFile::Create("upright.png");
   if (memoryErr) return memoryErr;
-  auto [png, openErr] = util::fs::File::Create(memory.Path(), 0600);
+  auto [png, openErr] = platform::File::Create(memory.Path(), 0600);
   if (openErr) return openErr;
-  if (auto err = jpeg.WriteUprightPng(png)) return util::Error::New(input + ": " + err.Message());
+  if (auto err = jpeg.WriteUprightPng(png)) return base::Error::New(input + ": " + err.Message());
   input = memory.Path();
   upright = std::move(memory);
-  return util::Error();
+  return base::Error();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <png.h>
 
-#include "util/text.h"
+#include "base/text.h"
 
 namespace tools {
 
@@ -24,7 +24,7 @@ std::string RawProfile(std::string_view name, std::string_view bytes) {
   std::string text = "\n" + std::string(name) + "\n" + length + "\n";
   text.reserve(text.size() + bytes.size() * 2 + bytes.size() * 2 / kHexDigitsPerLine + 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    util::AppendHexByte(text, static_cast<unsigned char>(bytes[i]));
+    base::AppendHexByte(text, static_cast<unsigned char>(bytes[i]));
     if ((i + 1) * 2 % kHexDigitsPerLine == 0) text += '\n';
   }
   text += '\n';
@@ -33,7 +33,7 @@ std::string RawProfile(std::string_view name, std::string_view bytes) {
 
 class PngWriteSession {
  public:
-  explicit PngWriteSession(util::fs::File& file) : file_(file) {
+  explicit PngWriteSession(platform::File& file) : file_(file) {
     Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
     if (Png) {
       Info = png_create_info_struct(Png);
@@ -60,13 +60,13 @@ class PngWriteSession {
   static void OnWarning(png_structp, png_const_charp) {}
   static void OnWrite(png_structp png, png_bytep data, size_t length) {
     auto& self = *static_cast<PngWriteSession*>(png_get_io_ptr(png));
-    if (util::Error err = self.file_.Write({reinterpret_cast<const char*>(data), length})) {
+    if (base::Error err = self.file_.Write({reinterpret_cast<const char*>(data), length})) {
       self.Message = err.Message();
       png_longjmp(png, 1);
     }
   }
 
-  util::fs::File& file_;
+  platform::File& file_;
 };
 
 png_text Text(const char* key, const std::string& value, int compression) {
@@ -121,10 +121,10 @@ bool RunGuarded(Job& job) {
 
 }  // namespace
 
-util::Error WritePngWithMetadata(const Pixels& stored, int orientation, const JpegMetadata& metadata,
-                                 util::fs::File& file) {
+base::Error WritePngWithMetadata(const Pixels& stored, int orientation, const JpegMetadata& metadata,
+                                 platform::File& file) {
   PngWriteSession session(file);
-  if (!session.Info) return util::Error::New("png: out of memory");
+  if (!session.Info) return base::Error::New("png: out of memory");
   const std::string exif = metadata.Exif.empty() ? "" : RawProfile("exif", metadata.Exif);
   if (!exif.empty()) session.Texts.push_back(Text("Raw profile type exif", exif, PNG_TEXT_COMPRESSION_NONE));
   if (!metadata.Xmp.empty()) {
@@ -132,8 +132,8 @@ util::Error WritePngWithMetadata(const Pixels& stored, int orientation, const Jp
   }
   session.Row.resize(static_cast<std::size_t>(UprightSize(stored, orientation).Width) * stored.Channels);
   Job job{session, stored, orientation, metadata};
-  if (!RunGuarded(job)) return util::Error::New("png: " + session.Message);
-  return util::Error();
+  if (!RunGuarded(job)) return base::Error::New("png: " + session.Message);
+  return base::Error();
 }
 
 }  // namespace tools

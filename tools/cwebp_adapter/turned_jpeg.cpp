@@ -24,13 +24,13 @@ void TurnedJpeg::DecodeStep(TurnedJpeg& self) {
   jpeg_finish_decompress(&in);
 }
 
-util::Error TurnedJpeg::LibjpegError() const { return util::Error::New(reader_.Errors.Message); }
+base::Error TurnedJpeg::LibjpegError() const { return base::Error::New(reader_.Errors.Message); }
 
-util::Error TurnedJpeg::ReadHeader() {
+base::Error TurnedJpeg::ReadHeader() {
   if (!RunGuarded(reader_.Errors, ReadHeaderStep, *this)) return LibjpegError();
   metadata_ = ReadJpegMetadata(reader_.Cinfo.marker_list);
   orientation_ = FindExifOrientation(metadata_.Exif);
-  return util::Error();
+  return base::Error();
 }
 
 bool TurnedJpeg::NeedsTurning() const {
@@ -38,7 +38,7 @@ bool TurnedJpeg::NeedsTurning() const {
   return orientation_ && orientation_->Value != 1 && stored != JCS_CMYK && stored != JCS_YCCK;
 }
 
-util::Error TurnedJpeg::WriteUprightPng(util::fs::File& png) {
+base::Error TurnedJpeg::WriteUprightPng(platform::File& png) {
   if (!RunGuarded(reader_.Errors, StartStep, *this)) return LibjpegError();
   const jpeg_decompress_struct& in = reader_.Cinfo;
   pixels_.Width = static_cast<int>(in.output_width);

@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "shared/jpeg_markers.h"
 #include "shared/jpeg_reader.h"
-#include "util/error.h"
+#include "base/error.h"
 
 namespace tools {
 
@@ -19,19 +19,19 @@ class TurnedJpeg {
   explicit TurnedJpeg(std::string_view jpeg) : reader_(jpeg) {}
 
   // Reads the header and the metadata.
-  [[nodiscard]] util::Error ReadHeader();
+  [[nodiscard]] base::Error ReadHeader();
   // True when the pixels must be turned: an EXIF orientation other than 1, on pixels cwebp can read (not
   // CMYK).
   bool NeedsTurning() const;
   // Decodes the pixels and writes them upright into `png`, with the ICC profile, the XMP and the EXIF,
   // whose orientation now says 1.
-  [[nodiscard]] util::Error WriteUprightPng(util::fs::File& png);
+  [[nodiscard]] base::Error WriteUprightPng(platform::File& png);
 
  private:
   static void ReadHeaderStep(TurnedJpeg& self);
   static void StartStep(TurnedJpeg& self);
   static void DecodeStep(TurnedJpeg& self);
-  util::Error LibjpegError() const;
+  base::Error LibjpegError() const;
 
   JpegReader reader_;
   JpegMetadata metadata_;

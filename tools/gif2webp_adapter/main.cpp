@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args = {"-metadata", "all"};
   args.insert(args.end(), argv + 1, argv + argc);
-  const util::Error err = tools::ReplaceProcess("/usr/bin/gif2webp", args);
+  const base::Error err = tools::ReplaceProcess("/usr/bin/gif2webp", args);
   std::fprintf(stderr, "gif2webp: %s\n", err.Message().c_str());
   return 1;
 }

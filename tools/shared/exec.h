@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/descriptor.h"
-#include "util/error.h"
+#include "base/error.h"
 
 // Hand-over to another program, for the tools that put a Debian program to work after preparing its input.
 namespace tools {
@@ -15,7 +15,7 @@ namespace tools {
 // nothing is left behind, however the process ends. Used by one thread.
 class MemoryFile {
  public:
-  [[nodiscard]] static std::pair<MemoryFile, util::Error> Create(const std::string& name);
+  [[nodiscard]] static std::pair<MemoryFile, base::Error> Create(const std::string& name);
 
   // A path that opens the file anew, in this process and in the program that replaces it: /dev/fd/N.
   std::string Path() const;
@@ -29,6 +29,6 @@ class MemoryFile {
 // Replaces this process with `program` (an absolute path) run with `args` after its name, no shell in
 // between. Standard streams and MemoryFiles are passed on, so the program's output, messages and exit status
 // become this process's own. Returns only when the program could not be started.
-util::Error ReplaceProcess(const std::string& program, const std::vector<std::string>& args);
+base::Error ReplaceProcess(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace tools

@@ -8,7 +8,7 @@
 #include "http/websocket/errors.h"
 #include "http/websocket/frame.h"
 #include "log/log.h"
-#include "util/format.h"
+#include "base/format.h"
 
 namespace http::websocket {
 
@@ -20,9 +20,9 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 // Reads in a row before the strand lets other work of the loop run.
 constexpr int kReadsPerTurn = 16;
 
-util::Error ReadError(const boost::system::error_code& ec) {
+base::Error ReadError(const boost::system::error_code& ec) {
   if (ec == asio::error::eof) return errorEOF;
-  return util::Error::New(ec.message());
+  return base::Error::New(ec.message());
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void Connection::Start(std::string greeting, std::function<void()> ended) {
     self->socket_.non_blocking(true, ignored);
     self->listener_->OnOpen(self);
     if (!greeting.empty()) {
-      util::MutexLock lock(self->mutex_);
+      base::MutexLock lock(self->mutex_);
       self->queue_.push_front(std::make_shared<const std::string>(std::move(greeting)));
     }
     self->Flush();
@@ -60,7 +60,7 @@ void Connection::Start(std::string greeting, std::function<void()> ended) {
 
 bool Connection::Send(const Message& message) {
   {
-    util::MutexLock lock(mutex_);
+    base::MutexLock lock(mutex_);
     if (closed_) return false;
     if (queue_.size() < limits_.QueueLength) {
       queue_.push_back(message);
@@ -71,7 +71,7 @@ bool Connection::Send(const Message& message) {
       return true;
     }
   }
-  Drop(util::Error::New(util::Format("more than %v messages waiting", limits_.QueueLength)));
+  Drop(base::Error::New(base::Format("more than %v messages waiting", limits_.QueueLength)));
   return false;
 }
 
@@ -157,7 +157,7 @@ void Connection::Flush() {
 
 bool Connection::TakeQueued() {
   {
-    util::MutexLock lock(mutex_);
+    base::MutexLock lock(mutex_);
     flushPosted_ = false;
     batch_.assign(queue_.begin(), queue_.end());
     queue_.clear();
@@ -177,7 +177,7 @@ void Connection::WriteBatch() {
       const std::size_t n = socket_.write_some(unwritten_, ec);
       if (ec == asio::error::would_block) return WaitWritable();
       // A peer that went away is reported by the read side's failure or by this one, without a drop line.
-      if (ec) return End(util::Error::New(ec.message()));
+      if (ec) return End(base::Error::New(ec.message()));
       Written(n);
     }
     if (TakeQueued()) continue;
@@ -210,12 +210,12 @@ void Connection::WaitWritable() {
   socket_.async_wait(asio::ip::tcp::socket::wait_write,
                      asio::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code ec) {
                        if (self->ended_) return;
-                       if (ec) return self->End(util::Error::New(ec.message()));
+                       if (ec) return self->End(base::Error::New(ec.message()));
                        self->WriteBatch();
                      }));
 }
 
-void Connection::SendLast(std::string frame, util::Error reason, bool discardQueued) {
+void Connection::SendLast(std::string frame, base::Error reason, bool discardQueued) {
   if (ended_ || ending_) return;
   MarkClosed(reason, discardQueued);
   ending_ = true;
@@ -224,8 +224,8 @@ void Connection::SendLast(std::string frame, util::Error reason, bool discardQue
   if (!writing_) WriteBatch();
 }
 
-bool Connection::MarkClosed(const util::Error& reason, bool discardQueued) {
-  util::MutexLock lock(mutex_);
+bool Connection::MarkClosed(const base::Error& reason, bool discardQueued) {
+  base::MutexLock lock(mutex_);
   if (closed_) return false;
   closed_ = true;
   closeReason_ = reason;
@@ -234,19 +234,19 @@ bool Connection::MarkClosed(const util::Error& reason, bool discardQueued) {
 }
 
 // The log line goes first, so it comes before the lines of the connection's end.
-void Connection::Drop(const util::Error& reason) {
+void Connection::Drop(const base::Error& reason) {
   if (!MarkClosed(reason)) return;
   logging::Warn("[ws] --- dropped %v: %v", remoteAddress_, reason);
   asio::post(strand_, [self = shared_from_this(), reason] { self->End(reason); });
 }
 
-void Connection::End(const util::Error& reason) {
+void Connection::End(const base::Error& reason) {
   if (ended_) return;
   ended_ = true;
   MarkClosed(reason);
-  util::Error why;
+  base::Error why;
   {
-    util::MutexLock lock(mutex_);
+    base::MutexLock lock(mutex_);
     why = closeReason_;
   }
   sendTimer_.cancel();

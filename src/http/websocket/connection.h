@@ -13,8 +13,8 @@
 
 #include "http/websocket/connection_limits.h"
 #include "http/websocket/listener.h"
-#include "util/error.h"
-#include "util/mutex.h"
+#include "base/error.h"
+#include "base/mutex.h"
 
 namespace http::websocket {
 
@@ -66,13 +66,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Written(std::size_t bytes);
   // Takes no more messages and sends frame as the last one, behind the queue unless it is discarded;
   // then ends for reason.
-  void SendLast(std::string frame, util::Error reason, bool discardQueued);
+  void SendLast(std::string frame, base::Error reason, bool discardQueued);
   // Marks the connection closed for reason; true for the call that closed it.
-  bool MarkClosed(const util::Error& reason, bool discardQueued = true);
+  bool MarkClosed(const base::Error& reason, bool discardQueued = true);
   // Closes for reason with a log line: the peer could not keep up.
-  void Drop(const util::Error& reason);
+  void Drop(const base::Error& reason);
   // Ends on the strand: tells the listener and closes the socket.
-  void End(const util::Error& reason);
+  void End(const base::Error& reason);
 
   boost::asio::ip::tcp::socket socket_;
   Strand strand_;
@@ -88,16 +88,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::vector<Message> batch_;  // being written
   std::vector<boost::asio::const_buffer> unwritten_;
   std::string lastFrame_;  // the close frame that ends the connection, once batch_ is out
-  util::Error lastReason_;
+  base::Error lastReason_;
   bool writing_ = false;
   bool ending_ = false;
   bool ended_ = false;
 
-  util::Mutex mutex_;
+  base::Mutex mutex_;
   std::deque<Message> queue_ GUARDED_BY(mutex_);
   bool flushPosted_ GUARDED_BY(mutex_) = false;
   bool closed_ GUARDED_BY(mutex_) = false;
-  util::Error closeReason_ GUARDED_BY(mutex_);
+  base::Error closeReason_ GUARDED_BY(mutex_);
 };
 
 }  // namespace http::websocket

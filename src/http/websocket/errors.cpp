@@ -2,10 +2,10 @@
 
 namespace http::websocket {
 
-const util::Error errorEOF = util::Error::New("EOF");
-const util::Error errorFrameTooLarge = util::Error::New("websocket: frame payload size exceeds limit");
-const util::Error errorClosed = util::Error::New("connection closed");
-const util::Error errorGoingAway = util::Error::New("server going away");
-const util::Error errorSendTimeout = util::Error::New("send timed out");
+const base::Error errorEOF = base::Error::New("EOF");
+const base::Error errorFrameTooLarge = base::Error::New("websocket: frame payload size exceeds limit");
+const base::Error errorClosed = base::Error::New("connection closed");
+const base::Error errorGoingAway = base::Error::New("server going away");
+const base::Error errorSendTimeout = base::Error::New("send timed out");
 
 }  // namespace http::websocket

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "util/error.h"
+#include "base/error.h"
 
 // The WebSocket layer's fixed reasons for a connection's end; they stay inside the layer but for logs.
 // Compare with Is().
 namespace http::websocket {
 
 // Receiving fails with this when the peer closed the connection, sent a close frame or broke the rules.
-extern const util::Error errorEOF;
+extern const base::Error errorEOF;
 // Receiving fails with this when a frame announces more than kMaxPayloadLength bytes.
-extern const util::Error errorFrameTooLarge;
-extern const util::Error errorClosed;
-extern const util::Error errorGoingAway;
-extern const util::Error errorSendTimeout;
+extern const base::Error errorFrameTooLarge;
+extern const base::Error errorClosed;
+extern const base::Error errorGoingAway;
+extern const base::Error errorSendTimeout;
 
 }  // namespace http::websocket

@@ -4,7 +4,7 @@
 
 #include "http/websocket/request_uri.h"
 #include "platform/digest.h"
-#include "util/text.h"
+#include "base/text.h"
 
 namespace http::websocket {
 
@@ -13,11 +13,11 @@ namespace {
 // The requested subprotocols: the header split at commas, each part trimmed.
 std::vector<std::string> Subprotocols(std::string_view header) {
   std::vector<std::string> protocols;
-  header = util::TrimBlanks(header);
+  header = base::TrimBlanks(header);
   if (header.empty()) return protocols;
   for (;;) {
     std::size_t comma = header.find(',');
-    protocols.emplace_back(util::TrimBlanks(header.substr(0, comma)));
+    protocols.emplace_back(base::TrimBlanks(header.substr(0, comma)));
     if (comma == std::string_view::npos) return protocols;
     header.remove_prefix(comma + 1);
   }
@@ -52,8 +52,8 @@ bool OriginIsRequestUri(std::string_view origin) { return CheckRequestUri(origin
 HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& originAllowed) {
   const HeaderLookup& header = request.Header;
   if (request.Method != "GET") return Refusal("405 Method Not Allowed", "", "bad method");
-  if (util::AsciiLower(header("Upgrade")) != "websocket" ||
-      util::AsciiLower(header("Connection")).find("upgrade") == std::string::npos) {
+  if (base::AsciiLower(header("Upgrade")) != "websocket" ||
+      base::AsciiLower(header("Connection")).find("upgrade") == std::string::npos) {
     return BadRequest("not websocket protocol");
   }
   std::string_view key = header("Sec-WebSocket-Key");
@@ -61,7 +61,7 @@ HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& ori
   if (header("Sec-WebSocket-Version") != "13") {
     return Refusal("400 Bad Request", "Sec-WebSocket-Version: 13\r\n", "missing or bad WebSocket Version");
   }
-  if (util::Error err = CheckLocation(request.Tls ? "wss" : "ws", header("Host"), request.Target)) {
+  if (base::Error err = CheckLocation(request.Tls ? "wss" : "ws", header("Host"), request.Target)) {
     return BadRequest(err.Message());
   }
   std::vector<std::string> protocols = Subprotocols(header("Sec-WebSocket-Protocol"));

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "util/error.h"
+#include "base/error.h"
 
 namespace http::websocket {
 
@@ -19,7 +19,7 @@ class Listener {
   // A message arrived, taken as text whatever its frame type.
   virtual void OnMessage(const std::shared_ptr<Connection>& connection, std::string_view text) = 0;
   // The connection ended for reason; nothing more comes for it.
-  virtual void OnClose(const std::shared_ptr<Connection>& connection, const util::Error& reason) = 0;
+  virtual void OnClose(const std::shared_ptr<Connection>& connection, const base::Error& reason) = 0;
 };
 
 }  // namespace http::websocket

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "util/format.h"
-#include "util/text.h"
+#include "base/format.h"
+#include "base/text.h"
 
 namespace http {
 
@@ -21,8 +21,8 @@ using Fault = std::string;
 Fault CheckEscapes(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
-    if (i + 2 >= text.size() || util::HexDigitValue(text[i + 1]) < 0 || util::HexDigitValue(text[i + 2]) < 0) {
-      return "invalid URL escape " + util::Quote(text.substr(i, 3));
+    if (i + 2 >= text.size() || base::HexDigitValue(text[i + 1]) < 0 || base::HexDigitValue(text[i + 2]) < 0) {
+      return "invalid URL escape " + base::Quote(text.substr(i, 3));
     }
     i += 2;
   }
@@ -50,7 +50,7 @@ bool IsPort(std::string_view port) {
 Fault CheckHostName(std::string_view name) {
   for (char c : name) {
     if (IsAlpha(c) || IsDigit(c) || IsNonAscii(c) || IsOneOf(c, "-._~!$&'()*+,;=:[]%")) continue;
-    return "invalid character " + util::Quote(std::string_view(&c, 1)) + " in host name";
+    return "invalid character " + base::Quote(std::string_view(&c, 1)) + " in host name";
   }
   return CheckEscapes(name);
 }
@@ -65,7 +65,7 @@ Fault CheckHost(std::string_view host) {
     portStart = host.size();
   }
   std::string_view port = host.substr(portStart);
-  if (!IsPort(port)) return "invalid port " + util::Quote(port) + " after host";
+  if (!IsPort(port)) return "invalid port " + base::Quote(port) + " after host";
   return CheckHostName(host.substr(0, portStart));
 }
 
@@ -113,19 +113,19 @@ Fault Check(std::string_view text) {
   return CheckEscapes(rest);
 }
 
-util::Error ParseError(std::string_view text, const Fault& fault) {
-  return util::Error::New("parse " + util::Quote(text) + ": " + fault);
+base::Error ParseError(std::string_view text, const Fault& fault) {
+  return base::Error::New("parse " + base::Quote(text) + ": " + fault);
 }
 
 }  // namespace
 
-util::Error CheckRequestUri(std::string_view text) {
+base::Error CheckRequestUri(std::string_view text) {
   Fault fault = Check(text);
-  return fault.empty() ? util::Error() : ParseError(text, fault);
+  return fault.empty() ? base::Error() : ParseError(text, fault);
 }
 
-util::Error CheckLocation(std::string_view scheme, std::string_view host, std::string_view uri) {
-  std::string url = util::Format("%v://%v%v", scheme, host, uri);
+base::Error CheckLocation(std::string_view scheme, std::string_view host, std::string_view uri) {
+  std::string url = base::Format("%v://%v%v", scheme, host, uri);
   if (host.empty()) return ParseError(url, "missing host");
   if (!uri.starts_with("/")) return ParseError(url, "invalid URI for request");
   return CheckRequestUri(url);

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // Well-formedness of request URIs as a server receives them. Pure functions; safe from any thread.
 namespace http {
@@ -11,10 +11,10 @@ namespace http {
 // and a well-formed rest, or a path starting with "/". A query is taken as it is; with a scheme and "//",
 // the authority's user, host and port must be well-formed; percent escapes must be complete. The error
 // reads `parse "TEXT": why`.
-util::Error CheckRequestUri(std::string_view text);
+base::Error CheckRequestUri(std::string_view text);
 
 // Checks that scheme "://" host uri forms a URL naming a server: host not empty, uri starting with "/",
 // and the whole a well-formed request URI.
-util::Error CheckLocation(std::string_view scheme, std::string_view host, std::string_view uri);
+base::Error CheckLocation(std::string_view scheme, std::string_view host, std::string_view uri);
 
 }  // namespace http

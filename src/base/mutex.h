@@ -27,7 +27,7 @@
 #define RETURN_CAPABILITY(x) ZORV_THREAD_ANNOTATION(lock_returned(x))
 #define NO_THREAD_SAFETY_ANALYSIS ZORV_THREAD_ANNOTATION(no_thread_safety_analysis)
 
-namespace util {
+namespace base {
 
 // std::mutex, as a capability. lock and unlock keep the standard's names, so std::condition_variable_any
 // and the standard's lock types take it too.
@@ -90,4 +90,4 @@ class SCOPED_CAPABILITY UniqueMutexLock {
   bool held_ = true;
 };
 
-}  // namespace util
+}  // namespace base

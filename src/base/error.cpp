@@ -1,8 +1,8 @@
-#include "util/error.h"
+#include "base/error.h"
 
 #include <cstring>
 
-namespace util {
+namespace base {
 
 Error ErrnoError(int errnum) { return Error::New(std::strerror(errnum)); }
 
@@ -13,4 +13,4 @@ Error PathError(std::string_view op, std::string_view path, int errnum) {
   return Error::New(std::move(text));
 }
 
-}  // namespace util
+}  // namespace base

@@ -4,10 +4,10 @@
 #include <string>
 #include <type_traits>
 
-#include "util/error.h"
-#include "util/format.h"
+#include "base/error.h"
+#include "base/format.h"
 
-namespace util {
+namespace base {
 
 // The failure PanicIf raises; nothing in the server catches it but main, which ends the process.
 class Panic : public std::runtime_error {
@@ -50,4 +50,4 @@ void PanicIf(const Args&... args) {
   }
 }
 
-}  // namespace util
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "util/folders.h"
+#include "files/folder_listing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ TEST(ListFolder, NamesSubfoldersInOrderAndCountsTheImagesTheWalkWouldTake) {
     WriteFile(tmp / name, "x");
   }
   std::filesystem::create_symlink(tmp / "zeta", tmp / "link");
-  auto [listing, err] = util::ListFolder(tmp.Path());
+  auto [listing, err] = files::ListFolder(tmp.Path());
   ASSERT_FALSE(err) << err.Message();
   // A folder named like an image is a folder; a link to a folder is not followed.
   EXPECT_THAT(listing.Folders, ElementsAre("Alpha", "photos.png", "zeta"));
@@ -31,8 +31,8 @@ TEST(ListFolder, NamesSubfoldersInOrderAndCountsTheImagesTheWalkWouldTake) {
 TEST(ListFolder, RefusesWhatIsNoReadableFolder) {
   TempDir tmp;
   WriteFile(tmp / "a.png", "x");
-  EXPECT_THAT(util::ListFolder(tmp / "a.png").second.Message(), HasSubstr("a.png is not a folder"));
-  EXPECT_THAT(util::ListFolder(tmp / "missing").second.Message(),
+  EXPECT_THAT(files::ListFolder(tmp / "a.png").second.Message(), HasSubstr("a.png is not a folder"));
+  EXPECT_THAT(files::ListFolder(tmp / "missing").second.Message(),
               HasSubstr("lstat " + tmp / "missing" + ": No such file or directory"));
 }
 

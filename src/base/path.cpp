@@ -1,19 +1,19 @@
-#include "util/path.h"
+#include "base/path.h"
 
 #include <vector>
 
-namespace util::path {
+namespace base {
 
 namespace {
 
-bool IsSep(char c, Flavour f) { return c == '/' || (f == Flavour::Windows && c == '\\'); }
-char Sep(Flavour f) { return f == Flavour::Windows ? '\\' : '/'; }
+bool IsSep(char c, PathFlavour f) { return c == '/' || (f == PathFlavour::Windows && c == '\\'); }
+char Sep(PathFlavour f) { return f == PathFlavour::Windows ? '\\' : '/'; }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Length of the Windows volume prefix: "C:" or "\\server\share".
-std::size_t VolumeLength(std::string_view p, Flavour f) {
-  if (f != Flavour::Windows) return 0;
+std::size_t VolumeLength(std::string_view p, PathFlavour f) {
+  if (f != PathFlavour::Windows) return 0;
   if (p.size() >= 2 && p[1] == ':' && IsLetter(p[0])) return 2;
   if (p.size() >= 5 && IsSep(p[0], f) && IsSep(p[1], f) && !IsSep(p[2], f) && p[2] != '.') {
     std::size_t n = 3;
@@ -29,7 +29,7 @@ std::size_t VolumeLength(std::string_view p, Flavour f) {
 }
 
 // Lexical cleaning of the part after the volume, with sep as output separator.
-std::string CleanElements(std::string_view p, bool (*isSep)(char, Flavour), Flavour f, char sep) {
+std::string CleanElements(std::string_view p, bool (*isSep)(char, PathFlavour), PathFlavour f, char sep) {
   const bool rooted = !p.empty() && isSep(p[0], f);
   std::vector<std::string_view> out;
   std::size_t dotdots = 0;  // leading ".." kept for relative paths
@@ -61,11 +61,11 @@ std::string CleanElements(std::string_view p, bool (*isSep)(char, Flavour), Flav
   return result;
 }
 
-bool SlashOnly(char c, Flavour) { return c == '/'; }
+bool SlashOnly(char c, PathFlavour) { return c == '/'; }
 
 }  // namespace
 
-std::string SlashClean(std::string_view p) { return CleanElements(p, SlashOnly, Flavour::Posix, '/'); }
+std::string SlashClean(std::string_view p) { return CleanElements(p, SlashOnly, PathFlavour::Posix, '/'); }
 
 std::string SlashJoin(std::initializer_list<std::string_view> parts) {
   std::string joined;
@@ -77,11 +77,11 @@ std::string SlashJoin(std::initializer_list<std::string_view> parts) {
   return joined.empty() ? joined : SlashClean(joined);
 }
 
-std::string Clean(std::string_view p, Flavour f) {
+std::string CleanPath(std::string_view p, PathFlavour f) {
   const std::size_t vol = VolumeLength(p, f);
   std::string_view rest = p.substr(vol);
   std::string volume(p.substr(0, vol));
-  if (f == Flavour::Windows)
+  if (f == PathFlavour::Windows)
     for (char& c : volume)
       if (c == '/') c = '\\';
   if (rest.empty() && vol > 2) return volume;  // a bare UNC share
@@ -89,26 +89,26 @@ std::string Clean(std::string_view p, Flavour f) {
   std::string cleaned = CleanElements(rest, IsSep, f, Sep(f));
   // Cleaning ".\a:" to "a:" would turn a file of the current folder into a drive: a relative first
   // element holding a colon keeps a ".\" before it.
-  if (f == Flavour::Windows && vol == 0 && !IsSep(cleaned[0], f) &&
+  if (f == PathFlavour::Windows && vol == 0 && !IsSep(cleaned[0], f) &&
       cleaned.substr(0, cleaned.find(Sep(f))).find(':') != std::string::npos) {
     cleaned.insert(0, ".\\");
   }
   return volume + cleaned;
 }
 
-std::string Join(std::initializer_list<std::string_view> parts, Flavour f) {
+std::string JoinPath(std::initializer_list<std::string_view> parts, PathFlavour f) {
   std::string joined;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
     // A bare drive ("C:") names the drive's current folder, so "C:" and "a" join to "C:a".
-    const bool bareDrive = f == Flavour::Windows && joined.size() == 2 && joined[1] == ':';
+    const bool bareDrive = f == PathFlavour::Windows && joined.size() == 2 && joined[1] == ':';
     if (!joined.empty() && !bareDrive) joined += Sep(f);
     joined.append(part);
   }
-  return joined.empty() ? joined : Clean(joined, f);
+  return joined.empty() ? joined : CleanPath(joined, f);
 }
 
-std::string Base(std::string_view p, Flavour f) {
+std::string BaseName(std::string_view p, PathFlavour f) {
   if (p.empty()) return ".";
   while (p.size() > 0 && IsSep(p.back(), f)) p.remove_suffix(1);
   p = p.substr(VolumeLength(p, f));
@@ -119,17 +119,17 @@ std::string Base(std::string_view p, Flavour f) {
   return std::string(p);
 }
 
-std::string Dir(std::string_view p, Flavour f) {
+std::string DirName(std::string_view p, PathFlavour f) {
   const std::size_t vol = VolumeLength(p, f);
   std::size_t i = p.size();
   while (i > vol && !IsSep(p[i - 1], f)) --i;
-  std::string dir = Clean(p.substr(vol, i - vol), f);
+  std::string dir = CleanPath(p.substr(vol, i - vol), f);
   if (dir == "." && vol > 2) return std::string(p.substr(0, vol));
   return std::string(p.substr(0, vol)) + dir;
 }
 
-bool IsAbs(std::string_view p, Flavour f) {
-  if (f == Flavour::Posix) return !p.empty() && p[0] == '/';
+bool IsAbsolutePath(std::string_view p, PathFlavour f) {
+  if (f == PathFlavour::Posix) return !p.empty() && p[0] == '/';
   // A rooted path without a drive is relative to the current drive; "C:a" to the drive's current folder.
   const std::size_t vol = VolumeLength(p, f);
   if (vol == 0) return false;
@@ -137,6 +137,6 @@ bool IsAbs(std::string_view p, Flavour f) {
   return p.size() > vol && IsSep(p[vol], f);
 }
 
-bool SamePlace(std::string_view a, std::string_view b, Flavour f) { return Clean(a, f) == Clean(b, f); }
+bool SamePlace(std::string_view a, std::string_view b, PathFlavour f) { return CleanPath(a, f) == CleanPath(b, f); }
 
-}  // namespace util::path
+}  // namespace base

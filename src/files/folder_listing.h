@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // What a folder holds, for a person choosing where to look for images. Safe from any thread.
-namespace util {
+namespace files {
 
 struct FolderListing {
   std::vector<std::string> Folders;  // names of the subfolders, in byte order; links are not followed
@@ -16,6 +16,6 @@ struct FolderListing {
 };
 
 // Lists the folder at path; an error when it cannot be read or is no folder.
-[[nodiscard]] std::pair<FolderListing, Error> ListFolder(const std::string& path);
+[[nodiscard]] std::pair<FolderListing, base::Error> ListFolder(const std::string& path);
 
-}  // namespace util
+}  // namespace files

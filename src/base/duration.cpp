@@ -1,9 +1,9 @@
-#include "util/duration.h"
+#include "base/duration.h"
 
 #include <cstdint>
 #include <limits>
 
-namespace util {
+namespace base {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::pair<std::chrono::nanoseconds, Error> ParseDuration(std::string_view text) 
   return {std::chrono::nanoseconds(negative ? -ns : ns), Error()};
 }
 
-}  // namespace util
+}  // namespace base

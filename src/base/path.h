@@ -5,15 +5,15 @@
 #include <string_view>
 
 // Pure path rules, in a POSIX and a Windows flavour so both can be tested anywhere; the running build
-// uses kNative. "Clean" resolves "." and ".." lexically, collapses separators and drops a trailing one.
-namespace util::path {
+// uses kNativePaths. Cleaning resolves "." and ".." lexically, collapses separators and drops a trailing one.
+namespace base {
 
-enum class Flavour { Posix, Windows };
+enum class PathFlavour { Posix, Windows };
 
 #ifdef _WIN32
-inline constexpr Flavour kNative = Flavour::Windows;
+inline constexpr PathFlavour kNativePaths = PathFlavour::Windows;
 #else
-inline constexpr Flavour kNative = Flavour::Posix;
+inline constexpr PathFlavour kNativePaths = PathFlavour::Posix;
 #endif
 
 // Cleans with "/" as the only separator; a backslash is an ordinary character. "" gives ".".
@@ -23,14 +23,14 @@ std::string SlashJoin(std::initializer_list<std::string_view> parts);
 
 // The platform's rules: on Windows both separators count, results use "\", and a drive or UNC prefix
 // is kept apart from the elements.
-std::string Clean(std::string_view p, Flavour f = kNative);
-std::string Join(std::initializer_list<std::string_view> parts, Flavour f = kNative);
+std::string CleanPath(std::string_view p, PathFlavour f = kNativePaths);
+std::string JoinPath(std::initializer_list<std::string_view> parts, PathFlavour f = kNativePaths);
 // The last element ("." for "", the separator for a path of separators only).
-std::string Base(std::string_view p, Flavour f = kNative);
+std::string BaseName(std::string_view p, PathFlavour f = kNativePaths);
 // Everything but the last element, cleaned ("." when there is no folder part).
-std::string Dir(std::string_view p, Flavour f = kNative);
-bool IsAbs(std::string_view p, Flavour f = kNative);
+std::string DirName(std::string_view p, PathFlavour f = kNativePaths);
+bool IsAbsolutePath(std::string_view p, PathFlavour f = kNativePaths);
 // True when the two cleaned paths are equal: they name the same folder or file.
-bool SamePlace(std::string_view a, std::string_view b, Flavour f = kNative);
+bool SamePlace(std::string_view a, std::string_view b, PathFlavour f = kNativePaths);
 
-}  // namespace util::path
+}  // namespace base

@@ -1,24 +1,24 @@
 #include <algorithm>
 
 #include "platform/files.h"
-#include "util/files.h"
-#include "util/path.h"
-#include "util/text.h"
+#include "files/image_walk.h"
+#include "base/path.h"
+#include "base/text.h"
 
-namespace util {
+namespace files {
 
 namespace {
 
 // The listing's own type answer spares a status query for every entry that is neither a folder nor an
 // image; only images need their information and only an unknown type needs asking.
-bool WantStatus(std::string_view name, fs::EntryKind kind) {
-  return kind == fs::EntryKind::Unknown || (kind == fs::EntryKind::Other && HasImageExtension(name));
+bool WantStatus(std::string_view name, platform::EntryKind kind) {
+  return kind == platform::EntryKind::Unknown || (kind == platform::EntryKind::Other && HasImageExtension(name));
 }
 
 // The text put before an entry's name to form its path below `dir`: the platform's join of the folder
 // and the name, which for a name without separators is the cleaned folder and one separator.
 std::string PrefixBelow(const std::string& dir) {
-  std::string joined = path::Join({dir, "x"});
+  std::string joined = base::JoinPath({dir, "x"});
   joined.pop_back();
   return joined;
 }
@@ -26,10 +26,10 @@ std::string PrefixBelow(const std::string& dir) {
 // One walk from a root. Every step answers whether the walk goes on: the first error ends it.
 class Walk {
  public:
-  explicit Walk(std::map<std::string, FileInfo>& found) : found_(found) {}
+  explicit Walk(std::map<std::string, platform::FileInfo>& found) : found_(found) {}
 
   void Root(const std::string& root) {
-    auto [status, err] = fs::Lstat(root);
+    auto [status, err] = platform::Lstat(root);
     if (err) return;
     if (status.IsDir) {
       Directory(root, PrefixBelow(root));
@@ -40,13 +40,13 @@ class Walk {
 
  private:
   bool Directory(const std::string& dir, const std::string& prefix) {
-    auto [entries, err] = fs::ReadDir(dir, WantStatus);
+    auto [entries, err] = platform::ReadDir(dir, WantStatus);
     if (err) return false;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
-    for (fs::DirEntry& entry : entries) {
+    for (platform::DirEntry& entry : entries) {
       std::string key = prefix + entry.Name;
       if (entry.StatusRead && entry.StatusError) return false;
-      if (entry.Kind == fs::EntryKind::Directory || (entry.StatusRead && entry.Status.IsDir)) {
+      if (entry.Kind == platform::EntryKind::Directory || (entry.StatusRead && entry.Status.IsDir)) {
         if (!Directory(key, PrefixBelow(key))) return false;
       } else if (entry.StatusRead && entry.Status.IsRegular && HasImageExtension(entry.Name)) {
         // Walk order is nearly the map's order, so the hint usually saves the search.
@@ -56,7 +56,7 @@ class Walk {
     return true;
   }
 
-  std::map<std::string, FileInfo>& found_;
+  std::map<std::string, platform::FileInfo>& found_;
 };
 
 }  // namespace
@@ -64,15 +64,15 @@ class Walk {
 bool HasImageExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  const std::string ext = AsciiLower(name.substr(dot));
+  const std::string ext = base::AsciiLower(name.substr(dot));
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
-std::map<std::string, FileInfo> GrepImages(const std::vector<std::string>& paths) {
-  std::map<std::string, FileInfo> found;
+std::map<std::string, platform::FileInfo> GrepImages(const std::vector<std::string>& paths) {
+  std::map<std::string, platform::FileInfo> found;
   Walk walk(found);
   for (const std::string& root : paths) walk.Root(root);
   return found;
 }
 
-}  // namespace util
+}  // namespace files

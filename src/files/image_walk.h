@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "util/error.h"
+#include "base/error.h"
 
-namespace util {
+namespace files {
 
 // Copies the content of srcPath to dstPath, creating the destination's missing folders (0777) and the
 // file (0777) or truncating it. Streams through a buffer; never changes the source.
-Error CopyFile(const std::string& srcPath, const std::string& dstPath);
+base::Error CopyFile(const std::string& srcPath, const std::string& dstPath);
 
 // True when the lower-cased extension of name is ".png", ".jpg", ".jpeg" or ".gif".
 bool HasImageExtension(std::string_view name);
@@ -21,6 +21,6 @@ bool HasImageExtension(std::string_view name);
 // Walks each root in order, in name order, symbolic links neither followed nor recorded, and records
 // every regular file whose lower-cased extension is ".png", ".jpg", ".jpeg" or ".gif". A walk error ends
 // the walk of that root silently. Never fails.
-std::map<std::string, FileInfo> GrepImages(const std::vector<std::string>& paths);
+std::map<std::string, platform::FileInfo> GrepImages(const std::vector<std::string>& paths);
 
-}  // namespace util
+}  // namespace files

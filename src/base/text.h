@@ -5,7 +5,7 @@
 #include <string_view>
 
 // Small text helpers shared by the layers that read and write protocol text. Pure functions.
-namespace util {
+namespace base {
 
 inline constexpr std::string_view kLowerHexDigits = "0123456789abcdef";
 inline constexpr std::string_view kUpperHexDigits = "0123456789ABCDEF";
@@ -37,4 +37,4 @@ int PercentEscapedByte(std::string_view text, std::size_t at);
 // text with every "%XY" escape replaced by its byte; nothing when a "%" starts no valid escape.
 std::optional<std::string> PercentDecode(std::string_view text);
 
-}  // namespace util
+}  // namespace base

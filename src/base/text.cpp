@@ -1,6 +1,6 @@
-#include "util/text.h"
+#include "base/text.h"
 
-namespace util {
+namespace base {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
-}  // namespace util
+}  // namespace base

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "util/error.h"
+#include "base/error.h"
 
-namespace util {
+namespace base {
 
 // The plain text form of a value: a text unchanged, an error by its message, a number in decimal,
 // a boolean as true or false.
@@ -42,4 +42,4 @@ std::string Format(std::string_view format, const Args&... args) {
   return detail::Format(format, texts, sizeof...(Args));
 }
 
-}  // namespace util
+}  // namespace base

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "support/test_support.h"
-#include "util/files.h"
+#include "files/image_walk.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using ::testing::ElementsAreArray;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-std::vector<std::string> Keys(const std::map<std::string, util::FileInfo>& found) {
+std::vector<std::string> Keys(const std::map<std::string, platform::FileInfo>& found) {
   std::vector<std::string> keys;
   for (const auto& [key, info] : found) keys.push_back(key);
   return keys;
@@ -38,7 +38,7 @@ class GrepImagesTree : public ::testing::Test {
 // A link met in a walk is neither followed nor recorded: its file is one image under its own path, and
 // replacing it in place would replace the link.
 TEST_F(GrepImagesTree, RecordsRegularImagesByLowerCasedExtensionIgnoringLinks) {
-  const auto found = util::GrepImages({tmp_.Path(), tmp_ / "link.png"});
+  const auto found = files::GrepImages({tmp_.Path(), tmp_ / "link.png"});
 
   EXPECT_THAT(Keys(found), ElementsAreArray({tmp_ / "a.JPEG", tmp_ / "e.jpg", tmp_ / "photo.final.PNG",
                                              tmp_ / "photos.png/deeper/f.jpeg", tmp_ / "photos.png/inside.gif",
@@ -49,15 +49,15 @@ TEST_F(GrepImagesTree, RecordsRegularImagesByLowerCasedExtensionIgnoringLinks) {
 
 TEST_F(GrepImagesTree, KeysKeepTheRootAsGivenAndJoinBelowIt) {
   const std::string single = tmp_.Path() + "//a.JPEG";
-  const auto found = util::GrepImages({single, tmp_.Path() + "/./sub/", tmp_ / "b.webp"});
+  const auto found = files::GrepImages({single, tmp_.Path() + "/./sub/", tmp_ / "b.webp"});
 
   EXPECT_THAT(Keys(found), ElementsAreArray({single, tmp_ / "sub/g.Gif"}));
   EXPECT_EQ(found.at(single).Name, "a.JPEG");
 }
 
 TEST_F(GrepImagesTree, MissingRootsAndRepeatsAddNothing) {
-  const auto once = util::GrepImages({tmp_.Path()});
-  const auto found = util::GrepImages({tmp_ / "missing", tmp_.Path(), tmp_ / "nope.png", tmp_.Path()});
+  const auto once = files::GrepImages({tmp_.Path()});
+  const auto found = files::GrepImages({tmp_ / "missing", tmp_.Path(), tmp_ / "nope.png", tmp_.Path()});
 
   EXPECT_EQ(Keys(found), Keys(once));
 }
@@ -78,7 +78,7 @@ TEST(GrepImages, UnlistableFolderEndsTheWalkOfItsRoot) {
   EXPECT_EXIT(
       {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        ::_exit(Keys(util::GrepImages({tmp.Path(), other.Path()})) == expected ? 0 : 1);
+        ::_exit(Keys(files::GrepImages({tmp.Path(), other.Path()})) == expected ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

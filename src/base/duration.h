@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
-#include "util/error.h"
+#include "base/error.h"
 
 // Durations as people write them on a command line and read them in logs.
-namespace util {
+namespace base {
 
 // A duration as the logs show it: "0s", "850ns", "1.5µs", "12.003ms", "2.5s", "1m2.5s", "1h0m0s";
 // trailing zeros of a fraction dropped.
@@ -19,4 +19,4 @@ std::string FormatDuration(std::chrono::nanoseconds d);
 // text, as in `invalid duration "5 minutes"`.
 [[nodiscard]] std::pair<std::chrono::nanoseconds, Error> ParseDuration(std::string_view text);
 
-}  // namespace util
+}  // namespace base

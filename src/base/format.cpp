@@ -1,6 +1,6 @@
-#include "util/format.h"
+#include "base/format.h"
 
-namespace util::detail {
+namespace base::detail {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::string Format(std::string_view format, const std::string* args, std::size_t
   return out;
 }
 
-}  // namespace util::detail
+}  // namespace base::detail

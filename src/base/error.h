@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace util {
+namespace base {
 
 // An error value: one message text, or nothing for success. Copying shares the text, so a fixed error
 // made once and handed around can be recognised by identity with Is(). Safe to copy between threads. A
@@ -33,4 +33,4 @@ Error ErrnoError(int errnum);
 // The same, prefixed with the operation and the path, as in "open /a/b: No such file or directory".
 Error PathError(std::string_view op, std::string_view path, int errnum);
 
-}  // namespace util
+}  // namespace base

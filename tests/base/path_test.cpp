@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "util/path.h"
+#include "base/path.h"
 
-namespace util::path {
+namespace base {
 namespace {
 
-constexpr Flavour kP = Flavour::Posix;
-constexpr Flavour kW = Flavour::Windows;
+constexpr PathFlavour kP = PathFlavour::Posix;
+constexpr PathFlavour kW = PathFlavour::Windows;
 
 struct Case {
-  path::Flavour Flavour;
+  PathFlavour Flavour;
   std::string In;
   std::string Want;
 };
@@ -67,8 +67,8 @@ TEST(Path, CleanFollowsThePlatform) {
       {kP, "./a:", "a:"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Clean(c.In, c.Flavour), c.Want) << c.In;
-    EXPECT_EQ(Clean(Clean(c.In, c.Flavour), c.Flavour), c.Want) << c.In;
+    EXPECT_EQ(CleanPath(c.In, c.Flavour), c.Want) << c.In;
+    EXPECT_EQ(CleanPath(CleanPath(c.In, c.Flavour), c.Flavour), c.Want) << c.In;
   }
 }
 
@@ -85,7 +85,7 @@ TEST(Path, BaseIsTheLastElement) {
       {kW, "\\\\host\\share\\a", "a"},
       {kW, "c:\\x\\\\", "x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Base(c.In, c.Flavour), c.Want) << c.In;
+  for (const Case& c : cases) EXPECT_EQ(BaseName(c.In, c.Flavour), c.Want) << c.In;
 }
 
 TEST(Path, DirIsEverythingButTheLastElement) {
@@ -103,17 +103,17 @@ TEST(Path, DirIsEverythingButTheLastElement) {
       {kW, "\\\\host\\share\\a", "\\\\host\\share\\"},
       {kW, "\\\\host\\share\\a\\b", "\\\\host\\share\\a"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Dir(c.In, c.Flavour), c.Want) << c.In;
+  for (const Case& c : cases) EXPECT_EQ(DirName(c.In, c.Flavour), c.Want) << c.In;
 }
 
 TEST(Path, JoinUsesThePlatformSeparator) {
-  EXPECT_EQ(Join({"a", "b"}, kP), "a/b");
-  EXPECT_EQ(Join({"/", "a"}, kP), "/a");
-  EXPECT_EQ(Join({"", ""}, kP), "");
-  EXPECT_EQ(Join({"C:\\tools", "advpng.exe"}, kW), "C:\\tools\\advpng.exe");
-  EXPECT_EQ(Join({"C:\\Windows\\", "System32"}, kW), "C:\\Windows\\System32");
-  EXPECT_EQ(Join({"C:", "a"}, kW), "C:a");
-  EXPECT_EQ(Join({"a/", "./b"}, kW), "a\\b");
+  EXPECT_EQ(JoinPath({"a", "b"}, kP), "a/b");
+  EXPECT_EQ(JoinPath({"/", "a"}, kP), "/a");
+  EXPECT_EQ(JoinPath({"", ""}, kP), "");
+  EXPECT_EQ(JoinPath({"C:\\tools", "advpng.exe"}, kW), "C:\\tools\\advpng.exe");
+  EXPECT_EQ(JoinPath({"C:\\Windows\\", "System32"}, kW), "C:\\Windows\\System32");
+  EXPECT_EQ(JoinPath({"C:", "a"}, kW), "C:a");
+  EXPECT_EQ(JoinPath({"a/", "./b"}, kW), "a\\b");
 }
 
 TEST(Path, IsAbs) {
@@ -122,7 +122,7 @@ TEST(Path, IsAbs) {
       {{kW, "C:/a", ""}, true}, {{kW, "C:a", ""}, false}, {{kW, "\\a", ""}, false}, {{kW, "\\\\host\\share", ""}, true},
       {{kW, "a", ""}, false},
   };
-  for (const auto& [c, want] : cases) EXPECT_EQ(IsAbs(c.In, c.Flavour), want) << c.In;
+  for (const auto& [c, want] : cases) EXPECT_EQ(IsAbsolutePath(c.In, c.Flavour), want) << c.In;
 }
 
 TEST(Path, SamePlaceComparesCleanedPaths) {
@@ -137,4 +137,4 @@ TEST(Path, SamePlaceComparesCleanedPaths) {
 }
 
 }  // namespace
-}  // namespace util::path
+}  // namespace base

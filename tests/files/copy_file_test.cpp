@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "support/test_support.h"
-#include "util/files.h"
+#include "files/image_walk.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST(CopyFile, CreatesMissingFoldersAndLeavesSourceAlone) {
   WriteFile(tmp / "src.png", "image bytes");
   const std::string dst = tmp / "a/b/c/dst.png";
 
-  ASSERT_FALSE(util::CopyFile(tmp / "src.png", dst));
+  ASSERT_FALSE(files::CopyFile(tmp / "src.png", dst));
 
   EXPECT_EQ(ReadFile(dst), "image bytes");
   EXPECT_EQ(ReadFile(tmp / "src.png"), "image bytes");
@@ -33,7 +33,7 @@ TEST(CopyFile, TruncatesALongerDestination) {
   WriteFile(tmp / "src", "short");
   WriteFile(tmp / "dst", std::string(1000, 'x'));
 
-  ASSERT_FALSE(util::CopyFile(tmp / "src", tmp / "dst"));
+  ASSERT_FALSE(files::CopyFile(tmp / "src", tmp / "dst"));
 
   EXPECT_EQ(ReadFile(tmp / "dst"), "short");
 }
@@ -44,14 +44,14 @@ TEST(CopyFile, CopiesMoreThanOneBufferExactly) {
   for (int i = 0; i < 300'000; ++i) content += static_cast<char>(i * 7);
   WriteFile(tmp / "big", content);
 
-  ASSERT_FALSE(util::CopyFile(tmp / "big", tmp / "copy"));
+  ASSERT_FALSE(files::CopyFile(tmp / "big", tmp / "copy"));
 
   EXPECT_EQ(ReadFile(tmp / "copy"), content);
 }
 
 TEST(CopyFile, MissingSourceFailsAndCreatesNothing) {
   TempDir tmp;
-  const util::Error err = util::CopyFile(tmp / "missing", tmp / "new/dst");
+  const base::Error err = files::CopyFile(tmp / "missing", tmp / "new/dst");
 
   EXPECT_EQ(err.Message(), "open " + (tmp / "missing") + ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(tmp / "new"));
@@ -62,7 +62,7 @@ TEST(CopyFile, DestinationBelowAFileFails) {
   WriteFile(tmp / "src", "x");
   WriteFile(tmp / "file", "not a folder");
 
-  const util::Error err = util::CopyFile(tmp / "src", tmp / "file/dst");
+  const base::Error err = files::CopyFile(tmp / "src", tmp / "file/dst");
 
   EXPECT_EQ(err.Message(), "open " + (tmp / "file/dst") + ": Not a directory");
 }

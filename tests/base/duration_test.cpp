@@ -1,4 +1,4 @@
-#include "util/duration.h"
+#include "base/duration.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(FormatDuration, WritesTheUnitOfItsSize) {
       {3723000000000, "1h2m3s"},
       {-1500, "-1.5\xC2\xB5s"},
   };
-  for (const auto& c : cases) EXPECT_EQ(util::FormatDuration(nanoseconds(c.Ns)), c.Text) << c.Ns;
+  for (const auto& c : cases) EXPECT_EQ(base::FormatDuration(nanoseconds(c.Ns)), c.Text) << c.Ns;
 }
 
 TEST(ParseDuration, ReadsTermsWithUnits) {
@@ -53,7 +53,7 @@ TEST(ParseDuration, ReadsTermsWithUnits) {
       {"+3h", 10800000000000},
   };
   for (const auto& c : cases) {
-    auto [d, err] = util::ParseDuration(c.Text);
+    auto [d, err] = base::ParseDuration(c.Text);
     EXPECT_FALSE(err) << c.Text << ": " << err.Message();
     EXPECT_EQ(d, nanoseconds(c.Ns)) << c.Text;
   }
@@ -61,7 +61,7 @@ TEST(ParseDuration, ReadsTermsWithUnits) {
 
 TEST(ParseDuration, RefusesWhatIsNotADuration) {
   for (const char* text : {"", "5", "s", "5 minutes", "1d", "1h-5m", ".s", "3000000h", "1.5.5s", "-"}) {
-    auto [d, err] = util::ParseDuration(text);
+    auto [d, err] = base::ParseDuration(text);
     EXPECT_EQ(err.Message(), "invalid duration \"" + std::string(text) + "\"") << text;
   }
 }
