@@ -15,17 +15,17 @@ struct Option {
   std::string OutputDir;
   std::string Format;
 };
-struct IdsAndOption {
-  std::vector<std::string> Ids;
+struct IDsAndOption {
+  std::vector<std::string> IDs;
   Option Option;
 };
 
 const auto kPaths = http::Record<Paths>("PathList").Texts("paths", &Paths::Paths);
 const auto kOption =
     http::Record<Option>("Option").Text("outputDir", &Option::OutputDir).Text("format", &Option::Format);
-const auto kIdsAndOption = http::Record<IdsAndOption>("IDsAndOption")
-                               .Texts("ids", &IdsAndOption::Ids)
-                               .Nested("option", &IdsAndOption::Option, kOption);
+const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
+                               .Texts("ids", &IDsAndOption::IDs)
+                               .Nested("option", &IDsAndOption::Option, kOption);
 
 }  // namespace
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   Paths paths;
   (void)http::BindJSON(body, kPaths, paths);
-  IdsAndOption request;
-  (void)http::BindJSON(body, kIdsAndOption, request);
+  IDsAndOption request;
+  (void)http::BindJSON(body, kIDsAndOption, request);
   return 0;
 }

@@ -27,7 +27,7 @@
 namespace {
 
 namespace asio = boost::asio;
-using Tcp = asio::ip::tcp;
+using TCP = asio::ip::tcp;
 
 struct PathList {
   std::vector<std::string> Paths;
@@ -66,7 +66,7 @@ void AddRoutes(http::Engine& engine, const ImageFolder& images) {
   for (const char* path : {"/include", "/remove", "/restore", "/compress"}) {
     engine.POST(path, "Bind", [](http::Context& ctx) {
       PathList body;
-      if (ctx.BindJSON(kPathList, body)) ctx.JSON(200, http::Json::Map{{"paths", body.Paths}});
+      if (ctx.BindJSON(kPathList, body)) ctx.JSON(200, http::JSONValue::Map{{"paths", body.Paths}});
     });
   }
   engine.GET("/images", "Images", [](http::Context& ctx) { ctx.JSONText(200, R"({"files":[]})"); });
@@ -95,7 +95,7 @@ struct Target {
 };
 
 std::unique_ptr<Target> target;
-asio::io_context clientIo;
+asio::io_context clientIO;
 
 }  // namespace
 
@@ -107,21 +107,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Tcp::socket client(clientIo);
+  TCP::socket client(clientIO);
   // Connected on a loop, which retries what libFuzzer's timer signal interrupts; a blocking connect
   // would fail with it.
   boost::system::error_code ec;
   client.async_connect({asio::ip::address_v4::loopback(), target->Server.Port()},
                        [&ec](const boost::system::error_code& connected) { ec = connected; });
-  clientIo.run();
-  clientIo.restart();
+  clientIO.run();
+  clientIO.restart();
   if (ec) {
     std::fprintf(stderr, "http_fuzzer: loopback connection: %s\n", ec.message().c_str());
     std::abort();
   }
   // The server may answer and close before it has read everything; what is left unsent does not matter.
   asio::write(client, asio::buffer(data, size), ec);
-  client.shutdown(Tcp::socket::shutdown_send, ec);
+  client.shutdown(TCP::socket::shutdown_send, ec);
   char answer[64 << 10];
   while (!ec) client.read_some(asio::buffer(answer), ec);
   // Reset rather than linger, so a long run leaves no connections waiting out the close.

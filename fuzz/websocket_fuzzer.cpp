@@ -20,7 +20,7 @@
 namespace {
 
 namespace asio = boost::asio;
-using Tcp = asio::ip::tcp;
+using TCP = asio::ip::tcp;
 
 // The handshake's reply to the head at the start of input, and how many bytes the head took; nothing
 // accepted when the head is not a whole request.
@@ -43,15 +43,15 @@ Upgrade Shake(std::string_view input) {
           headSize};
 }
 
-asio::io_context listenerIo(1);
-Tcp::acceptor listener(listenerIo, {asio::ip::address_v4::loopback(), 0});
+asio::io_context listenerIO(1);
+TCP::acceptor listener(listenerIO, {asio::ip::address_v4::loopback(), 0});
 
 // Runs a server connection over frames until it ends, the client having sent its share and half-closed.
 // Each input has a loop of its own, so nothing a connection left pending outlives its input.
 void Converse(std::string greeting, std::string_view frames) {
   asio::io_context io(1);
-  Tcp::socket client(io);
-  Tcp::socket server(io);
+  TCP::socket client(io);
+  TCP::socket server(io);
   // libFuzzer's timer signal interrupts blocking calls: the connect goes through the loop, which retries,
   // and an interrupted accept is retried here.
   boost::system::error_code ec;
@@ -74,7 +74,7 @@ void Converse(std::string greeting, std::string_view frames) {
       std::move(server), "fuzz", std::string(frames.substr(0, alreadyRead)), std::make_shared<EchoListener>());
   connection->Start(std::move(greeting), [&ended] { ended = true; });
   asio::write(client, asio::buffer(frames.substr(alreadyRead)), ec);
-  client.shutdown(Tcp::socket::shutdown_send, ec);
+  client.shutdown(TCP::socket::shutdown_send, ec);
   connection.reset();
   while (!ended && io.run_one() > 0) {
   }

@@ -16,6 +16,19 @@ if grep -rnE "^\s*#\s*include\s*<($os_headers)" src --exclude-dir=platform; then
   exit 1
 fi
 
+# Initialisms are written in capitals in names (JSON, PNG, ID, HTTP...), as in the system's own names
+# (IDList, PNGChunk); clang-tidy has no rule for that, so this looks for the mixed forms in identifiers.
+# Names of the libraries' own (giflib's, the Windows SDK's) are theirs.
+initialisms='Json|Png|Jpeg|Gif|Http|Url|Uri|Utf|Icc|Exif|Xmp|Iptc|Crc|Sha|Tcp|Rgba|Rgb|Id|Cmyk|Html|Css|Mime|Avif|Apng|Dct|Ssim|Cli|Api|Tiff'
+mixed=$(grep -rnoP "\\b(?:[A-Za-z0-9_]+(?:$initialisms)(?![a-z])|(?:$initialisms)(?=[A-Z0-9_]))[A-Za-z0-9_]*" \
+  src tools tests bench fuzz --include='*.cpp' --include='*.h' |
+  grep -vP ':(DGif\w+|Gif(ByteType|ErrorString|FileType|ImageDesc|PixelType|RecordType)|GUID_\w+|GetCurrentProcessId)$' || true)
+if [[ -n "$mixed" ]]; then
+  echo "$mixed" >&2
+  echo "initialisms in mixed case in the names above: write them in capitals" >&2
+  exit 1
+fi
+
 step "installing what the tests need"
 scripts/install-deps.sh
 
@@ -56,7 +69,7 @@ CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   >/dev/null
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" -E '^(E2e|RealTools)')
+  ctest --output-on-failure -j "$jobs" -E '^(E2E|RealTools)')
 
 step "ThreadSanitizer build and its tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_TSAN=ON >/dev/null

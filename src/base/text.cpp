@@ -79,7 +79,7 @@ std::optional<std::string> PercentDecode(std::string_view text) {
   return out;
 }
 
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+std::size_t UTF8SequenceLength(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   const unsigned char lead = byte(0);
   std::size_t length = 0;

@@ -18,7 +18,7 @@ std::string AsciiLower(std::string_view text);
 
 // The length of the well-formed UTF-8 sequence of two to four bytes starting at text[at], or 0 when none
 // starts there: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+std::size_t UTF8SequenceLength(std::string_view text, std::size_t at);
 
 // Appends byte as two hexadecimal digits taken from digits (kLowerHexDigits or kUpperHexDigits).
 void AppendHexByte(std::string& out, unsigned char byte, std::string_view digits = kLowerHexDigits);

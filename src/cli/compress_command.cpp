@@ -77,7 +77,7 @@ std::vector<Outcome> PathProblems(const std::vector<std::string>& paths) {
 // before (the journal is read, the cache folder not taken).
 int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, Report::Style style) {
   const auto print = [style](const Outcome& outcome) {
-    platform::WriteStdout((style == Report::Style::Json ? JsonLine(outcome) : TextLine(outcome)) + "\n");
+    platform::WriteStdout((style == Report::Style::JSON ? JSONLine(outcome) : TextLine(outcome)) + "\n");
   };
   const std::vector<Outcome> problems = PathProblems(paths);
   for (const Outcome& problem : problems) print(problem);
@@ -94,8 +94,8 @@ int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, R
     ++images;
     bytes += info.Size;
     std::string line;
-    if (style == Report::Style::Json) {
-      http::JsonWriter json(line);
+    if (style == Report::Style::JSON) {
+      http::JSONWriter json(line);
       json.BeginObject();
       json.Field("path", path);
       json.Field("size", info.Size);
@@ -107,8 +107,8 @@ int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, R
   }
   const auto before = static_cast<int64_t>(earlier.size());
   std::string total;
-  if (style == Report::Style::Json) {
-    http::JsonWriter json(total);
+  if (style == Report::Style::JSON) {
+    http::JSONWriter json(total);
     json.BeginObject();
     json.Field("images", images);
     json.Field("size", bytes);
@@ -172,7 +172,7 @@ int Compress(const std::vector<std::string>& args) {
   cfg::Config config = cfg::DefaultConfig();
   configFlags.ApplyTo(config);
   SetupLogging(config);
-  const Report::Style style = *json ? Report::Style::Json : Report::Style::Text;
+  const Report::Style style = *json ? Report::Style::JSON : Report::Style::Text;
   if (*dryRun) return DryRun(paths, config.CacheDir, style);
   auto option = std::make_shared<const task::Option>(task::Option{*outputDir, *format, *keepDates});
   return Run(paths, config, std::move(option), style);

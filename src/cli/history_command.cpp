@@ -31,9 +31,9 @@ std::string TextLine(const task::HistoryEntry& entry) {
   return line;
 }
 
-std::string JsonLine(const task::HistoryEntry& entry) {
+std::string JSONLine(const task::HistoryEntry& entry) {
   std::string line;
-  http::JsonWriter json(line);
+  http::JSONWriter json(line);
   web::WriteHistoryEntry(json, entry);
   return line;
 }
@@ -52,7 +52,7 @@ int History(const std::vector<std::string>& args) {
   const std::unique_ptr<web::Application> app = OpenApplication(std::move(config), {});
   if (!app) return 1;
   for (const task::HistoryEntry& entry : EntriesFor(app->Manager().Earlier().Entries, flags.Rest())) {
-    platform::WriteStdout((*json ? JsonLine(entry) : TextLine(entry)) + "\n");
+    platform::WriteStdout((*json ? JSONLine(entry) : TextLine(entry)) + "\n");
   }
   return 0;
 }

@@ -89,9 +89,9 @@ std::string TextLine(const Outcome& outcome) {
   return line;
 }
 
-std::string JsonLine(const Outcome& outcome) {
+std::string JSONLine(const Outcome& outcome) {
   std::string line;
-  http::JsonWriter json(line);
+  http::JSONWriter json(line);
   json.BeginObject();
   json.Field("path", outcome.Path);
   json.Field("status", StatusName(outcome.What));
@@ -118,9 +118,9 @@ std::string TotalsText(const Totals& totals, std::chrono::nanoseconds elapsed, b
   return text;
 }
 
-std::string TotalsJson(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted) {
+std::string TotalsJSON(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted) {
   std::string line;
-  http::JsonWriter json(line);
+  http::JSONWriter json(line);
   json.BeginObject();
   json.Field("images", totals.Images);
   json.Field("compressed", totals.Compressed);

@@ -43,14 +43,14 @@ std::string HumanSize(int64_t bytes);
 std::string TextLine(const Outcome& outcome);
 // {"path":P,"status":S,"originalSize":N[,"compressedSize":N,"output":P][,"reason":R]}, S being
 // "compressed", "not_smaller", "already_compressed", "failed" or "interrupted"; no line feed.
-std::string JsonLine(const Outcome& outcome);
+std::string JSONLine(const Outcome& outcome);
 
 // "3 images: 2 compressed, 1 not smaller, 0 failed; saved 1.2 MB of 3.4 MB (35.3%) in 2.5s", behind
 // "interrupted: " when the run was; images never started are counted as not started.
 std::string TotalsText(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted);
 // {"images":N,"compressed":N,"notSmaller":N,"alreadyCompressed":N,"failed":N,"interrupted":N,
 // "notStarted":N,"originalSize":N,"compressedSize":N,"saved":N,"milliseconds":N,"stopped":B}.
-std::string TotalsJson(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted);
+std::string TotalsJSON(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted);
 
 // "12/200 done, saved 3.4 MB, about 20s left" for the progress line.
 std::string ProgressText(const Totals& totals, std::chrono::nanoseconds elapsed);

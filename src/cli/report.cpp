@@ -24,7 +24,7 @@ void Report::Add(const Outcome& outcome) {
   if (interrupted_ && counted.What == Outcome::Kind::Failed) counted.What = Outcome::Kind::Interrupted;
   totals_.Add(counted);
   ClearProgress();
-  platform::WriteStdout((style_ == Style::Json ? JsonLine(counted) : TextLine(counted)) + "\n");
+  platform::WriteStdout((style_ == Style::JSON ? JSONLine(counted) : TextLine(counted)) + "\n");
   DrawProgress();
   changed_.notify_all();
 }
@@ -57,8 +57,8 @@ int Report::Finish() {
   base::MutexLock lock(mu_);
   ClearProgress();
   const auto elapsed = std::chrono::steady_clock::now() - started_;
-  platform::WriteStdout((style_ == Style::Json ? TotalsJson(totals_, elapsed, interrupted_)
-                                               : TotalsText(totals_, elapsed, interrupted_)) +
+  platform::WriteStdout((style_ == Style::JSON ? TotalsJSON(totals_, elapsed, interrupted_)
+                                                    : TotalsText(totals_, elapsed, interrupted_)) +
                         "\n");
   if (interrupted_) return 130;
   return totals_.Failed > 0 ? 1 : 0;

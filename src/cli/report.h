@@ -15,7 +15,7 @@ namespace cli {
 // rest from the thread that runs the command.
 class Report {
  public:
-  enum class Style { Text, Json };
+  enum class Style { Text, JSON };
   Report(Style style, bool progress);
 
   // How many images the run reports in all (Add counts towards it).

@@ -26,7 +26,7 @@ std::string Line(const std::string& path, const std::string& backup, const std::
                  bool json) {
   if (json) {
     std::string line;
-    http::JsonWriter writer(line);
+    http::JSONWriter writer(line);
     writer.BeginObject();
     writer.Field("path", path);
     if (!backup.empty()) writer.Field("backup", backup);

@@ -59,12 +59,12 @@ std::string AnswerHead(const Answer& answer, int version, bool keepAlive, std::s
   return head;
 }
 
-const std::string& CurrentHttpDate() {
+const std::string& CurrentHTTPDate() {
   thread_local std::time_t cachedSecond = -1;
   thread_local std::string cachedText;
   const std::time_t now = std::time(nullptr);
   if (now != cachedSecond) {
-    cachedText = FormatHttpDate(now);
+    cachedText = FormatHTTPDate(now);
     cachedSecond = now;
   }
   return cachedText;

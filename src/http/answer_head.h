@@ -14,6 +14,6 @@ namespace http {
 std::string AnswerHead(const Answer& answer, int version, bool keepAlive, std::string_view date);
 
 // The Date header's value for now, formatted once per second per thread.
-const std::string& CurrentHttpDate();
+const std::string& CurrentHTTPDate();
 
 }  // namespace http

@@ -22,7 +22,7 @@ namespace {
 
 namespace asio = boost::asio;
 namespace bhttp = boost::beast::http;
-using Tcp = asio::ip::tcp;
+using TCP = asio::ip::tcp;
 
 // How much a read takes at most: small while heads come, so an idle connection holds little; more
 // for a body.
@@ -37,7 +37,7 @@ constexpr uint64_t kFileTurn = 2 << 20;
 }  // namespace
 
 // Idle from the start; a connection that has not yet run on its loop counts as the one active last.
-Connection::Connection(Tcp::socket socket, ConnectionServices services)
+Connection::Connection(TCP::socket socket, ConnectionServices services)
     : socket_(std::move(socket)),
       executor_(socket_.get_executor()),
       services_(services),
@@ -49,9 +49,9 @@ void Connection::Start() {
   asio::post(executor_, [self = shared_from_this()] {
     base::MutexLock lock(self->mutex_);
     boost::system::error_code ec;
-    self->socket_.set_option(Tcp::no_delay(true), ec);
+    self->socket_.set_option(TCP::no_delay(true), ec);
     self->socket_.non_blocking(true, ec);
-    const Tcp::endpoint peer = self->socket_.remote_endpoint(ec);
+    const TCP::endpoint peer = self->socket_.remote_endpoint(ec);
     if (!ec) {
       self->remote_ = EndpointText(peer);
       self->remoteIsLoopback_ = IsLoopbackAddress(peer.address());
@@ -97,7 +97,7 @@ void Connection::Read() {
 }
 
 void Connection::ReadFailed(const boost::system::error_code& ec) {
-  if (!parser_->got_some()) return CloseSocket(Tcp::socket::shutdown_send);
+  if (!parser_->got_some()) return CloseSocket(TCP::socket::shutdown_send);
   boost::system::error_code eofEc;
   if (ec == asio::error::eof) {
     parser_->put_eof(eofEc);
@@ -192,7 +192,7 @@ void Connection::Answered() {
 
 void Connection::WriteAnswer() {
   answer_ = ctx_->TakeAnswer();
-  head_ = AnswerHead(answer_, request_.Version, keepAlive_ && !closing_, CurrentHttpDate());
+  head_ = AnswerHead(answer_, request_.Version, keepAlive_ && !closing_, CurrentHTTPDate());
   // The answer to HEAD carries its head alone, whatever the handler wrote.
   if (request_.Method == "HEAD") {
     answer_.Body.clear();
@@ -257,7 +257,7 @@ void Connection::WriteMore() {
     std::size_t n = socket_.send(unwritten_, fileFollows ? platform::kMoreFollows : 0, ec);
     if (ec == asio::error::would_block) return WaitWritable();
     // The peer left: the request is logged already; nothing more can be said to it.
-    if (ec) return CloseSocket(Tcp::socket::shutdown_send);
+    if (ec) return CloseSocket(TCP::socket::shutdown_send);
     SetPhase(CurrentPhase(), services_.Limits.AnswerTimeout);
     auto first = unwritten_.begin();
     while (first != unwritten_.end() && n >= first->size()) n -= (first++)->size();
@@ -274,7 +274,7 @@ bool Connection::SendFilePart() {
   fileSent_ += result.Sent;
   if (result.Sent > 0) SetPhase(CurrentPhase(), services_.Limits.AnswerTimeout);
   if (result.Error) {
-    CloseSocket(Tcp::socket::shutdown_send);
+    CloseSocket(TCP::socket::shutdown_send);
     return false;
   }
   if (fileSent_ == range.Length) {
@@ -292,7 +292,7 @@ bool Connection::SendFilePart() {
 }
 
 void Connection::WaitWritable() {
-  socket_.async_wait(Tcp::socket::wait_write,
+  socket_.async_wait(TCP::socket::wait_write,
                      [self = shared_from_this()](boost::system::error_code ec) { self->ResumeWriting(ec); });
 }
 
@@ -300,7 +300,7 @@ void Connection::ResumeWriting(const boost::system::error_code& ec) {
   base::MutexLock lock(mutex_);
   depth_ = 0;
   if (CurrentPhase() == Phase::Closed) return;
-  if (ec) return CloseSocket(Tcp::socket::shutdown_send);
+  if (ec) return CloseSocket(TCP::socket::shutdown_send);
   WriteMore();
 }
 
@@ -309,10 +309,10 @@ void Connection::WriteDone() {
   unwritten_.clear();
   switch (then_) {
     case Then::GoOnReading: return Parse();
-    case Then::CloseAndLog: CloseSocket(Tcp::socket::shutdown_both); return services_.Engine.Log(*ctx_);
+    case Then::CloseAndLog: CloseSocket(TCP::socket::shutdown_both); return services_.Engine.Log(*ctx_);
     case Then::NextRequest: break;
   }
-  if (!keepAlive_ || closing_) return CloseSocket(Tcp::socket::shutdown_send);
+  if (!keepAlive_ || closing_) return CloseSocket(TCP::socket::shutdown_send);
   if (++depth_ < kMaxDepth) return BeginRequest(false);
   depth_ = 0;
   asio::post(executor_, [self = shared_from_this()] {
@@ -338,7 +338,7 @@ void Connection::Evict() {
   evicting_.store(true, std::memory_order_relaxed);
   asio::post(executor_, [self] {
     base::MutexLock lock(self->mutex_);
-    if (self->CurrentPhase() == Phase::Idle) self->CloseSocket(Tcp::socket::shutdown_send);
+    if (self->CurrentPhase() == Phase::Idle) self->CloseSocket(TCP::socket::shutdown_send);
     self->evicting_.store(false, std::memory_order_relaxed);
   });
 }
@@ -357,7 +357,7 @@ void Connection::TimedOut() {
   const char* what = nullptr;
   std::chrono::milliseconds limit{};
   switch (CurrentPhase()) {
-    case Phase::Idle: return CloseSocket(Tcp::socket::shutdown_send);
+    case Phase::Idle: return CloseSocket(TCP::socket::shutdown_send);
     case Phase::Head:
       what = "request head not complete within %v";
       limit = services_.Limits.HeadTimeout;
@@ -373,7 +373,7 @@ void Connection::TimedOut() {
     default: return;
   }
   logging::Warn("[http] %v closed: %v", remote_, base::Format(what, base::FormatDuration(limit)));
-  CloseSocket(Tcp::socket::shutdown_send);
+  CloseSocket(TCP::socket::shutdown_send);
 }
 
 void Connection::Shutdown() {
@@ -384,7 +384,7 @@ void Connection::Shutdown() {
     switch (self->CurrentPhase()) {
       case Phase::Idle:
       case Phase::Head:
-      case Phase::Body: return self->CloseSocket(Tcp::socket::shutdown_send);
+      case Phase::Body: return self->CloseSocket(TCP::socket::shutdown_send);
       case Phase::WebSocket: return self->websocket_->GoingAway();
       default: self->closing_ = true;
     }
@@ -397,7 +397,7 @@ void Connection::Close() {
   asio::post(executor_, [self] {
     base::MutexLock lock(self->mutex_);
     if (self->CurrentPhase() == Phase::WebSocket) return self->websocket_->Close();
-    self->CloseSocket(Tcp::socket::shutdown_both);
+    self->CloseSocket(TCP::socket::shutdown_both);
   });
 }
 

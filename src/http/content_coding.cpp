@@ -86,7 +86,7 @@ std::pair<DeflatedPiecePtr, base::Error> DeflatePiece(std::string_view text) {
   piece->Bytes.resize(stream.total_out);
   deflateEnd(&stream);
   if (!whole) return {nullptr, base::Error::New("deflate failed")};
-  piece->Crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), stream.total_in));
+  piece->CRC = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), stream.total_in));
   piece->Length = text.size();
   return {std::move(piece), base::Error()};
 }
@@ -101,7 +101,7 @@ std::string GzipOf(const std::vector<DeflatedPiecePtr>& pieces) {
   uint64_t length = 0;
   for (const DeflatedPiecePtr& piece : pieces) {
     out += piece->Bytes;
-    crc = crc32_combine(crc, piece->Crc, static_cast<z_off_t>(piece->Length));
+    crc = crc32_combine(crc, piece->CRC, static_cast<z_off_t>(piece->Length));
     length += piece->Length;
   }
   out += kLastBlock;

@@ -22,7 +22,7 @@ bool AcceptsGzip(std::string_view acceptEncoding);
 // stream, so a text that changes in places is deflated again only where it changed.
 struct DeflatedPiece {
   std::string Bytes;
-  uint32_t Crc = 0;
+  uint32_t CRC = 0;
   uint64_t Length = 0;
 };
 using DeflatedPiecePtr = std::shared_ptr<const DeflatedPiece>;

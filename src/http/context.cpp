@@ -65,7 +65,7 @@ void Context::WriteFile(std::shared_ptr<const platform::OpenFile> file, uint64_t
   answer_.Body.emplace_back(FileRange{offset, length});
 }
 
-void Context::JSON(int status, const Json& value) { JSONText(status, value.Encode()); }
+void Context::JSON(int status, const JSONValue& value) { JSONText(status, value.Encode()); }
 
 void Context::DefaultToJSON() {
   if (FindHeader(answer_.Headers, "Content-Type").empty()) SetHeader("Content-Type", "application/json; charset=utf-8");

@@ -50,7 +50,7 @@ class Context {
   // Adds a header to the answer; no effect once the head is written.
   void SetHeader(std::string name, std::string value);
   // Status plus the compact JSON body, Content-Type "application/json; charset=utf-8" unless set.
-  void JSON(int status, const Json& value);
+  void JSON(int status, const JSONValue& value);
   // The same with a body that is already compact JSON text.
   void JSONText(int status, std::string_view json);
   // The same with compact JSON text that is shared, not copied: it stays alive until it was sent.

@@ -32,7 +32,7 @@ Cond CheckTagList(std::string_view header) {
 // True when the file was not modified after the header's time; None when there is no usable time.
 Cond NotModifiedSince(std::string_view header, std::time_t mtime) {
   if (header.empty() || mtime <= 0) return Cond::None;
-  auto t = ParseHttpDate(header);
+  auto t = ParseHTTPDate(header);
   if (!t) return Cond::None;
   return mtime <= *t ? Cond::True : Cond::False;
 }
@@ -41,7 +41,7 @@ Cond CheckIfRange(std::string_view method, std::string_view header, std::time_t 
   if (!IsGetOrHead(method) || header.empty()) return Cond::None;
   if (header.front() == '"' || header.substr(0, 2) == "W/") return Cond::False;
   if (mtime <= 0) return Cond::False;
-  auto t = ParseHttpDate(header);
+  auto t = ParseHTTPDate(header);
   return t && *t == mtime ? Cond::True : Cond::False;
 }
 
@@ -211,7 +211,7 @@ void ServeOpenedFile(Context& ctx, platform::OpenedFile opened, const std::strin
   }
   const std::time_t mtime = file->Modified();
   const uint64_t size = file->Size();
-  if (mtime > 0) ctx.SetHeader("Last-Modified", FormatHttpDate(mtime));
+  if (mtime > 0) ctx.SetHeader("Last-Modified", FormatHTTPDate(mtime));
 
   Preconditions pre = EvaluatePreconditions(ctx.Method(), ctx.RequestHeaders(), mtime);
   if (pre.Outcome == Precondition::NotModified) return ctx.WriteHead(304, 0);

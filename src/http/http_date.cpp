@@ -6,7 +6,7 @@
 
 namespace http {
 
-std::string FormatHttpDate(std::time_t t) {
+std::string FormatHTTPDate(std::time_t t) {
   const std::tm tm = platform::UtcCalendar(t);
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -17,7 +17,7 @@ std::string FormatHttpDate(std::time_t t) {
   return text;
 }
 
-std::optional<std::time_t> ParseHttpDate(std::string_view text) {
+std::optional<std::time_t> ParseHTTPDate(std::string_view text) {
   for (const char* format : {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT", "%a %b %e %H:%M:%S %Y"}) {
     if (const std::optional<std::time_t> t = platform::ParseUtcTime(text, format)) return t;
   }

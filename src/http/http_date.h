@@ -8,8 +8,8 @@
 namespace http {
 
 // "Mon, 02 Jan 2006 15:04:05 GMT".
-std::string FormatHttpDate(std::time_t t);
+std::string FormatHTTPDate(std::time_t t);
 // Accepts the preferred form, the RFC 850 form and asctime's; nullopt otherwise.
-std::optional<std::time_t> ParseHttpDate(std::string_view text);
+std::optional<std::time_t> ParseHTTPDate(std::string_view text);
 
 }  // namespace http

@@ -2,21 +2,21 @@
 
 namespace http {
 
-Json::Json(std::vector<std::string> texts) {
+JSONValue::JSONValue(std::vector<std::string> texts) {
   List list;
   list.reserve(texts.size());
   for (auto& t : texts) list.emplace_back(std::move(t));
   value_ = std::move(list);
 }
 
-std::string Json::Encode() const {
+std::string JSONValue::Encode() const {
   std::string out;
-  JsonWriter writer(out);
+  JSONWriter writer(out);
   WriteTo(writer);
   return out;
 }
 
-void Json::WriteTo(JsonWriter& out) const {
+void JSONValue::WriteTo(JSONWriter& out) const {
   std::visit(
       [&out](const auto& v) {
         using T = std::decay_t<decltype(v)>;
@@ -30,7 +30,7 @@ void Json::WriteTo(JsonWriter& out) const {
           out.String(v);
         } else if constexpr (std::is_same_v<T, List>) {
           out.BeginArray();
-          for (const Json& element : v) element.WriteTo(out);
+          for (const JSONValue& element : v) element.WriteTo(out);
           out.EndArray();
         } else {
           out.BeginObject();

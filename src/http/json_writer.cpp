@@ -17,7 +17,7 @@ void AppendUnicodeEscape(std::string& out, unsigned char c) {
   base::AppendHexByte(out, c);
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
+void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
     // Plain ASCII goes out in runs; only the bytes below need a look of their own.
@@ -44,7 +44,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t n = base::Utf8SequenceLength(text, i);
+    const std::size_t n = base::UTF8SequenceLength(text, i);
     if (n == 0) {
       out += "\\ufffd";
       ++i;
@@ -64,47 +64,47 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 }  // namespace
 
-void JsonWriter::Key(std::string_view key) {
+void JSONWriter::Key(std::string_view key) {
   Separate();
-  AppendJsonString(out_, key);
+  AppendJSONString(out_, key);
   out_ += ':';
   afterKey_ = true;
 }
 
-void JsonWriter::String(std::string_view value) {
+void JSONWriter::String(std::string_view value) {
   Separate();
-  AppendJsonString(out_, value);
+  AppendJSONString(out_, value);
 }
 
-void JsonWriter::Int(int64_t value) {
+void JSONWriter::Int(int64_t value) {
   Separate();
   char digits[24];
   out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-void JsonWriter::Bool(bool value) {
+void JSONWriter::Bool(bool value) {
   Separate();
   out_ += value ? "true" : "false";
 }
 
-void JsonWriter::Null() {
+void JSONWriter::Null() {
   Separate();
   out_ += "null";
 }
 
-void JsonWriter::Open(char bracket) {
+void JSONWriter::Open(char bracket) {
   Separate();
   out_ += bracket;
   first_ = true;
 }
 
-void JsonWriter::Close(char bracket) {
+void JSONWriter::Close(char bracket) {
   out_ += bracket;
   first_ = false;
   afterKey_ = false;
 }
 
-void JsonWriter::Separate() {
+void JSONWriter::Separate() {
   if (!first_ && !afterKey_) out_ += ',';
   first_ = false;
   afterKey_ = false;

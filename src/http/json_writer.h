@@ -11,9 +11,9 @@ namespace http {
 // controls as \u00xx, "<" ">" "&" and U+2028/U+2029 as \u escapes, each byte of invalid UTF-8 as
 // \ufffd. The caller opens and closes in a sensible order; the writer does not check it. Not shared
 // between threads; the string must outlive the writer.
-class JsonWriter {
+class JSONWriter {
  public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
+  explicit JSONWriter(std::string& out) : out_(out) {}
 
   void BeginObject() { Open('{'); }
   void EndObject() { Close('}'); }

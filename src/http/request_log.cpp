@@ -95,10 +95,10 @@ bool RequestLogColours() {
   return kColours;
 }
 
-std::string ClientAddress(std::string_view forwardedFor, std::string_view realIp, std::string_view remote) {
+std::string ClientAddress(std::string_view forwardedFor, std::string_view realIP, std::string_view remote) {
   std::string_view first = base::TrimBlanks(forwardedFor.substr(0, forwardedFor.find(',')));
   if (!first.empty()) return std::string(first);
-  if (!base::TrimBlanks(realIp).empty()) return std::string(base::TrimBlanks(realIp));
+  if (!base::TrimBlanks(realIP).empty()) return std::string(base::TrimBlanks(realIP));
   std::size_t colon = remote.rfind(':');
   if (colon == std::string_view::npos) return "";
   std::string_view host = remote.substr(0, colon);

@@ -26,6 +26,6 @@ bool RequestLogColours();
 
 // The client's address: the first X-Forwarded-For entry, else X-Real-Ip, else the host of remote
 // ("ip:port"), each trimmed; "" when none gives one.
-std::string ClientAddress(std::string_view forwardedFor, std::string_view realIp, std::string_view remote);
+std::string ClientAddress(std::string_view forwardedFor, std::string_view realIP, std::string_view remote);
 
 }  // namespace http

@@ -18,7 +18,7 @@ namespace http {
 namespace {
 
 namespace asio = boost::asio;
-using Tcp = asio::ip::tcp;
+using TCP = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 // The loops only move bytes between sockets and files, each faster than any front end asks, so a loop more
@@ -41,10 +41,10 @@ Clock::duration SweepPeriod(const Limits& limits) {
   return std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(10), std::chrono::seconds(1));
 }
 
-base::Error ListenOn(asio::io_context& io, const asio::ip::address& address, unsigned short port, Tcp::acceptor& out,
+base::Error ListenOn(asio::io_context& io, const asio::ip::address& address, unsigned short port, TCP::acceptor& out,
                      boost::system::error_code& ec) {
-  const Tcp::endpoint endpoint(address, port);
-  Tcp::acceptor acceptor(io);
+  const TCP::endpoint endpoint(address, port);
+  TCP::acceptor acceptor(io);
   const char* step = "socket";
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) {
@@ -102,20 +102,20 @@ base::Error Server::Listen(const ListenAddress& address) {
   if (address.Port < 0 || address.Port > 65535)
     return base::Error::New(base::Format("listen tcp: address %s: invalid port", address.Text()));
   asio::io_context& io = *loops_.front();
-  auto add = [this](Tcp::acceptor acceptor) {
+  auto add = [this](TCP::acceptor acceptor) {
     acceptors_.push_back(std::make_unique<Acceptor>(
         std::move(acceptor), registry_, limits_.MaxConnections, [this]() -> asio::io_context& { return NextLoop(); },
-        [this](Tcp::socket socket) { Accepted(std::move(socket)); }));
+        [this](TCP::socket socket) { Accepted(std::move(socket)); }));
   };
   boost::system::error_code ec;
-  Tcp::acceptor acceptor(io);
+  TCP::acceptor acceptor(io);
   const auto port = static_cast<unsigned short>(address.Port);
   if (address.Host.empty()) {
     engine_.CheckHost(true);
     if (base::Error err = ListenOn(io, asio::ip::address_v4::loopback(), port, acceptor, ec)) return err;
     const unsigned short got = acceptor.local_endpoint().port();
     add(std::move(acceptor));
-    Tcp::acceptor v6(io);
+    TCP::acceptor v6(io);
     if (base::Error err = ListenOn(io, asio::ip::address_v6::loopback(), got, v6, ec)) {
       if (ec != asio::error::address_family_not_supported && ec != boost::system::errc::address_not_available)
         return err;
@@ -126,7 +126,7 @@ base::Error Server::Listen(const ListenAddress& address) {
   }
   asio::ip::address host = asio::ip::make_address(address.Host, ec);
   if (ec) {
-    Tcp::resolver resolver(io);
+    TCP::resolver resolver(io);
     auto results = resolver.resolve(address.Host, "", ec);
     if (ec || results.empty())
       return base::Error::New(base::Format("listen tcp %s: lookup %s: %s", address.Text(), address.Host, ec.message()));
@@ -140,7 +140,7 @@ base::Error Server::Listen(const ListenAddress& address) {
 
 asio::io_context& Server::NextLoop() { return *loops_[nextLoop_++ % loops_.size()]; }
 
-void Server::Accepted(Tcp::socket socket) {
+void Server::Accepted(TCP::socket socket) {
   auto connection =
       std::make_shared<Connection>(std::move(socket), ConnectionServices{engine_, handlers_, registry_, limits_});
   registry_.Add(*connection);

@@ -62,7 +62,7 @@ ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_tok
   return Execute(tools, "advdef", {"-z", "-3", paths[0]}, stop);
 }
 
-ToolResult CompressPng(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                        std::stop_token stop) {
   // The profile test needs the input as it was. In place the quantizer overwrites it, so it is read
   // first; else it is read while the quantizer has left it alone, after it, which starts the quantizer

@@ -31,7 +31,7 @@ struct Tools {
                                   std::stop_token stop = {});
 [[nodiscard]] ToolResult Advpng(const Tools& tools, const std::string& fullPath, std::stop_token stop = {});
 [[nodiscard]] ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_token stop = {});
-[[nodiscard]] ToolResult CompressPng(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+[[nodiscard]] ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                                      std::stop_token stop = {});
 [[nodiscard]] ToolResult Cjpeg(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                                std::stop_token stop = {});

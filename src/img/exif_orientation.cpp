@@ -7,16 +7,16 @@ namespace img {
 
 namespace {
 
-constexpr uint16_t kTiffMagic = 42;
+constexpr uint16_t kTIFFMagic = 42;
 constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kShortType = 3;
-constexpr size_t kTiffHeaderSize = 8;
+constexpr size_t kTIFFHeaderSize = 8;
 constexpr size_t kEntrySize = 12;
 
 // Reads the TIFF data's integers in its byte order; the caller keeps every read within the data.
-class TiffReader {
+class TIFFReader {
  public:
-  TiffReader(std::string_view data, bool bigEndian) : data_(data), bigEndian_(bigEndian) {}
+  TIFFReader(std::string_view data, bool bigEndian) : data_(data), bigEndian_(bigEndian) {}
 
   uint16_t U16(size_t at) const { return static_cast<uint16_t>(Read(at, 2)); }
   uint32_t U32(size_t at) const { return Read(at, 4); }
@@ -37,16 +37,16 @@ class TiffReader {
 
 }  // namespace
 
-Orientation ExifOrientation(std::string_view tiff) {
-  if (tiff.size() < kTiffHeaderSize) {
+Orientation EXIFOrientation(std::string_view tiff) {
+  if (tiff.size() < kTIFFHeaderSize) {
     return Orientation::None;
   }
   const std::string_view order = tiff.substr(0, 2);
   if (order != "II" && order != "MM") {
     return Orientation::None;
   }
-  const TiffReader reader(tiff, order == "MM");
-  if (reader.U16(2) != kTiffMagic) {
+  const TIFFReader reader(tiff, order == "MM");
+  if (reader.U16(2) != kTIFFMagic) {
     return Orientation::None;
   }
   // 64-bit sums: a 32-bit offset near its limit must not wrap around into range.

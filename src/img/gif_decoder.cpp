@@ -18,21 +18,21 @@ namespace {
 
 using Palette = std::array<std::array<uint8_t, 4>, 256>;
 
-class GifSession {
+class GIFSession {
  public:
-  explicit GifSession(std::FILE* file) { Gif = DGifOpen(file, OnRead, &OpenError); }
-  ~GifSession() {
-    if (Gif) {
+  explicit GIFSession(std::FILE* file) { GIF = DGifOpen(file, OnRead, &OpenError); }
+  ~GIFSession() {
+    if (GIF) {
       int ignored = 0;
-      DGifCloseFile(Gif, &ignored);
+      DGifCloseFile(GIF, &ignored);
     }
   }
-  GifSession(const GifSession&) = delete;
-  GifSession& operator=(const GifSession&) = delete;
+  GIFSession(const GIFSession&) = delete;
+  GIFSession& operator=(const GIFSession&) = delete;
 
-  base::Error Error() const { return ErrorOf(Gif ? Gif->Error : OpenError); }
+  base::Error Error() const { return ErrorOf(GIF ? GIF->Error : OpenError); }
 
-  GifFileType* Gif = nullptr;
+  GifFileType* GIF = nullptr;
   int OpenError = 0;
 
  private:
@@ -46,8 +46,8 @@ class GifSession {
 };
 
 // Skips to the first image descriptor, noting the transparent colour of its graphic control block.
-base::Error ReadUpToFirstImage(GifSession& session, int& transparent) {
-  GifFileType* gif = session.Gif;
+base::Error ReadUpToFirstImage(GIFSession& session, int& transparent) {
+  GifFileType* gif = session.GIF;
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) != GIF_OK) {
@@ -134,8 +134,8 @@ std::vector<int> InterlacedOrder(int height) {
   return order;
 }
 
-base::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBuilder& builder) {
-  GifFileType* gif = session.Gif;
+base::Error PaintFrame(GIFSession& session, ScreenPainter& painter, ThumbnailBuilder& builder) {
+  GifFileType* gif = session.GIF;
   const GifImageDesc& frame = gif->Image;
   const int visibleRows = std::clamp(gif->SHeight - frame.Top, 0, frame.Height);
   std::vector<GifPixelType> lines;
@@ -170,11 +170,11 @@ base::Error PaintFrame(GifSession& session, ScreenPainter& painter, ThumbnailBui
 }  // namespace
 
 base::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) {
-  GifSession session(file);
-  if (!session.Gif) {
+  GIFSession session(file);
+  if (!session.GIF) {
     return session.Error();
   }
-  GifFileType* gif = session.Gif;
+  GifFileType* gif = session.GIF;
   if (auto error = builder.SetImageSize(gif->SWidth, gif->SHeight)) {
     return error;
   }

@@ -27,15 +27,15 @@ constexpr long kMaxDecoderMemory = 1024L << 20;
 // A segment's longest possible data, so EXIF is kept whole.
 constexpr unsigned kMaxSegmentLength = 0xFFFF;
 
-struct JpegErrorManager {
+struct JPEGErrorManager {
   jpeg_error_mgr Base;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX] = {};
 };
 
-class JpegSession {
+class JPEGSession {
  public:
-  explicit JpegSession(std::FILE* file) {
+  explicit JPEGSession(std::FILE* file) {
     Cinfo.err = jpeg_std_error(&Errors.Base);
     Errors.Base.error_exit = OnError;
     Errors.Base.emit_message = OnMessage;
@@ -45,24 +45,24 @@ class JpegSession {
     Cinfo.progress = &Progress;
     jpeg_stdio_src(&Cinfo, file);
   }
-  ~JpegSession() { jpeg_destroy_decompress(&Cinfo); }
-  JpegSession(const JpegSession&) = delete;
-  JpegSession& operator=(const JpegSession&) = delete;
+  ~JPEGSession() { jpeg_destroy_decompress(&Cinfo); }
+  JPEGSession(const JPEGSession&) = delete;
+  JPEGSession& operator=(const JPEGSession&) = delete;
 
   jpeg_decompress_struct Cinfo = {};
-  JpegErrorManager Errors;
+  JPEGErrorManager Errors;
   jpeg_progress_mgr Progress = {};
   std::vector<uint8_t> Samples;  // one decoded row as libjpeg gives it
-  std::vector<uint8_t> Rgb;      // the same row as RGB, for CMYK files
+  std::vector<uint8_t> RGB;      // the same row as RGB, for CMYK files
   base::Error Error;             // a refusal that is not libjpeg's
 
  private:
   [[noreturn]] static void Fail(j_common_ptr cinfo) {
-    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    auto* errors = reinterpret_cast<JPEGErrorManager*>(cinfo->err);
     std::longjmp(errors->Jump, 1);
   }
   [[noreturn]] static void OnError(j_common_ptr cinfo) {
-    char* message = reinterpret_cast<JpegErrorManager*>(cinfo->err)->Message;
+    char* message = reinterpret_cast<JPEGErrorManager*>(cinfo->err)->Message;
     if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
       std::snprintf(message, JMSG_LENGTH_MAX, "image needs more than %ld MB to decode", kMaxDecoderMemory >> 20);
     } else {
@@ -79,7 +79,7 @@ class JpegSession {
   static void OnProgress(j_common_ptr cinfo) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (decompress->input_scan_number > kMaxScans) {
-      std::snprintf(reinterpret_cast<JpegErrorManager*>(cinfo->err)->Message, JMSG_LENGTH_MAX, "more than %d scans",
+      std::snprintf(reinterpret_cast<JPEGErrorManager*>(cinfo->err)->Message, JMSG_LENGTH_MAX, "more than %d scans",
                     kMaxScans);
       Fail(cinfo);
     }
@@ -98,7 +98,7 @@ void ChooseScale(jpeg_decompress_struct& cinfo, Size target) {
 }
 
 // Adobe writes CMYK inverted; others straight.
-void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, int width, bool inverted) {
+void CMYKToRGB(const uint8_t* cmyk, uint8_t* rgb, int width, bool inverted) {
   for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
     const int k = inverted ? cmyk[3] : 255 - cmyk[3];
     for (int c = 0; c < 3; ++c) {
@@ -109,21 +109,21 @@ void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, int width, bool inverted) {
 }
 
 // The orientation recorded by the first EXIF segment; an APP1 segment may hold XMP instead.
-Orientation ExifOrientationOf(const jpeg_decompress_struct& cinfo) {
+Orientation EXIFOrientationOf(const jpeg_decompress_struct& cinfo) {
   for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
     const std::string_view data(reinterpret_cast<const char*>(marker->data), marker->data_length);
-    if (marker->marker == JPEG_APP0 + 1 && data.starts_with(kExifHeader)) {
-      return ExifOrientation(data.substr(kExifHeader.size()));
+    if (marker->marker == JPEG_APP0 + 1 && data.starts_with(kEXIFHeader)) {
+      return EXIFOrientation(data.substr(kEXIFHeader.size()));
     }
   }
   return Orientation::None;
 }
 
-void Decode(JpegSession& s, ThumbnailBuilder& builder) {
+void Decode(JPEGSession& s, ThumbnailBuilder& builder) {
   jpeg_save_markers(&s.Cinfo, JPEG_APP0 + 1, kMaxSegmentLength);
   jpeg_read_header(&s.Cinfo, TRUE);
   if (auto error = builder.SetImageSize(static_cast<int>(s.Cinfo.image_width), static_cast<int>(s.Cinfo.image_height),
-                                        ExifOrientationOf(s.Cinfo))) {
+                                        EXIFOrientationOf(s.Cinfo))) {
     s.Error = error;
     return;
   }
@@ -137,21 +137,21 @@ void Decode(JpegSession& s, ThumbnailBuilder& builder) {
   const int width = static_cast<int>(s.Cinfo.output_width);
   const int height = static_cast<int>(s.Cinfo.output_height);
   s.Samples.resize(static_cast<size_t>(width) * s.Cinfo.output_components);
-  s.Rgb.resize(static_cast<size_t>(width) * 3);
+  s.RGB.resize(static_cast<size_t>(width) * 3);
   builder.Start(Size{width, height}, 3);
   JSAMPROW row = s.Samples.data();
   while (s.Cinfo.output_scanline < s.Cinfo.output_height) {
     jpeg_read_scanlines(&s.Cinfo, &row, 1);
     if (cmyk) {
-      CmykToRgb(s.Samples.data(), s.Rgb.data(), width, s.Cinfo.saw_Adobe_marker);
-      builder.PushRow(s.Rgb.data());
+      CMYKToRGB(s.Samples.data(), s.RGB.data(), width, s.Cinfo.saw_Adobe_marker);
+      builder.PushRow(s.RGB.data());
     } else {
       builder.PushRow(s.Samples.data());
     }
   }
 }
 
-bool RunGuarded(JpegSession& session, ThumbnailBuilder& builder) {
+bool RunGuarded(JPEGSession& session, ThumbnailBuilder& builder) {
   if (setjmp(session.Errors.Jump)) {
     return false;
   }
@@ -162,7 +162,7 @@ bool RunGuarded(JpegSession& session, ThumbnailBuilder& builder) {
 }  // namespace
 
 base::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) {
-  JpegSession session(file);
+  JPEGSession session(file);
   if (!RunGuarded(session, builder)) {
     return base::Error::New(std::string("jpeg: ") + session.Errors.Message);
   }

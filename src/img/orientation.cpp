@@ -44,7 +44,7 @@ Size OrientedSize(Size size, Orientation orientation) {
   }
 }
 
-std::vector<uint8_t> OrientRgba(const std::vector<uint8_t>& rgba, Size stored, Orientation orientation) {
+std::vector<uint8_t> OrientRGBA(const std::vector<uint8_t>& rgba, Size stored, Orientation orientation) {
   const Size upright = OrientedSize(stored, orientation);
   const Walk walk = WalkFor(stored, orientation);
   std::vector<uint8_t> out(rgba.size());

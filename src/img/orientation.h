@@ -25,6 +25,6 @@ enum class Orientation {
 Size OrientedSize(Size size, Orientation orientation);
 
 // The packed 8-bit RGBA pixels of an image stored at `stored` size, turned upright.
-std::vector<uint8_t> OrientRgba(const std::vector<uint8_t>& rgba, Size stored, Orientation orientation);
+std::vector<uint8_t> OrientRGBA(const std::vector<uint8_t>& rgba, Size stored, Orientation orientation);
 
 }  // namespace img

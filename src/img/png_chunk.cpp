@@ -19,7 +19,7 @@ uint32_t ReadBigEndian32(std::string_view bytes) {
          static_cast<uint32_t>(static_cast<unsigned char>(bytes[3]));
 }
 
-uLong Crc32(uLong crc, std::string_view bytes) {
+uLong CRC32(uLong crc, std::string_view bytes) {
   // zlib takes lengths as uInt; feed very large data in pieces.
   while (!bytes.empty()) {
     const std::size_t piece = std::min<std::size_t>(bytes.size(), 1u << 30);
@@ -30,7 +30,7 @@ uLong Crc32(uLong crc, std::string_view bytes) {
 }
 
 uint32_t ChecksumOf(std::string_view typ, std::string_view data) {
-  return static_cast<uint32_t>(Crc32(Crc32(crc32(0, nullptr, 0), typ), data));
+  return static_cast<uint32_t>(CRC32(CRC32(crc32(0, nullptr, 0), typ), data));
 }
 
 // Compared byte for byte: a chunk type's letter case carries meaning.

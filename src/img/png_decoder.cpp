@@ -16,20 +16,20 @@ namespace img {
 
 namespace {
 
-class PngReadSession {
+class PNGReadSession {
  public:
-  explicit PngReadSession(std::FILE* file) : file_(file) {
-    Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, KeepPngError<PngReadSession>, DropPngWarning);
-    if (Png) {
-      Info = png_create_info_struct(Png);
-      png_set_read_fn(Png, this, OnRead);
+  explicit PNGReadSession(std::FILE* file) : file_(file) {
+    PNG = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, KeepPNGError<PNGReadSession>, DropPNGWarning);
+    if (PNG) {
+      Info = png_create_info_struct(PNG);
+      png_set_read_fn(PNG, this, OnRead);
     }
   }
-  ~PngReadSession() { png_destroy_read_struct(&Png, &Info, nullptr); }
-  PngReadSession(const PngReadSession&) = delete;
-  PngReadSession& operator=(const PngReadSession&) = delete;
+  ~PNGReadSession() { png_destroy_read_struct(&PNG, &Info, nullptr); }
+  PNGReadSession(const PNGReadSession&) = delete;
+  PNGReadSession& operator=(const PNGReadSession&) = delete;
 
-  png_structp Png = nullptr;
+  png_structp PNG = nullptr;
   png_infop Info = nullptr;
   char Message[256] = {};          // libpng's error
   base::Error Error;               // a refusal that is not libpng's
@@ -38,7 +38,7 @@ class PngReadSession {
 
  private:
   static void OnRead(png_structp png, png_bytep data, size_t length) {
-    auto* session = static_cast<PngReadSession*>(png_get_io_ptr(png));
+    auto* session = static_cast<PNGReadSession*>(png_get_io_ptr(png));
     if (std::fread(data, 1, length, session->file_) != length) {
       png_error(png, "unexpected end of file");
     }
@@ -54,25 +54,25 @@ void SetTransforms(png_structp png) {
   png_set_gray_to_rgb(png);
 }
 
-void Decode(PngReadSession& s, ThumbnailBuilder& builder) {
-  png_read_info(s.Png, s.Info);
-  const int width = static_cast<int>(png_get_image_width(s.Png, s.Info));
-  const int height = static_cast<int>(png_get_image_height(s.Png, s.Info));
+void Decode(PNGReadSession& s, ThumbnailBuilder& builder) {
+  png_read_info(s.PNG, s.Info);
+  const int width = static_cast<int>(png_get_image_width(s.PNG, s.Info));
+  const int height = static_cast<int>(png_get_image_height(s.PNG, s.Info));
   if (auto error = builder.SetImageSize(width, height)) {
     s.Error = error;
     return;
   }
-  SetTransforms(s.Png);
-  const int passes = png_set_interlace_handling(s.Png);
-  png_read_update_info(s.Png, s.Info);
-  const int channels = png_get_channels(s.Png, s.Info);
-  const size_t rowBytes = png_get_rowbytes(s.Png, s.Info);
+  SetTransforms(s.PNG);
+  const int passes = png_set_interlace_handling(s.PNG);
+  png_read_update_info(s.PNG, s.Info);
+  const int channels = png_get_channels(s.PNG, s.Info);
+  const size_t rowBytes = png_get_rowbytes(s.PNG, s.Info);
   builder.Start(Size{width, height}, channels);
 
   if (passes == 1) {
     s.Image.resize(rowBytes);
     for (int y = 0; y < height; ++y) {
-      png_read_row(s.Png, s.Image.data(), nullptr);
+      png_read_row(s.PNG, s.Image.data(), nullptr);
       builder.PushRow(s.Image.data());
     }
     return;
@@ -82,14 +82,14 @@ void Decode(PngReadSession& s, ThumbnailBuilder& builder) {
   for (int y = 0; y < height; ++y) {
     s.RowList[y] = &s.Image[rowBytes * y];
   }
-  png_read_image(s.Png, s.RowList.data());
+  png_read_image(s.PNG, s.RowList.data());
   for (int y = 0; y < height; ++y) {
     builder.PushRow(s.RowList[y]);
   }
 }
 
-bool RunGuarded(PngReadSession& session, ThumbnailBuilder& builder) {
-  if (setjmp(png_jmpbuf(session.Png))) {
+bool RunGuarded(PNGReadSession& session, ThumbnailBuilder& builder) {
+  if (setjmp(png_jmpbuf(session.PNG))) {
     return false;
   }
   Decode(session, builder);
@@ -99,7 +99,7 @@ bool RunGuarded(PngReadSession& session, ThumbnailBuilder& builder) {
 }  // namespace
 
 base::Error DecodePNG(std::FILE* file, ThumbnailBuilder& builder) {
-  PngReadSession session(file);
+  PNGReadSession session(file);
   if (!session.Info) {
     return base::Error::New("png: out of memory");
   }

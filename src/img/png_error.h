@@ -10,12 +10,12 @@
 namespace img {
 
 template <class Session>
-[[noreturn]] void KeepPngError(png_structp png, png_const_charp message) {
+[[noreturn]] void KeepPNGError(png_structp png, png_const_charp message) {
   auto* session = static_cast<Session*>(png_get_error_ptr(png));
   std::snprintf(session->Message, sizeof session->Message, "%s", message);
   png_longjmp(png, 1);
 }
 
-inline void DropPngWarning(png_structp, png_const_charp) {}
+inline void DropPNGWarning(png_structp, png_const_charp) {}
 
 }  // namespace img

@@ -32,7 +32,7 @@ uint16_t BigEndian16(std::string_view bytes, std::size_t at) {
 }
 
 // The orientation of the first EXIF segment before the image data; segments are walked by their lengths.
-Orientation JpegOrientation(std::string_view jpeg) {
+Orientation JPEGOrientation(std::string_view jpeg) {
   std::size_t at = 2;  // past the start-of-image marker
   while (at + 4 <= jpeg.size() && static_cast<uint8_t>(jpeg[at]) == 0xFF) {
     const auto marker = static_cast<uint8_t>(jpeg[at + 1]);
@@ -44,7 +44,7 @@ Orientation JpegOrientation(std::string_view jpeg) {
     const std::size_t length = BigEndian16(jpeg, at + 2);
     if (length < 2 || at + 2 + length > jpeg.size()) break;
     const std::string_view segment = jpeg.substr(at + 4, length - 2);
-    if (marker == 0xE1 && segment.starts_with(kExifHeader)) return ExifOrientation(segment.substr(kExifHeader.size()));
+    if (marker == 0xE1 && segment.starts_with(kEXIFHeader)) return EXIFOrientation(segment.substr(kEXIFHeader.size()));
     at += 2 + length;
   }
   return Orientation::None;
@@ -105,7 +105,7 @@ class CanvasPainter final : public platform::FrameReceiver {
 base::Error Decode(std::FILE* file, ThumbnailBuilder& builder, const char* format, bool jpeg) {
   auto [bytes, readErr] = ReadWhole(file, format);
   if (readErr) return readErr;
-  CanvasPainter painter(builder, jpeg ? JpegOrientation(bytes) : Orientation::None);
+  CanvasPainter painter(builder, jpeg ? JPEGOrientation(bytes) : Orientation::None);
   if (base::Error err = platform::DecodeFirstFrame(bytes, painter)) {
     if (painter.Refusal()) return painter.Refusal();
     return base::Error::New(std::string(format) + ": " + err.Message());

@@ -79,7 +79,7 @@ Image ThumbnailBuilder::Finish() {
   Image image{upright.Width, upright.Height, transparent_ ? 4 : 3, {}};
   std::vector<uint8_t> rgba = resampler_ ? resampler_->TakePixels() : std::move(rgba_);
   if (orientation_ != Orientation::None) {
-    rgba = OrientRgba(rgba, target_, orientation_);
+    rgba = OrientRGBA(rgba, target_, orientation_);
   }
   if (transparent_) {
     image.Pixels = std::move(rgba);

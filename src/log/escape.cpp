@@ -39,7 +39,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = base::Utf8SequenceLength(text, i);
+    const std::size_t length = base::UTF8SequenceLength(text, i);
     if (length == 0) {
       AppendHexEscape(out, byte);
       ++i;

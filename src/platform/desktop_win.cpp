@@ -15,9 +15,9 @@ base::Error OpenInBrowser(const std::string& url) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  const std::wstring wideUrl = Wide(url);
+  const std::wstring wideURL = Wide(url);
   info.lpVerb = L"open";
-  info.lpFile = wideUrl.c_str();
+  info.lpFile = wideURL.c_str();
   info.nShow = SW_SHOWNORMAL;
   const bool opened = ::ShellExecuteExW(&info);
   const DWORD code = ::GetLastError();

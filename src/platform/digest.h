@@ -8,8 +8,8 @@
 namespace platform {
 
 // The SHA-1 and SHA-256 digests of bytes, raw (20 and 32 bytes).
-std::string Sha1(std::string_view bytes);
-std::string Sha256(std::string_view bytes);
+std::string SHA1(std::string_view bytes);
+std::string SHA256(std::string_view bytes);
 
 // bytes in Base64 with the standard alphabet and padding, on one line.
 std::string Base64(std::string_view bytes);

@@ -16,8 +16,8 @@ std::string Digest(std::string_view bytes, const EVP_MD* type) {
 
 }  // namespace
 
-std::string Sha1(std::string_view bytes) { return Digest(bytes, EVP_sha1()); }
-std::string Sha256(std::string_view bytes) { return Digest(bytes, EVP_sha256()); }
+std::string SHA1(std::string_view bytes) { return Digest(bytes, EVP_sha1()); }
+std::string SHA256(std::string_view bytes) { return Digest(bytes, EVP_sha256()); }
 
 std::string Base64(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');

@@ -11,9 +11,9 @@ namespace platform {
 namespace {
 
 // One CNG hash object per call: opening the provider is cheap next to what callers do with the digest.
-std::string Digest(std::string_view bytes, const wchar_t* algorithmId, std::size_t size) {
+std::string Digest(std::string_view bytes, const wchar_t* algorithmID, std::size_t size) {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
-  base::PanicIf(::BCryptOpenAlgorithmProvider(&algorithm, algorithmId, nullptr, 0) < 0, "digest failed");
+  base::PanicIf(::BCryptOpenAlgorithmProvider(&algorithm, algorithmID, nullptr, 0) < 0, "digest failed");
   BCRYPT_HASH_HANDLE hash = nullptr;
   std::string digest(size, '\0');
   bool done = ::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) >= 0;
@@ -28,8 +28,8 @@ std::string Digest(std::string_view bytes, const wchar_t* algorithmId, std::size
 
 }  // namespace
 
-std::string Sha1(std::string_view bytes) { return Digest(bytes, BCRYPT_SHA1_ALGORITHM, 20); }
-std::string Sha256(std::string_view bytes) { return Digest(bytes, BCRYPT_SHA256_ALGORITHM, 32); }
+std::string SHA1(std::string_view bytes) { return Digest(bytes, BCRYPT_SHA1_ALGORITHM, 20); }
+std::string SHA256(std::string_view bytes) { return Digest(bytes, BCRYPT_SHA256_ALGORITHM, 32); }
 
 std::string Base64(std::string_view bytes) {
   if (bytes.empty()) return "";

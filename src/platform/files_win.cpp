@@ -190,7 +190,7 @@ Reach ReachOf(const PACL dacl) {
 }
 
 // The owner's last sub-authority (its relative id), for messages in place of a user id.
-int64_t RelativeId(PSID sid) {
+int64_t RelativeID(PSID sid) {
   const UCHAR count = *::GetSidSubAuthorityCount(sid);
   return count == 0 ? 0 : static_cast<int64_t>(*::GetSidSubAuthority(sid, count - 1));
 }
@@ -463,7 +463,7 @@ std::pair<Ownership, base::Error> OwnershipOf(const std::string& path, bool foll
   o.IsDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   o.IsLink = IsLinkAttribute(info.dwFileAttributes);
   if (security.Owner) {
-    o.Owner = RelativeId(security.Owner);
+    o.Owner = RelativeID(security.Owner);
     o.OwnedByProcess = OwnedByProcessUser(security.Owner);
     o.OwnedBySystem = IsSystem(security.Owner);
   }

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxFileName = 255;
 constexpr std::size_t kTagDigits = 16;
 constexpr std::size_t kTagSuffix = 1 + kTagDigits;  // "." and the digits
 
-std::string UrlSafeBase64(std::string_view bytes) {
+std::string URLSafeBase64(std::string_view bytes) {
   std::string out = platform::Base64(bytes);
   for (char& c : out) {
     if (c == '+') c = '-';
@@ -23,17 +23,17 @@ std::string UrlSafeBase64(std::string_view bytes) {
   return out;
 }
 
-std::string Sha256Hex(std::string_view bytes) {
+std::string SHA256Hex(std::string_view bytes) {
   std::string hex;
-  for (const char byte : platform::Sha256(bytes)) base::AppendHexByte(hex, static_cast<unsigned char>(byte));
+  for (const char byte : platform::SHA256(bytes)) base::AppendHexByte(hex, static_cast<unsigned char>(byte));
   return hex;
 }
 
 // The path's name in at most `limit` bytes.
 std::string NameWithin(std::string_view imagePath, std::size_t limit) {
   // Long paths (over 189 bytes for a thumbnail) would give a name the file system refuses.
-  if (4 * ((imagePath.size() + 2) / 3) > limit) return "sha256." + Sha256Hex(imagePath);
-  return UrlSafeBase64(imagePath);
+  if (4 * ((imagePath.size() + 2) / 3) > limit) return "sha256." + SHA256Hex(imagePath);
+  return URLSafeBase64(imagePath);
 }
 
 bool IsLowerHex(std::string_view text) {

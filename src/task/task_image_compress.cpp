@@ -35,7 +35,7 @@ Compressor ChooseCompressor(const img::Tools& tools, const std::string& optionFo
   if (!optionFormat.empty()) return nullptr;
   if (imageFormat == "gif") return Wrap(tools, img::Gifsicle);
   if (imageFormat == "jpg") return Wrap(tools, img::Cjpeg);
-  return Wrap(tools, img::CompressPng);
+  return Wrap(tools, img::CompressPNG);
 }
 
 bool IsCompressible(const std::string& format) { return format == "jpg" || format == "png" || format == "gif"; }

@@ -28,7 +28,7 @@ void AnswerFiles(http::Context& ctx, const std::vector<task::ImagePtr>& images) 
   ctx.JSONText(200, body);
 }
 
-void AnswerSuccess(http::Context& ctx) { ctx.JSON(200, http::Json::Map{{"success", true}}); }
+void AnswerSuccess(http::Context& ctx) { ctx.JSON(200, http::JSONValue::Map{{"success", true}}); }
 
 // Opens the file at the path it is given and says which that was: for TaskImage::OpenOriginal.
 auto OpenRemembering(std::string& path) {
@@ -109,16 +109,16 @@ void Restore(task::TaskManager& manager, http::Context& ctx) {
   if (!ctx.BindJSON(kIDList, request)) return;
   const std::map<std::string, std::string> refused = manager.Restore(request.IDs);
   if (refused.empty()) return AnswerSuccess(ctx);
-  http::Json::Map reasons;
-  for (const auto& [id, reason] : refused) reasons.emplace(id, http::Json(reason));
-  ctx.JSON(200, http::Json::Map{{"refused", http::Json(std::move(reasons))}, {"success", true}});
+  http::JSONValue::Map reasons;
+  for (const auto& [id, reason] : refused) reasons.emplace(id, http::JSONValue(reason));
+  ctx.JSON(200, http::JSONValue::Map{{"refused", http::JSONValue(std::move(reasons))}, {"success", true}});
 }
 
 void Compress(task::TaskManager& manager, http::Context& ctx) {
   IDsAndOption request;
   if (!ctx.BindJSON(kIDsAndOption, request)) return;
   manager.Compress(request.IDs, std::make_shared<const task::Option>(std::move(request.Option)));
-  ctx.JSON(200, http::Json::Map{{"ack", true}});
+  ctx.JSON(200, http::JSONValue::Map{{"ack", true}});
 }
 
 // Also tried on the I/O thread: a file answer needs no waiting unless a lock is held (a compression may hold

@@ -14,16 +14,16 @@ std::string ValueText(const std::variant<std::string, int64_t>& value) {
   return std::visit([](const auto& v) { return base::ToText(v); }, value);
 }
 
-http::Json ValueJson(const std::variant<std::string, int64_t>& value) {
-  return std::visit([](const auto& v) { return http::Json(v); }, value);
+http::JSONValue ValueJSON(const std::variant<std::string, int64_t>& value) {
+  return std::visit([](const auto& v) { return http::JSONValue(v); }, value);
 }
 
 }  // namespace
 
 std::string Msg::JSON() const {
-  http::Json::Map payload;
-  for (const auto& [key, value] : Payload) payload.emplace(key, ValueJson(value));
-  return http::Json(http::Json::Record{{"kind", Kind}, {"payload", std::move(payload)}}).Encode();
+  http::JSONValue::Map payload;
+  for (const auto& [key, value] : Payload) payload.emplace(key, ValueJSON(value));
+  return http::JSONValue(http::JSONValue::Record{{"kind", Kind}, {"payload", std::move(payload)}}).Encode();
 }
 
 std::string PayloadText(const PayloadMap& payload) {

@@ -25,10 +25,10 @@ void Folders(http::Context& ctx) {
   auto [listing, err] = files::ListFolder(path);
   if (err) return AnswerProblem(ctx, platform::NotExist(path) ? 404 : 400, err.Message());
   const std::string parent = base::DirName(path);
-  ctx.JSON(200, http::Json::Map{
-                    {"folders", http::Json(std::move(listing.Folders))},
+  ctx.JSON(200, http::JSONValue::Map{
+                    {"folders", http::JSONValue(std::move(listing.Folders))},
                     {"home", home},
-                    {"images", http::Json(static_cast<long long>(listing.Images))},
+                    {"images", http::JSONValue(static_cast<long long>(listing.Images))},
                     {"parent", parent == path ? std::string() : parent},
                     {"path", path},
                 });

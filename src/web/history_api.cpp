@@ -11,7 +11,7 @@ const auto kHistoryRestore = http::Record<HistoryRestore>("HistoryRestore")
                                  .Texts("backups", &HistoryRestore::Backups)
                                  .Bool("force", &HistoryRestore::Force);
 
-void WriteOrphan(http::JsonWriter& json, const task::BackupFile& file) {
+void WriteOrphan(http::JSONWriter& json, const task::BackupFile& file) {
   json.BeginObject();
   json.Field("backup", file.Name);
   json.Field("size", file.Size);
@@ -20,7 +20,7 @@ void WriteOrphan(http::JsonWriter& json, const task::BackupFile& file) {
 
 void AnswerRefused(http::Context& ctx, const std::map<std::string, std::string>& refused) {
   std::string body;
-  http::JsonWriter json(body);
+  http::JSONWriter json(body);
   json.BeginObject();
   json.Key("refused");
   json.BeginObject();
@@ -33,7 +33,7 @@ void AnswerRefused(http::Context& ctx, const std::map<std::string, std::string>&
 }  // namespace
 
 // Written straight to text: the history may hold many thousands of entries.
-void WriteHistoryEntry(http::JsonWriter& json, const task::HistoryEntry& entry) {
+void WriteHistoryEntry(http::JSONWriter& json, const task::HistoryEntry& entry) {
   json.BeginObject();
   json.Field("backup", entry.Backup);
   json.Field("compressedSize", entry.CompressedSize);
@@ -47,7 +47,7 @@ void WriteHistoryEntry(http::JsonWriter& json, const task::HistoryEntry& entry) 
 void History(task::TaskManager& manager, http::Context& ctx) {
   const task::EarlierCompressions earlier = manager.Earlier();
   std::string body;
-  http::JsonWriter json(body);
+  http::JSONWriter json(body);
   json.BeginObject();
   json.Field("backupBytes", earlier.BackupBytes);
   json.Key("entries");

@@ -26,7 +26,7 @@ struct HistoryRestore {
 // WriteHistoryEntry.
 void History(task::TaskManager& manager, http::Context& ctx);
 // {"backup":NAME,"compressedSize":N,"originalSize":N,"outputPath":P,"path":P,"time":SECONDS}.
-void WriteHistoryEntry(http::JsonWriter& json, const task::HistoryEntry& entry);
+void WriteHistoryEntry(http::JSONWriter& json, const task::HistoryEntry& entry);
 // POST "/history/restore" {"backups":[NAME...]}: puts the untouched images back; answers
 // {"refused":{NAME:REASON...}}.
 void RestoreHistory(task::TaskManager& manager, http::Context& ctx);

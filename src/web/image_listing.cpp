@@ -16,7 +16,7 @@ int64_t Shown(const task::TaskImage& image) {
   return state.IsCompressed ? state.CompressedSize : -1;
 }
 
-void WriteImage(http::JsonWriter& json, const task::TaskImage& image, int64_t shown) {
+void WriteImage(http::JSONWriter& json, const task::TaskImage& image, int64_t shown) {
   json.BeginObject();
   if (shown >= 0) json.Field("compressedSize", shown);
   json.Field("id", image.ID());
@@ -31,7 +31,7 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
   std::size_t size = json.size() + 2;
   for (const task::ImagePtr& image : images) size += image->Path.size() + 96;
   json.reserve(size);
-  http::JsonWriter writer(json);
+  http::JSONWriter writer(json);
   writer.BeginArray();
   for (const task::ImagePtr& image : images) WriteImage(writer, *image, Shown(*image));
   writer.EndArray();
@@ -165,7 +165,7 @@ void ImageListing::Encode(const task::ImageList& images, std::optional<uint64_t>
     copyRun();
     if (i > 0) *body += ',';
     next.Starts[i] = body->size();
-    http::JsonWriter writer(*body);
+    http::JSONWriter writer(*body);
     WriteImage(writer, image, shown);
   }
   copyRun();

@@ -6,18 +6,18 @@ namespace web {
 
 namespace {
 
-http::Json Ids(const std::vector<task::ImagePtr>& images) {
+http::JSONValue IDs(const std::vector<task::ImagePtr>& images) {
   std::vector<std::string> out;
   out.reserve(images.size());
   for (const task::ImagePtr& image : images) out.push_back(image->ID());
-  return http::Json(std::move(out));
+  return http::JSONValue(std::move(out));
 }
 
 }  // namespace
 
 void Queue(task::TaskManager& manager, http::Context& ctx) {
   const task::Activity activity = manager.CurrentActivity();
-  ctx.JSON(200, http::Json::Map{{"running", Ids(activity.Running)}, {"waiting", Ids(activity.Waiting)}});
+  ctx.JSON(200, http::JSONValue::Map{{"running", IDs(activity.Running)}, {"waiting", IDs(activity.Waiting)}});
 }
 
 }  // namespace web

@@ -7,7 +7,7 @@ namespace {
 
 using std::chrono::seconds;
 
-TEST(CliOutcome, SizesGoUpAUnitOnTheRoundedFigure) {
+TEST(CLIOutcome, SizesGoUpAUnitOnTheRoundedFigure) {
   const std::pair<int64_t, std::string> cases[] = {
       {0, "0 B"},
       {1023, "1023 B"},
@@ -21,7 +21,7 @@ TEST(CliOutcome, SizesGoUpAUnitOnTheRoundedFigure) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(cli::HumanSize(bytes), text) << bytes;
 }
 
-TEST(CliOutcome, ProgressEstimatesTheTimeLeftFromTheImagesDoneSoFar) {
+TEST(CLIOutcome, ProgressEstimatesTheTimeLeftFromTheImagesDoneSoFar) {
   cli::Totals totals;
   totals.Images = 4;
   EXPECT_EQ(cli::ProgressText(totals, seconds(3)), "0/4 done, saved 0 B");
@@ -31,7 +31,7 @@ TEST(CliOutcome, ProgressEstimatesTheTimeLeftFromTheImagesDoneSoFar) {
   EXPECT_EQ(cli::ProgressText(totals, std::chrono::milliseconds(1234)), "2/4 done, saved 2.0 KB, about 1.2s left");
 }
 
-TEST(CliOutcome, TotalsCountWhatAnInterruptionLeftUndone) {
+TEST(CLIOutcome, TotalsCountWhatAnInterruptionLeftUndone) {
   cli::Totals totals;
   totals.Images = 3;
   totals.Add({.What = cli::Outcome::Kind::Compressed, .Path = "/a.png", .OriginalSize = 200, .CompressedSize = 150});

@@ -21,7 +21,7 @@ std::string RunProgram(const std::string& program, const std::vector<std::string
   return child.Stdout();
 }
 
-TEST(RealToolsCli, CompressesRealImagesInPlaceAndRestoresThemByteForByte) {
+TEST(RealToolsCLI, CompressesRealImagesInPlaceAndRestoresThemByteForByte) {
   TempDir root;
   const std::string tools = root / "tools";
   const std::string images = root / "images";

@@ -41,9 +41,9 @@ std::map<std::string, std::string> Tree(const std::string& dir) {
 }
 
 // A folder of images, a cache folder and fake compressors that write the first ten bytes of their input.
-class E2eCli : public testing::Test {
+class E2ECLI : public testing::Test {
  protected:
-  E2eCli() {
+  E2ECLI() {
     std::filesystem::create_directories(images_);
     testing_support::WriteFakeTools(tools_);
     WriteFile(png_, FakeImage("png", 'p'));
@@ -66,7 +66,7 @@ class E2eCli : public testing::Test {
   const std::string jpg_ = images_ + "/b.jpg";
 };
 
-TEST_F(E2eCli, CompressPrintsALinePerImageAndTheTotalsAndExitsZero) {
+TEST_F(E2ECLI, CompressPrintsALinePerImageAndTheTotalsAndExitsZero) {
   const Ran ran = Zorv("compress", {images_});
   EXPECT_EQ(ran.Status, 0) << ran.Err;
   EXPECT_THAT(ran.Out, HasSubstr(png_ + ": 100 B → 10 B, saved 90 B (90.0%)\n"));
@@ -79,7 +79,7 @@ TEST_F(E2eCli, CompressPrintsALinePerImageAndTheTotalsAndExitsZero) {
   EXPECT_EQ(ReadFile(png_), FakeImage("png", 'p').substr(0, 10));
 }
 
-TEST_F(E2eCli, NotSmallerIsNoFailureButAFailedCompressorOrAnImageChangedMeanwhileIs) {
+TEST_F(E2ECLI, NotSmallerIsNoFailureButAFailedCompressorOrAnImageChangedMeanwhileIs) {
   WriteFile(tools_ + "/pngquant-mod", "#!/bin/sh\ncp \"$1\" \"${2#--output=}\"\n", 0755);
   const std::string gif = images_ + "/c.gif";
   WriteFile(gif, FakeImage("gif", 'g'));
@@ -107,7 +107,7 @@ TEST_F(E2eCli, NotSmallerIsNoFailureButAFailedCompressorOrAnImageChangedMeanwhil
   EXPECT_THAT(ran.Out, HasSubstr(jpg_ + ": changed on disk during the compression\n"));
 }
 
-TEST_F(E2eCli, UsageErrorsExitTwoWithTheUsageAndTheServerListsTheSubcommands) {
+TEST_F(E2ECLI, UsageErrorsExitTwoWithTheUsageAndTheServerListsTheSubcommands) {
   const std::vector<std::string> cases[] = {{}, {"-format", "avif", images_}, {"-nope", images_}};
   for (const auto& args : cases) {
     const Ran ran = Zorv("compress", args);
@@ -126,7 +126,7 @@ TEST_F(E2eCli, UsageErrorsExitTwoWithTheUsageAndTheServerListsTheSubcommands) {
   }
 }
 
-TEST_F(E2eCli, JsonGivesAnObjectPerImageAndOneWithTheTotals) {
+TEST_F(E2ECLI, JSONGivesAnObjectPerImageAndOneWithTheTotals) {
   std::filesystem::remove(jpg_);
   const Ran ran = Zorv("compress", {"-json", "-format", "webp_lossy", images_, root_ / "missing.png"});
   EXPECT_EQ(ran.Status, 1);
@@ -143,7 +143,7 @@ TEST_F(E2eCli, JsonGivesAnObjectPerImageAndOneWithTheTotals) {
   EXPECT_FALSE(std::filesystem::exists(png_));
 }
 
-TEST_F(E2eCli, DryRunListsTheImagesAndTouchesNothing) {
+TEST_F(E2ECLI, DryRunListsTheImagesAndTouchesNothing) {
   WriteFile(tools_ + "/pngquant-mod", "#!/bin/sh\ntouch \"" + root_ / "ran" + "\"\n", 0755);
   const auto before = Tree(root_.Path());
   const Ran ran = Zorv("compress", {"-n", images_});
@@ -166,7 +166,7 @@ TEST_F(E2eCli, DryRunListsTheImagesAndTouchesNothing) {
   EXPECT_EQ(Tree(root_.Path()), compressed);
 }
 
-TEST_F(E2eCli, RestoreGivesBackTheUntouchedFilesByteForByte) {
+TEST_F(E2ECLI, RestoreGivesBackTheUntouchedFilesByteForByte) {
   const std::string gif = images_ + "/c.gif";
   WriteFile(gif, FakeImage("gif", 'g'));
   ASSERT_EQ(Zorv("compress", {png_, jpg_}).Status, 0);
@@ -200,7 +200,7 @@ TEST_F(E2eCli, RestoreGivesBackTheUntouchedFilesByteForByte) {
   EXPECT_EQ(nothing.Out, images_ + ": nothing compressed in place here to restore\n");
 }
 
-TEST_F(E2eCli, RestoreRefusesAFileChangedSinceAndForceKeepsItAsABackup) {
+TEST_F(E2ECLI, RestoreRefusesAFileChangedSinceAndForceKeepsItAsABackup) {
   ASSERT_EQ(Zorv("compress", {png_}).Status, 0);
   WriteFile(png_, "edited");
   const Ran refused = Zorv("restore", {png_});
@@ -218,7 +218,7 @@ TEST_F(E2eCli, RestoreRefusesAFileChangedSinceAndForceKeepsItAsABackup) {
   EXPECT_EQ(ReadFile(png_), "edited");
 }
 
-TEST_F(E2eCli, CtrlCEndsTheToolRollsBackPrintsTheTotalsAndExits130) {
+TEST_F(E2ECLI, CtrlCEndsTheToolRollsBackPrintsTheTotalsAndExits130) {
   const std::string started = root_ / "started";
   WriteFile(
       tools_ + "/pngquant-mod",
@@ -240,7 +240,7 @@ TEST_F(E2eCli, CtrlCEndsTheToolRollsBackPrintsTheTotalsAndExits130) {
   EXPECT_EQ(Zorv("history", {}).Out, "");
 }
 
-TEST_F(E2eCli, WhileAServerUsesTheCacheFolderTheCommandsRefuseAndTouchNothing) {
+TEST_F(E2ECLI, WhileAServerUsesTheCacheFolderTheCommandsRefuseAndTouchNothing) {
   ServerProcess server({"-binDir", tools_, "-cacheDir", cache_});
   // Logged once the server said who it is.
   server.WaitForLine("open http");
@@ -255,7 +255,7 @@ TEST_F(E2eCli, WhileAServerUsesTheCacheFolderTheCommandsRefuseAndTouchNothing) {
   EXPECT_EQ(ReadFile(png_), FakeImage("png", 'p'));
 }
 
-TEST_F(E2eCli, CompressionsOfTheCommandShowInTheServersHistoryAndTheOtherWayRound) {
+TEST_F(E2ECLI, CompressionsOfTheCommandShowInTheServersHistoryAndTheOtherWayRound) {
   ASSERT_EQ(Zorv("compress", {png_}).Status, 0);
   {
     ServerProcess server({"-binDir", tools_, "-cacheDir", cache_});

@@ -17,7 +17,7 @@ using testing_support::ReadTexts;
 using testing_support::WriteFile;
 using testing_support::WsClient;
 
-class E2eHistory : public testing::Test {
+class E2EHistory : public testing::Test {
  protected:
   void SetUp() override {
     WriteFile(image_, original_);
@@ -43,7 +43,7 @@ class E2eHistory : public testing::Test {
   const std::string original_ = FakeImage("png", 'p');
 };
 
-TEST_F(E2eHistory, AKilledServersCompressionIsRestoredFromTheHistory) {
+TEST_F(E2EHistory, AKilledServersCompressionIsRestoredFromTheHistory) {
   const std::string history = BackupsListed();
   EXPECT_THAT(history, HasSubstr("\"compressedSize\":10,\"originalSize\":100,\"outputPath\":\"" + image_ +
                                  "\",\"path\":\"" + image_ + "\""));
@@ -56,7 +56,7 @@ TEST_F(E2eHistory, AKilledServersCompressionIsRestoredFromTheHistory) {
             "{\"refused\":{\"" + backup + "\":\"no such entry\"}}");
 }
 
-TEST_F(E2eHistory, AnImageIncludedAgainShowsAsCompressedAndRestoresFromTheList) {
+TEST_F(E2EHistory, AnImageIncludedAgainShowsAsCompressedAndRestoresFromTheList) {
   EXPECT_THAT(server_.Post("/include", "{\"paths\":[\"" + server_.Images() + "\"]}").Body,
               HasSubstr("{\"compressedSize\":10,\"id\":\"1\",\"originalSize\":100,"));
   EXPECT_THAT(BackupsListed(), HasSubstr("\"entries\":[]"));
@@ -67,7 +67,7 @@ TEST_F(E2eHistory, AnImageIncludedAgainShowsAsCompressedAndRestoresFromTheList) 
   EXPECT_THAT(BackupsListed(), HasSubstr("\"backupBytes\":0,\"entries\":[]"));
 }
 
-TEST_F(E2eHistory, AFileEditedSinceIsNeitherOverwrittenNorTakenUp) {
+TEST_F(E2EHistory, AFileEditedSinceIsNeitherOverwrittenNorTakenUp) {
   WriteFile(image_, "edited by someone");
   EXPECT_THAT(server_.Post("/include", "{\"paths\":[\"" + image_ + "\"]}").Body, HasSubstr("\"originalSize\":17,"));
   const std::string backup = FirstBackup();
@@ -81,7 +81,7 @@ TEST_F(E2eHistory, AFileEditedSinceIsNeitherOverwrittenNorTakenUp) {
   EXPECT_EQ(ReadFile(image_), "edited by someone");
 }
 
-TEST_F(E2eHistory, ASecondServerOnTheSameCacheFolderRefusesToStart) {
+TEST_F(E2EHistory, ASecondServerOnTheSameCacheFolderRefusesToStart) {
   testing_support::ChildProcess second(ZORV_BINARY, {"-port", "0", "-cacheDir", server_.Cache()});
   EXPECT_EQ(second.Wait(), 2);
   EXPECT_THAT(second.Stderr(), HasSubstr("another zorv process uses the cache folder " + server_.Cache()));

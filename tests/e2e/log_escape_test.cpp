@@ -11,7 +11,7 @@ using testing::StartsWith;
 
 // Any web page can make the browser ask for such a path with an <img> tag; the refusal of the cross-site
 // request is logged all the same. The path reaches the log as escapes on the request's own line.
-TEST(E2eLogEscape, ARequestPathCannotWriteTerminalCommandsOrForgeLines) {
+TEST(E2ELogEscape, ARequestPathCannotWriteTerminalCommandsOrForgeLines) {
   testing_support::ServerProcess server;
   const std::string forged = "%1b%5b34m%20%20INFO%1b%5b0m%5b0000%5d%20forged";
   const std::string request = "GET /%1b%5d52;c;Zm9yZ2Vk%07%0a" + forged + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +

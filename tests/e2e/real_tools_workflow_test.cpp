@@ -59,7 +59,7 @@ TEST(RealToolsWorkflow, CompressesEveryWayAndRestoresTheUntouchedFiles) {
   const std::vector<std::string> names = {"a.png", "b.jpg", "c.gif"};
   std::map<std::string, std::string> originals;
   for (const std::string& name : names) originals[name] = ReadFile(server.Images() + "/" + name);
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
+  server.Post("/include", "{\"paths\":" + ImageServer::JSONTexts({server.Images()}) + "}");
 
   const std::string out = server.Root() / "out";
   std::filesystem::create_directories(out);

@@ -46,9 +46,9 @@ class HeldTools {
   FifoSignal started_;
 };
 
-std::string Ids(const std::string& id) { return "{\"ids\":[\"" + id + "\"]}"; }
+std::string IDs(const std::string& id) { return "{\"ids\":[\"" + id + "\"]}"; }
 
-TEST(E2eResponsive, OnlyTheImageBeingCompressedWaitsForItsCompression) {
+TEST(E2EResponsive, OnlyTheImageBeingCompressedWaitsForItsCompression) {
   HeldTools tools;
   ImageServer server(tools.Dir());
   const std::string held = server.Images() + "/held.png";
@@ -56,15 +56,15 @@ TEST(E2eResponsive, OnlyTheImageBeingCompressedWaitsForItsCompression) {
   WriteFile(held, original);
   WriteFile(server.Images() + "/b.jpg", FakeImage("jpg", 'b'));
   WriteFile(server.Images() + "/c.gif", FakeImage("gif", 'c'));
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
+  server.Post("/include", "{\"paths\":" + ImageServer::JSONTexts({server.Images()}) + "}");
   WsClient ws(server.Port());
   ASSERT_TRUE(ws.Open());
 
-  ASSERT_EQ(server.Post("/compress", Ids("3")).Status, 200);  // held.png, third in path order
+  ASSERT_EQ(server.Post("/compress", IDs("3")).Status, 200);  // held.png, third in path order
   ASSERT_TRUE(tools.WaitUntilHeld());
   std::atomic<bool> restored{false};
   auto restore = std::async(std::launch::async, [&] {
-    auto answer = server.Post("/restore", Ids("3"));
+    auto answer = server.Post("/restore", IDs("3"));
     restored = true;
     return answer;
   });
@@ -72,13 +72,13 @@ TEST(E2eResponsive, OnlyTheImageBeingCompressedWaitsForItsCompression) {
   EXPECT_THAT(server.Get("/images").Body, HasSubstr(held));
   EXPECT_EQ(server.Get("/image/3/original").Body, original);
   EXPECT_EQ(server.Get("/image/3/thumbnail").Status, 200);
-  EXPECT_EQ(server.Post("/compress", Ids("1")).Status, 200);
+  EXPECT_EQ(server.Post("/compress", IDs("1")).Status, 200);
   const std::vector<std::string> events = ReadTexts(ws, 3);
   EXPECT_THAT(events,
               testing::Contains(HasSubstr("COMPRESS_SUCCESS\",\"payload\":{\"compressed_size\":10,\"id\":\"1\"")));
-  EXPECT_EQ(server.Post("/restore", Ids("1")).Body, "{\"success\":true}");
+  EXPECT_EQ(server.Post("/restore", IDs("1")).Body, "{\"success\":true}");
   EXPECT_EQ(ReadFile(server.Images() + "/b.jpg"), FakeImage("jpg", 'b'));
-  EXPECT_EQ(server.Post("/remove", Ids("2")).Body, "{\"success\":true}");
+  EXPECT_EQ(server.Post("/remove", IDs("2")).Body, "{\"success\":true}");
   WriteFile(server.Images() + "/more/d.png", FakeImage("png", 'd'));
   EXPECT_THAT(server.Post("/include", "{\"paths\":[\"" + server.Images() + "/more\"]}").Body, HasSubstr("d.png"));
   EXPECT_FALSE(restored) << "the restore of the image under compression answered before its compression ended";
@@ -89,7 +89,7 @@ TEST(E2eResponsive, OnlyTheImageBeingCompressedWaitsForItsCompression) {
   EXPECT_EQ(server.Get("/image/3/compressed").Status, 404);
 }
 
-TEST(E2eResponsive, EndsAToolThatOutlivesTheTimeOut) {
+TEST(E2EResponsive, EndsAToolThatOutlivesTheTimeOut) {
   TempDir tools;
   testing_support::WriteFakeTools(tools.Path());
   WriteFile(tools / "gifsicle", "#!/bin/sh\nsleep 600 & wait\n", 0755);

@@ -37,7 +37,7 @@ int ConnectSilently(int port) {
   return fd;
 }
 
-TEST(E2eServerLimits, ANewClientGetsInWhileIdleConnectionsExhaustTheDescriptors) {
+TEST(E2EServerLimits, ANewClientGetsInWhileIdleConnectionsExhaustTheDescriptors) {
   // This process holds the idle connections, more than its own default limit.
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
@@ -58,7 +58,7 @@ TEST(E2eServerLimits, ANewClientGetsInWhileIdleConnectionsExhaustTheDescriptors)
   for (int fd : idle) ::close(fd);
 }
 
-TEST(E2eServerStop, SigtermSaysGoingAwayToWebSocketClientsAndExitsZero) {
+TEST(E2EServerStop, SigtermSaysGoingAwayToWebSocketClientsAndExitsZero) {
   ServerProcess server;
   WsClient client(server.Port());
   ASSERT_TRUE(client.Open());
@@ -74,7 +74,7 @@ TEST(E2eServerStop, SigtermSaysGoingAwayToWebSocketClientsAndExitsZero) {
   EXPECT_THAT(server.Stdout(), HasSubstr("Server Stopping... (Terminated)"));
 }
 
-TEST(E2eServerStop, SigtermDuringACompressionEndsTheToolAndLeavesTheImageAsItWas) {
+TEST(E2EServerStop, SigtermDuringACompressionEndsTheToolAndLeavesTheImageAsItWas) {
   TempDir tools;
   testing_support::WriteFakeTools(tools.Path());
   const std::string started = tools / "started";
@@ -86,7 +86,7 @@ TEST(E2eServerStop, SigtermDuringACompressionEndsTheToolAndLeavesTheImageAsItWas
   ImageServer server(tools.Path());
   const std::string image = server.Images() + "/a.png";
   WriteFile(image, FakeImage("png", 'a'));
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
+  server.Post("/include", "{\"paths\":" + ImageServer::JSONTexts({server.Images()}) + "}");
   server.Post("/compress", "{}");
   for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -18,7 +18,7 @@ using testing_support::ChildProcess;
 using testing_support::Request;
 using testing_support::ServerProcess;
 
-TEST(E2eServer, WritesTheStartupLinesAndAnswersInfo) {
+TEST(E2EServer, WritesTheStartupLinesAndAnswersInfo) {
   testing_support::TempDir dir;
   ServerProcess server({"-cacheDir", dir.Path(), "-binDir", "/opt/tools", "-toolTimeout", "90s"},
                        {{"ZORV_WORKSPACE", "/ignored"}});
@@ -39,7 +39,7 @@ TEST(E2eServer, WritesTheStartupLinesAndAnswersInfo) {
       << line;
 }
 
-TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
+TEST(E2EServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
   ServerProcess server;
   struct Case {
     std::string Method, Target;
@@ -72,7 +72,7 @@ TEST(E2eServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
   EXPECT_THAT(server.Stdout(), HasSubstr("| 404 \x1b[0m|"));
 }
 
-TEST(E2eServer, BindingFailureAnswers400AndLogsTheDecoderError) {
+TEST(E2EServer, BindingFailureAnswers400AndLogsTheDecoderError) {
   ServerProcess server;
   auto r = Request(server.Port(), "POST", "/include", "");
   EXPECT_EQ(r.Status, 400);
@@ -86,7 +86,7 @@ TEST(E2eServer, BindingFailureAnswers400AndLogsTheDecoderError) {
 
 // Every refusal rule, on the routes of each kind: the page, a JSON answer, a file answer, a POST and the
 // event channel.
-TEST(E2eServer, RefusesForeignHostsOriginsAndCrossSiteRequestsOnEveryRoute) {
+TEST(E2EServer, RefusesForeignHostsOriginsAndCrossSiteRequestsOnEveryRoute) {
   ServerProcess server;
   const std::string ids = R"({"ids":[]})";
   struct Case {
@@ -127,7 +127,7 @@ TEST(E2eServer, RefusesForeignHostsOriginsAndCrossSiteRequestsOnEveryRoute) {
     std::string what = c.Method + " " + c.Target;
     for (const auto& [name, value] : c.Headers) what += ", " + name + ": " + value;
     SCOPED_TRACE(what);
-    const testing_support::HttpResponse r =
+    const testing_support::HTTPResponse r =
         c.Target == "/ws"
             ? testing_support::ParseResponse(testing_support::WsClient(server.Port()).Handshake(c.Headers))
             : Request(server.Port(), c.Method, c.Target, c.Method == "POST" ? ids : "", c.Headers);
@@ -143,7 +143,7 @@ TEST(E2eServer, RefusesForeignHostsOriginsAndCrossSiteRequestsOnEveryRoute) {
   EXPECT_THAT(server.WaitForLine("Error #01: forbidden: cross-site"), HasSubstr("cross-site request"));
 }
 
-TEST(E2eServer, HostCheckIsOffOnANonLoopbackAddressAndThePageMayUseItsOwnOrigin) {
+TEST(E2EServer, HostCheckIsOffOnANonLoopbackAddressAndThePageMayUseItsOwnOrigin) {
   ServerProcess server({"-host", "0.0.0.0"});
   const std::vector<std::pair<std::string, std::string>> own = {{"Host", "my-machine:8080"},
                                                                 {"Origin", "http://my-machine:8080"}};
@@ -159,28 +159,28 @@ TEST(E2eServer, HostCheckIsOffOnANonLoopbackAddressAndThePageMayUseItsOwnOrigin)
 
 // Each request is followed, in the same bytes, by a second one that is answered only when the first's
 // framing was sound: a refused first request leaves the connection closed after one answer.
-TEST(E2eServer, RefusesAmbiguousFramingAndClosesTheConnection) {
+TEST(E2EServer, RefusesAmbiguousFramingAndClosesTheConnection) {
   ServerProcess server;
   const std::string next = "GET /info HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
   const std::string post = "POST /remove HTTP/1.1\r\nHost: localhost\r\n";
-  const std::string chunkedIds = "a\r\n{\"ids\":[]}\r\n0\r\n\r\n";
+  const std::string chunkedIDs = "a\r\n{\"ids\":[]}\r\n0\r\n\r\n";
   struct Case {
     std::string Name, Request;
     int Status;
     int Answers;
   } cases[] = {
-      {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedIds, 200, 2},
+      {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedIDs, 200, 2},
       {"bogus coding", post + "Transfer-Encoding: bogus\r\n\r\n", 400, 1},
       {"gzip alone", post + "Transfer-Encoding: gzip\r\n\r\n", 400, 1},
       {"identity", post + "Transfer-Encoding: identity\r\n\r\n", 400, 1},
       {"chunked then gzip", post + "Transfer-Encoding: chunked, gzip\r\n\r\n", 400, 1},
-      {"chunked twice", post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunkedIds, 400, 1},
+      {"chunked twice", post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunkedIDs, 400, 1},
       {"empty coding", post + "Transfer-Encoding: ,\r\n\r\n", 400, 1},
-      {"gzip before chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunkedIds, 501, 1},
-      {"codings on two lines", post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIds, 501,
+      {"gzip before chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunkedIDs, 501, 1},
+      {"codings on two lines", post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIDs, 501,
        1},
-      {"length and chunked", post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIds, 400, 1},
-      {"coding in HTTP/1.0", "POST /remove HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIds, 400, 1},
+      {"length and chunked", post + "Content-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIDs, 400, 1},
+      {"coding in HTTP/1.0", "POST /remove HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedIDs, 400, 1},
       {"two hosts", "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400, 1},
       {"no host", "GET /info HTTP/1.1\r\n\r\n", 400, 1},
       {"HTTP/1.0 without host", "GET /info HTTP/1.0\r\n\r\n", 200, 1},
@@ -201,7 +201,7 @@ TEST(E2eServer, RefusesAmbiguousFramingAndClosesTheConnection) {
   EXPECT_THAT(server.WaitForLine("Error #01: transfer coding not implemented"), HasSubstr("not implemented"));
 }
 
-TEST(E2eServer, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
+TEST(E2EServer, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   ServerProcess server;
   const std::string raw =
       testing_support::RawExchange(server.Port(),
@@ -222,7 +222,7 @@ TEST(E2eServer, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   EXPECT_LT(second, third);
 }
 
-TEST(E2eServer, BadRequestsGetA4xxAndTheServerGoesOn) {
+TEST(E2EServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   ServerProcess server;
   for (std::string raw : {std::string("NOT A REQUEST\r\n\r\n"), std::string("GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n"),
                           "GET / HTTP/1.1\r\nHost: localhost\r\nX-Big: " + std::string(2 << 20, 'a') + "\r\n\r\n",
@@ -236,7 +236,7 @@ TEST(E2eServer, BadRequestsGetA4xxAndTheServerGoesOn) {
   EXPECT_THAT(server.WaitForLine("/a%zz"), HasSubstr("| 400 "));
 }
 
-TEST(E2eServer, DebugModeWritesTheEngineLinesOnStandardError) {
+TEST(E2EServer, DebugModeWritesTheEngineLinesOnStandardError) {
   ServerProcess server({}, {{"zorv_debug", "0"}});
   Request(server.Port(), "GET", "/info/");
   server.WaitForLine("Debug:true");
@@ -248,7 +248,7 @@ TEST(E2eServer, DebugModeWritesTheEngineLinesOnStandardError) {
   EXPECT_THAT(err, HasSubstr("redirecting request 301: /info/ --> /info\n"));
 }
 
-TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
+TEST(E2EServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
   const std::string usage =
       "Usage of " ZORV_BINARY
       ":\n"
@@ -278,7 +278,7 @@ TEST(E2eServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
   }
 }
 
-TEST(E2eServer, ASecondInstanceOnTheSamePortEndsWithStatus2) {
+TEST(E2EServer, ASecondInstanceOnTheSamePortEndsWithStatus2) {
   ServerProcess first;
   testing_support::TempDir cacheHome;
   ChildProcess second(ZORV_BINARY, {"-port", std::to_string(first.Port())}, {{"XDG_CACHE_HOME", cacheHome.Path()}});
@@ -288,7 +288,7 @@ TEST(E2eServer, ASecondInstanceOnTheSamePortEndsWithStatus2) {
   EXPECT_EQ(Request(first.Port(), "GET", "/info").Status, 200);
 }
 
-TEST(E2eServer, PortZeroLetsTheSystemChooseAndTheStartupLineSaysZero) {
+TEST(E2EServer, PortZeroLetsTheSystemChooseAndTheStartupLineSaysZero) {
   ServerProcess server({"-port", "0"});
   // Port 0: the OS picks one; the start-up line still says 0.
   EXPECT_THAT(server.WaitForLine("port="), HasSubstr("port=0"));

@@ -27,7 +27,7 @@ std::size_t IndexOf(const std::vector<std::string>& events, const std::string& t
   return static_cast<std::size_t>(std::find(events.begin(), events.end(), text) - events.begin());
 }
 
-class E2eWebApi : public testing::Test {
+class E2EWebAPI : public testing::Test {
  protected:
   void SetUp() override {
     WriteFile(server_.Images() + "/z.png", FakeImage("png", 'z'));
@@ -37,13 +37,13 @@ class E2eWebApi : public testing::Test {
   }
   std::string Image(const std::string& name) const { return server_.Images() + "/" + name; }
   std::string IncludeAll() {
-    return server_.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server_.Images()}) + "}").Body;
+    return server_.Post("/include", "{\"paths\":" + ImageServer::JSONTexts({server_.Images()}) + "}").Body;
   }
 
   ImageServer server_;
 };
 
-TEST_F(E2eWebApi, IncludesInPathOrderWithIncreasingIdsAndOnlyOnce) {
+TEST_F(E2EWebAPI, IncludesInPathOrderWithIncreasingIDsAndOnlyOnce) {
   EXPECT_EQ(server_.Get("/images").Body, "{\"files\":[]}");
   EXPECT_EQ(IncludeAll(), "{\"files\":[{\"id\":\"1\",\"originalSize\":100,\"path\":\"" + Image("B.jpg") +
                               "\"},{\"id\":\"2\",\"originalSize\":100,\"path\":\"" + Image("sub/a.GIF") +
@@ -55,7 +55,7 @@ TEST_F(E2eWebApi, IncludesInPathOrderWithIncreasingIdsAndOnlyOnce) {
   EXPECT_EQ(std::count(listed.begin(), listed.end(), '{'), 4);
 }
 
-TEST_F(E2eWebApi, CompressesFetchesRestoresAndRemovesWithEvents) {
+TEST_F(E2EWebAPI, CompressesFetchesRestoresAndRemovesWithEvents) {
   IncludeAll();
   WsClient ws(server_.Port());
   ASSERT_TRUE(ws.Open());
@@ -97,7 +97,7 @@ TEST_F(E2eWebApi, CompressesFetchesRestoresAndRemovesWithEvents) {
   EXPECT_THAT(server_.Server().WaitForLine("already comporessed"), HasSubstr("[task] compress !!! "));
 }
 
-TEST_F(E2eWebApi, ConvertsToWebpIntoAnotherFolderAndLeavesTheImage) {
+TEST_F(E2EWebAPI, ConvertsToWebpIntoAnotherFolderAndLeavesTheImage) {
   IncludeAll();
   WsClient ws(server_.Port());
   ASSERT_TRUE(ws.Open());
@@ -114,7 +114,7 @@ TEST_F(E2eWebApi, ConvertsToWebpIntoAnotherFolderAndLeavesTheImage) {
   EXPECT_EQ(ReadFile(Image("B.jpg")), FakeImage("jpg", 'b'));
 }
 
-TEST_F(E2eWebApi, RefusesBadRequestsAndUnknownImages) {
+TEST_F(E2EWebAPI, RefusesBadRequestsAndUnknownImages) {
   IncludeAll();
   WsClient ws(server_.Port());
   ASSERT_TRUE(ws.Open());
@@ -143,7 +143,7 @@ TEST_F(E2eWebApi, RefusesBadRequestsAndUnknownImages) {
   EXPECT_EQ(server_.Get("/images").Body.find("compressedSize"), std::string::npos);
 }
 
-TEST_F(E2eWebApi, ServesTheImageItselfWhenItsThumbnailCannotBeMade) {
+TEST_F(E2EWebAPI, ServesTheImageItselfWhenItsThumbnailCannotBeMade) {
   IncludeAll();
   const auto answer = server_.Get("/image/3/thumbnail");
   EXPECT_EQ(answer.Status, 200);

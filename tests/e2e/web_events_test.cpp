@@ -21,7 +21,7 @@ const std::string kAccepted =
     "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
     "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n";
 
-TEST(E2eWebSocket, AnswersHandshakesInTheirOrderOfConditions) {
+TEST(E2EWebSocket, AnswersHandshakesInTheirOrderOfConditions) {
   ImageServer server;
   struct Case {
     std::string Name;
@@ -57,7 +57,7 @@ TEST(E2eWebSocket, AnswersHandshakesInTheirOrderOfConditions) {
   }
 }
 
-TEST(E2eWebSocket, AnswersKeepAliveAndPingsAndEndsOnClose) {
+TEST(E2EWebSocket, AnswersKeepAliveAndPingsAndEndsOnClose) {
   ImageServer server;
   WsClient client(server.Port());
   ASSERT_TRUE(client.Open());
@@ -81,7 +81,7 @@ TEST(E2eWebSocket, AnswersKeepAliveAndPingsAndEndsOnClose) {
   EXPECT_THAT(server.Server().WaitForLine("/ws"), HasSubstr("| 200 "));
 }
 
-TEST(E2eWebSocket, RefusesUnmaskedAndOversizedFrames) {
+TEST(E2EWebSocket, RefusesUnmaskedAndOversizedFrames) {
   ImageServer server;
   WsClient unmasked(server.Port());
   ASSERT_TRUE(unmasked.Open());
@@ -103,12 +103,12 @@ TEST(E2eWebSocket, RefusesUnmaskedAndOversizedFrames) {
 
 // Every client gets its own copy of every event, whatever the other clients do: one vanishes midway,
 // one never reads.
-TEST(E2eWebSocket, FansEventsOutToEveryClientWithoutWaitingForSlowOnes) {
+TEST(E2EWebSocket, FansEventsOutToEveryClientWithoutWaitingForSlowOnes) {
   ImageServer server;
   constexpr int kImages = 150;
   for (int i = 0; i < kImages; ++i)
     WriteFile(server.Images() + "/" + std::to_string(1000 + i) + ".png", FakeImage("png", 'x'));
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
+  server.Post("/include", "{\"paths\":" + ImageServer::JSONTexts({server.Images()}) + "}");
 
   WsClient reader(server.Port());
   WsClient leaver(server.Port());
@@ -120,23 +120,23 @@ TEST(E2eWebSocket, FansEventsOutToEveryClientWithoutWaitingForSlowOnes) {
   leaver.Close();
   const std::vector<std::string> events = ReadTexts(reader, 2 * kImages);
   ASSERT_EQ(events.size(), 2u * kImages);
-  std::map<std::string, std::vector<std::string>> kindsById;
+  std::map<std::string, std::vector<std::string>> kindsByID;
   for (const std::string& event : events) {
     const std::size_t id = event.find("\"id\":\"");
-    kindsById[event.substr(id + 6, event.find('"', id + 6) - id - 6)].push_back(
+    kindsByID[event.substr(id + 6, event.find('"', id + 6) - id - 6)].push_back(
         event.substr(9, event.find('"', 9) - 9));
   }
-  ASSERT_EQ(kindsById.size(), static_cast<std::size_t>(kImages));
-  for (const auto& [id, kinds] : kindsById) {
+  ASSERT_EQ(kindsByID.size(), static_cast<std::size_t>(kImages));
+  for (const auto& [id, kinds] : kindsByID) {
     SCOPED_TRACE(id);
     EXPECT_EQ(kinds, (std::vector<std::string>{"COMPRESS_START", "COMPRESS_SUCCESS"}));
   }
 }
 
-TEST(E2eWebSocket, SpeaksWithAnIndependentClient) {
+TEST(E2EWebSocket, SpeaksWithAnIndependentClient) {
   ImageServer server;
   WriteFile(server.Images() + "/a.png", FakeImage("png", 'a'));
-  server.Post("/include", "{\"paths\":" + ImageServer::JsonTexts({server.Images()}) + "}");
+  server.Post("/include", "{\"paths\":" + ImageServer::JSONTexts({server.Images()}) + "}");
   const std::string script = server.Root() / "client.py";
   WriteFile(script,
             "import asyncio, sys, websockets\n"

@@ -47,13 +47,13 @@ void ImageServer::KillAndRestart() {
   server_ = std::make_unique<ServerProcess>(args_);
 }
 
-HttpResponse ImageServer::Post(const std::string& path, const std::string& body) {
+HTTPResponse ImageServer::Post(const std::string& path, const std::string& body) {
   return Request(Port(), "POST", path, body);
 }
 
-HttpResponse ImageServer::Get(const std::string& target) { return Request(Port(), "GET", target); }
+HTTPResponse ImageServer::Get(const std::string& target) { return Request(Port(), "GET", target); }
 
-std::string ImageServer::JsonTexts(const std::vector<std::string>& texts) {
+std::string ImageServer::JSONTexts(const std::vector<std::string>& texts) {
   std::string json = "[";
   for (const std::string& text : texts) json += (json.size() > 1 ? ",\"" : "\"") + text + "\"";
   return json + "]";

@@ -30,10 +30,10 @@ class ImageServer {
   // Kills the server at once (as a crash would) and starts a new one on the same folders.
   void KillAndRestart();
 
-  HttpResponse Post(const std::string& path, const std::string& body);
-  HttpResponse Get(const std::string& target);
+  HTTPResponse Post(const std::string& path, const std::string& body);
+  HTTPResponse Get(const std::string& target);
   // The JSON list of texts ["a","b"].
-  static std::string JsonTexts(const std::vector<std::string>& texts);
+  static std::string JSONTexts(const std::vector<std::string>& texts);
 
  private:
   TempDir root_;

@@ -19,7 +19,7 @@ using testing_support::ImageServer;
 using testing_support::Request;
 using testing_support::WriteFile;
 
-TEST(E2eWebUI, ServesThePageWithItsHeadersAndRevalidatesByTag) {
+TEST(E2EWebUI, ServesThePageWithItsHeadersAndRevalidatesByTag) {
   ImageServer server;
   auto page = server.Get("/");
   ASSERT_EQ(page.Status, 200);
@@ -45,7 +45,7 @@ TEST(E2eWebUI, ServesThePageWithItsHeadersAndRevalidatesByTag) {
   EXPECT_EQ(server.Get("/info").Body, "{\"ack\":true}");
 }
 
-TEST(E2eWebUI, ListsAFolderForTheBrowserAndExplainsWhatItCannotList) {
+TEST(E2EWebUI, ListsAFolderForTheBrowserAndExplainsWhatItCannotList) {
   ImageServer server;
   const std::string root = server.Images();
   WriteFile(root + "/a.png", "x");
@@ -84,7 +84,7 @@ std::vector<std::string> Split(const std::string& list) {
   return parts;
 }
 
-TEST(E2eWebUI, ListsWhatRunsAndWhatWaits) {
+TEST(E2EWebUI, ListsWhatRunsAndWhatWaits) {
   testing_support::TempDir tools;
   testing_support::WriteFakeTools(tools.Path());
   // The PNG compressor holds on while the file "hold" exists.
@@ -125,7 +125,7 @@ TEST(E2eWebUI, ListsWhatRunsAndWhatWaits) {
   EXPECT_EQ(queue, "{\"running\":[],\"waiting\":[]}");
 }
 
-TEST(E2eWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
+TEST(E2EWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
   testing_support::TempDir bin;
   const std::string opened = bin / "opened";
   WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > '" + opened + "'\n", 0755);
@@ -137,13 +137,13 @@ TEST(E2eWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
   EXPECT_EQ(testing_support::ReadFile(opened), page);
 }
 
-TEST(E2eWebUI, NamesThePortTheSystemChoseForPortZero) {
+TEST(E2EWebUI, NamesThePortTheSystemChoseForPortZero) {
   testing_support::ServerProcess server({"-port", "0"});
   EXPECT_THAT(server.WaitForLine("in a browser"),
               testing::MatchesRegex(".*open http://localhost:[1-9][0-9]*/ in a browser.*"));
 }
 
-TEST(E2eWebUI, AFailedOpenIsLoggedAndServingGoesOn) {
+TEST(E2EWebUI, AFailedOpenIsLoggedAndServingGoesOn) {
   testing_support::TempDir bin;
   WriteFile(bin / "xdg-open", "#!/bin/sh\nexit 3\n", 0755);
   testing_support::ServerProcess server({"-open"}, {{"PATH", bin.Path() + ":/usr/bin:/bin"}});

@@ -23,7 +23,7 @@ const auto kBody = http::Record<Body>("Body")
 
 TEST(BindJSON, FillsFieldsByExactThenCaseInsensitiveKey) {
   struct Case {
-    std::string Json;
+    std::string Text;
     std::vector<std::string> Paths;
     std::string Name, Dir;
   } cases[] = {
@@ -38,10 +38,10 @@ TEST(BindJSON, FillsFieldsByExactThenCaseInsensitiveKey) {
   };
   for (const auto& c : cases) {
     Body body;
-    EXPECT_FALSE(http::BindJSON(c.Json, kBody, body)) << c.Json;
-    EXPECT_EQ(body.Paths, c.Paths) << c.Json;
-    EXPECT_EQ(body.Name, c.Name) << c.Json;
-    EXPECT_EQ(body.Option.OutputDir, c.Dir) << c.Json;
+    EXPECT_FALSE(http::BindJSON(c.Text, kBody, body)) << c.Text;
+    EXPECT_EQ(body.Paths, c.Paths) << c.Text;
+    EXPECT_EQ(body.Name, c.Name) << c.Text;
+    EXPECT_EQ(body.Option.OutputDir, c.Dir) << c.Text;
   }
 }
 

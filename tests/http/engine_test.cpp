@@ -24,19 +24,19 @@ const auto kPathList = http::Record<PathList>("PathList").Texts("paths", &PathLi
 class EngineTest : public testing::Test {
  protected:
   EngineTest() {
-    engine_.GET("/info", "Info", [](http::Context& c) { c.JSON(200, http::Json::Map{{"ack", true}}); });
+    engine_.GET("/info", "Info", [](http::Context& c) { c.JSON(200, http::JSONValue::Map{{"ack", true}}); });
     engine_.GET("/image/:id/:type", "Image", [](http::Context& c) {
-      c.JSON(200, http::Json::Map{{"id", c.Param("id")}, {"type", c.Param("type")}});
+      c.JSON(200, http::JSONValue::Map{{"id", c.Param("id")}, {"type", c.Param("type")}});
     });
     engine_.POST("/include", "Include", [](http::Context& c) {
       PathList body;
       if (!c.BindJSON(kPathList, body)) return;
-      c.JSON(200, http::Json::Map{{"paths", body.Paths}});
+      c.JSON(200, http::JSONValue::Map{{"paths", body.Paths}});
     });
     engine_.POST("/silent", "Silent", [](http::Context&) {});
     engine_.GET("/fail", "Fail", [](http::Context&) { throw std::runtime_error("boom"); });
     engine_.GET("/fail-late", "FailLate", [](http::Context& c) {
-      c.JSON(200, http::Json::Map{});
+      c.JSON(200, http::JSONValue::Map{});
       throw std::runtime_error("late");
     });
   }

@@ -45,8 +45,8 @@ TEST(PlanRanges, ReadsTheRangeHeader) {
 
 TEST(EvaluatePreconditions, HonoursTheConditionalHeaders) {
   const std::time_t mtime = 1000000000;
-  const std::string at = http::FormatHttpDate(mtime), before = http::FormatHttpDate(mtime - 1),
-                    after = http::FormatHttpDate(mtime + 1);
+  const std::string at = http::FormatHTTPDate(mtime), before = http::FormatHTTPDate(mtime - 1),
+                    after = http::FormatHTTPDate(mtime + 1);
   using P = http::Precondition;
   struct Case {
     std::string Method;

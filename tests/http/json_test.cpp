@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(JsonEncode, EscapesTextTheWayTheFrontEndExpects) {
+TEST(JSONEncode, EscapesTextTheWayTheFrontEndExpects) {
   struct Case {
     std::string In, Out;
   } cases[] = {
@@ -21,20 +21,20 @@ TEST(JsonEncode, EscapesTextTheWayTheFrontEndExpects) {
       {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // surrogate
       {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(http::Json(c.In).Encode(), c.Out) << c.In;
+  for (const auto& c : cases) EXPECT_EQ(http::JSONValue(c.In).Encode(), c.Out) << c.In;
 }
 
-TEST(JsonEncode, WritesMapsInKeyOrderAndRecordsInDeclaredOrder) {
-  http::Json map = http::Json::Map{{"b", 1}, {"a", http::Json::List{true, false, nullptr}}, {"B", -7}};
+TEST(JSONEncode, WritesMapsInKeyOrderAndRecordsInDeclaredOrder) {
+  http::JSONValue map = http::JSONValue::Map{{"b", 1}, {"a", http::JSONValue::List{true, false, nullptr}}, {"B", -7}};
   EXPECT_EQ(map.Encode(), R"({"B":-7,"a":[true,false,null],"b":1})");
-  http::Json record =
-      http::Json::Record{{"id", "1"}, {"Size", 9007199254740993LL}, {"list", std::vector<std::string>{}}};
+  http::JSONValue record =
+      http::JSONValue::Record{{"id", "1"}, {"Size", 9007199254740993LL}, {"list", std::vector<std::string>{}}};
   EXPECT_EQ(record.Encode(), R"({"id":"1","Size":9007199254740993,"list":[]})");
 }
 
-TEST(JsonWriter, PlacesCommasAndColonsAcrossNesting) {
+TEST(JSONWriter, PlacesCommasAndColonsAcrossNesting) {
   std::string out = "prefix ";
-  http::JsonWriter json(out);
+  http::JSONWriter json(out);
   json.BeginObject();
   json.Field("n", -1);
   json.Key("empty");

@@ -7,7 +7,7 @@
 namespace http {
 namespace {
 
-TEST(WebsocketRequestUri, WellFormed) {
+TEST(WebsocketRequestURI, WellFormed) {
   const std::string cases[] = {
       "/",
       "/ws?any thing%",
@@ -22,10 +22,10 @@ TEST(WebsocketRequestUri, WellFormed) {
       "http://\xc3\xa9t\xc3\xa9/",
   };
   for (const std::string& uri : cases)
-    EXPECT_TRUE(CheckRequestUri(uri).Ok()) << uri << ": " << CheckRequestUri(uri).Message();
+    EXPECT_TRUE(CheckRequestURI(uri).Ok()) << uri << ": " << CheckRequestURI(uri).Message();
 }
 
-TEST(WebsocketRequestUri, Faults) {
+TEST(WebsocketRequestURI, Faults) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "parse \"\": empty url"},
       {"null", "parse \"null\": invalid URI for request"},
@@ -40,7 +40,7 @@ TEST(WebsocketRequestUri, Faults) {
       {"/%4", "parse \"/%4\": invalid URL escape \"%4\""},
       {"http://h%g1/", "parse \"http://h%g1/\": invalid URL escape \"%g1\""},
   };
-  for (const auto& [uri, message] : cases) EXPECT_EQ(CheckRequestUri(uri).Message(), message) << uri;
+  for (const auto& [uri, message] : cases) EXPECT_EQ(CheckRequestURI(uri).Message(), message) << uri;
 }
 
 }  // namespace

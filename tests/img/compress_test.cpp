@@ -15,7 +15,7 @@
 namespace {
 
 using img_testing::Chunk;
-using img_testing::kPngSignature;
+using img_testing::kPNGSignature;
 
 using img_testing::FakeTools;
 using ::testing::ElementsAre;
@@ -24,9 +24,9 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kPlainPng = kPngSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("IEND", "");
-const std::string kGammaPng =
-    kPngSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("gAMA", std::string("\0\0\xb1\x8f", 4));
+const std::string kPlainPNG = kPNGSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("IEND", "");
+const std::string kGammaPNG =
+    kPNGSignature + Chunk("IHDR", std::string(13, '\0')) + Chunk("gAMA", std::string("\0\0\xb1\x8f", 4));
 
 // Fake tools plus a scratch folder that is the working folder during the test, so relative image
 // paths can be checked against what reaches the tools.
@@ -35,8 +35,8 @@ class Compressors : public ::testing::Test {
   void SetUp() override {
     oldCwd_ = std::filesystem::current_path();
     std::filesystem::current_path(work_.Path());
-    WriteFile(work_ / "in.png", kPlainPng);
-    WriteFile(work_ / "gamma.png", kGammaPng);
+    WriteFile(work_ / "in.png", kPlainPNG);
+    WriteFile(work_ / "gamma.png", kGammaPNG);
     WriteFile(work_ / "in.jpg", "\xFF\xD8\xFF\xE0jpeg");
     WriteFile(work_ / "in.gif", "GIF89a");
     WriteFile(work_ / "gif.png", "GIF89a");
@@ -65,9 +65,9 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
        {"pngquant-mod " + w + "/in.png --output=" + w + "/out/o.png --quality=10-98 -f"}},
       {[this] { return img::Advpng(tools_.Tools(), "in.png"); }, {"advpng -z -3 " + w + "/in.png"}},
       {[this] { return img::Advdef(tools_.Tools(), "./in.png"); }, {"advdef -z -3 " + w + "/in.png"}},
-      {[this] { return img::CompressPng(tools_.Tools(), "in.png", "o.png"); },
+      {[this] { return img::CompressPNG(tools_.Tools(), "in.png", "o.png"); },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=10-98 -f", "advpng -z -3 " + w + "/o.png"}},
-      {[this] { return img::CompressPng(tools_.Tools(), "gamma.png", "o.png"); },
+      {[this] { return img::CompressPNG(tools_.Tools(), "gamma.png", "o.png"); },
        {"pngquant-mod " + w + "/gamma.png --output=" + w + "/o.png --quality=10-98 -f",
         "advdef -z -3 " + w + "/o.png"}},
       {[this] { return img::Cjpeg(tools_.Tools(), "in.jpg", "o.jpg"); },
@@ -92,23 +92,23 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
   }
 }
 
-TEST_F(Compressors, CompressPngRunsTheLosslessStepAfterStatus99) {
+TEST_F(Compressors, CompressPNGRunsTheLosslessStepAfterStatus99) {
   tools_.Add("pngquant-mod", "exit 99");
   tools_.Add("advpng", "printf 'advpng broke' >&2; exit 5");
   testing::internal::CaptureStdout();
-  auto [output, err] = img::CompressPng(tools_.Tools(), "in.png", "in.png");
+  auto [output, err] = img::CompressPNG(tools_.Tools(), "in.png", "in.png");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.Message(), "exit status 5|advpng broke");
   EXPECT_THAT(tools_.Calls(),
               ElementsAre(::testing::StartsWith("pngquant-mod"), "advpng -z -3 " + work_.Path() + "/in.png"));
 }
 
-TEST_F(Compressors, CompressPngStopsOnOtherQuantizerFailures) {
+TEST_F(Compressors, CompressPNGStopsOnOtherQuantizerFailures) {
   for (const char* body : {"printf 'warning' >&2", "exit 1", "printf 'status 98' >&2; exit 2"}) {
     tools_.ClearCalls();
     tools_.Add("pngquant-mod", body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::CompressPng(tools_.Tools(), "in.png", "o.png");
+    auto [output, err] = img::CompressPNG(tools_.Tools(), "in.png", "o.png");
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(err) << body;
     EXPECT_EQ(tools_.Calls().size(), 1u) << body;
@@ -117,18 +117,18 @@ TEST_F(Compressors, CompressPngStopsOnOtherQuantizerFailures) {
 
 // In place, the quantizer replaces the very file whose chunks choose the lossless tool, however the two
 // paths spell it.
-TEST_F(Compressors, CompressPngLooksAtTheInputBeforeTheQuantizer) {
+TEST_F(Compressors, CompressPNGLooksAtTheInputBeforeTheQuantizer) {
   for (const char* input : {"gamma.png", "./gamma.png"}) {
-    WriteFile(work_ / "gamma.png", kGammaPng);
+    WriteFile(work_ / "gamma.png", kGammaPNG);
     tools_.Add("pngquant-mod", "printf 'plain' > '" + work_ / "gamma.png" + "'");
-    auto [output, err] = img::CompressPng(tools_.Tools(), input, "gamma.png");
+    auto [output, err] = img::CompressPNG(tools_.Tools(), input, "gamma.png");
     EXPECT_FALSE(err) << input;
     EXPECT_EQ(tools_.Calls().back(), "advdef -z -3 " + work_ / "gamma.png") << input;
   }
 }
 
-TEST_F(Compressors, CompressPngMissingInputRunsNothing) {
-  auto [output, err] = img::CompressPng(tools_.Tools(), "missing.png", "o.png");
+TEST_F(Compressors, CompressPNGMissingInputRunsNothing) {
+  auto [output, err] = img::CompressPNG(tools_.Tools(), "missing.png", "o.png");
   EXPECT_EQ(err.Message(), "open missing.png: No such file or directory");
   EXPECT_THAT(tools_.Calls(), IsEmpty());
 }

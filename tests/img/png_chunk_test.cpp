@@ -7,7 +7,7 @@
 namespace {
 
 using img_testing::Chunk;
-using img_testing::kPngSignature;
+using img_testing::kPNGSignature;
 
 using namespace std::string_literals;
 
@@ -67,16 +67,16 @@ TEST(PNGExistColorProfile, FindsProfileChunksBeforeTheFirstUnreadableOne) {
   };
   const Case cases[] = {
       {"empty", "", false},
-      {"signature only", kPngSignature, false},
-      {"fewer than twelve bytes after the signature", kPngSignature + "\0\0\0\0sRGB"s, false},
-      {"no profile", kPngSignature + ihdr + Chunk("IDAT", "xx") + iend, false},
-      {"gAMA", kPngSignature + ihdr + Chunk("gAMA", "\0\0\xb1\x8f"s) + iend, true},
-      {"sRGB", kPngSignature + ihdr + Chunk("sRGB", "\0"s), true},
-      {"iCCP after IEND", kPngSignature + ihdr + iend + Chunk("iCCP", "p\0\0"s), true},
-      {"letter case differs", kPngSignature + ihdr + Chunk("SRGB", "\0"s) + Chunk("srgb", "\0"s), false},
-      {"iCCP after a chunk running past the end", kPngSignature + ihdr + "\0\0\x10\0tEXt"s + Chunk("iCCP", "p\0\0"s),
+      {"signature only", kPNGSignature, false},
+      {"fewer than twelve bytes after the signature", kPNGSignature + "\0\0\0\0sRGB"s, false},
+      {"no profile", kPNGSignature + ihdr + Chunk("IDAT", "xx") + iend, false},
+      {"gAMA", kPNGSignature + ihdr + Chunk("gAMA", "\0\0\xb1\x8f"s) + iend, true},
+      {"sRGB", kPNGSignature + ihdr + Chunk("sRGB", "\0"s), true},
+      {"iCCP after IEND", kPNGSignature + ihdr + iend + Chunk("iCCP", "p\0\0"s), true},
+      {"letter case differs", kPNGSignature + ihdr + Chunk("SRGB", "\0"s) + Chunk("srgb", "\0"s), false},
+      {"iCCP after a chunk running past the end", kPNGSignature + ihdr + "\0\0\x10\0tEXt"s + Chunk("iCCP", "p\0\0"s),
        false},
-      {"huge length", kPngSignature + "\xff\xff\xff\xf4IDAT"s + Chunk("sRGB", "\0"s), false},
+      {"huge length", kPNGSignature + "\xff\xff\xff\xf4IDAT"s + Chunk("sRGB", "\0"s), false},
       {"signature not examined", "garbage!" + Chunk("iCCP", ""), true},
   };
   for (const auto& c : cases) EXPECT_EQ(img::PNGExistColorProfile(c.Blob), c.Profile) << c.Name;

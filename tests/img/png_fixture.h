@@ -7,7 +7,7 @@
 
 namespace img_testing {
 
-inline const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+inline const std::string kPNGSignature = "\x89PNG\r\n\x1a\n";
 
 // The wire form of a chunk with a correct CRC (IEND's is the well-known AE 42 60 82).
 inline std::string Chunk(const std::string& type, const std::string& data) {

@@ -58,11 +58,11 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
     std::string Magic;  // of the output file
   };
   const Case cases[] = {
-      {"png in place", [this] { return img::CompressPng(tools_, "gradient.png", "gradient.png"); }, "gradient.png",
+      {"png in place", [this] { return img::CompressPNG(tools_, "gradient.png", "gradient.png"); }, "gradient.png",
        "\x89PNG"},
-      {"png in place, quality floor missed", [this] { return img::CompressPng(tools_, "noise.png", "noise.png"); },
+      {"png in place, quality floor missed", [this] { return img::CompressPNG(tools_, "noise.png", "noise.png"); },
        "noise.png", "\x89PNG"},
-      {"png elsewhere", [this] { return img::CompressPng(tools_, "gradient.png", "out/gradient.png"); },
+      {"png elsewhere", [this] { return img::CompressPNG(tools_, "gradient.png", "out/gradient.png"); },
        "out/gradient.png", "\x89PNG"},
       {"jpeg", [this] { return img::Cjpeg(tools_, "photo.jpg", "photo-small.jpg"); }, "photo-small.jpg", "\xFF\xD8"},
       {"gif", [this] { return img::Gifsicle(tools_, "anim.gif", "anim-small.gif"); }, "anim-small.gif", "GIF8"},
@@ -84,7 +84,7 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
   }
 }
 
-TEST_F(RealTools, JpegEncoderOutputDecodes) {
+TEST_F(RealTools, JPEGEncoderOutputDecodes) {
   auto [jpeg, err] = img::Cjpeg(tools_, "photo.jpg", "small.jpg");
   ASSERT_FALSE(err) << err.Message();
   EXPECT_LT(jpeg.size(), ReadFile("photo.jpg").size());

@@ -20,19 +20,19 @@ std::string BigEndian32(uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
-std::string PngChunk(const std::string& type, const std::string& data) {
+std::string PNGChunk(const std::string& type, const std::string& data) {
   const std::string body = type + data;
   const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size());
   return BigEndian32(data.size()) + body + BigEndian32(crc);
 }
 
-std::string PngHeader(uint32_t width, uint32_t height) {
+std::string PNGHeader(uint32_t width, uint32_t height) {
   return "\x89PNG\r\n\x1a\n" +
-         PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) + std::string("\x08\x02\x00\x00\x00", 5));
+         PNGChunk("IHDR", BigEndian32(width) + BigEndian32(height) + std::string("\x08\x02\x00\x00\x00", 5));
 }
 
 // A GIF header with a logical screen of width x height and a two-colour table.
-std::string GifHeader(int width, int height) {
+std::string GIFHeader(int width, int height) {
   std::string gif = "GIF89a";
   gif += {static_cast<char>(width),
           static_cast<char>(width >> 8),
@@ -65,14 +65,14 @@ TEST(ThumbnailDamagedTest, HostileHeadersAreRefused) {
       {"empty", "", "not a PNG, JPEG or GIF image"},
       {"text", "just some words", "not a PNG, JPEG or GIF image"},
       {"bitmap", "BM\x36\x00\x00\x00\x00\x00", "not a PNG, JPEG or GIF image"},
-      {"huge png", PngHeader(30000, 20000) + PngChunk("IDAT", ""),
+      {"huge png", PNGHeader(30000, 20000) + PNGChunk("IDAT", ""),
        "image too large: 30000x20000 pixels, the limit is 500"},
-      {"empty png", PngHeader(0, 10), "png: "},
-      {"png without data", PngHeader(10, 10) + PngChunk("IEND", ""), "png: "},
-      {"huge gif", GifHeader(65535, 65535), "image too large: 65535x65535 pixels"},
-      {"gif without image", GifHeader(10, 10) + ";", "gif: no image"},
-      {"gif with a broken extension", GifHeader(10, 10) + "\x21\xf9\x04\x01", "gif: "},
-      {"gif frame without data", GifHeader(10, 10) + ",\0\0\0\0\x0a\0\x0a\0\0" + std::string(1, 2), "gif: "},
+      {"empty png", PNGHeader(0, 10), "png: "},
+      {"png without data", PNGHeader(10, 10) + PNGChunk("IEND", ""), "png: "},
+      {"huge gif", GIFHeader(65535, 65535), "image too large: 65535x65535 pixels"},
+      {"gif without image", GIFHeader(10, 10) + ";", "gif: no image"},
+      {"gif with a broken extension", GIFHeader(10, 10) + "\x21\xf9\x04\x01", "gif: "},
+      {"gif frame without data", GIFHeader(10, 10) + ",\0\0\0\0\x0a\0\x0a\0\0" + std::string(1, 2), "gif: "},
       {"jpeg with garbage", "\xff\xd8\xff\xe0garbage", "jpeg: "},
   };
   TempDir dir;
@@ -116,7 +116,7 @@ TEST(ThumbnailDamagedTest, TruncatedAndCorruptedFilesGiveDecodingErrors) {
 }
 
 // A few bytes must not make the decoder hold gigabytes: a progressive JPEG keeps every coefficient.
-TEST(ThumbnailDamagedTest, ProgressiveJpegDeclaringAHugeSizeIsRefused) {
+TEST(ThumbnailDamagedTest, ProgressiveJPEGDeclaringAHugeSizeIsRefused) {
   TempDir dir;
   const std::string source = dir / "small.jpg";
   ASSERT_TRUE(Convert("-size 64x64 xc:orange -interlace JPEG -sampling-factor 1x1 " + source));

@@ -23,7 +23,7 @@ double PsnrAgainstReference(const std::string& picture, const std::string& name,
   return Psnr(image, Thumbnail(reference));
 }
 
-TEST(ThumbnailFilterTest, MatchesReferenceMitchellOnPng) {
+TEST(ThumbnailFilterTest, MatchesReferenceMitchellOnPNG) {
   const char* pictures[] = {
       "-seed 7 -size 1200x900 plasma:fractal -blur 0x1",
       "-seed 3 -size 1000x1000 plasma:fractal -blur 0x0.5 -crop 1000x613+0+0 +repage",
@@ -39,7 +39,7 @@ TEST(ThumbnailFilterTest, MatchesReferenceMitchellOnPng) {
 
 // JPEG is decoded at a reduced DCT scale first, which drops detail the thumbnail cannot show anyway;
 // the result stays close to the full-size filter.
-TEST(ThumbnailFilterTest, StaysCloseToReferenceOnScaledJpeg) {
+TEST(ThumbnailFilterTest, StaysCloseToReferenceOnScaledJPEG) {
   TempDir dir;
   const double psnr =
       PsnrAgainstReference("-seed 7 -size 2400x1600 plasma:fractal -blur 0x2 -quality 90", "source.jpg", dir);

@@ -18,7 +18,7 @@ img::Image Thumbnail(const std::string& path) {
   return image;
 }
 
-Rgba PixelAt(const img::Image& image, int x, int y) {
+RGBA PixelAt(const img::Image& image, int x, int y) {
   const uint8_t* p = &image.Pixels[(static_cast<size_t>(y) * image.Width + x) * image.Channels];
   return {p[0], p[1], p[2], image.Channels == 4 ? p[3] : 255};
 }
@@ -34,13 +34,13 @@ void Append(std::string& out, uint32_t value, int bytes, bool bigEndian) {
 
 }  // namespace
 
-std::string ExifTiff(std::string_view byteOrder, const std::vector<TiffEntry>& entries) {
+std::string EXIFTIFF(std::string_view byteOrder, const std::vector<TIFFEntry>& entries) {
   const bool big = byteOrder == "MM";
   std::string tiff(byteOrder);
   Append(tiff, 42, 2, big);
   Append(tiff, 8, 4, big);
   Append(tiff, static_cast<uint32_t>(entries.size()), 2, big);
-  for (const TiffEntry& entry : entries) {
+  for (const TIFFEntry& entry : entries) {
     Append(tiff, entry.Tag, 2, big);
     Append(tiff, entry.Type, 2, big);
     Append(tiff, entry.Count, 4, big);
@@ -57,11 +57,11 @@ std::string WithApp1(const std::string& jpeg, const std::string& app1Data) {
   return jpeg.substr(0, 2) + segment + app1Data + jpeg.substr(2);
 }
 
-std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation) {
+std::string WithEXIFOrientation(const std::string& jpeg, uint16_t orientation) {
   // Make and model come first, as in a camera's file, so the tag is not simply the first entry.
   const std::string tiff =
-      ExifTiff("MM", {{0x010f, 2, 4, 0}, {0x0110, 2, 4, 0}, {kOrientationTag, kShortType, 1, orientation}});
-  return WithApp1(jpeg, std::string(img::kExifHeader) + tiff);
+      EXIFTIFF("MM", {{0x010f, 2, 4, 0}, {0x0110, 2, 4, 0}, {kOrientationTag, kShortType, 1, orientation}});
+  return WithApp1(jpeg, std::string(img::kEXIFHeader) + tiff);
 }
 
 double Psnr(const img::Image& a, const img::Image& b) {
@@ -70,8 +70,8 @@ double Psnr(const img::Image& a, const img::Image& b) {
   double squares = 0;
   for (int y = 0; y < a.Height; ++y) {
     for (int x = 0; x < a.Width; ++x) {
-      const Rgba p = PixelAt(a, x, y);
-      const Rgba q = PixelAt(b, x, y);
+      const RGBA p = PixelAt(a, x, y);
+      const RGBA q = PixelAt(b, x, y);
       const int ps[] = {p.R * p.A, p.G * p.A, p.B * p.A};
       const int qs[] = {q.R * q.A, q.G * q.A, q.B * q.A};
       for (int c = 0; c < 3; ++c) {

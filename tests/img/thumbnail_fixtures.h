@@ -20,13 +20,13 @@ img::Image Thumbnail(const std::string& path);
 double Psnr(const img::Image& a, const img::Image& b);
 
 // The RGBA samples of one pixel (alpha 255 for an RGB image).
-struct Rgba {
+struct RGBA {
   int R, G, B, A;
 };
-Rgba PixelAt(const img::Image& image, int x, int y);
+RGBA PixelAt(const img::Image& image, int x, int y);
 
 // One IFD entry whose value field holds a single SHORT (left-justified, as TIFF stores it).
-struct TiffEntry {
+struct TIFFEntry {
   uint16_t Tag, Type;
   uint32_t Count;
   uint16_t Value;
@@ -36,12 +36,12 @@ inline constexpr uint16_t kShortType = 3;
 
 // EXIF's TIFF data in byte order "II" (little-endian) or "MM" (big-endian): the header, then one IFD of
 // `entries` at offset 8, then a zero next-IFD offset.
-std::string ExifTiff(std::string_view byteOrder, const std::vector<TiffEntry>& entries);
+std::string EXIFTIFF(std::string_view byteOrder, const std::vector<TIFFEntry>& entries);
 
 // The JPEG `jpeg` with an APP1 segment of `app1Data` placed right after its start-of-image marker.
 std::string WithApp1(const std::string& jpeg, const std::string& app1Data);
 
 // The JPEG `jpeg` recording EXIF orientation `orientation`, as a camera writes it.
-std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation);
+std::string WithEXIFOrientation(const std::string& jpeg, uint16_t orientation);
 
 }  // namespace thumbnail_testing

@@ -13,11 +13,11 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 using thumbnail_testing::Convert;
 using thumbnail_testing::PixelAt;
-using thumbnail_testing::Rgba;
+using thumbnail_testing::RGBA;
 using thumbnail_testing::Thumbnail;
-using thumbnail_testing::WithExifOrientation;
+using thumbnail_testing::WithEXIFOrientation;
 
-const Rgba kRed{255, 0, 0, 255}, kLime{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kYellow{255, 255, 0, 255};
+const RGBA kRed{255, 0, 0, 255}, kLime{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kYellow{255, 255, 0, 255};
 
 // A JPEG of width x height in four quadrants: red top-left, lime top-right, blue bottom-left, yellow
 // bottom-right, as stored.
@@ -31,7 +31,7 @@ std::string Quadrants(const TempDir& dir, int width, int height) {
   return ReadFile(path);
 }
 
-void ExpectNear(Rgba actual, Rgba expected) {
+void ExpectNear(RGBA actual, RGBA expected) {
   constexpr int kTolerance = 8;  // JPEG's loss on flat colours
   EXPECT_NEAR(actual.R, expected.R, kTolerance);
   EXPECT_NEAR(actual.G, expected.G, kTolerance);
@@ -43,7 +43,7 @@ TEST(ThumbnailOrientationTest, EveryOrientationGivesTheUprightPicture) {
   struct Case {
     uint16_t Orientation;
     bool QuarterTurn;
-    Rgba TopLeft, TopRight;
+    RGBA TopLeft, TopRight;
   };
   const Case cases[] = {
       {1, false, kRed, kLime}, {2, false, kLime, kRed}, {3, false, kYellow, kBlue}, {4, false, kBlue, kYellow},
@@ -57,7 +57,7 @@ TEST(ThumbnailOrientationTest, EveryOrientationGivesTheUprightPicture) {
     const std::string jpeg = Quadrants(dir, stored.Width, stored.Height);
     for (const auto& c : cases) {
       SCOPED_TRACE(base::Format("%dx%d orientation %d", stored.Width, stored.Height, c.Orientation));
-      WriteFile(dir / "turned.jpg", WithExifOrientation(jpeg, c.Orientation));
+      WriteFile(dir / "turned.jpg", WithEXIFOrientation(jpeg, c.Orientation));
       const img::Image image = Thumbnail(dir / "turned.jpg");
       ASSERT_EQ(image.Width, c.QuarterTurn ? stored.ThumbnailHeight : stored.ThumbnailWidth);
       ASSERT_EQ(image.Height, c.QuarterTurn ? stored.ThumbnailWidth : stored.ThumbnailHeight);
@@ -71,7 +71,7 @@ TEST(ThumbnailOrientationTest, EveryOrientationGivesTheUprightPicture) {
 TEST(ThumbnailOrientationTest, SizeIsFittedToTheUprightPicture) {
   TempDir dir;
   const std::string jpeg = Quadrants(dir, 1000, 999);
-  WriteFile(dir / "turned.jpg", WithExifOrientation(jpeg, 6));
+  WriteFile(dir / "turned.jpg", WithEXIFOrientation(jpeg, 6));
   const img::Image image = Thumbnail(dir / "turned.jpg");
   EXPECT_EQ(image.Width, 400);
   EXPECT_EQ(image.Height, 400);
@@ -80,7 +80,7 @@ TEST(ThumbnailOrientationTest, SizeIsFittedToTheUprightPicture) {
 // Phones often write an XMP segment too; only the EXIF one says how to turn the picture.
 TEST(ThumbnailOrientationTest, OtherApp1SegmentsAreSkipped) {
   TempDir dir;
-  const std::string jpeg = WithExifOrientation(Quadrants(dir, 600, 300), 8);
+  const std::string jpeg = WithEXIFOrientation(Quadrants(dir, 600, 300), 8);
   const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta/>";
   WriteFile(dir / "turned.jpg", thumbnail_testing::WithApp1(jpeg, xmp));
   const img::Image image = Thumbnail(dir / "turned.jpg");

@@ -11,7 +11,7 @@ namespace {
 using testing_support::TempDir;
 using thumbnail_testing::Convert;
 using thumbnail_testing::PixelAt;
-using thumbnail_testing::Rgba;
+using thumbnail_testing::RGBA;
 using thumbnail_testing::Thumbnail;
 
 struct SizeCase {
@@ -42,7 +42,7 @@ TEST(ThumbnailTest, FitsWithinTheEdgeNeverEnlargedAtLeastOnePixel) {
   }
 }
 
-void ExpectNear(Rgba actual, Rgba expected, int tolerance = 2) {
+void ExpectNear(RGBA actual, RGBA expected, int tolerance = 2) {
   EXPECT_NEAR(actual.R, expected.R, tolerance);
   EXPECT_NEAR(actual.G, expected.G, tolerance);
   EXPECT_NEAR(actual.B, expected.B, tolerance);
@@ -50,7 +50,7 @@ void ExpectNear(Rgba actual, Rgba expected, int tolerance = 2) {
 }
 
 // Reading stops after the first frame: the same animation cut short in a later frame works too.
-TEST(ThumbnailTest, AnimatedGifGivesItsFirstFrame) {
+TEST(ThumbnailTest, AnimatedGIFGivesItsFirstFrame) {
   TempDir dir;
   const std::string path = dir / "anim.gif";
   ASSERT_TRUE(Convert("-size 600x450 xc:red xc:lime xc:blue -loop 0 " + path));
@@ -68,7 +68,7 @@ TEST(ThumbnailTest, AnimatedGifGivesItsFirstFrame) {
   }
 }
 
-TEST(ThumbnailTest, GifFrameIsPaintedOnATransparentScreen) {
+TEST(ThumbnailTest, GIFFrameIsPaintedOnATransparentScreen) {
   TempDir dir;
   const std::string path = dir / "framed.gif";
   ASSERT_TRUE(Convert("-size 20x10 xc:blue -repage 40x30+10+10 " + path));
@@ -91,14 +91,14 @@ TEST(ThumbnailTest, ContentDecidesTheDecoderNotTheName) {
 
 // Every PNG flavour of one picture, with a left and a right half of two colours, gives the same
 // thumbnail.
-TEST(ThumbnailTest, DecodesEveryKindOfPng) {
+TEST(ThumbnailTest, DecodesEveryKindOfPNG) {
   struct Case {
     const char* Name;
     const char* Options;
-    Rgba Left, Right;
+    RGBA Left, Right;
   };
-  const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
-  const Rgba grey20{51, 51, 51, 255}, grey80{204, 204, 204, 255};
+  const RGBA red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  const RGBA grey20{51, 51, 51, 255}, grey80{204, 204, 204, 255};
   const Case cases[] = {
       {"rgb8", "PNG24:", red, blue},
       {"rgb16", "-depth 16 PNG48:", red, blue},
@@ -138,7 +138,7 @@ TEST(ThumbnailTest, TransparencyKeepsEdgeColours) {
     EXPECT_EQ(PixelAt(image, 100, 150).A, 0);
     ExpectNear(PixelAt(image, 300, 150), {0, 0, 255, 255}, 0);
     for (int x = 196; x < 204; ++x) {
-      const Rgba edge = PixelAt(image, x, 150);
+      const RGBA edge = PixelAt(image, x, 150);
       if (edge.A > 0) {
         EXPECT_EQ(edge.B, 255) << "x " << x << " alpha " << edge.A;
       }
@@ -146,7 +146,7 @@ TEST(ThumbnailTest, TransparencyKeepsEdgeColours) {
   }
 }
 
-TEST(ThumbnailTest, OpaqueAlphaChannelGivesRgb) {
+TEST(ThumbnailTest, OpaqueAlphaChannelGivesRGB) {
   TempDir dir;
   const std::string path = dir / "opaque.png";
   ASSERT_TRUE(Convert("-size 50x40 xc:green -alpha set PNG32:" + path));

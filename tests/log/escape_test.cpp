@@ -6,7 +6,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(LogEscape, ShowsControlsC1AndInvalidUtf8AsEscapesAndKeepsTheRest) {
+TEST(LogEscape, ShowsControlsC1AndInvalidUTF8AsEscapesAndKeepsTheRest) {
   const struct Case {
     std::string Name;
     std::string Raw;

@@ -204,13 +204,13 @@ ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env, const 
   }
 }
 
-std::string HttpResponse::Header(std::string_view name) const {
+std::string HTTPResponse::Header(std::string_view name) const {
   for (const auto& [key, value] : Headers)
     if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
   return "";
 }
 
-bool HttpResponse::HasHeader(std::string_view name) const {
+bool HTTPResponse::HasHeader(std::string_view name) const {
   for (const auto& [key, value] : Headers)
     if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return true;
   return false;
@@ -249,8 +249,8 @@ RawAnswers RawExchangeKeepingOpen(int port, const std::string& bytes) {
   return Exchange(port, bytes, AfterSending::KeepOpen);
 }
 
-HttpResponse ParseResponse(const std::string& raw) {
-  HttpResponse r;
+HTTPResponse ParseResponse(const std::string& raw) {
+  HTTPResponse r;
   std::size_t headEnd = raw.find("\r\n\r\n");
   if (raw.size() < 12 || headEnd == std::string::npos) return r;
   r.Status = std::atoi(raw.c_str() + 9);
@@ -269,7 +269,7 @@ HttpResponse ParseResponse(const std::string& raw) {
   return r;
 }
 
-HttpResponse Request(int port, const std::string& method, const std::string& target, const std::string& body,
+HTTPResponse Request(int port, const std::string& method, const std::string& target, const std::string& body,
                      const std::vector<std::pair<std::string, std::string>>& headers) {
   std::string raw = method + " " + target + " HTTP/1.1\r\n";
   bool hasHost = false;

@@ -84,7 +84,7 @@ class ServerProcess : private OwnCacheHome, public ChildProcess {
   int port_;
 };
 
-struct HttpResponse {
+struct HTTPResponse {
   int Status = 0;
   std::vector<std::pair<std::string, std::string>> Headers;
   std::string Body;
@@ -105,9 +105,9 @@ struct RawAnswers {
 // Sends bytes to 127.0.0.1:port without closing either side, and reads until the server closes.
 RawAnswers RawExchangeKeepingOpen(int port, const std::string& bytes);
 // Parses one answer from the start of raw; the body is what follows the head, up to Content-Length.
-HttpResponse ParseResponse(const std::string& raw);
+HTTPResponse ParseResponse(const std::string& raw);
 // One request with "Connection: close" and a Host of 127.0.0.1:port unless headers give one.
-HttpResponse Request(int port, const std::string& method, const std::string& target, const std::string& body = "",
+HTTPResponse Request(int port, const std::string& method, const std::string& target, const std::string& body = "",
                      const std::vector<std::pair<std::string, std::string>>& headers = {});
 
 }  // namespace testing_support

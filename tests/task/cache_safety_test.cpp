@@ -24,7 +24,7 @@ using testing_support::WriteFile;
 class CacheSafety : public task_testing::TaskTest {
  protected:
   // A real 8x8 PNG, so a thumbnail can be made of it, keeping its files in the workspace.
-  ImagePtr PngImage(const std::string& name, const WorkspacePtr& workspace) {
+  ImagePtr PNGImage(const std::string& name, const WorkspacePtr& workspace) {
     auto [bytes, err] = img::PNGImageToBytes(img::Image{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90)});
     EXPECT_TRUE(err.Ok());
     WriteFile(images_ + "/" + name, bytes);
@@ -41,7 +41,7 @@ class CacheSafety : public task_testing::TaskTest {
 
 TEST_F(CacheSafety, ALinkPlantedUnderACacheNameIsReplacedNeverFollowed) {
   InstallToolsWriting(20);
-  const ImagePtr image = PngImage("a.png", workspace_);
+  const ImagePtr image = PNGImage("a.png", workspace_);
   const std::string original = ReadFile(image->Path);
   const std::string victim = temp_ / "victim";
   WriteFile(victim, "precious");
@@ -101,7 +101,7 @@ TEST_F(CacheSafety, RefusesFoldersThatOthersCouldWriteOrThatAreLinks) {
     const std::string cacheDir = temp_ / ("cache" + std::to_string(++n));
     c.SetUp(cacheDir);
     const auto workspace = std::make_shared<const Workspace>(cacheDir, img::Tools{temp_ / "bin"});
-    const ImagePtr image = PngImage("a" + std::to_string(n) + ".png", workspace);
+    const ImagePtr image = PNGImage("a" + std::to_string(n) + ".png", workspace);
     testing::internal::CaptureStdout();
     const base::Error err = workspace->Cache.Prepare();
     const base::Error compressErr = image->Compress();

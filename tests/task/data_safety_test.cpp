@@ -64,12 +64,12 @@ class DataSafety : public task_testing::TaskTest {
   using TaskTest::temp_;
 
   DataSafety() {
-    InstallPngsOf(100);
+    InstallPNGsOf(100);
     Start();
   }
 
   // Every tool writes a PNG of size bytes, so that a compressed image is still one.
-  void InstallPngsOf(int size) {
+  void InstallPNGsOf(int size) {
     const std::string png = "{ printf '\\211PNG'; head -c " + std::to_string(size - 4) + " /dev/zero; }";
     InstallTools("case \"$(basename \"$0\")\" in advpng|advdef) ;; cjpeg-mod) " + png + " ;; *) " + png +
                  " > \"$out\" ;; esac");
@@ -160,7 +160,7 @@ const Sequence kSequences[] = {
        ASSERT_EQ(t.Compress(a), "success");
        t.Restart();
        Touch(a);
-       t.InstallPngsOf(50);
+       t.InstallPNGsOf(50);
        ASSERT_EQ(t.Compress(a), "success");
        EXPECT_EQ(t.RestoreEarlier(a), "in the image list: restore or remove it there");
        EXPECT_TRUE(t.Manager->Restore({a}).empty());
@@ -174,7 +174,7 @@ const Sequence kSequences[] = {
        ASSERT_EQ(t.Compress(a), "success");
        t.Restart();
        Touch(a);
-       t.InstallPngsOf(500);
+       t.InstallPNGsOf(500);
        EXPECT_EQ(t.Compress(a), "COMPRESS_LARGER");
        EXPECT_EQ(t.EarlierOf(a).ImagePath, a);
      }},

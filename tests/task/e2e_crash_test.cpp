@@ -16,11 +16,11 @@ namespace {
 
 using testing_support::ReadFile;
 
-using E2eCrash = task_testing::TaskTest;
+using E2ECrash = task_testing::TaskTest;
 
 // A process killed while a tool rewrites an image in place must leave the image as it was, and nothing
 // that a later walk would register as an image.
-TEST_F(E2eCrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
+TEST_F(E2ECrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   const std::string marker = temp_ / "half-written";
   InstallTools(
       "case \"$(basename \"$0\")\" in advpng|advdef) exit 0 ;; esac\n"

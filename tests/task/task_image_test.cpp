@@ -62,7 +62,7 @@ TEST(TaskImageIdentity, RegistryNumbersFromOneAlongThePathsAndFieldsStartEmpty) 
   EXPECT_EQ(first[1]->Snapshot().CompressedSize, 0);
 }
 
-TEST(CacheName, IsUrlSafeBase64OrAHashForLongPaths) {
+TEST(CacheName, IsURLSafeBase64OrAHashForLongPaths) {
   EXPECT_EQ(CacheName("/a/b?>.png"), "L2EvYj8-LnBuZw==");
   EXPECT_EQ(CacheName(std::string(189, 'a')).size(), 252u);
   const std::string longName = CacheName(std::string(190, 'a'));

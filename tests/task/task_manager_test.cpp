@@ -120,7 +120,7 @@ TEST_F(TaskManagerTest, IncludeRegistersNewFilesInPathOrder) {
             (std::vector<std::string>{images_ + "/A.png", images_ + "/B.jpg", images_ + "/a.gif", images_ + "/z.png"}));
 }
 
-TEST_F(TaskManagerTest, LooksImagesUpByIdThenByPath) {
+TEST_F(TaskManagerTest, LooksImagesUpByIDThenByPath) {
   const std::string path = MakeImage("a.png", "png");
   EXPECT_TRUE(manager_.Images()->empty());
   const ImagePtr image = manager_.Include({path}).at(0);

@@ -16,7 +16,7 @@ using testing_support::WriteFile;
 class ThumbnailPath : public task_testing::TaskTest {
  protected:
   // A real 8x8 PNG, so the thumbnail maker can decode it.
-  std::shared_ptr<TaskImage> PngImage(const std::string& name) {
+  std::shared_ptr<TaskImage> PNGImage(const std::string& name) {
     img::Image pixels{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 200)};
     auto [bytes, err] = img::PNGImageToBytes(pixels);
     EXPECT_TRUE(err.Ok());
@@ -28,7 +28,7 @@ class ThumbnailPath : public task_testing::TaskTest {
 };
 
 TEST_F(ThumbnailPath, IsMadeOnceAndThenServedFromTheRecord) {
-  auto image = PngImage("a.png");
+  auto image = PNGImage("a.png");
   auto [path, err] = image->ThumbnailImagePath();
   ASSERT_TRUE(err.Ok()) << err.Message();
   EXPECT_EQ(path, Expected(*image));
@@ -44,7 +44,7 @@ TEST_F(ThumbnailPath, IsMadeOnceAndThenServedFromTheRecord) {
 
 TEST_F(ThumbnailPath, OfAnImageCompressedInPlaceShowsTheBackup) {
   InstallToolsWriting(10);  // the compressed image is ten zero bytes: not decodable
-  auto image = PngImage("a.png");
+  auto image = PNGImage("a.png");
   TaskImagePeer::SetOption(*image, {});
   ASSERT_TRUE(image->Compress().Ok());
   auto [path, err] = image->ThumbnailImagePath();
@@ -53,7 +53,7 @@ TEST_F(ThumbnailPath, OfAnImageCompressedInPlaceShowsTheBackup) {
 }
 
 TEST_F(ThumbnailPath, FailuresCacheNothing) {
-  auto image = PngImage("a.png");
+  auto image = PNGImage("a.png");
   std::filesystem::create_directories(Expected(*image));  // a folder where the file should go
   auto [path, err] = image->ThumbnailImagePath();
   EXPECT_TRUE(err);

@@ -70,14 +70,14 @@ TEST(CjpegMod, EncodesTheSameImageDataAsDjpegPipedIntoCjpeg) {
   }
 }
 
-TEST(CjpegMod, KeepsCmykAsCmyk) {
+TEST(CjpegMod, KeepsCMYKAsCMYK) {
   TempDir tmp;
   Convert(
       {"-seed", "7", "-size", "96x64", "plasma:fractal", "-colorspace", "CMYK", "-quality", "95", tmp / "cmyk.jpg"});
   const auto run = CjpegMod(tmp / "cmyk.jpg");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  const Decoded input = DecodeJpeg(ReadFile(tmp / "cmyk.jpg"));
-  const Decoded output = DecodeJpeg(run.Out);
+  const Decoded input = DecodeJPEG(ReadFile(tmp / "cmyk.jpg"));
+  const Decoded output = DecodeJPEG(run.Out);
   ASSERT_EQ(output.Channels, 4);
   ASSERT_EQ(output.Pixels.size(), input.Pixels.size());
   // Inverted inks would be off by about a hundred on average; quantization of the fractal by about eight.
@@ -100,7 +100,7 @@ TEST(CjpegMod, HandsOtherFormatsToDebianCjpeg) {
 
 TEST(CjpegMod, FailsLoudlyOnBadUseAndBadInput) {
   TempDir tmp;
-  const std::string photo = MakeQuadrantJpeg({});
+  const std::string photo = MakeQuadrantJPEG({});
   WriteFile(tmp / "truncated.jpg", photo.substr(0, photo.size() / 2));
   std::string corrupt = photo;
   corrupt.insert(photo.find("\xFF\xDA") + (photo.size() - photo.find("\xFF\xDA")) / 2, "\xFF\xD3");  // a stray marker

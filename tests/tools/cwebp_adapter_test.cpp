@@ -16,7 +16,7 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-TEST(CwebpAdapter, KeepsTheIccProfileOfPngAndGifInputs) {
+TEST(CwebpAdapter, KeepsTheICCProfileOfPNGAndGIFInputs) {
   struct Case {
     std::string Tool;
     std::string Input;
@@ -31,7 +31,7 @@ TEST(CwebpAdapter, KeepsTheIccProfileOfPngAndGifInputs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Input + (c.Options.empty() ? "" : " " + c.Options[0]));
     TempDir tmp;
-    const std::string icc = MakeIccProfile(4000);
+    const std::string icc = MakeICCProfile(4000);
     WriteFile(tmp / "profile.icc", icc);
     const auto make = RunTool("/usr/bin/convert", {"-seed", "7", "-size", "64x48", "plasma:fractal", "-profile",
                                                    tmp / "profile.icc", tmp / c.Input});
@@ -61,9 +61,9 @@ TEST(CwebpAdapter, PassesOnWhatDebiansCwebpSaysAndExitsWith) {
   EXPECT_EQ(run.Out, debian.Out);
 }
 
-TEST(CwebpAdapter, RefusesATurnedJpegItCannotDecode) {
+TEST(CwebpAdapter, RefusesATurnedJPEGItCannotDecode) {
   TempDir tmp;
-  std::string photo = MakeQuadrantJpeg(MakePhotoMetadata(6).Markers);
+  std::string photo = MakeQuadrantJPEG(MakePhotoMetadata(6).Markers);
   const std::size_t scan = photo.find("\xFF\xDA");
   photo.insert(scan + (photo.size() - scan) / 2, "\xFF\xD3");  // a stray marker in the image data
   WriteFile(tmp / "turned.jpg", photo);

@@ -33,7 +33,7 @@ TEST(MetadataKept, CjpegModCopiesEveryMarkerInOrderWithOneJfifHeader) {
     SCOPED_TRACE("orientation " + std::to_string(turn.Orientation));
     TempDir tmp;
     const PhotoMetadata photo = MakePhotoMetadata(turn.Orientation);
-    const std::string input = MakeQuadrantJpeg(photo.Markers);
+    const std::string input = MakeQuadrantJPEG(photo.Markers);
     WriteFile(tmp / "photo.jpg", input);
 
     const auto run = RunTool(ZORV_CJPEG_MOD,
@@ -46,19 +46,19 @@ TEST(MetadataKept, CjpegModCopiesEveryMarkerInOrderWithOneJfifHeader) {
     EXPECT_EQ(markers[0].Data.substr(0, 5), std::string("JFIF\0", 5));
     EXPECT_EQ(std::vector<Marker>(markers.begin() + 1, markers.end()), photo.Markers);
     // The pixels stay as stored; a JPEG viewer turns them.
-    const Decoded image = DecodeJpeg(run.Out);
+    const Decoded image = DecodeJPEG(run.Out);
     EXPECT_EQ(image.Width, 64);
     EXPECT_EQ(image.Height, 48);
   }
 }
 
-TEST(MetadataKept, CwebpKeepsExifIccXmpAndTurnsThePixelsUpright) {
+TEST(MetadataKept, CwebpKeepsEXIFICCXMPAndTurnsThePixelsUpright) {
   for (const Turn& turn : kTurns) {
     for (const bool lossless : {false, true}) {
       SCOPED_TRACE("orientation " + std::to_string(turn.Orientation) + (lossless ? ", lossless" : ", lossy"));
       TempDir tmp;
       const PhotoMetadata photo = MakePhotoMetadata(turn.Orientation);
-      WriteFile(tmp / "photo.jpg", MakeQuadrantJpeg(photo.Markers));
+      WriteFile(tmp / "photo.jpg", MakeQuadrantJPEG(photo.Markers));
       std::vector<std::string> args = {"-o", tmp / "photo.webp", "--", tmp / "photo.jpg"};
       if (lossless) args.insert(args.begin(), "-lossless");
 
@@ -67,12 +67,12 @@ TEST(MetadataKept, CwebpKeepsExifIccXmpAndTurnsThePixelsUpright) {
       EXPECT_NE(run.Err.find("bytes"), std::string::npos) << run.Err;
       const std::string webp = ReadFile(tmp / "photo.webp");
       const auto chunks = RiffChunks(webp);
-      std::string uprightExif = photo.Exif;
-      uprightExif[kExifOrientationOffset] = 1;
+      std::string uprightEXIF = photo.EXIF;
+      uprightEXIF[kEXIFOrientationOffset] = 1;
       EXPECT_TRUE(chunks.contains("VP8X"));
-      EXPECT_EQ(chunks.contains("ICCP") ? chunks.at("ICCP") : "", photo.Icc);
-      EXPECT_EQ(chunks.contains("EXIF") ? chunks.at("EXIF") : "", uprightExif);
-      EXPECT_EQ(chunks.contains("XMP ") ? chunks.at("XMP ") : "", photo.Xmp);
+      EXPECT_EQ(chunks.contains("ICCP") ? chunks.at("ICCP") : "", photo.ICC);
+      EXPECT_EQ(chunks.contains("EXIF") ? chunks.at("EXIF") : "", uprightEXIF);
+      EXPECT_EQ(chunks.contains("XMP ") ? chunks.at("XMP ") : "", photo.XMP);
       const Decoded image = DecodeWebp(webp);
       EXPECT_EQ(image.Width, turn.Width);
       EXPECT_EQ(image.Height, turn.Height);

@@ -72,8 +72,8 @@ TEST(ScanSplit, LeavesAScriptOfOneComponentWhole) {
   EXPECT_FALSE(SplitLumaScans(grey.Scans()));
 }
 
-TEST(JpegScans, CutsAtEachScanAndJoinsBackToTheSameFile) {
-  const std::string jpeg = tools_test::MakeQuadrantJpeg({{JPEG_COM, "comment"}}, false, true);
+TEST(JPEGScans, CutsAtEachScanAndJoinsBackToTheSameFile) {
+  const std::string jpeg = tools_test::MakeQuadrantJPEG({{JPEG_COM, "comment"}}, false, true);
   auto [cut, err] = CutAtScans(jpeg);
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(cut.Scans.size(), static_cast<std::size_t>(Script(JCS_RGB, 3).Scans().size()));

@@ -36,14 +36,14 @@ void PutBig32(std::string& bytes, std::size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
 }
 
-Rgb QuadrantColor(int x, int y) {
+RGB QuadrantColor(int x, int y) {
   const bool right = x >= kWidth / 2;
   const bool bottom = y >= kHeight / 2;
   const Quadrants& q = kStoredQuadrants;
   return bottom ? (right ? q.BottomRight : q.BottomLeft) : (right ? q.TopRight : q.TopLeft);
 }
 
-int Grey(const Rgb& c) { return (c.R * 299 + c.G * 587 + c.B * 114) / 1000; }
+int Grey(const RGB& c) { return (c.R * 299 + c.G * 587 + c.B * 114) / 1000; }
 
 uint32_t Little32(const std::string& bytes, std::size_t at) {
   uint32_t value = 0;
@@ -57,7 +57,7 @@ std::size_t Big16(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-std::string MakeQuadrantJpeg(const std::vector<Marker>& markers, bool grey, bool progressive) {
+std::string MakeQuadrantJPEG(const std::vector<Marker>& markers, bool grey, bool progressive) {
   jpeg_compress_struct cinfo = {};
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
@@ -82,7 +82,7 @@ std::string MakeQuadrantJpeg(const std::vector<Marker>& markers, bool grey, bool
   std::vector<JSAMPLE> row(kWidth * cinfo.input_components);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const Rgb c = QuadrantColor(x, y);
+      const RGB c = QuadrantColor(x, y);
       if (grey) {
         row[x] = static_cast<JSAMPLE>(Grey(c));
       } else {
@@ -101,7 +101,7 @@ std::string MakeQuadrantJpeg(const std::vector<Marker>& markers, bool grey, bool
   return jpeg;
 }
 
-std::string MakeExif(int orientation) {
+std::string MakeEXIF(int orientation) {
   std::string exif = "II";
   Put16(exif, 42);
   Put32(exif, 8);
@@ -120,7 +120,7 @@ std::string MakeExif(int orientation) {
   return exif;
 }
 
-std::string MakeIccProfile(std::size_t size, const char* colorSpace) {
+std::string MakeICCProfile(std::size_t size, const char* colorSpace) {
   std::string icc(size, '\0');
   PutBig32(icc, 0, static_cast<uint32_t>(size));
   PutBig32(icc, 8, 0x02100000);
@@ -143,15 +143,15 @@ std::string MakeIccProfile(std::size_t size, const char* colorSpace) {
 
 PhotoMetadata MakePhotoMetadata(int orientation) {
   PhotoMetadata photo;
-  photo.Exif = MakeExif(orientation);
-  photo.Xmp = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)"
+  photo.EXIF = MakeEXIF(orientation);
+  photo.XMP = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)"
               R"(<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
               R"(<rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/" dc:creator="Zorv"/>)"
               R"(</rdf:RDF></x:xmpmeta>)";
   // Larger than one APP2 marker holds.
-  photo.Icc = MakeIccProfile(70000);
-  photo.Markers.push_back({JPEG_APP0 + 1, std::string("Exif\0\0", 6) + photo.Exif});
-  photo.Markers.push_back({JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + photo.Xmp});
+  photo.ICC = MakeICCProfile(70000);
+  photo.Markers.push_back({JPEG_APP0 + 1, std::string("Exif\0\0", 6) + photo.EXIF});
+  photo.Markers.push_back({JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + photo.XMP});
   // A Photoshop resource block with one IPTC record, the object name "Harbor".
   const std::string iptc(
       "Photoshop 3.0\0"
@@ -159,17 +159,17 @@ PhotoMetadata MakePhotoMetadata(int orientation) {
       38);
   photo.Markers.push_back({JPEG_APP0 + 13, iptc});
   const std::size_t chunk = 65519;
-  for (std::size_t at = 0, n = 1; at < photo.Icc.size(); at += chunk, ++n) {
+  for (std::size_t at = 0, n = 1; at < photo.ICC.size(); at += chunk, ++n) {
     std::string data("ICC_PROFILE\0", 12);
     data += static_cast<char>(n);
-    data += static_cast<char>((photo.Icc.size() + chunk - 1) / chunk);
-    photo.Markers.push_back({JPEG_APP0 + 2, data + photo.Icc.substr(at, chunk)});
+    data += static_cast<char>((photo.ICC.size() + chunk - 1) / chunk);
+    photo.Markers.push_back({JPEG_APP0 + 2, data + photo.ICC.substr(at, chunk)});
   }
   photo.Markers.push_back({JPEG_COM, "taken by the zorv tests"});
   return photo;
 }
 
-std::vector<Marker> JpegSegments(const std::string& jpeg) {
+std::vector<Marker> JPEGSegments(const std::string& jpeg) {
   std::vector<Marker> segments;
   for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == '\xFF';) {
     const int code = static_cast<unsigned char>(jpeg[at + 1]);
@@ -183,7 +183,7 @@ std::vector<Marker> JpegSegments(const std::string& jpeg) {
 
 std::vector<Marker> MetadataMarkers(const std::string& jpeg) {
   std::vector<Marker> markers;
-  for (const Marker& m : JpegSegments(jpeg)) {
+  for (const Marker& m : JPEGSegments(jpeg)) {
     if ((m.Code >= 0xE0 && m.Code <= 0xEF) || m.Code == 0xFE) markers.push_back(m);
   }
   return markers;
@@ -222,7 +222,7 @@ Decoded DecodeWebp(const std::string& webp) {
   return image;
 }
 
-Decoded DecodeJpeg(const std::string& jpeg) {
+Decoded DecodeJPEG(const std::string& jpeg) {
   jpeg_decompress_struct cinfo = {};
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
@@ -246,7 +246,7 @@ Decoded DecodeJpeg(const std::string& jpeg) {
 Quadrants QuadrantsOf(const Decoded& image) {
   auto at = [&](int x, int y) {
     const uint8_t* p = &image.Pixels[(static_cast<std::size_t>(y) * image.Width + x) * image.Channels];
-    return Rgb{p[0], p[1], p[2]};
+    return RGB{p[0], p[1], p[2]};
   };
   const int left = image.Width / 4, right = image.Width * 3 / 4;
   const int top = image.Height / 4, bottom = image.Height * 3 / 4;
@@ -254,7 +254,7 @@ Quadrants QuadrantsOf(const Decoded& image) {
 }
 
 bool Near(const Quadrants& actual, const Quadrants& expected, int tolerance) {
-  auto near = [&](const Rgb& a, const Rgb& e) {
+  auto near = [&](const RGB& a, const RGB& e) {
     return std::abs(a.R - e.R) <= tolerance && std::abs(a.G - e.G) <= tolerance && std::abs(a.B - e.B) <= tolerance;
   };
   return near(actual.TopLeft, expected.TopLeft) && near(actual.TopRight, expected.TopRight) &&
@@ -262,7 +262,7 @@ bool Near(const Quadrants& actual, const Quadrants& expected, int tolerance) {
 }
 
 std::string ToText(const Quadrants& q) {
-  auto text = [](const Rgb& c) {
+  auto text = [](const RGB& c) {
     return "(" + std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B) + ")";
   };
   return text(q.TopLeft) + " " + text(q.TopRight) + " / " + text(q.BottomLeft) + " " + text(q.BottomRight);

@@ -12,11 +12,11 @@
 namespace tools_test {
 
 // The colours of the four quadrants of a test picture: top left, top right, bottom left, bottom right.
-struct Rgb {
+struct RGB {
   int R, G, B;
 };
 struct Quadrants {
-  Rgb TopLeft, TopRight, BottomLeft, BottomRight;
+  RGB TopLeft, TopRight, BottomLeft, BottomRight;
 };
 inline constexpr Quadrants kStoredQuadrants = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
 
@@ -29,29 +29,29 @@ struct Marker {
 
 // A 64x48 JPEG of kStoredQuadrants (or their grey values), 4:4:4 at quality 95, with libjpeg's JFIF header
 // and then `markers` in their order.
-std::string MakeQuadrantJpeg(const std::vector<Marker>& markers, bool grey = false, bool progressive = false);
+std::string MakeQuadrantJPEG(const std::vector<Marker>& markers, bool grey = false, bool progressive = false);
 
 // A little-endian EXIF block (the TIFF structure after "Exif\0\0") with Make "ZorvCam", the orientation and
 // DateTimeOriginal "2021:06:05 14:30:00" in a sub-directory.
-std::string MakeExif(int orientation);
-// Where MakeExif puts the orientation's 16-bit value.
-inline constexpr std::size_t kExifOrientationOffset = 30;
+std::string MakeEXIF(int orientation);
+// Where MakeEXIF puts the orientation's 16-bit value.
+inline constexpr std::size_t kEXIFOrientationOffset = 30;
 
 // A valid ICC profile of `size` bytes for RGB ("RGB ") or grey ("GRAY") pixels, filled with one private tag.
-std::string MakeIccProfile(std::size_t size, const char* colorSpace = "RGB ");
+std::string MakeICCProfile(std::size_t size, const char* colorSpace = "RGB ");
 
 // The markers that a photo carries: EXIF with the orientation, XMP, IPTC, an ICC profile in two APP2 chunks
 // and a comment.
 struct PhotoMetadata {
-  std::string Exif;
-  std::string Xmp;
-  std::string Icc;
+  std::string EXIF;
+  std::string XMP;
+  std::string ICC;
   std::vector<Marker> Markers;  // all of the above as written, in order
 };
 PhotoMetadata MakePhotoMetadata(int orientation);
 
 // The segments of a JPEG before its first scan (APPn, COM, DQT, SOFn, DHT ...), without the start marker.
-std::vector<Marker> JpegSegments(const std::string& jpeg);
+std::vector<Marker> JPEGSegments(const std::string& jpeg);
 // The APPn and COM markers among them.
 std::vector<Marker> MetadataMarkers(const std::string& jpeg);
 // The file without its APPn and COM markers: what an encoder made of the pixels.
@@ -68,7 +68,7 @@ struct Decoded {
   std::vector<uint8_t> Pixels;
 };
 Decoded DecodeWebp(const std::string& webp);
-Decoded DecodeJpeg(const std::string& jpeg);  // as libjpeg decodes it by default: RGB, grey or CMYK
+Decoded DecodeJPEG(const std::string& jpeg);  // as libjpeg decodes it by default: RGB, grey or CMYK
 
 // The colour at the middle of each quadrant of an RGB picture.
 Quadrants QuadrantsOf(const Decoded& image);

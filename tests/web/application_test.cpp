@@ -19,7 +19,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing::Not;
-using testing_support::HttpResponse;
+using testing_support::HTTPResponse;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
@@ -40,8 +40,8 @@ class Served {
   }
   ~Served() { server_.Stop(); }
 
-  HttpResponse Get(const std::string& target) { return testing_support::Request(server_.Port(), "GET", target); }
-  HttpResponse Post(const std::string& target, const std::string& body) {
+  HTTPResponse Get(const std::string& target) { return testing_support::Request(server_.Port(), "GET", target); }
+  HTTPResponse Post(const std::string& target, const std::string& body) {
     return testing_support::Request(server_.Port(), "POST", target, body, {{"Content-Type", "application/json"}});
   }
   // GET target run by the route table alone, with waiting allowed (as on the handler pool) or not (as on an
@@ -83,7 +83,7 @@ TEST_F(Applications, TwoInOneProcessEachKeepTheirOwnImagesBackupsAndHistory) {
   Served first(Cache("first"), Bin());
   Served second(Cache("second"), Bin());
 
-  const HttpResponse included = first.Post("/include", R"({"paths":[")" + images_ + R"("]})");
+  const HTTPResponse included = first.Post("/include", R"({"paths":[")" + images_ + R"("]})");
   EXPECT_EQ(included.Status, 200);
   EXPECT_THAT(included.Body, HasSubstr(R"("id":"1")"));
   EXPECT_EQ(second.Get("/images").Body, R"({"files":[]})");

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(EventMessage, IsCompactJsonWithSortedPayloadKeysAndReadsAsAMapInTheLog) {
+TEST(EventMessage, IsCompactJSONWithSortedPayloadKeysAndReadsAsAMapInTheLog) {
   const web::PayloadMap success{{"id", std::string("7")}, {"compressed_size", int64_t{9120}}};
   EXPECT_EQ((web::Msg{"COMPRESS_SUCCESS", success}.JSON()),
             "{\"kind\":\"COMPRESS_SUCCESS\",\"payload\":{\"compressed_size\":9120,\"id\":\"7\"}}");

@@ -178,12 +178,12 @@ TEST(FilesWindows, PathsPastTheOldLimitWork) {
 
 // --- Thumbnails through the imaging component ---
 
-struct Rgba {
+struct RGBA {
   int R, G, B, A;
-  bool operator==(const Rgba&) const = default;
+  bool operator==(const RGBA&) const = default;
 };
 
-Rgba PixelAt(const img::Image& image, int x, int y) {
+RGBA PixelAt(const img::Image& image, int x, int y) {
   const uint8_t* p = &image.Pixels[(static_cast<std::size_t>(y) * image.Width + x) * image.Channels];
   return {p[0], p[1], p[2], image.Channels == 4 ? p[3] : 255};
 }
@@ -195,7 +195,7 @@ img::Image Thumbnail(const TempDir& dir, const std::string& name, const std::str
   return image;
 }
 
-TEST(ThumbnailWindows, PngKeepsItsPixelsAndTransparency) {
+TEST(ThumbnailWindows, PNGKeepsItsPixelsAndTransparency) {
   TempDir dir;
   img::Image source;
   source.Width = 3;
@@ -207,14 +207,14 @@ TEST(ThumbnailWindows, PngKeepsItsPixelsAndTransparency) {
   const img::Image thumbnail = Thumbnail(dir, "a.png", png);
   ASSERT_EQ(thumbnail.Width, 3);
   ASSERT_EQ(thumbnail.Height, 2);
-  EXPECT_EQ(PixelAt(thumbnail, 0, 0), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(PixelAt(thumbnail, 2, 0), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(PixelAt(thumbnail, 0, 0), (RGBA{255, 0, 0, 255}));
+  EXPECT_EQ(PixelAt(thumbnail, 2, 0), (RGBA{0, 0, 255, 255}));
   EXPECT_EQ(PixelAt(thumbnail, 0, 1).A, 0);
-  EXPECT_EQ(PixelAt(thumbnail, 1, 1), (Rgba{40, 50, 60, 128}));
+  EXPECT_EQ(PixelAt(thumbnail, 1, 1), (RGBA{40, 50, 60, 128}));
 }
 
 // 16x8 red, baseline.
-const std::string kRedJpeg(
+const std::string kRedJPEG(
     "\xff\xd8\xff\xe0\x00\x10\x4a\x46\x49\x46\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xdb\x00\x43\x00\x03\x02\x02"
     "\x03\x02\x02\x03\x03\x03\x03\x04\x03\x03\x04\x05\x08\x05\x05\x04\x04\x05\x0a\x07\x07\x06\x08\x0c\x0a\x0c\x0c\x0b"
     "\x0a\x0b\x0b\x0d\x0e\x12\x10\x0d\x0e\x11\x0e\x0b\x0b\x10\x16\x10\x11\x13\x14\x15\x15\x15\x0c\x0f\x17\x18\x16\x14"
@@ -229,7 +229,7 @@ const std::string kRedJpeg(
     289);
 
 // An APP1 segment of EXIF whose one tag turns the picture a quarter clockwise (orientation 6).
-const std::string kTurnedExif(
+const std::string kTurnedEXIF(
     "\xff\xe1\x00\x22"
     "Exif\0\0"
     "MM\0*\0\0\0\x08"
@@ -238,21 +238,21 @@ const std::string kTurnedExif(
     "\0\0\0\0",
     36);
 
-TEST(ThumbnailWindows, JpegIsTurnedUprightByItsExifOrientation) {
+TEST(ThumbnailWindows, JPEGIsTurnedUprightByItsEXIFOrientation) {
   TempDir dir;
-  const img::Image plain = Thumbnail(dir, "plain.jpg", kRedJpeg);
+  const img::Image plain = Thumbnail(dir, "plain.jpg", kRedJPEG);
   EXPECT_EQ(plain.Width, 16);
   EXPECT_EQ(plain.Height, 8);
-  const img::Image turned = Thumbnail(dir, "turned.jpg", kRedJpeg.substr(0, 2) + kTurnedExif + kRedJpeg.substr(2));
+  const img::Image turned = Thumbnail(dir, "turned.jpg", kRedJPEG.substr(0, 2) + kTurnedEXIF + kRedJPEG.substr(2));
   EXPECT_EQ(turned.Width, 8);
   EXPECT_EQ(turned.Height, 16);
-  const Rgba centre = PixelAt(turned, 4, 8);
+  const RGBA centre = PixelAt(turned, 4, 8);
   EXPECT_GT(centre.R, 200);
   EXPECT_LT(centre.G, 60);
 }
 
 // A 4x3 screen holding one 2x1 frame (red, blue) at (1, 1): the rest of the screen is transparent.
-TEST(ThumbnailWindows, GifFramePaintedOnItsTransparentScreen) {
+TEST(ThumbnailWindows, GIFFramePaintedOnItsTransparentScreen) {
   TempDir dir;
   const std::string gif(
       "GIF89a\x04\x00\x03\x00\x80\x00\x00"
@@ -266,15 +266,15 @@ TEST(ThumbnailWindows, GifFramePaintedOnItsTransparentScreen) {
   ASSERT_EQ(thumbnail.Height, 3);
   ASSERT_EQ(thumbnail.Channels, 4);
   EXPECT_EQ(PixelAt(thumbnail, 0, 0).A, 0);
-  EXPECT_EQ(PixelAt(thumbnail, 1, 1), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(PixelAt(thumbnail, 2, 1), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(PixelAt(thumbnail, 1, 1), (RGBA{255, 0, 0, 255}));
+  EXPECT_EQ(PixelAt(thumbnail, 2, 1), (RGBA{0, 0, 255, 255}));
   EXPECT_EQ(PixelAt(thumbnail, 3, 1).A, 0);
   EXPECT_EQ(PixelAt(thumbnail, 1, 2).A, 0);
 }
 
 TEST(ThumbnailWindows, ADamagedFileNamesItsFormat) {
   TempDir dir;
-  WriteFile(dir / "cut.jpg", kRedJpeg.substr(0, 200));
+  WriteFile(dir / "cut.jpg", kRedJPEG.substr(0, 200));
   auto [image, err] = img::MakeThumbnail(dir / "cut.jpg");
   EXPECT_THAT(err.Message(), testing::StartsWith("jpeg: "));
 }

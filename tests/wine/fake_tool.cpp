@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const wchar_t* text) {
+std::string UTF8(const wchar_t* text) {
   const std::u8string bytes = fs::path(text).u8string();
   return std::string(bytes.begin(), bytes.end());
 }
@@ -115,7 +115,7 @@ int Follow(const fs::path& self, const std::vector<std::string>& args) {
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(UTF8(argv[i]));
   if (args.size() == 2 && args[0] == "--sleeper") Sleeper(args[1]);
   return Follow(fs::path(argv[0]), args);
 }

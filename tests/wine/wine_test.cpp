@@ -34,7 +34,7 @@ std::string WinPath(std::string path) {
   return "Z:" + path;
 }
 
-std::string JsonText(const std::string& text) {
+std::string JSONText(const std::string& text) {
   std::string json = "\"";
   for (const char c : text) {
     if (c == '\\' || c == '"') json += '\\';
@@ -84,16 +84,16 @@ class WineServer {
   std::string Images() const { return root_ / "images"; }
   ServerProcess& Process() { return *server_; }
   int Port() const { return server_->Port(); }
-  testing_support::HttpResponse Post(const std::string& path, const std::string& body) {
+  testing_support::HTTPResponse Post(const std::string& path, const std::string& body) {
     return Request(Port(), "POST", path, body);
   }
-  testing_support::HttpResponse Get(const std::string& target,
+  testing_support::HTTPResponse Get(const std::string& target,
                                     const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     return Request(Port(), "GET", target, "", headers);
   }
   // Registers the images under path; returns the answer.
   std::string Include(const std::string& path) {
-    return Post("/include", "{\"paths\":[" + JsonText(WinPath(path)) + "]}").Body;
+    return Post("/include", "{\"paths\":[" + JSONText(WinPath(path)) + "]}").Body;
   }
 
  private:
@@ -142,7 +142,7 @@ TEST(Wine, CompressesRestoresAndRemovesUnusualPathsWithEvents) {
   const std::string image = folder + "/\xc3\xbcn\xc3\xaf code.png";
   WriteFile(image, FakeImage('u'));
   const std::string included = server.Include(folder);
-  EXPECT_THAT(included, HasSubstr("\"path\":" + JsonText(WinPath(image))));
+  EXPECT_THAT(included, HasSubstr("\"path\":" + JSONText(WinPath(image))));
   const std::string id = Field(included, "id");
   ASSERT_FALSE(id.empty()) << included;
 
@@ -181,7 +181,7 @@ TEST(Wine, FileAnswersHonourRanges) {
 
 // Thumbnails of real images, made here by ImageMagick: a PNG answer no larger than 400x400, of the
 // picture's proportions.
-TEST(Wine, ThumbnailsOfPngJpegAndGif) {
+TEST(Wine, ThumbnailsOfPNGJPEGAndGIF) {
   WineServer server;
   const std::vector<std::pair<std::string, std::string>> images = {
       {"wide.png", "-size 800x400 gradient:red-blue"},

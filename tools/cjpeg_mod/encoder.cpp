@@ -35,13 +35,13 @@ void KeepEncodingFacts(const jpeg_decompress_struct& in, jpeg_compress_struct& o
 
 }  // namespace
 
-JpegEncoder::JpegEncoder(JpegErrors& errors) {
+JPEGEncoder::JPEGEncoder(JPEGErrors& errors) {
   Cinfo.err = &errors.Base;
   jpeg_create_compress(&Cinfo);
   Cinfo.dest = &Destination.Manager();
 }
 
-JpegEncoder::~JpegEncoder() { jpeg_destroy_compress(&Cinfo); }
+JPEGEncoder::~JPEGEncoder() { jpeg_destroy_compress(&Cinfo); }
 
 void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out,
                       bool lumaOnly) {

@@ -11,13 +11,13 @@
 namespace tools {
 
 // One libjpeg compress object that writes into memory. Used by one thread at a time; its libjpeg calls run
-// under a setjmp on the JpegErrors that cinfo.err points at, `errors` at first.
-class JpegEncoder {
+// under a setjmp on the JPEGErrors that cinfo.err points at, `errors` at first.
+class JPEGEncoder {
  public:
-  explicit JpegEncoder(JpegErrors& errors);
-  ~JpegEncoder();
-  JpegEncoder(const JpegEncoder&) = delete;
-  JpegEncoder& operator=(const JpegEncoder&) = delete;
+  explicit JPEGEncoder(JPEGErrors& errors);
+  ~JPEGEncoder();
+  JPEGEncoder(const JPEGEncoder&) = delete;
+  JPEGEncoder& operator=(const JPEGEncoder&) = delete;
 
   jpeg_compress_struct Cinfo = {};
   StringDestination Destination;

@@ -26,8 +26,8 @@ std::size_t EndOfData(std::string_view jpeg, std::size_t from) {
 
 }  // namespace
 
-std::pair<JpegScans, base::Error> CutAtScans(std::string_view jpeg) {
-  JpegScans cut;
+std::pair<JPEGScans, base::Error> CutAtScans(std::string_view jpeg) {
+  JPEGScans cut;
   std::size_t at = 2;
   std::size_t partStart = std::string_view::npos;
   while (at + 2 <= jpeg.size() && jpeg[at] == '\xFF') {
@@ -52,7 +52,7 @@ std::pair<JpegScans, base::Error> CutAtScans(std::string_view jpeg) {
     }
     at = next;
   }
-  return {JpegScans(), base::Error::New("encoder output: not a complete JPEG file")};
+  return {JPEGScans(), base::Error::New("encoder output: not a complete JPEG file")};
 }
 
 std::string JoinScans(std::string_view header, const std::vector<std::string_view>& scans) {

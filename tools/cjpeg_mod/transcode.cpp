@@ -27,12 +27,12 @@ constexpr JDIMENSION kRowsPerBatch = 16;
 struct TranscodeSession {
   TranscodeSession(std::string_view jpeg, const EncodeSettings& settings) : Reader(jpeg), Settings(settings) {}
 
-  JpegReader Reader;
+  JPEGReader Reader;
   const EncodeSettings& Settings;
-  JpegErrors ColorErrors;
-  JpegErrors LumaErrors;
-  JpegEncoder Color{Reader.Errors};
-  JpegEncoder Luma{Reader.Errors};
+  JPEGErrors ColorErrors;
+  JPEGErrors LumaErrors;
+  JPEGEncoder Color{Reader.Errors};
+  JPEGEncoder Luma{Reader.Errors};
   std::optional<ScanSplit> Split;  // nullopt: the colour encoder writes every scan
 };
 
@@ -40,7 +40,7 @@ struct TranscodeSession {
 struct RelayJob {
   TranscodeSession& Session;
   RowRelay& Relay;
-  JpegEncoder* Encoder;  // null for the decoder
+  JPEGEncoder* Encoder;  // null for the decoder
   int Reader;            // the encoder's number at the relay
 };
 
@@ -114,7 +114,7 @@ void Encode(RelayJob& job) {
 }
 
 // Runs one side of the relay with its own error manager; a failure makes the other sides give up.
-bool RunSide(RelayJob job, JpegErrors& errors, void (*side)(RelayJob&)) {
+bool RunSide(RelayJob job, JPEGErrors& errors, void (*side)(RelayJob&)) {
   const bool done = RunGuarded(errors, side, job);
   if (!done) job.Relay.Abandon();
   return done;
@@ -154,7 +154,7 @@ std::pair<std::string, base::Error> JoinOutputs(TranscodeSession& s) {
   if (lumaErr) return {"", lumaErr};
   std::vector<std::string_view> scans;
   for (const auto& [luma, index] : s.Split->Order) {
-    const JpegScans& cut = luma ? lumaCut : colorCut;
+    const JPEGScans& cut = luma ? lumaCut : colorCut;
     if (index >= cut.Scans.size()) return {"", base::Error::New("encoder output: a scan is missing")};
     scans.push_back(cut.Scans[index]);
   }
@@ -165,7 +165,7 @@ std::pair<std::string, base::Error> JoinOutputs(TranscodeSession& s) {
 
 std::pair<std::string, base::Error> Transcode(std::string_view jpeg, const EncodeSettings& settings) {
   TranscodeSession session(jpeg, settings);
-  JpegErrors& errors = session.Reader.Errors;
+  JPEGErrors& errors = session.Reader.Errors;
   if (!RunGuarded(errors, Prepare, session)) return {"", base::Error::New(errors.Message)};
   const jpeg_compress_struct& whole = session.Color.Cinfo;
   if (whole.jpeg_color_space == JCS_YCbCr && FullResolution(whole)) {

@@ -11,9 +11,9 @@ constexpr uint16_t kShortType = 3;
 constexpr std::size_t kEntrySize = 12;
 
 // Reads unsigned numbers of the block's byte order, each inside the block or not at all.
-class TiffReader {
+class TIFFReader {
  public:
-  TiffReader(std::string_view bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
+  TIFFReader(std::string_view bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
 
   std::optional<uint32_t> Read(std::size_t offset, std::size_t size) const {
     if (offset > bytes_.size() || size > bytes_.size() - offset) return std::nullopt;
@@ -32,10 +32,10 @@ class TiffReader {
 
 }  // namespace
 
-std::optional<ExifOrientation> FindExifOrientation(std::string_view exif) {
+std::optional<EXIFOrientation> FindEXIFOrientation(std::string_view exif) {
   const bool bigEndian = exif.starts_with("MM");
   if (!bigEndian && !exif.starts_with("II")) return std::nullopt;
-  const TiffReader tiff(exif, bigEndian);
+  const TIFFReader tiff(exif, bigEndian);
   const auto magic = tiff.Read(2, 2);
   const auto directory = tiff.Read(4, 4);
   if (magic != 42u || !directory) return std::nullopt;
@@ -50,12 +50,12 @@ std::optional<ExifOrientation> FindExifOrientation(std::string_view exif) {
     const auto count = tiff.Read(entry + 4, 4);
     const auto value = tiff.Read(entry + 8, 2);
     if (type != kShortType || count != 1u || !value || *value < 1 || *value > 8) return std::nullopt;
-    return ExifOrientation{entry + 8, bigEndian, static_cast<int>(*value)};
+    return EXIFOrientation{entry + 8, bigEndian, static_cast<int>(*value)};
   }
   return std::nullopt;
 }
 
-void SetExifOrientation(std::string& exif, const ExifOrientation& where, int value) {
+void SetEXIFOrientation(std::string& exif, const EXIFOrientation& where, int value) {
   const auto high = static_cast<char>(value >> 8);
   const auto low = static_cast<char>(value & 0xFF);
   exif[where.Offset] = where.BigEndian ? high : low;

@@ -22,7 +22,7 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-[[nodiscard]] std::pair<bool, base::Error> StartsAsJpeg(const std::string& path) {
+[[nodiscard]] std::pair<bool, base::Error> StartsAsJPEG(const std::string& path) {
   auto [file, err] = platform::File::Open(path);
   if (err) return {false, err};
   char magic[2] = {};
@@ -33,17 +33,17 @@ int Fail(const std::string& message) {
 // Makes `input` name an upright PNG in `upright` when it is a JPEG that needs turning. An input that cannot
 // be read, or whose header is damaged, is left to cwebp, which says so in its own words.
 [[nodiscard]] base::Error TurnUpright(std::string& input, std::optional<tools::MemoryFile>& upright) {
-  auto [jpegInput, probeErr] = StartsAsJpeg(input);
+  auto [jpegInput, probeErr] = StartsAsJPEG(input);
   if (probeErr || !jpegInput) return base::Error();
   auto [bytes, readErr] = platform::ReadFile(input);
   if (readErr) return base::Error();
-  tools::TurnedJpeg jpeg(bytes);
+  tools::TurnedJPEG jpeg(bytes);
   if (jpeg.ReadHeader() || !jpeg.NeedsTurning()) return base::Error();
   auto [memory, memoryErr] = tools::MemoryFile::Create("upright.png");
   if (memoryErr) return memoryErr;
   auto [png, openErr] = platform::File::Create(memory.Path(), 0600);
   if (openErr) return openErr;
-  if (auto err = jpeg.WriteUprightPng(png)) return base::Error::New(input + ": " + err.Message());
+  if (auto err = jpeg.WriteUprightPNG(png)) return base::Error::New(input + ": " + err.Message());
   input = memory.Path();
   upright = std::move(memory);
   return base::Error();

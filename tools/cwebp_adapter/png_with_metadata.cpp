@@ -31,27 +31,27 @@ std::string RawProfile(std::string_view name, std::string_view bytes) {
   return text;
 }
 
-class PngWriteSession {
+class PNGWriteSession {
  public:
-  explicit PngWriteSession(platform::File& file) : file_(file) {
-    Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
-    if (Png) {
-      Info = png_create_info_struct(Png);
-      png_set_write_fn(Png, this, OnWrite, nullptr);
+  explicit PNGWriteSession(platform::File& file) : file_(file) {
+    PNG = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+    if (PNG) {
+      Info = png_create_info_struct(PNG);
+      png_set_write_fn(PNG, this, OnWrite, nullptr);
     }
   }
-  ~PngWriteSession() { png_destroy_write_struct(&Png, &Info); }
-  PngWriteSession(const PngWriteSession&) = delete;
-  PngWriteSession& operator=(const PngWriteSession&) = delete;
+  ~PNGWriteSession() { png_destroy_write_struct(&PNG, &Info); }
+  PNGWriteSession(const PNGWriteSession&) = delete;
+  PNGWriteSession& operator=(const PNGWriteSession&) = delete;
 
-  png_structp Png = nullptr;
+  png_structp PNG = nullptr;
   png_infop Info = nullptr;
   std::string Message;  // set before libpng jumps back
   std::vector<png_text> Texts;
   std::vector<uint8_t> Row;
 
  private:
-  static PngWriteSession& Of(png_structp png) { return *static_cast<PngWriteSession*>(png_get_error_ptr(png)); }
+  static PNGWriteSession& Of(png_structp png) { return *static_cast<PNGWriteSession*>(png_get_error_ptr(png)); }
   static void OnError(png_structp png, png_const_charp text) {
     Of(png).Message = text;
     png_longjmp(png, 1);
@@ -59,7 +59,7 @@ class PngWriteSession {
   // Nothing libpng warns about when writing matters to a file that only cwebp reads.
   static void OnWarning(png_structp, png_const_charp) {}
   static void OnWrite(png_structp png, png_bytep data, size_t length) {
-    auto& self = *static_cast<PngWriteSession*>(png_get_io_ptr(png));
+    auto& self = *static_cast<PNGWriteSession*>(png_get_io_ptr(png));
     if (base::Error err = self.file_.Write({reinterpret_cast<const char*>(data), length})) {
       self.Message = err.Message();
       png_longjmp(png, 1);
@@ -80,14 +80,14 @@ png_text Text(const char* key, const std::string& value, int compression) {
 }
 
 struct Job {
-  PngWriteSession& Session;
+  PNGWriteSession& Session;
   const Pixels& Stored;
   int Orientation;
-  const JpegMetadata& Metadata;
+  const JPEGMetadata& Metadata;
 };
 
 void Write(Job& job) {
-  png_structp png = job.Session.Png;
+  png_structp png = job.Session.PNG;
   png_infop info = job.Session.Info;
   const Size size = UprightSize(job.Stored, job.Orientation);
   png_set_compression_level(png, 0);
@@ -95,10 +95,10 @@ void Write(Job& job) {
   const int colorType = job.Stored.Channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
   png_set_IHDR(png, info, size.Width, size.Height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!job.Metadata.Icc.empty()) {
+  if (!job.Metadata.ICC.empty()) {
     png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
-                 reinterpret_cast<png_const_bytep>(job.Metadata.Icc.data()),
-                 static_cast<png_uint_32>(job.Metadata.Icc.size()));
+                 reinterpret_cast<png_const_bytep>(job.Metadata.ICC.data()),
+                 static_cast<png_uint_32>(job.Metadata.ICC.size()));
   }
   if (!job.Session.Texts.empty()) {
     png_set_text(png, info, job.Session.Texts.data(), static_cast<int>(job.Session.Texts.size()));
@@ -112,7 +112,7 @@ void Write(Job& job) {
 }
 
 bool RunGuarded(Job& job) {
-  if (setjmp(png_jmpbuf(job.Session.Png))) {
+  if (setjmp(png_jmpbuf(job.Session.PNG))) {
     return false;
   }
   Write(job);
@@ -121,14 +121,14 @@ bool RunGuarded(Job& job) {
 
 }  // namespace
 
-base::Error WritePngWithMetadata(const Pixels& stored, int orientation, const JpegMetadata& metadata,
+base::Error WritePNGWithMetadata(const Pixels& stored, int orientation, const JPEGMetadata& metadata,
                                  platform::File& file) {
-  PngWriteSession session(file);
+  PNGWriteSession session(file);
   if (!session.Info) return base::Error::New("png: out of memory");
-  const std::string exif = metadata.Exif.empty() ? "" : RawProfile("exif", metadata.Exif);
+  const std::string exif = metadata.EXIF.empty() ? "" : RawProfile("exif", metadata.EXIF);
   if (!exif.empty()) session.Texts.push_back(Text("Raw profile type exif", exif, PNG_TEXT_COMPRESSION_NONE));
-  if (!metadata.Xmp.empty()) {
-    session.Texts.push_back(Text("XML:com.adobe.xmp", metadata.Xmp, PNG_ITXT_COMPRESSION_NONE));
+  if (!metadata.XMP.empty()) {
+    session.Texts.push_back(Text("XML:com.adobe.xmp", metadata.XMP, PNG_ITXT_COMPRESSION_NONE));
   }
   session.Row.resize(static_cast<std::size_t>(UprightSize(stored, orientation).Width) * stored.Channels);
   Job job{session, stored, orientation, metadata};

@@ -10,7 +10,7 @@ namespace tools {
 // Writes the picture upright as an uncompressed PNG (a file cwebp reads at once) into `file`, with the
 // metadata where cwebp's PNG reader finds it: the ICC profile in iCCP, the EXIF block in a "Raw profile
 // type exif" text (hex digits, as ImageMagick writes it) and the XMP packet in an "XML:com.adobe.xmp" text.
-[[nodiscard]] base::Error WritePngWithMetadata(const Pixels& stored, int orientation, const JpegMetadata& metadata,
+[[nodiscard]] base::Error WritePNGWithMetadata(const Pixels& stored, int orientation, const JPEGMetadata& metadata,
                                                platform::File& file);
 
 }  // namespace tools

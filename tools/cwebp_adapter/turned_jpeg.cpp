@@ -6,15 +6,15 @@
 
 namespace tools {
 
-void TurnedJpeg::ReadHeaderStep(TurnedJpeg& self) { self.reader_.ReadHeader(); }
+void TurnedJPEG::ReadHeaderStep(TurnedJPEG& self) { self.reader_.ReadHeader(); }
 
-void TurnedJpeg::StartStep(TurnedJpeg& self) {
+void TurnedJPEG::StartStep(TurnedJPEG& self) {
   jpeg_decompress_struct& in = self.reader_.Cinfo;
   in.out_color_space = in.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&in);
 }
 
-void TurnedJpeg::DecodeStep(TurnedJpeg& self) {
+void TurnedJPEG::DecodeStep(TurnedJPEG& self) {
   jpeg_decompress_struct& in = self.reader_.Cinfo;
   const std::size_t stride = static_cast<std::size_t>(self.pixels_.Width) * self.pixels_.Channels;
   while (in.output_scanline < in.output_height) {
@@ -24,21 +24,21 @@ void TurnedJpeg::DecodeStep(TurnedJpeg& self) {
   jpeg_finish_decompress(&in);
 }
 
-base::Error TurnedJpeg::LibjpegError() const { return base::Error::New(reader_.Errors.Message); }
+base::Error TurnedJPEG::LibjpegError() const { return base::Error::New(reader_.Errors.Message); }
 
-base::Error TurnedJpeg::ReadHeader() {
+base::Error TurnedJPEG::ReadHeader() {
   if (!RunGuarded(reader_.Errors, ReadHeaderStep, *this)) return LibjpegError();
-  metadata_ = ReadJpegMetadata(reader_.Cinfo.marker_list);
-  orientation_ = FindExifOrientation(metadata_.Exif);
+  metadata_ = ReadJPEGMetadata(reader_.Cinfo.marker_list);
+  orientation_ = FindEXIFOrientation(metadata_.EXIF);
   return base::Error();
 }
 
-bool TurnedJpeg::NeedsTurning() const {
+bool TurnedJPEG::NeedsTurning() const {
   const J_COLOR_SPACE stored = reader_.Cinfo.jpeg_color_space;
   return orientation_ && orientation_->Value != 1 && stored != JCS_CMYK && stored != JCS_YCCK;
 }
 
-base::Error TurnedJpeg::WriteUprightPng(platform::File& png) {
+base::Error TurnedJPEG::WriteUprightPNG(platform::File& png) {
   if (!RunGuarded(reader_.Errors, StartStep, *this)) return LibjpegError();
   const jpeg_decompress_struct& in = reader_.Cinfo;
   pixels_.Width = static_cast<int>(in.output_width);
@@ -48,8 +48,8 @@ base::Error TurnedJpeg::WriteUprightPng(platform::File& png) {
   if (!RunGuarded(reader_.Errors, DecodeStep, *this)) return LibjpegError();
 
   const int orientation = orientation_->Value;
-  SetExifOrientation(metadata_.Exif, *orientation_, 1);
-  return WritePngWithMetadata(pixels_, orientation, metadata_, png);
+  SetEXIFOrientation(metadata_.EXIF, *orientation_, 1);
+  return WritePNGWithMetadata(pixels_, orientation, metadata_, png);
 }
 
 }  // namespace tools

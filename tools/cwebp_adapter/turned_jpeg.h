@@ -13,10 +13,10 @@ namespace tools {
 
 // A JPEG that may be stored turned or mirrored, as its EXIF orientation says, made into an upright PNG for
 // cwebp, which leaves the orientation to the viewer (and browsers ignore it in WebP). Used by one thread.
-class TurnedJpeg {
+class TurnedJPEG {
  public:
   // The bytes must outlive the object.
-  explicit TurnedJpeg(std::string_view jpeg) : reader_(jpeg) {}
+  explicit TurnedJPEG(std::string_view jpeg) : reader_(jpeg) {}
 
   // Reads the header and the metadata.
   [[nodiscard]] base::Error ReadHeader();
@@ -25,17 +25,17 @@ class TurnedJpeg {
   bool NeedsTurning() const;
   // Decodes the pixels and writes them upright into `png`, with the ICC profile, the XMP and the EXIF,
   // whose orientation now says 1.
-  [[nodiscard]] base::Error WriteUprightPng(platform::File& png);
+  [[nodiscard]] base::Error WriteUprightPNG(platform::File& png);
 
  private:
-  static void ReadHeaderStep(TurnedJpeg& self);
-  static void StartStep(TurnedJpeg& self);
-  static void DecodeStep(TurnedJpeg& self);
+  static void ReadHeaderStep(TurnedJPEG& self);
+  static void StartStep(TurnedJPEG& self);
+  static void DecodeStep(TurnedJPEG& self);
   base::Error LibjpegError() const;
 
-  JpegReader reader_;
-  JpegMetadata metadata_;
-  std::optional<ExifOrientation> orientation_;
+  JPEGReader reader_;
+  JPEGMetadata metadata_;
+  std::optional<EXIFOrientation> orientation_;
   Pixels pixels_;
 };
 

@@ -7,9 +7,9 @@ namespace tools {
 
 namespace {
 
-constexpr std::string_view kExifId{"Exif\0\0", 6};
-constexpr std::string_view kXmpId{"http://ns.adobe.com/xap/1.0/\0", 29};
-constexpr std::string_view kIccId{"ICC_PROFILE\0", 12};
+constexpr std::string_view kEXIFID{"Exif\0\0", 6};
+constexpr std::string_view kXMPID{"http://ns.adobe.com/xap/1.0/\0", 29};
+constexpr std::string_view kICCID{"ICC_PROFILE\0", 12};
 
 std::string_view DataOf(const jpeg_marker_struct& marker) {
   return {reinterpret_cast<const char*>(marker.data), marker.data_length};
@@ -21,15 +21,15 @@ bool Is(const jpeg_marker_struct& marker, int code, std::string_view id) {
 
 // Each chunk carries its number, 1 to count, and the count after its identifier; a profile with a chunk
 // missing, doubled or numbered out of range is unusable.
-std::string JoinIcc(const jpeg_marker_struct* markers) {
+std::string JoinICC(const jpeg_marker_struct* markers) {
   std::map<int, std::string_view> chunks;
   int count = 0;
   for (const jpeg_marker_struct* m = markers; m; m = m->next) {
-    if (!Is(*m, JPEG_APP0 + 2, kIccId) || m->data_length < kIccId.size() + 2) continue;
+    if (!Is(*m, JPEG_APP0 + 2, kICCID) || m->data_length < kICCID.size() + 2) continue;
     const std::string_view data = DataOf(*m);
-    const int number = static_cast<unsigned char>(data[kIccId.size()]);
-    count = static_cast<unsigned char>(data[kIccId.size() + 1]);
-    if (number < 1 || number > count || !chunks.emplace(number, data.substr(kIccId.size() + 2)).second) {
+    const int number = static_cast<unsigned char>(data[kICCID.size()]);
+    count = static_cast<unsigned char>(data[kICCID.size() + 1]);
+    if (number < 1 || number > count || !chunks.emplace(number, data.substr(kICCID.size() + 2)).second) {
       return "";
     }
   }
@@ -47,16 +47,16 @@ bool IsEncodingMarker(const jpeg_marker_struct& marker) {
   return Is(marker, JPEG_APP0, std::string_view("JFIF\0", 5)) || Is(marker, JPEG_APP0 + 14, "Adobe");
 }
 
-JpegMetadata ReadJpegMetadata(const jpeg_marker_struct* markers) {
-  JpegMetadata metadata;
+JPEGMetadata ReadJPEGMetadata(const jpeg_marker_struct* markers) {
+  JPEGMetadata metadata;
   for (const jpeg_marker_struct* m = markers; m; m = m->next) {
-    if (metadata.Exif.empty() && Is(*m, JPEG_APP0 + 1, kExifId)) {
-      metadata.Exif = DataOf(*m).substr(kExifId.size());
-    } else if (metadata.Xmp.empty() && Is(*m, JPEG_APP0 + 1, kXmpId)) {
-      metadata.Xmp = DataOf(*m).substr(kXmpId.size());
+    if (metadata.EXIF.empty() && Is(*m, JPEG_APP0 + 1, kEXIFID)) {
+      metadata.EXIF = DataOf(*m).substr(kEXIFID.size());
+    } else if (metadata.XMP.empty() && Is(*m, JPEG_APP0 + 1, kXMPID)) {
+      metadata.XMP = DataOf(*m).substr(kXMPID.size());
     }
   }
-  metadata.Icc = JoinIcc(markers);
+  metadata.ICC = JoinICC(markers);
   return metadata;
 }
 

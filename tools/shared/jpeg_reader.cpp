@@ -5,7 +5,7 @@ namespace tools {
 namespace {
 
 [[noreturn]] void Fail(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  auto* errors = reinterpret_cast<JPEGErrors*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, errors->Message);
   std::longjmp(errors->Jump, 1);
 }
@@ -19,13 +19,13 @@ void OnMessage(j_common_ptr cinfo, int level) {
 
 }  // namespace
 
-JpegErrors::JpegErrors() : Base() {
+JPEGErrors::JPEGErrors() : Base() {
   jpeg_std_error(&Base);
   Base.error_exit = Fail;
   Base.emit_message = OnMessage;
 }
 
-JpegReader::JpegReader(std::string_view bytes) : bytes_(bytes) {
+JPEGReader::JPEGReader(std::string_view bytes) : bytes_(bytes) {
   Cinfo.err = &Errors.Base;
   jpeg_create_decompress(&Cinfo);
   jpeg_save_markers(&Cinfo, JPEG_COM, 0xFFFF);
@@ -34,9 +34,9 @@ JpegReader::JpegReader(std::string_view bytes) : bytes_(bytes) {
   }
 }
 
-JpegReader::~JpegReader() { jpeg_destroy_decompress(&Cinfo); }
+JPEGReader::~JPEGReader() { jpeg_destroy_decompress(&Cinfo); }
 
-void JpegReader::ReadHeader() {
+void JPEGReader::ReadHeader() {
   // An empty input is an error too, reported through errors.jump like every other.
   jpeg_mem_src(&Cinfo, reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
   jpeg_read_header(&Cinfo, TRUE);

@@ -13,10 +13,10 @@ namespace tools {
 // damaged data, and a damaged photo must not be written out as if it were whole. Either ends in a longjmp
 // to `jump`, set by a setjmp in a frame that, like every frame the jump skips, holds no object with a
 // destructor; `message` then says what went wrong.
-struct JpegErrors {
-  JpegErrors();
-  JpegErrors(const JpegErrors&) = delete;
-  JpegErrors& operator=(const JpegErrors&) = delete;
+struct JPEGErrors {
+  JPEGErrors();
+  JPEGErrors(const JPEGErrors&) = delete;
+  JPEGErrors& operator=(const JPEGErrors&) = delete;
 
   jpeg_error_mgr Base;  // first, so that libjpeg's pointer to it leads back here
   std::jmp_buf Jump;
@@ -26,17 +26,17 @@ struct JpegErrors {
 // A JPEG in memory to be decoded, which keeps every APPn and COM marker before the image data in
 // cinfo.marker_list, in file order. The bytes must outlive the reader. ReadHeader and every libjpeg call
 // after it run under a setjmp on errors.jump.
-class JpegReader {
+class JPEGReader {
  public:
-  explicit JpegReader(std::string_view bytes);
-  ~JpegReader();
-  JpegReader(const JpegReader&) = delete;
-  JpegReader& operator=(const JpegReader&) = delete;
+  explicit JPEGReader(std::string_view bytes);
+  ~JPEGReader();
+  JPEGReader(const JPEGReader&) = delete;
+  JPEGReader& operator=(const JPEGReader&) = delete;
 
   // Reads everything up to the image data: the frame's size and colour space, and the markers.
   void ReadHeader();
 
-  JpegErrors Errors;
+  JPEGErrors Errors;
   jpeg_decompress_struct Cinfo = {};
 
  private:
@@ -46,7 +46,7 @@ class JpegReader {
 // Runs step(state) with libjpeg's errors caught through `errors`: false, with errors.message set, when one
 // was raised. Neither step nor anything it calls may hold an object with a destructor across a libjpeg call.
 template <class State>
-bool RunGuarded(JpegErrors& errors, void (*step)(State&), State& state) {
+bool RunGuarded(JPEGErrors& errors, void (*step)(State&), State& state) {
   if (setjmp(errors.Jump)) {
     return false;
   }

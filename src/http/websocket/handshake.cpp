@@ -47,7 +47,7 @@ HandshakeReply Switch(std::string_view key, std::string protocol) {
 
 }  // namespace
 
-bool OriginIsRequestUri(std::string_view origin) { return CheckRequestUri(origin).Ok(); }
+bool OriginIsRequestURI(std::string_view origin) { return CheckRequestURI(origin).Ok(); }
 
 HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& originAllowed) {
   const HeaderLookup& header = request.Header;
@@ -73,7 +73,7 @@ HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& ori
 std::string AcceptValue(std::string_view key) {
   constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   const std::string input = std::string(key) + std::string(kGuid);
-  return platform::Base64(platform::Sha1(input));
+  return platform::Base64(platform::SHA1(input));
 }
 
 }  // namespace http::websocket

@@ -29,11 +29,11 @@ struct HandshakeReply {
 
 // The Origin test of the event channel: the value is present and parses as a request URI, so "null"
 // and an empty value are refused.
-bool OriginIsRequestUri(std::string_view origin);
+bool OriginIsRequestURI(std::string_view origin);
 
 // Tests the request's conditions in order and returns the reply of the first that fails, or the
 // 101 reply when all hold.
-HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& originAllowed = OriginIsRequestUri);
+HandshakeReply Handshake(const HandshakeRequest& request, const OriginCheck& originAllowed = OriginIsRequestURI);
 
 // The Sec-WebSocket-Accept value for a client's key.
 std::string AcceptValue(std::string_view key);

@@ -119,7 +119,7 @@ base::Error ParseError(std::string_view text, const Fault& fault) {
 
 }  // namespace
 
-base::Error CheckRequestUri(std::string_view text) {
+base::Error CheckRequestURI(std::string_view text) {
   Fault fault = Check(text);
   return fault.empty() ? base::Error() : ParseError(text, fault);
 }
@@ -128,7 +128,7 @@ base::Error CheckLocation(std::string_view scheme, std::string_view host, std::s
   std::string url = base::Format("%v://%v%v", scheme, host, uri);
   if (host.empty()) return ParseError(url, "missing host");
   if (!uri.starts_with("/")) return ParseError(url, "invalid URI for request");
-  return CheckRequestUri(url);
+  return CheckRequestURI(url);
 }
 
 }  // namespace http

@@ -11,7 +11,7 @@ namespace http {
 // and a well-formed rest, or a path starting with "/". A query is taken as it is; with a scheme and "//",
 // the authority's user, host and port must be well-formed; percent escapes must be complete. The error
 // reads `parse "TEXT": why`.
-base::Error CheckRequestUri(std::string_view text);
+base::Error CheckRequestURI(std::string_view text);
 
 // Checks that scheme "://" host uri forms a URL naming a server: host not empty, uri starting with "/",
 // and the whole a well-formed request URI.
