@@ -1,6 +1,8 @@
 #include "cfg/cfg.h"
 
+#include "cfg/tool_folder.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/user.h"
 #include "base/duration.h"
 #include "base/path.h"
@@ -11,7 +13,9 @@ namespace cfg {
 Config DefaultConfig() {
   Config c;
   c.CacheDir = platform::UserCacheFolder("zorv");
-  c.BinDir = base::SlashJoin({platform::EnvironmentValue(kWorkspaceVariable), "src"});
+  c.BinDir = ChooseToolFolder(
+      ToolFolderCandidates(platform::ExecutablePath(), platform::EnvironmentValue(kWorkspaceVariable)),
+      [](const std::string& path) { return platform::OwnershipOf(path, true).first.IsDir; });
   c.Debug = !platform::EnvironmentValue(kDebugVariable).empty();
   c.ToolTimeout = kDefaultToolTimeout;
   return c;

@@ -20,11 +20,11 @@ struct Config {
 };
 
 // The defaults taken from the environment: CacheDir the user's own cache folder for zorv (see
-// platform::UserCacheFolder), BinDir the workspace variable joined with "src", Debug when "zorv_debug" is
-// non-empty; ToolTimeout 30 minutes.
+// platform::UserCacheFolder), BinDir the tool folder installed with zorv (see ToolFolderCandidates), Debug
+// when "zorv_debug" is non-empty; ToolTimeout 30 minutes.
 Config DefaultConfig();
 
-// The environment variable naming a developer's workspace, whose "src" folder is the default BinDir.
+// The environment variable naming a developer's workspace, whose "src" folder is the last default BinDir.
 inline constexpr const char* kWorkspaceVariable = "ZORV_WORKSPACE";
 inline constexpr const char* kDebugVariable = "zorv_debug";
 inline constexpr std::chrono::minutes kDefaultToolTimeout{30};

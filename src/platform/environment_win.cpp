@@ -11,4 +11,18 @@ std::string EnvironmentValue(const char* name) {
   return value ? Narrow(value) : "";
 }
 
+std::string ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return "";
+    if (length < path.size()) {
+      path.resize(length);
+      return UserPath(path);
+    }
+    // Cut short: the path is longer than the buffer.
+    path.resize(path.size() * 2);
+  }
+}
+
 }  // namespace platform
