@@ -17,7 +17,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/processors.h"
-#include "task/errors.h"
+#include "store/errors.h"
 #include "base/panic.h"
 #include "web/application.h"
 #include "web/browser.h"
@@ -56,11 +56,11 @@ Options ParseOptions(int argc, char** argv, cfg::Config& config) {
 // Takes the cache folder for this process and reads its history; a second zorv on the same folder, or a
 // lock that cannot be had, ends here: two processes on one cache would destroy each other's backups.
 // Without a usable cache folder or journal the server still runs, with compressions in place refused.
-void OpenHistory(web::Application& app) {
-  const base::Error err = app.Manager().OpenHistory();
+void OpenJournal(web::Application& app) {
+  const base::Error err = app.Manager().OpenJournal();
   if (!err) return;
   const std::string& cacheDir = app.Config().CacheDir;
-  if (err.Is(task::ErrorCacheInUse)) {
+  if (err.Is(store::ErrorCacheInUse)) {
     platform::WriteStderr(err.Message() + " " + cacheDir + ": give this one its own with -cacheDir\n");
   } else {
     platform::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   SetupLogging(config);
   const Options options = ParseOptions(argc, argv, config);
   web::Application app(std::move(config), platform::AvailableProcessors());
-  OpenHistory(app);
+  OpenJournal(app);
   if (base::Error err = platform::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
   std::thread startupLines = WriteStartupLines(app.Config(), options.Port);
   try {

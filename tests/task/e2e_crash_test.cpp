@@ -22,7 +22,7 @@ using E2ECrash = task_testing::TaskTest;
 // that a later walk would register as an image.
 TEST_F(E2ECrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   const std::string marker = temp_ / "half-written";
-  InstallTools(
+  tools_.AddAll(
       "case \"$(basename \"$0\")\" in advpng|advdef) exit 0 ;; esac\n"
       "head -c 300 /dev/zero > \"$out\"\n"
       "echo $$ > \"" +
