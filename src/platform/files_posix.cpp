@@ -211,23 +211,6 @@ std::pair<std::string, base::Error> RealPath(const std::string& path) {
   return {std::string(real.get()), base::Error()};
 }
 
-base::Error ReplaceFile(const std::string& path, unsigned mode, bool sync,
-                        const std::function<base::Error(File&)>& fill) {
-  // A name nobody else can have picked: the creation itself is what decides.
-  static std::atomic<uint64_t> counter{0};
-  const std::string temporary =
-      path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  auto [file, err] = File::CreateNew(temporary, mode);
-  if (err) return err;
-  // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
-  base::Error result = fill(file);
-  if (!result && sync) result = file.Sync();
-  file = File();
-  if (!result && ::rename(temporary.c_str(), path.c_str()) != 0) result = base::PathError("rename", temporary, errno);
-  if (result) ::unlink(temporary.c_str());
-  return result;
-}
-
 bool NotExist(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;

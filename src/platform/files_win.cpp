@@ -505,23 +505,6 @@ bool Occupied(const std::string& path) {
   return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES || !NotFound(::GetLastError());
 }
 
-base::Error ReplaceFile(const std::string& path, unsigned mode, bool sync,
-                        const std::function<base::Error(File&)>& fill) {
-  // A name nobody else can have picked: the creation itself is what decides.
-  static std::atomic<uint64_t> counter{0};
-  const std::string temporary =
-      path + ".new-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1));
-  auto [file, err] = File::CreateNew(temporary, mode);
-  if (err) return err;
-  // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
-  base::Error result = fill(file);
-  if (!result && sync) result = file.Sync();
-  file = File();
-  if (!result) result = Rename(temporary, path);
-  if (result) ::DeleteFileW(SystemPath(temporary).c_str());
-  return result;
-}
-
 bool NotExist(const std::string& path) {
   return ::GetFileAttributesW(SystemPath(path).c_str()) == INVALID_FILE_ATTRIBUTES && NotFound(::GetLastError());
 }
