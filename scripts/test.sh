@@ -88,8 +88,8 @@ cmake --build build/asan -j "$jobs"
 
 step "ThreadSanitizer build and its tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_TSAN=ON >/dev/null
-cmake --build build/tsan -j "$jobs" --target test_task test_web test_http
-for program in test_task test_web test_http; do
+cmake --build build/tsan -j "$jobs" --target test_store test_task test_web test_http
+for program in test_store test_task test_web test_http; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$program" --gtest_brief=1
 done
 echo "=== all tests passed in ${SECONDS} s"
