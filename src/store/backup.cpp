@@ -84,11 +84,11 @@ std::vector<BackupFile> BackupFiles(const CacheFolder& cache) {
   return files;
 }
 
-std::pair<std::optional<ScratchCopy>, base::Error> CopyOfBackup(const CacheFolder& cache, const std::string& name,
-                                                                const std::string& target) {
+std::pair<std::optional<ScratchCopy>, base::Error> CopyOfBackup(const CacheFolder& cache, ScratchRecord& record,
+                                                                const std::string& name, const std::string& target) {
   auto [source, openErr] = platform::File::OpenPrivate(cache.BackupPath(name));
   if (openErr) return {std::nullopt, openErr};
-  auto [copy, err] = ScratchCopy::Create(source, target);
+  auto [copy, err] = ScratchCopy::Create(record, source, target);
   if (err) return {std::nullopt, err};
   std::pair<std::optional<ScratchCopy>, base::Error> made;
   made.first.emplace(std::move(copy));

@@ -66,10 +66,11 @@ struct BackupFile {
 // The files in the cache's backup folder, by name.
 std::vector<BackupFile> BackupFiles(const CacheFolder& cache);
 
-// A scratch copy of the cache's backup file with that name, made next to target to be placed there: the way an
+// A scratch copy of the cache's backup file with that name, made beside target to be placed there: the way an
 // untouched image goes back. The backup is read as untrusted input: never through a link, and only
 // when it is this user's own.
 [[nodiscard]] std::pair<std::optional<ScratchCopy>, base::Error> CopyOfBackup(const CacheFolder& cache,
+                                                                              ScratchRecord& record,
                                                                               const std::string& name,
                                                                               const std::string& target);
 

@@ -11,5 +11,8 @@ const base::Error ErrorNoSuchEntry = base::Error::New("no such entry");
 
 base::Error NewerFileAt(const std::string& path) { return base::Error::New("a newer file stands at " + path); }
 base::Error AlreadyExists(const std::string& path) { return base::Error::New(path + " already exists"); }
+base::Error ChangedSinceWritten(const std::string& path) {
+  return base::Error::New(path + " changed since it was written");
+}
 
 }  // namespace store

@@ -22,5 +22,7 @@ extern const base::Error ErrorNoSuchEntry;
 base::Error NewerFileAt(const std::string& path);
 // "PATH already exists": an output would replace a file that is not zorv's own.
 base::Error AlreadyExists(const std::string& path);
+// "PATH changed since it was written": a restore would delete an output elsewhere that is the user's now.
+base::Error ChangedSinceWritten(const std::string& path);
 
 }  // namespace store

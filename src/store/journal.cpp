@@ -28,10 +28,12 @@ std::vector<std::string_view> WholeLines(std::string_view text) {
 
 std::string JournalPath(const CacheFolder& cache) { return base::JoinPath({cache.Root(), "journal"}); }
 
-// What the journal's text holds: the live entries by backup name, and its number of whole lines.
+// What the journal's text holds: the live entries by key, its number of whole lines, and whether every
+// one of them was a sound record.
 struct Records {
   std::map<std::string, JournalEntry> Live;
   std::size_t Lines = 0;
+  bool AllSound = true;
 };
 
 Records ReadRecords(std::string_view text, const std::string& journalPath, const std::string& backupDir,
@@ -45,19 +47,24 @@ Records ReadRecords(std::string_view text, const std::string& journalPath, const
     const auto number = static_cast<int64_t>(i + 1);
     std::optional<JournalRecord> record = DecodeRecord(lines[i]);
     if (!record) {
+      records.AllSound = false;
       skipped(base::Format("%s line %d is damaged: skipped", journalPath, number));
     } else if (record->Kind != JournalRecord::Event::Compressed) {
       records.Live.erase(record->Entry.Backup);
     } else if (!IsSoundEntry(record->Entry)) {
+      records.AllSound = false;
       skipped(base::Format("%s line %d names files zorv never makes: skipped", journalPath, number));
     } else {
-      records.Live.insert_or_assign(record->Entry.Backup, std::move(record->Entry));
+      records.Live.insert_or_assign(KeyOf(record->Entry), std::move(record->Entry));
     }
   }
   records.Lines = lines.size();
-  std::erase_if(records.Live, [&backupDir, &skipped](const auto& entry) {
-    if (!platform::Lstat(base::SlashJoin({backupDir, entry.first})).second) return false;
-    skipped(base::Format("%s: its backup %s is gone: skipped", entry.second.ImagePath, entry.first));
+  // An output elsewhere that is no longer as zorv wrote it is the user's now: nothing is left to undo.
+  std::erase_if(records.Live, [&backupDir, &skipped](const auto& live) {
+    const JournalEntry& entry = live.second;
+    if (entry.Backup.empty()) return !OutputStillAsLeft(entry);
+    if (!platform::Lstat(base::SlashJoin({backupDir, entry.Backup})).second) return false;
+    skipped(base::Format("%s: its backup %s is gone: skipped", entry.ImagePath, entry.Backup));
     return true;
   });
   return records;
@@ -84,6 +91,7 @@ base::Error Journal::Open(const CacheFolder& cache, Notify notify) {
   Records records = ReadRecords(text, path_, cache.BackupDir(), notify_);
   entries_ = std::move(records.Live);
   lines_ = records.Lines;
+  readWhole_ = records.AllSound;
   file_ = std::move(journal);
   size_ = static_cast<int64_t>(text.size());
   open_ = true;
@@ -102,23 +110,28 @@ bool Journal::Usable() const {
   return open_;
 }
 
+bool Journal::ReadWhole() const {
+  base::MutexLock lock(mu_);
+  return open_ && readWhole_;
+}
+
 base::Error Journal::RecordCompressed(JournalEntry entry) {
   base::MutexLock lock(mu_);
   if (!open_) return ErrorNoJournal;
   entry.TimeNs = NowNs();
   if (base::Error err = Append({JournalRecord::Event::Compressed, entry})) return err;
-  entries_.insert_or_assign(entry.Backup, std::move(entry));
+  entries_.insert_or_assign(KeyOf(entry), std::move(entry));
   return {};
 }
 
-void Journal::RecordClosed(const std::string& backup, JournalRecord::Event how) {
+void Journal::RecordClosed(const std::string& key, JournalRecord::Event how) {
   base::MutexLock lock(mu_);
-  if (!open_) return;
+  if (!open_ || !entries_.contains(key)) return;
   JournalRecord record{how, {}};
-  record.Entry.Backup = backup;
+  record.Entry.Backup = key;
   record.Entry.TimeNs = NowNs();
-  if (base::Error err = Append(record)) Tell(Severity::Error, base::Format("[history] !!! %s: %v", backup, err));
-  entries_.erase(backup);
+  if (base::Error err = Append(record)) Tell(Severity::Error, base::Format("[history] !!! %s: %v", key, err));
+  entries_.erase(key);
   CompactIfLarge();
 }
 
@@ -148,9 +161,9 @@ std::vector<JournalEntry> Journal::Entries() const {
   return entries;
 }
 
-std::optional<JournalEntry> Journal::Find(const std::string& backup) const {
+std::optional<JournalEntry> Journal::Find(const std::string& key) const {
   base::MutexLock lock(mu_);
-  const auto it = entries_.find(backup);
+  const auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;
   return it->second;
 }

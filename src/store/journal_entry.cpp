@@ -8,28 +8,13 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "store/cache_name.h"
+#include "store/record_text.h"
 
 namespace store {
 
 namespace {
 
 constexpr char kSeparator = '\t';
-
-// Paths may hold any byte but the separators: those, the escape itself and control bytes go as %XX.
-std::string Escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '%') {
-      out += '%';
-      base::AppendHexByte(out, byte, base::kUpperHexDigits);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 template <class Number>
 bool ParseNumber(std::string_view text, Number& out, int base = 10) {
@@ -73,6 +58,8 @@ JournalEntry MakeEntry(std::string backup, std::string imagePath, std::string ou
   entry.OutputPath = std::move(outputPath);
   entry.OriginalSize = original.Size;
   entry.OriginalMode = original.Mode;
+  entry.OriginalModNs = original.ModTimeNs;
+  entry.OriginalAccessNs = original.AccessTimeNs;
   entry.CompressedSize = left.Size;
   entry.CompressedModNs = left.ModTimeNs;
   return entry;
@@ -83,32 +70,51 @@ bool OutputStillAsLeft(const JournalEntry& entry) {
   return !err && stamp.Size == entry.CompressedSize && stamp.ModTimeNs == entry.CompressedModNs;
 }
 
+std::string KeyOf(const JournalEntry& entry) { return entry.Backup.empty() ? "@" + entry.OutputPath : entry.Backup; }
+
+namespace {
+
+bool IsAbsoluteAndClean(const std::string& path) { return base::IsAbsolutePath(path) && base::CleanPath(path) == path; }
+
+}  // namespace
+
 bool IsSoundEntry(const JournalEntry& entry) {
+  if (!IsAbsoluteAndClean(entry.ImagePath)) return false;
+  if (entry.Backup.empty()) {
+    const std::string name = base::BaseName(entry.ImagePath);
+    const std::string outputName = base::BaseName(entry.OutputPath);
+    return IsAbsoluteAndClean(entry.OutputPath) && entry.OutputPath != entry.ImagePath &&
+           (outputName == name || outputName == name + ".webp");
+  }
   uint64_t tag = 0;
-  return base::IsAbsolutePath(entry.ImagePath) && base::CleanPath(entry.ImagePath) == entry.ImagePath &&
-         (entry.OutputPath == entry.ImagePath || entry.OutputPath == entry.ImagePath + ".webp") &&
+  return (entry.OutputPath == entry.ImagePath || entry.OutputPath == entry.ImagePath + ".webp") &&
          IsBackupNameOf(entry.Backup, entry.ImagePath, tag);
 }
 
-// C time backup originalSize originalMode compressedSize compressedModNs imagePath outputPath checksum
-// R time backup checksum, and likewise F.
+// C time backup originalSize originalMode compressedSize compressedModNs imagePath outputPath originalModNs
+//   originalAccessNs checksum, for a compression in place (a journal of earlier versions ends each C line
+//   at outputPath), and O likewise with an empty backup for an output elsewhere;
+// R time key checksum, and likewise F.
 std::string EncodeRecord(const JournalRecord& record) {
   const JournalEntry& e = record.Entry;
-  std::string line(1, KindLetter(record.Kind));
+  const bool elsewhere = record.Kind == JournalRecord::Event::Compressed && e.Backup.empty();
+  std::string line(1, elsewhere ? 'O' : KindLetter(record.Kind));
   const auto add = [&line](std::string_view field) {
     line += kSeparator;
     line += field;
   };
   add(std::to_string(e.TimeNs));
-  add(Escape(e.Backup));
+  add(EscapeField(e.Backup));
   if (record.Kind == JournalRecord::Event::Compressed) {
     char mode[12];
     add(std::to_string(e.OriginalSize));
     add(std::string_view(mode, std::to_chars(mode, mode + sizeof mode, e.OriginalMode, 8).ptr - mode));
     add(std::to_string(e.CompressedSize));
     add(std::to_string(e.CompressedModNs));
-    add(Escape(e.ImagePath));
-    add(Escape(e.OutputPath));
+    add(EscapeField(e.ImagePath));
+    add(EscapeField(e.OutputPath));
+    add(std::to_string(e.OriginalModNs));
+    add(std::to_string(e.OriginalAccessNs));
   }
   add(Checksum(line));
   return line + '\n';
@@ -120,7 +126,9 @@ std::optional<JournalRecord> DecodeRecord(std::string_view line) {
   const std::vector<std::string_view> fields = Split(line.substr(0, last));
   JournalRecord record;
   JournalEntry& e = record.Entry;
-  if (fields[0] == "C" && fields.size() == 9) {
+  const bool compressed = fields[0] == "C" && (fields.size() == 9 || fields.size() == 11);
+  const bool elsewhere = fields[0] == "O" && fields.size() == 11;
+  if (compressed || elsewhere) {
     record.Kind = JournalRecord::Event::Compressed;
   } else if ((fields[0] == "R" || fields[0] == "F") && fields.size() == 3) {
     record.Kind = fields[0] == "R" ? JournalRecord::Event::Restored : JournalRecord::Event::Forgotten;
@@ -128,9 +136,13 @@ std::optional<JournalRecord> DecodeRecord(std::string_view line) {
     return std::nullopt;
   }
   std::optional<std::string> backup = base::PercentDecode(fields[2]);
-  if (!ParseNumber(fields[1], e.TimeNs) || !backup || backup->empty()) return std::nullopt;
+  if (!ParseNumber(fields[1], e.TimeNs) || !backup || backup->empty() != elsewhere) return std::nullopt;
   e.Backup = std::move(*backup);
   if (record.Kind != JournalRecord::Event::Compressed) return record;
+  if (fields.size() == 11 &&
+      (!ParseNumber(fields[9], e.OriginalModNs) || !ParseNumber(fields[10], e.OriginalAccessNs))) {
+    return std::nullopt;
+  }
   std::optional<std::string> image = base::PercentDecode(fields[7]);
   std::optional<std::string> output = base::PercentDecode(fields[8]);
   if (!ParseNumber(fields[3], e.OriginalSize) || !ParseNumber(fields[4], e.OriginalMode, 8) ||

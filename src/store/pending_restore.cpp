@@ -10,8 +10,11 @@ namespace store {
 
 // What stands where the image goes is judged here, right before it is replaced.
 base::Error PendingRestore::Place(bool force) {
-  if (!copy_) return {};
   outputAsLeft_ = OutputStillAsLeft(entry_);
+  if (!copy_) {
+    const bool usersNow = !outputAsLeft_ && platform::Occupied(entry_.OutputPath);
+    return usersNow && !force ? ChangedSinceWritten(entry_.OutputPath) : base::Error();
+  }
   const bool occupied = platform::Occupied(entry_.ImagePath);
   if (!force) {
     if (Converted() && occupied) return NewerFileAt(entry_.ImagePath);
@@ -42,12 +45,13 @@ base::Error PendingRestore::KeepBeforeReplacing() {
 }
 
 void PendingRestore::Finish() {
+  // An output that is as zorv wrote it goes (failing to delete it loses nothing); one changed since is
+  // the user's and stays.
+  if ((!copy_ || Converted()) && outputAsLeft_) (void)platform::RemoveFile(entry_.OutputPath);
   if (!copy_) {
-    // The output in another folder; the image itself was never touched.
-    (void)platform::RemoveFile(entry_.OutputPath);
+    store_->journal_.RecordClosed(KeyOf(entry_), JournalRecord::Event::Restored);
     return;
   }
-  if (Converted() && outputAsLeft_) (void)platform::RemoveFile(entry_.OutputPath);
   if (base::Error err = platform::RemoveFile(store_->Cache().BackupPath(entry_.Backup))) {
     store_->Tell(Severity::Warning, base::Format("[history] !!! %v", err));
   }

@@ -27,10 +27,11 @@ class PendingRestore {
   // Puts the untouched image back: refused with NewerFileAt where a converted image stood and a file stands
   // now, or ErrorChangedSinceCompressed where the output that goes is no longer the one the compression
   // left; with force such a file is kept as a backup first. An output in another folder has nothing to put
-  // back.
+  // back, and is refused with ChangedSinceWritten when it is no longer as zorv wrote it; with force it
+  // then stays, the user's.
   [[nodiscard]] base::Error Place(bool force);
-  // After Place: deletes the output in another folder, or the sibling a conversion left while it is still
-  // as it was left (failing to loses nothing), drops the backup and journals the entry's end.
+  // After Place: deletes the output in another folder, or the sibling a conversion left, while it is
+  // still as it was left (failing to loses nothing), drops the backup and journals the entry's end.
   void Finish();
 
  private:

@@ -1,5 +1,6 @@
 #include "store/replacement.h"
 
+#include "base/path.h"
 #include "store/cache_name.h"
 #include "store/errors.h"
 #include "store/undo_store.h"
@@ -27,15 +28,22 @@ base::Error Replacement::Begin() {
   auto [stamp, stampErr] = platform::StampOf(plan_.Image);
   if (stampErr) return stampErr;
   image_ = stamp;
+  // An output folder that does not exist yet is made, with its missing parents, as the user's own.
+  if (!plan_.InPlace) {
+    if (base::Error err = platform::MkdirAll(base::DirName(plan_.Output), 0777)) return err;
+  }
+  const bool intoItself = plan_.InPlace && !plan_.Converted;
+  if (!intoItself && platform::Occupied(plan_.Output) && !OwnOutputStands()) return AlreadyExists(plan_.Output);
   if (plan_.InPlace) {
     if (!store_->JournalUsable()) return ErrorNoJournal;
-    // A sibling may only replace zorv's own earlier output there.
-    if (plan_.Converted && platform::Occupied(plan_.Output) && !store_->journal_.LeftAt(plan_.Output)) {
-      return AlreadyExists(plan_.Output);
-    }
     if (base::Error err = TakeBackup()) return err;
   }
   return MakeScratch();
+}
+
+bool Replacement::OwnOutputStands() const {
+  const std::optional<JournalEntry> left = store_->journal_.LeftAt(plan_.Output);
+  return left && left->ImagePath == plan_.Image;
 }
 
 base::Error Replacement::TakeBackup() {
@@ -52,11 +60,11 @@ base::Error Replacement::MakeScratch() {
   if (plan_.InPlace && !plan_.Converted) {
     auto [image, openErr] = platform::File::Open(plan_.Image);
     if (openErr) return openErr;
-    auto [copy, err] = ScratchCopy::Create(image, plan_.Image);
+    auto [copy, err] = ScratchCopy::Create(store_->scratch_, image, plan_.Image);
     scratch_.emplace(std::move(copy));
     return err;
   }
-  auto [empty, err] = ScratchCopy::CreateEmpty(plan_.Output);
+  auto [empty, err] = ScratchCopy::CreateEmpty(store_->scratch_, plan_.Output);
   scratch_.emplace(std::move(empty));
   return err;
 }
@@ -85,12 +93,15 @@ std::pair<JournalEntry, base::Error> Replacement::Commit() {
   auto [left, leftErr] = platform::StampOf(scratch_->Path());
   if (leftErr) return {{}, leftErr};
   JournalEntry entry = MakeEntry(backup_, plan_.Image, plan_.Output, image_, left);
+  const bool mayReplace = (plan_.InPlace && !plan_.Converted) || OwnOutputStands();
   if (plan_.InPlace) {
     if (base::Error err = store_->journal_.RecordCompressed(entry)) return {{}, err};
+  } else if (store_->JournalUsable()) {
+    // Not knowing the output as zorv's after a restart only makes a later compression there refuse it.
+    (void)store_->journal_.RecordCompressed(entry);
   }
-  const bool ownOutput = !plan_.Converted || store_->journal_.LeftAt(plan_.Output);
-  if (base::Error err = scratch_->Place(ownOutput ? ScratchCopy::Replace::Allowed : ScratchCopy::Replace::Never)) {
-    if (plan_.InPlace) store_->journal_.RecordClosed(backup_, JournalRecord::Event::Restored);
+  if (base::Error err = scratch_->Place(mayReplace ? ScratchCopy::Replace::Allowed : ScratchCopy::Replace::Never)) {
+    store_->journal_.RecordClosed(KeyOf(entry), JournalRecord::Event::Restored);
     return {{}, err};
   }
   // From here the backup holds the only copy of the untouched image.

@@ -42,16 +42,21 @@ class Replacement {
   // Waits until the backup is durable; its failure is the compression's. Nothing to wait for elsewhere.
   [[nodiscard]] base::Error AwaitBackup();
   // Puts the output in place. An image that changed on disk since Begin is left as it now is
-  // (ErrorImageChanged). The output takes the image's mode, owner and group when in place, and the
-  // image's modification time when the plan keeps dates; the undo is journaled before the image is
-  // replaced; a converted image is deleted once its output stands. Returns what undoes it: an entry
-  // naming the backup, or one without a backup for an output into another folder.
+  // (ErrorImageChanged); a file standing at an output beside or elsewhere is replaced only when it is
+  // zorv's own earlier output of this image, as it was written (else "OUTPUT already exists"). The output
+  // takes the image's mode, owner and group when in place, and the image's modification time when the
+  // plan keeps dates; the undo is journaled before the image is replaced (an output elsewhere is
+  // journaled where the journal can be written, so that it is known as zorv's after a restart); a
+  // converted image is deleted once its output stands. Returns what undoes it: an entry naming the
+  // backup, or one without a backup for an output into another folder.
   [[nodiscard]] std::pair<JournalEntry, base::Error> Commit();
 
  private:
   friend class UndoStore;
   Replacement(UndoStore& store, ReplacementPlan plan) : store_(&store), plan_(std::move(plan)) {}
   [[nodiscard]] base::Error Begin();
+  // True when what stands at the output is zorv's own earlier output of this image, as it was written.
+  bool OwnOutputStands() const;
   [[nodiscard]] base::Error TakeBackup();
   [[nodiscard]] base::Error MakeScratch();
   FileLook OutputLook() const;

@@ -1,20 +1,15 @@
 #include "store/undo_store.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
 
 #include "base/format.h"
 #include "store/errors.h"
+#include "store/recovery.h"
 
 namespace store {
 
 namespace {
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // A name the backup folder may hold: no separator and nothing that climbs out of the folder.
 bool IsPlainName(const std::string& name) {
@@ -26,7 +21,7 @@ bool IsPlainName(const std::string& name) {
 }  // namespace
 
 UndoStore::UndoStore(std::string cacheDir, Notify notify)
-    : notify_(std::move(notify)), startedNs_(NowNs()), cache_(std::move(cacheDir), notify_) {}
+    : notify_(std::move(notify)), cache_(std::move(cacheDir), notify_) {}
 
 void UndoStore::Tell(Severity severity, const std::string& message) const {
   if (notify_) notify_(severity, message);
@@ -39,11 +34,16 @@ base::Error UndoStore::Open() {
     return {};
   }
   if (base::Error err = lock_.Take(cache_)) return err;
+  if (base::Error err = scratch_.Open(cache_, notify_)) {
+    Tell(Severity::Error, base::Format("[task] !!! scratch files of a killed process cannot be found: %v", err));
+  }
   if (base::Error err = journal_.Open(cache_, notify_)) {
     Tell(Severity::Error,
          base::Format("[history] !!! compressions in place are off, as their undo could not outlive a restart: %v",
                       err));
+    return {};
   }
+  RecoverAfterCrash(cache_, journal_, notify_);
   return {};
 }
 
@@ -60,11 +60,16 @@ std::pair<std::optional<PendingRestore>, base::Error> UndoStore::PrepareRestore(
   PendingRestore& pending = prepared.first.emplace(PendingRestore(*this, std::move(entry)));
   const JournalEntry& e = pending.entry_;
   if (e.Backup.empty()) return prepared;
-  auto [copy, copyErr] = CopyOfBackup(cache_, e.Backup, e.ImagePath);
+  auto [copy, copyErr] = CopyOfBackup(cache_, scratch_, e.Backup, e.ImagePath);
   if (copyErr) return {std::nullopt, copyErr};
-  // The output was given the image's owner and group; the original takes them back from it.
+  // The output was given the image's owner and group; the original takes them back from it, and its own
+  // dates, where the journal knows them.
   FileLook look;
   look.Mode = e.OriginalMode;
+  if (e.OriginalModNs != 0) {
+    look.ModTimeNs = e.OriginalModNs;
+    if (e.OriginalAccessNs != 0) look.AccessTimeNs = e.OriginalAccessNs;
+  }
   if (auto [output, err] = platform::StampOf(e.OutputPath); !err) look.Owner = {{output.Uid, output.Gid}};
   if (base::Error err = copy->Finish(look)) return {std::nullopt, err};
   pending.copy_.emplace(std::move(*copy));
@@ -86,10 +91,6 @@ base::Error UndoStore::Forget(const std::string& backup) {
   if (base::Error err = platform::RemoveFile(path); err && !platform::NotExist(path)) return err;
   if (entry) journal_.RecordClosed(backup, JournalRecord::Event::Forgotten);
   return {};
-}
-
-void UndoStore::RemoveLeftovers(const std::vector<std::string>& folders) const {
-  RemoveScratchLeftovers(folders, startedNs_, notify_);
 }
 
 }  // namespace store

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "store/notify.h"
 #include "store/pending_restore.h"
 #include "store/replacement.h"
+#include "store/scratch_record.h"
 
 namespace store {
 
@@ -32,9 +32,10 @@ class UndoStore {
 
   const CacheFolder& Cache() const { return cache_; }
 
-  // Takes the cache folder for this process (CacheLock) and reads its journal. Once, at start-up. A cache
-  // folder refused as unsafe, or a journal that cannot be used, is told, and compressions in place are
-  // then refused; the error returned is the lock's, and the process must not go on with it.
+  // Takes the cache folder for this process (CacheLock), removes the scratch folders a killed process left
+  // (ScratchRecord) and reads the journal. Once, at start-up. A cache folder refused as unsafe, or a
+  // journal that cannot be used, is told, and compressions in place are then refused; the error returned
+  // is the lock's, and the process must not go on with it.
   [[nodiscard]] base::Error Open();
   // Says who holds the cache folder, for a zorv that its lock refuses (see CacheLock::SayHolder).
   [[nodiscard]] base::Error SayHolder(std::string_view who) { return lock_.SayHolder(who); }
@@ -54,9 +55,6 @@ class UndoStore {
   // Drops the journal's entry of backup and deletes the backup; a backup without an entry is deleted
   // alone. ErrorNoSuchEntry for a name the backup folder cannot hold.
   [[nodiscard]] base::Error Forget(const std::string& backup);
-  // Deletes the scratch files that a process killed during a compression left in the folders, those
-  // last written before this store was made.
-  void RemoveLeftovers(const std::vector<std::string>& folders) const;
 
  private:
   friend class Replacement;
@@ -64,10 +62,10 @@ class UndoStore {
   void Tell(Severity severity, const std::string& message) const;
 
   const Notify notify_;
-  const int64_t startedNs_;
   CacheFolder cache_;
   CacheLock lock_;
   Journal journal_;
+  ScratchRecord scratch_;
 };
 
 }  // namespace store

@@ -1,6 +1,7 @@
 #include "task/found_images.h"
 
 #include "files/image_walk.h"
+#include "store/scratch_record.h"
 
 namespace task {
 
@@ -21,7 +22,8 @@ std::vector<std::string> RealPaths(const std::vector<std::string>& paths) {
 }  // namespace
 
 std::map<std::string, platform::FileInfo> FindImages(const std::vector<std::string>& paths) {
-  return files::GrepImages(RealPaths(paths));
+  // What lies in a scratch folder is a compression's, not the user's.
+  return files::GrepImages(RealPaths(paths), store::IsScratchFolderName);
 }
 
 std::map<std::string, store::JournalEntry> TakeUpJournaled(const std::vector<store::JournalEntry>& entries,

@@ -17,16 +17,6 @@ namespace {
 // Files found by one walk beyond which the memory it used is handed back at once.
 constexpr std::size_t kLargeWalk = 10000;
 
-// The folders that hold the found files, each once.
-std::vector<std::string> FoldersOf(const std::map<std::string, platform::FileInfo>& found) {
-  std::vector<std::string> folders;
-  for (const auto& [path, info] : found) {
-    std::string folder = base::DirName(path);
-    if (folders.empty() || folders.back() != folder) folders.push_back(std::move(folder));
-  }
-  return folders;
-}
-
 }  // namespace
 
 TaskManager::TaskManager(WorkspacePtr workspace, unsigned parallelism)
@@ -39,7 +29,6 @@ std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths
   // The walk can be long; it needs no lock, so other operations go on meanwhile.
   std::map<std::string, platform::FileInfo> found = FindImages(paths);
   const std::size_t walked = found.size();
-  workspace_->Store.RemoveLeftovers(FoldersOf(found));
   std::map<std::string, store::JournalEntry> journaled = TakeUpJournaled(workspace_->Store.Entries(), found);
   std::vector<ImagePtr> added;
   {
@@ -119,8 +108,6 @@ Refusals TaskManager::Restore(const std::vector<std::string>& entries) {
 // An image named twice is queued once: the dispatcher may take it from the queue between two appends,
 // and appending it again would compress it twice.
 void TaskManager::Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option) {
-  // Outputs are written under scratch names there too; a killed compression may have left one.
-  if (!option->OutputDir.empty()) workspace_->Store.RemoveLeftovers({option->OutputDir});
   for (const ImagePtr& image : Targets(entries, true)) {
     image->SetOption(option);
     waitingQueue_.Append(image);
@@ -149,6 +136,8 @@ JournaledCompressions TaskManager::Journaled() {
   JournaledCompressions journaled;
   std::unordered_set<std::string> named;
   for (store::JournalEntry& entry : workspace_->Store.Entries()) {
+    // Outputs elsewhere have no backup to list: their images were never touched.
+    if (entry.Backup.empty()) continue;
     named.insert(entry.Backup);
     if (!HolderOfBackup(entry)) journaled.Entries.push_back(std::move(entry));
   }
@@ -180,7 +169,7 @@ Refusals TaskManager::ForgetJournaled(const std::vector<std::string>& backups) {
 base::Error TaskManager::RestoreOneJournaled(const std::string& backup, bool force) {
   base::MutexLock lock(journalMu_);
   std::optional<store::JournalEntry> entry = workspace_->Store.Find(backup);
-  if (!entry) return store::ErrorNoSuchEntry;
+  if (!entry || entry->Backup.empty()) return store::ErrorNoSuchEntry;
   if (const ImagePtr image = HolderOfBackup(*entry)) return image->Restore();
   // The image in the list was compressed again: its own restore comes first.
   if (const ImagePtr image = GetImage(entry->ImagePath); image && image->Snapshot().IsCompressed) {

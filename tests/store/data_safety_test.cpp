@@ -3,7 +3,9 @@
 // brought back through the journal.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,7 @@ std::string Why(const base::Error& err) { return err.Message(); }
 class DataSafety : public StoreTest {
  public:
   using StoreTest::BackupFolder;
+  using StoreTest::Compress;
   using StoreTest::CompressInPlace;
   using StoreTest::EntryOf;
   using StoreTest::images_;
@@ -69,6 +72,22 @@ const Sequence kSequences[] = {
        EXPECT_EQ(Why(t.store_->Restore(first, false)), "changed since it was compressed");
        EXPECT_EQ(Why(t.store_->Restore(first, true)), "");
        EXPECT_EQ(ReadFile(a), t.precious_[0]);
+     }},
+    {"ARestoreGivesTheOriginalItsDatesBack",
+     [](DataSafety& t) {
+       for (const bool webp : {false, true}) {
+         const std::string a = t.Made(webp ? "w.png" : "a.png", "original");
+         const timespec times[2] = {{1500000000, 123456789}, {1600000000, 987654321}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+         auto [entry, err] = t.CompressInPlace(a, "compressed", webp);
+         ASSERT_TRUE(err.Ok());
+         t.Restart();
+         EXPECT_EQ(Why(t.store_->Restore(t.EntryOf(a), false)), "");
+         struct stat st {};
+         ASSERT_EQ(::stat(a.c_str(), &st), 0);
+         EXPECT_EQ(std::make_pair(st.st_atim.tv_sec, st.st_atim.tv_nsec), std::make_pair(1500000000L, 123456789L));
+         EXPECT_EQ(std::make_pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec), std::make_pair(1600000000L, 987654321L));
+       }
      }},
     {"AReplacementThatGoesUncommittedLeavesEverythingAsItWas",
      [](DataSafety& t) {
@@ -125,19 +144,45 @@ const Sequence kSequences[] = {
        EXPECT_EQ(ReadFile(x + ".webp"), t.precious_[1]);
        EXPECT_EQ(ListFolder(t.images_), "x.png x.png.webp");
      }},
-    {"AFailedRunLeavesTheFilesInTheOutputFolder",
+    {"AnOutputElsewhereReplacesOnlyZorvsOwnEarlierOutputOfThatImage",
      [](DataSafety& t) {
        const std::string x = t.Made("x.png", "original x");
+       const std::string y = t.Made("sub/x.png", "another x");
        const std::string out = t.images_ + "/out";
-       t.precious_.push_back("the user's earlier output");
-       WriteFile(out + "/x.png", t.precious_[1]);
+       const ReplacementPlan intoOut{x, out + "/x.png", false, false, false};
        {
-         auto [replacement, err] = t.store_->BeginReplacement({x, out + "/x.png", false, false, false});
+         auto [replacement, err] = t.store_->BeginReplacement(intoOut);
          ASSERT_TRUE(err.Ok());
          WriteFile(replacement->ScratchPath(), "half a result");
        }
-       EXPECT_EQ(ReadFile(out + "/x.png"), t.precious_[1]);
+       EXPECT_EQ(ListFolder(out), "");
+       ASSERT_TRUE(t.Compress(intoOut, "first result").second.Ok());
+       t.Restart();
+       ASSERT_TRUE(t.Compress(intoOut, "second result").second.Ok());
+       EXPECT_EQ(ReadFile(out + "/x.png"), "second result");
+       // Another image of the same name, and a file of the user's, are never written over.
+       EXPECT_EQ(Why(t.Compress({y, out + "/x.png", false, false, false}, "y's result").second),
+                 out + "/x.png already exists");
+       WriteFile(out + "/x.png", "the user's edit");
+       t.precious_.push_back("the user's edit");
+       EXPECT_EQ(Why(t.Compress(intoOut, "third result").second), out + "/x.png already exists");
        EXPECT_EQ(ListFolder(out), "x.png");
+     }},
+    {"ARestoreDeletesAnOutputElsewhereOnlyAsZorvWroteIt",
+     [](DataSafety& t) {
+       const std::string x = t.Made("x.png", "original x");
+       const std::string out = t.images_ + "/out";
+       auto [kept, keptErr] = t.Compress({x, out + "/x.png", false, false, false}, "result");
+       ASSERT_TRUE(keptErr.Ok());
+       EXPECT_EQ(Why(t.store_->Restore(kept, false)), "");
+       EXPECT_EQ(ListFolder(out), "");
+       auto [edited, editedErr] = t.Compress({x, out + "/x.png", false, false, false}, "result");
+       ASSERT_TRUE(editedErr.Ok());
+       WriteFile(out + "/x.png", "the user's edit of the output");
+       t.precious_.push_back("the user's edit of the output");
+       EXPECT_EQ(Why(t.store_->Restore(edited, false)), out + "/x.png changed since it was written");
+       EXPECT_EQ(Why(t.store_->Restore(edited, true)), "");
+       EXPECT_EQ(ReadFile(out + "/x.png"), "the user's edit of the output");
      }},
     {"AForgedJournalReachesNothingOutsideTheCache",
      [](DataSafety& t) {
@@ -177,6 +222,67 @@ TEST_F(DataSafety, AnUnusableJournalKeepsTheLockAndRefusesCompressionsInPlace) {
   EXPECT_EQ(ReadFile(a), precious_[0]);
   fs::create_directories(images_ + "/out");
   EXPECT_TRUE(Compress({a, images_ + "/out/a.png", false, false, false}, "small").second.Ok());
+}
+
+// A process killed while its tools wrote leaves a scratch folder, with whatever the tools put there: the
+// next start removes exactly that, and a folder of the same shape that zorv did not record stays.
+TEST_F(DataSafety, TheNextStartRemovesWhatAKilledCompressionRecordedAndNothingElse) {
+  const std::string a = Made("a.png", "original a");
+  const std::string lookalike = images_ + "/.zorv-Ab12Cd/b.png";
+  WriteFile(lookalike, "the user's own");
+  std::string folder;
+  std::string record;
+  {
+    auto [replacement, err] = store_->BeginReplacement({a, a, true, false, false});
+    ASSERT_TRUE(err.Ok());
+    folder = fs::path(replacement->ScratchPath()).parent_path();
+    record = ReadFile(temp_ / "cache/scratch");
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  // What a killed process leaves instead: the folder with a tool's file in it, and the record naming it.
+  WriteFile(folder + "/a.png.tmp", "a tool's own file");
+  store_.reset();
+  WriteFile(temp_ / "cache/scratch", record, 0600);
+  Restart();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(ReadFile(lookalike), "the user's own");
+  EXPECT_EQ(ListFolder(images_), ".zorv-Ab12Cd a.png");
+  EXPECT_THAT(notices_, testing::Contains("[task] removed " + folder + ", left by a compression that never ended"));
+}
+
+// The backup of a compression killed before its record was written is removed at the next start, and
+// only where the journal proves it: every line read whole, and a backup of the tagged kind.
+TEST_F(DataSafety, BackupsOfCompressionsThatNeverCommittedGoAtTheNextStart) {
+  const std::string a = Made("a.png", "original a");
+  ASSERT_TRUE(CompressInPlace(a, "compressed").second.Ok());
+  const std::string kept = EntryOf(a).Backup;
+  const std::string uncommitted = BackupName(a, 0x1234);
+  const std::string untagged = CacheName(images_ + "/old.png");
+  for (const std::string& name : {uncommitted, untagged}) WriteFile(BackupFolder() + "/" + name, "a copy", 0600);
+  Restart();
+  EXPECT_FALSE(fs::exists(BackupFolder() + "/" + uncommitted));
+  EXPECT_TRUE(fs::exists(BackupFolder() + "/" + kept));
+  EXPECT_TRUE(fs::exists(BackupFolder() + "/" + untagged));
+  EXPECT_THAT(notices_, testing::Contains("[history] removed 1 backups of compressions that never committed"));
+
+  WriteFile(BackupFolder() + "/" + uncommitted, "a copy", 0600);
+  store_.reset();
+  WriteFile(temp_ / "cache/journal", ReadFile(temp_ / "cache/journal") + "a damaged line\n", 0600);
+  Restart();
+  EXPECT_TRUE(fs::exists(BackupFolder() + "/" + uncommitted));
+}
+
+// A restore killed after it put the original back, before it dropped the backup, is finished at the next
+// start: the entry is closed rather than left to be refused for ever.
+TEST_F(DataSafety, ARestoreKilledAfterPuttingTheOriginalBackIsClosedAtTheNextStart) {
+  const std::string a = Made("a.png", "original a");
+  ASSERT_TRUE(CompressInPlace(a, "compressed").second.Ok());
+  const JournalEntry entry = EntryOf(a);
+  WriteFile(a, precious_[0]);
+  Restart();
+  EXPECT_TRUE(store_->Entries().empty());
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
+  EXPECT_EQ(ReadFile(a), precious_[0]);
 }
 
 TEST_F(DataSafety, ALockFileThatIsALinkIsRefused) {

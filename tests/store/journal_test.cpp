@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "store/cache_lock.h"
@@ -24,6 +27,8 @@ JournalEntry Entry(const std::string& path) {
   entry.OutputPath = path + ".webp";
   entry.OriginalSize = 1000;
   entry.OriginalMode = 0640;
+  entry.OriginalModNs = 1600000000987654321;
+  entry.OriginalAccessNs = 1600000100123456789;
   entry.CompressedSize = 100;
   entry.CompressedModNs = 1700000000123456789;
   entry.TimeNs = 1700000001000000000;
@@ -54,10 +59,11 @@ TEST(JournalRecords, ReadBackWhatWasWrittenAndNothingDamaged) {
     ASSERT_TRUE(record) << path;
     const JournalEntry expected = Entry(path);
     const JournalEntry& got = record->Entry;
-    EXPECT_EQ(std::tie(got.Backup, got.ImagePath, got.OutputPath, got.OriginalSize, got.OriginalMode,
-                       got.CompressedSize, got.CompressedModNs, got.TimeNs),
+    EXPECT_EQ(std::tie(got.Backup, got.ImagePath, got.OutputPath, got.OriginalSize, got.OriginalMode, got.OriginalModNs,
+                       got.OriginalAccessNs, got.CompressedSize, got.CompressedModNs, got.TimeNs),
               std::tie(expected.Backup, expected.ImagePath, expected.OutputPath, expected.OriginalSize,
-                       expected.OriginalMode, expected.CompressedSize, expected.CompressedModNs, expected.TimeNs));
+                       expected.OriginalMode, expected.OriginalModNs, expected.OriginalAccessNs,
+                       expected.CompressedSize, expected.CompressedModNs, expected.TimeNs));
   }
   const std::string closed = Line(JournalRecord::Event::Forgotten, "/a.png");
   const auto forgotten = DecodeRecord(std::string_view(closed).substr(0, closed.size() - 1));
@@ -72,6 +78,37 @@ TEST(JournalRecords, ReadBackWhatWasWrittenAndNothingDamaged) {
   for (const std::string& damaged : {good.substr(0, good.size() - 3), flipped, std::string("C\t1\tx\tdeadbeef"),
                                      std::string(""), good.substr(good.find('\t'))}) {
     EXPECT_FALSE(DecodeRecord(damaged)) << damaged;
+  }
+}
+
+// A journal of an earlier version knows no dates of the original: its lines are read, the dates unknown.
+TEST(JournalRecords, ReadTheLinesOfEarlierVersionsWithoutDates) {
+  const std::string text = "C\t17\t" + CacheName("/a.png") + "\t1000\t644\t100\t5\t/a.png\t/a.png";
+  const uLong crc = ::crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+  char hex[9];
+  const std::string line = text + "\t" + std::string(hex, std::to_chars(hex, hex + 9, crc, 16).ptr);
+  const std::optional<JournalRecord> record = DecodeRecord(line);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Entry.OutputPath, "/a.png");
+  EXPECT_EQ(record->Entry.OriginalModNs, 0);
+}
+
+// An output into another folder is named by its output, and its record has no backup.
+TEST(JournalRecords, OutputsElsewhereAreKeyedByTheirOutput) {
+  JournalEntry entry = Entry("/a/b.png");
+  entry.Backup.clear();
+  entry.OutputPath = "/out/b.png";
+  EXPECT_TRUE(IsSoundEntry(entry));
+  EXPECT_EQ(KeyOf(entry), "@/out/b.png");
+  const std::string line = EncodeRecord({JournalRecord::Event::Compressed, entry});
+  EXPECT_EQ(line.front(), 'O');
+  const auto record = DecodeRecord(std::string_view(line).substr(0, line.size() - 1));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Entry.Backup, "");
+  EXPECT_EQ(record->Entry.OutputPath, "/out/b.png");
+  for (const std::string output : {"/out/c.png", "/a/b.png", "out/b.png"}) {
+    entry.OutputPath = output;
+    EXPECT_FALSE(IsSoundEntry(entry)) << output;
   }
 }
 

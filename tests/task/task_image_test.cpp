@@ -130,7 +130,8 @@ TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
   ASSERT_TRUE(image->Compress().Ok());
   EXPECT_EQ(ListFolder(images_), "photo.png.webp");
   // The tool writes a scratch file beside the output, which takes the output's name only on success.
-  EXPECT_THAT(tools_.CallLog(), testing::HasSubstr("cwebp -o " + images_ + "/.photo.png.webp.zorv-"));
+  EXPECT_THAT(tools_.CallLog(),
+              testing::MatchesRegex(".*cwebp -o " + images_ + "/\\.zorv-[a-zA-Z0-9]{6}/photo\\.png\\.webp .*"));
   EXPECT_THAT(tools_.CallLog(), testing::HasSubstr(" -- " + image->Path));
   { EXPECT_EQ(ReadFile(image->OriginalImagePath()), before); }
 

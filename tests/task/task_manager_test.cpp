@@ -339,23 +339,17 @@ TEST_F(TaskManagerTest, ConcurrentRequestsLeaveEveryImageWhole) {
   EXPECT_EQ(ListFolder(BackupFolder()), "");
 }
 
-TEST_F(TaskManagerTest, IncludeRemovesCopiesThatAKilledCompressionLeft) {
+// zorv deletes only what it recorded as its own: files shaped like its scratch files, however old, are
+// the user's.
+TEST_F(TaskManagerTest, IncludeLeavesFilesThatOnlyLookLikeScratchFiles) {
   MakeImage("a.png", "png");
-  const std::string left = images_ + "/.a.png.zorv-Ab12Cd";
-  testing_support::WriteFile(left, "half written");
-  std::filesystem::last_write_time(left, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-  const std::string underWay = images_ + "/.b.png.zorv-Xy34Zw";  // written since this process started
-  testing_support::WriteFile(underWay, "being written");
-  const std::string lookalike = images_ + "/.a.png.zorv-old";
-  testing_support::WriteFile(lookalike, "someone's own");
-  std::filesystem::last_write_time(lookalike, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-
-  testing::internal::CaptureStdout();
+  const std::vector<std::string> lookalikes = {images_ + "/.a.png.zorv-Ab12Cd", images_ + "/.zorv-Xy34Zw/b.png"};
+  for (const std::string& path : lookalikes) {
+    testing_support::WriteFile(path, "someone's own");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   EXPECT_EQ(manager_.Include({images_}).size(), 1u);
-  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("[task] removed " + left));
-  EXPECT_FALSE(std::filesystem::exists(left));
-  EXPECT_TRUE(std::filesystem::exists(underWay));
-  EXPECT_TRUE(std::filesystem::exists(lookalike));
+  for (const std::string& path : lookalikes) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 }  // namespace
