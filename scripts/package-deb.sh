@@ -30,6 +30,7 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/n
 doc=$stage/usr/share/doc/zorv
 install -d "$doc"
 install -m 0644 packaging/linux/copyright "$doc/copyright"
+install -D -m 0644 packaging/linux/lintian-overrides "$stage/usr/share/lintian/overrides/zorv"
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
 printf 'zorv (%s) unstable; urgency=medium\n\n  * Built from commit %s.\n\n -- %s  %s\n' "$version" "$commit" \
   "$maintainer" "$(date -R -u -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.gz"
