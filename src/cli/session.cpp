@@ -44,7 +44,8 @@ std::string ServerHolder(int port) { return std::string(kServerHolder) + std::to
 std::optional<int> ServerPortOf(std::string_view holder) {
   if (!holder.starts_with(kServerHolder)) return std::nullopt;
   const std::string_view port = holder.substr(kServerHolder.size());
-  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (port.empty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   return std::stoi(std::string(port));
