@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes dist/zorv_VERSION_ARCH.deb from a release build of this checkout: BUILD, else build/release (the
-# build that scripts/test.sh tests), configured as test.sh does when it does not exist yet. The files are
-# the build's install under /usr (packaging/linux/CMakeLists.txt), stripped; Depends is what
+# build that scripts/test.sh tests), configured with warnings as errors when it does not exist yet. The
+# files are the build's install under /usr (packaging/linux/CMakeLists.txt), stripped; Depends is what
 # dpkg-shlibdeps finds for the programs and the packages of the Debian programs that the tool folder runs.
 #   scripts/package-deb.sh [BUILD]
 set -euo pipefail
@@ -13,10 +13,12 @@ build=${1:-build/release}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON >/dev/null
 cmake --build "$build" --target zorv cjpeg-mod cwebp-adapter gif2webp-adapter zorv-man-page >/dev/null
 
-# Staged where dpkg-shlibdeps expects a package's files, under a debian/control of its own.
+# Staged where dpkg-shlibdeps looks for a package's files, beside a debian/control that names the package.
 work=$PWD/$build/deb
 stage=$work/debian/zorv
 rm -rf "$work"
+mkdir -p "$stage/DEBIAN"
+printf 'Source: zorv\n\nPackage: zorv\nArchitecture: any\n' >"$work/debian/control"
 DESTDIR=$stage cmake --install "$build" --prefix /usr --strip >/dev/null
 
 control=$build/packaging/linux/control
@@ -36,8 +38,6 @@ printf 'zorv (%s) unstable; urgency=medium\n\n  * Built from commit %s.\n\n -- %
   "$maintainer" "$(date -R -u -d "@$SOURCE_DATE_EPOCH")" | gzip -9n >"$doc/changelog.gz"
 gzip -9n "$stage/usr/share/man/man1/zorv.1"
 
-mkdir -p "$stage/DEBIAN"
-printf 'Source: zorv\n\nPackage: zorv\nArchitecture: any\n' >"$work/debian/control"
 mapfile -t programs < <(find "$stage" -type f -perm -u+x)
 libraries=$(cd "$work" && dpkg-shlibdeps -O "${programs[@]}" | sed -n 's/^shlibs:Depends=//p')
 debian_programs=$(tools/build-toolfolder.sh --debian-programs)

@@ -27,7 +27,7 @@ trap cleanup EXIT
 
 # Its warnings are shown; an error fails.
 report=$(lintian --fail-on error "$package" 2>&1) || { echo "$report" >&2; fail "lintian found errors in $package"; }
-grep -v '^running with root privileges' <<<"$report" || true
+grep -v '^running with root privileges' <<<"$report" | grep . || true
 
 # The root's database is this machine's (its packages and the files they hold) but for any zorv installed
 # here, whose files the root does not have.
@@ -70,7 +70,8 @@ plasma=(-seed 5 -size 640x480 plasma:fractal -blur 0x1)
 # compress ARGS... EXPECTED: zorv compress ARGS..., whose totals must begin with EXPECTED.
 compress() {
   zorv compress "${@:1:$#-1}" >"$work/compress.out" 2>&1 || true
-  [[ $(tail -n 1 "$work/compress.out") == "${*: -1}"* ]] || fail "zorv compress ${*:1:$#-1}: $(cat "$work/compress.out")"
+  [[ $(tail -n 1 "$work/compress.out") == "${*: -1}"* ]] ||
+    fail "zorv compress ${*:1:$#-1}: $(cat "$work/compress.out")"
 }
 # To WebP first: an image compressed in place is left alone afterwards.
 mkdir -p "$HOME/web"
