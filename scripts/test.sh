@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds zorv with warnings as errors, and runs every test (the browser
-# tests included) and the Windows build's tests under Wine; then runs the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers that share state between
-# threads under ThreadSanitizer.
+# tests included), the Debian package as installed and the Windows build's tests under Wine; then runs
+# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the
+# layers that share state between threads under ThreadSanitizer.
 #
 # With --quick, the loop to run while working: the checks of the sources below, an incremental build of
 # build/release and the unit tests (ctest -L unit), with nothing installed, no clang-tidy, no browser, no
@@ -49,7 +49,7 @@ if $quick; then
 fi
 
 step "installing what the tests need"
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 
 step "configuring and checking names"
 # The benchmarks are built too, so that they keep compiling and their names are checked with the rest.
@@ -64,6 +64,9 @@ fi
 step "release build and its tests"
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
+
+step "Debian package, installed and removed"
+scripts/test-deb.sh build/release
 
 step "front end: lint and browser tests"
 # The front end in headless Chromium against the built binary: fake compressors, then one session with

@@ -41,11 +41,19 @@ void SetupLogging(const cfg::Config& config) {
 
 std::string ServerHolder(int port) { return std::string(kServerHolder) + std::to_string(port); }
 
+std::optional<int> ServerPortOf(std::string_view holder) {
+  if (!holder.starts_with(kServerHolder)) return std::nullopt;
+  const std::string_view port = holder.substr(kServerHolder.size());
+  if (port.empty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return std::stoi(std::string(port));
+}
+
 std::string CacheInUse(const std::string& cacheDir, const std::string& holder) {
-  const std::string port = holder.starts_with(kServerHolder) ? holder.substr(kServerHolder.size()) : "";
-  if (!port.empty() && port.size() <= 5 &&
-      std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return "a zorv server uses the cache folder " + cacheDir + " (port " + port + ")";
+  if (const std::optional<int> port = ServerPortOf(holder)) {
+    return "a zorv server uses the cache folder " + cacheDir + " (port " + std::to_string(*port) + ")";
   }
   return store::ErrorCacheInUse.Message() + " " + cacheDir;
 }
