@@ -52,6 +52,11 @@ Options ParseOptions(int argc, char** argv, cfg::Config& config) {
     case cfg::FlagSet::Outcome::Help: platform::WriteStderr(usage); std::exit(2);
     case cfg::FlagSet::Outcome::Failed: platform::WriteStderr(flags.Problem() + "\n" + usage); std::exit(2);
   }
+  // The server takes no arguments: one would be a mistyped option or subcommand.
+  if (!flags.Rest().empty()) {
+    platform::WriteStderr("unexpected argument \"" + flags.Rest().front() + "\"\n" + usage);
+    std::exit(2);
+  }
   configFlags.ApplyTo(config);
   return {*port, *host, *open};
 }

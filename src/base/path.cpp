@@ -137,6 +137,20 @@ bool IsAbsolutePath(std::string_view p, PathFlavour f) {
   return p.size() > vol && IsSep(p[vol], f);
 }
 
+std::string ImpossiblePathReason(std::string_view p, PathFlavour f) {
+  if (p.find('\0') != std::string_view::npos) return "it holds a NUL byte";
+  if (f != PathFlavour::Windows) return "";
+  // Only what follows the volume (a drive's colon, a share's server and name) is looked at.
+  const std::size_t volume = VolumeLength(p, f);
+  for (std::size_t i = volume; i < p.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c < 0x20 || std::string_view("<>\"|?*:").find(static_cast<char>(c)) != std::string_view::npos) {
+      return "it holds a character no Windows name may hold";
+    }
+  }
+  return "";
+}
+
 bool SamePlace(std::string_view a, std::string_view b, PathFlavour f) { return CleanPath(a, f) == CleanPath(b, f); }
 
 }  // namespace base

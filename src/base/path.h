@@ -30,6 +30,9 @@ std::string BaseName(std::string_view p, PathFlavour f = kNativePaths);
 // Everything but the last element, cleaned ("." when there is no folder part).
 std::string DirName(std::string_view p, PathFlavour f = kNativePaths);
 bool IsAbsolutePath(std::string_view p, PathFlavour f = kNativePaths);
+// Why p can name no file under the flavour's rules ("" when it can): a NUL byte anywhere; on Windows
+// also a control character or one of < > " | ? * in a name, or a colon outside a drive prefix.
+std::string ImpossiblePathReason(std::string_view p, PathFlavour f = kNativePaths);
 // True when the two cleaned paths are equal: they name the same folder or file.
 bool SamePlace(std::string_view a, std::string_view b, PathFlavour f = kNativePaths);
 

@@ -112,6 +112,14 @@ base::Error FlagSet::Set(Flag& flag, const std::string& value) {
   return {};
 }
 
+std::string FlagSet::OptionAmongArguments() const {
+  if (endedByDashes_) return "";
+  for (const std::string& arg : rest_) {
+    if (arg.size() > 1 && arg[0] == '-') return arg;
+  }
+  return "";
+}
+
 FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args) {
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
@@ -120,6 +128,7 @@ FlagSet::Outcome FlagSet::Parse(const std::vector<std::string>& args) {
     std::size_t dashes = arg[1] == '-' ? 2 : 1;
     if (dashes == 2 && arg.size() == 2) {  // "--" ends the options
       ++i;
+      endedByDashes_ = true;
       break;
     }
     std::string body = arg.substr(dashes);

@@ -30,6 +30,9 @@ class FlagSet {
   const std::string& Problem() const { return problem_; }
   // Arguments left after parsing stopped.
   const std::vector<std::string>& Rest() const { return rest_; }
+  // The first of them that looks like an option ("-n" after a path), unless "--" ended the options; ""
+  // when none does. For commands that take options before their arguments only.
+  std::string OptionAmongArguments() const;
 
   // "Usage of PROGRAM:" and one entry per option in name order.
   std::string Usage() const;
@@ -56,6 +59,7 @@ class FlagSet {
   std::vector<std::unique_ptr<Flag>> flags_;
   std::string problem_;
   std::vector<std::string> rest_;
+  bool endedByDashes_ = false;
 };
 
 // Reads a signed 32-bit integer the way the options do; false when the text is not one.

@@ -17,7 +17,7 @@ namespace {
 const Synopsis kRestore{"restore", "PATH...",
                         "Puts back the untouched images of the compressions in place that the journal holds for\n"
                         "  the paths (a folder: every image under it), while each file is still as zorv left it;\n"
-                        "  exits 0, 1 when any was refused."};
+                        "  exits 0 (also when there is nothing to restore), 1 when any was refused."};
 
 const char* const kNothing = "nothing compressed in place here to restore";
 
@@ -64,9 +64,9 @@ int Restore(const std::vector<std::string>& args) {
   const std::vector<store::JournalEntry> all = app->Manager().Journaled().Entries;
   for (const std::string& path : paths) {
     const std::string named = JournalPath(path);
+    // Nothing to undo is no failure: said, and the status stays 0.
     if (std::none_of(all.begin(), all.end(), [&named](const auto& entry) { return EntryUnder(entry, named); })) {
       platform::WriteStdout(Line(path, "", kNothing, *force, *json) + "\n");
-      status = 1;
     }
   }
   const std::vector<store::JournalEntry> entries = EntriesFor(all, paths);

@@ -23,7 +23,15 @@ std::string UsageOf(const Synopsis& synopsis, const cfg::FlagSet& flags) {
 
 std::optional<int> ParseOrExit(const Synopsis& synopsis, cfg::FlagSet& flags, const std::vector<std::string>& args) {
   switch (flags.Parse(args)) {
-    case cfg::FlagSet::Outcome::Ok: return std::nullopt;
+    case cfg::FlagSet::Outcome::Ok: {
+      // An option after a path would be taken as a path: a dry run would compress for real.
+      const std::string misplaced = flags.OptionAmongArguments();
+      if (misplaced.empty()) return std::nullopt;
+      return UsageError(synopsis, flags,
+                        "option " + misplaced +
+                            " after a path: options come before the paths (-- before a path that "
+                            "starts with -)");
+    }
     case cfg::FlagSet::Outcome::Help: platform::WriteStderr(UsageOf(synopsis, flags)); return 2;
     case cfg::FlagSet::Outcome::Failed: return UsageError(synopsis, flags, flags.Problem());
   }

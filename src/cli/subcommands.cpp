@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "platform/console.h"
+
 namespace cli {
 
 namespace {
@@ -19,11 +21,13 @@ constexpr Subcommand kSubcommands[] = {
 }  // namespace
 
 std::optional<int> RunSubcommand(const std::vector<std::string>& args) {
-  if (args.size() < 2) return std::nullopt;
+  if (args.size() < 2 || args[1].starts_with("-")) return std::nullopt;
   for (const Subcommand& subcommand : kSubcommands) {
     if (args[1] == subcommand.Name) return subcommand.Run({args.begin() + 2, args.end()});
   }
-  return std::nullopt;
+  // A mistyped subcommand never starts a server.
+  platform::WriteStderr("unknown command \"" + args[1] + "\"\n" + SubcommandsUsage());
+  return 2;
 }
 
 std::string SubcommandsUsage() {

@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "web/errors.h"
 #include "web/image_listing.h"
+#include "web/path_check.h"
 
 namespace web {
 
@@ -78,7 +79,7 @@ void ServeCompressed(http::Context& ctx, const task::ImagePtr& image) {
 
 void Include(task::TaskManager& manager, ImageListing& listing, http::Context& ctx) {
   PathList request;
-  if (!ctx.BindJSON(kPathList, request)) return;
+  if (!ctx.BindJSON(kPathList, request) || RefusedImpossiblePath(ctx, request.Paths)) return;
   const std::vector<task::ImagePtr> added = manager.Include(request.Paths);
   if (!added.empty()) listing.Refresh(manager.CountedImageList());
   AnswerFiles(ctx, added);
@@ -116,7 +117,7 @@ void Restore(task::TaskManager& manager, http::Context& ctx) {
 
 void Compress(task::TaskManager& manager, http::Context& ctx) {
   IDsAndOption request;
-  if (!ctx.BindJSON(kIDsAndOption, request)) return;
+  if (!ctx.BindJSON(kIDsAndOption, request) || RefusedImpossiblePath(ctx, {request.Option.OutputDir})) return;
   manager.Compress(request.IDs, std::make_shared<const task::Option>(std::move(request.Option)));
   ctx.JSON(200, http::JSONValue::Map{{"ack", true}});
 }

@@ -4,6 +4,7 @@
 #include "platform/user.h"
 #include "files/folder_listing.h"
 #include "base/path.h"
+#include "web/path_check.h"
 #include "web/query.h"
 
 namespace web {
@@ -20,6 +21,7 @@ void Folders(http::Context& ctx) {
   const std::string home = platform::HomeDir();
   std::string path = QueryValue(ctx.Request().Query, "path").value_or("");
   if (path.empty()) path = home;
+  if (RefusedImpossiblePath(ctx, {path})) return;
   if (!base::IsAbsolutePath(path)) return AnswerProblem(ctx, 400, "not an absolute path: " + path);
   path = base::CleanPath(path);
   auto [listing, err] = files::ListFolder(path);

@@ -1,6 +1,7 @@
 #include "web/journal_api.h"
 
 #include "http/json_writer.h"
+#include "web/path_check.h"
 
 namespace web {
 
@@ -64,13 +65,13 @@ void ListJournal(task::TaskManager& manager, http::Context& ctx) {
 
 void RestoreJournaled(task::TaskManager& manager, http::Context& ctx) {
   JournalRestore request;
-  if (!ctx.BindJSON(kJournalRestore, request)) return;
+  if (!ctx.BindJSON(kJournalRestore, request) || RefusedImpossiblePath(ctx, request.Backups)) return;
   AnswerRefused(ctx, manager.RestoreJournaled(request.Backups, request.Force));
 }
 
 void ForgetJournaled(task::TaskManager& manager, http::Context& ctx) {
   BackupList request;
-  if (!ctx.BindJSON(kBackupList, request)) return;
+  if (!ctx.BindJSON(kBackupList, request) || RefusedImpossiblePath(ctx, request.Backups)) return;
   AnswerRefused(ctx, manager.ForgetJournaled(request.Backups));
 }
 

@@ -136,5 +136,21 @@ TEST(Path, SamePlaceComparesCleanedPaths) {
   EXPECT_FALSE(SamePlace("C:\\in", "D:\\in", kW));
 }
 
+TEST(Path, ImpossiblePathsAreThoseNoSystemCallCanTake) {
+  const std::pair<Case, bool> cases[] = {
+      {{kP, std::string("/a\0b", 4), ""}, true},
+      {{kP, "/a<b>|?*:\"", ""}, false},
+      {{kW, std::string("C:\\a\0", 5), ""}, true},
+      {{kW, "C:\\a\\b.png", ""}, false},
+      {{kW, "\\\\host\\share\\a.png", ""}, false},
+      {{kW, "C:\\a?.png", ""}, true},
+      {{kW, "C:\\a:b", ""}, true},
+      {{kW, "C:\\a\tb", ""}, true},
+  };
+  for (const auto& [c, impossible] : cases) {
+    EXPECT_EQ(!ImpossiblePathReason(c.In, c.Flavour).empty(), impossible) << c.In;
+  }
+}
+
 }  // namespace
 }  // namespace base

@@ -108,7 +108,9 @@ TEST_F(E2ECLI, NotSmallerIsNoFailureButAFailedCompressorOrAnImageChangedMeanwhil
 }
 
 TEST_F(E2ECLI, UsageErrorsExitTwoWithTheUsageAndTheServerListsTheSubcommands) {
-  const std::vector<std::string> cases[] = {{}, {"-format", "avif", images_}, {"-nope", images_}};
+  // An option after a path would be taken for a path: the dry run would compress for real.
+  const std::vector<std::string> cases[] = {
+      {}, {"-format", "avif", images_}, {"-nope", images_}, {images_, "-n"}, {"-json", png_, "-n", jpg_}};
   for (const auto& args : cases) {
     const Ran ran = Zorv("compress", args);
     EXPECT_EQ(ran.Status, 2);
@@ -116,7 +118,18 @@ TEST_F(E2ECLI, UsageErrorsExitTwoWithTheUsageAndTheServerListsTheSubcommands) {
     EXPECT_THAT(ran.Err, HasSubstr("  -outputDir string\n"));
   }
   EXPECT_EQ(Zorv("restore", {}).Status, 2);
+  EXPECT_EQ(Zorv("restore", {png_, "-force"}).Status, 2);
   EXPECT_EQ(ReadFile(png_), FakeImage("png", 'p'));
+  // After --, a name that starts with a dash is a path.
+  EXPECT_EQ(Zorv("compress", {"-n", "--", images_, "-not-there"}).Status, 1);
+
+  // A mistyped subcommand, or an argument to the server, is a usage error, never a server.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compres", images_}, std::vector<std::string>{"-port", "0", "stray"}}) {
+    ChildProcess mistyped(ZORV_BINARY, args);
+    EXPECT_EQ(mistyped.Wait(), 2) << args[0];
+    EXPECT_THAT(mistyped.Stderr(), HasSubstr("  compress\n"));
+  }
 
   ChildProcess help(ZORV_BINARY, {"-h"});
   EXPECT_EQ(help.Wait(), 2);
@@ -196,7 +209,7 @@ TEST_F(E2ECLI, RestoreGivesBackTheUntouchedFilesByteForByte) {
   EXPECT_EQ(Zorv("history", {}).Out, "");
 
   const Ran nothing = Zorv("restore", {images_});
-  EXPECT_EQ(nothing.Status, 1);
+  EXPECT_EQ(nothing.Status, 0);
   EXPECT_EQ(nothing.Out, images_ + ": nothing compressed in place here to restore\n");
 }
 

@@ -143,6 +143,28 @@ TEST_F(E2EWebAPI, RefusesBadRequestsAndUnknownImages) {
   EXPECT_EQ(server_.Get("/images").Body.find("compressedSize"), std::string::npos);
 }
 
+// A path with a NUL byte would be cut short by every system call: it is refused wherever a path comes in,
+// with the reason, before anything is walked, listed or queued.
+TEST_F(E2EWebAPI, RefusesPathsThatCanNameNoFile) {
+  const std::string nul = "/tmp\\u0000/etc";
+  const std::pair<std::string, std::string> requests[] = {
+      {"/include", "{\"paths\":[\"" + nul + "\"]}"},
+      {"/compress", "{\"ids\":[],\"option\":{\"outputDir\":\"" + nul + "\"}}"},
+      {"/history/restore", "{\"backups\":[\"a\\u0000b\"]}"},
+      {"/history/forget", "{\"backups\":[\"a\\u0000b\"]}"},
+  };
+  for (const auto& [target, body] : requests) {
+    SCOPED_TRACE(target);
+    const auto answer = server_.Post(target, body);
+    EXPECT_EQ(answer.Status, 400);
+    EXPECT_THAT(answer.Body, HasSubstr("holds a NUL byte"));
+  }
+  const auto listed = server_.Get("/folders?path=/tmp%00/etc");
+  EXPECT_EQ(listed.Status, 400);
+  EXPECT_THAT(listed.Body, HasSubstr("holds a NUL byte"));
+  EXPECT_EQ(server_.Get("/images").Body, "{\"files\":[]}");
+}
+
 TEST_F(E2EWebAPI, ServesTheImageItselfWhenItsThumbnailCannotBeMade) {
   IncludeAll();
   const auto answer = server_.Get("/image/3/thumbnail");
