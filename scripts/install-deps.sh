@@ -8,8 +8,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libboost1.81-dev libboost-json1.81-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libssl-dev zlib1g-dev
+  # full decoding for scores and colour management: WebP with its demuxer, AVIF, Little CMS
+  libwebp-dev libavif-dev liblcms2-dev
   # tests
-  libgtest-dev libgmock-dev python3 python3-websockets imagemagick libwebp-dev
+  libgtest-dev libgmock-dev python3 python3-websockets imagemagick libavif-bin
   clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev
   # browser tests: Debian's Chromium, driven from Node.js
   chromium nodejs
