@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "img/byte_order.h"
 #include "img/decoders.h"
 #include "img/exif_orientation.h"
 #include "platform/system_image.h"
@@ -17,19 +18,6 @@
 namespace img {
 
 namespace {
-
-std::pair<std::string, base::Error> ReadWhole(std::FILE* file, const char* format) {
-  std::string bytes;
-  char buffer[64 * 1024];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  if (std::ferror(file)) return {std::string(), base::Error::New(std::string(format) + ": read error")};
-  return {std::move(bytes), base::Error()};
-}
-
-uint16_t BigEndian16(std::string_view bytes, std::size_t at) {
-  return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) | static_cast<uint8_t>(bytes[at + 1]));
-}
 
 // The orientation of the first EXIF segment before the image data; segments are walked by their lengths.
 Orientation JPEGOrientation(std::string_view jpeg) {
@@ -41,7 +29,7 @@ Orientation JPEGOrientation(std::string_view jpeg) {
       continue;
     }
     if (marker == 0xDA || marker == 0xD9) break;  // image data or end: no EXIF before it
-    const std::size_t length = BigEndian16(jpeg, at + 2);
+    const std::size_t length = BigEndian(jpeg.substr(at + 2, 2));
     if (length < 2 || at + 2 + length > jpeg.size()) break;
     const std::string_view segment = jpeg.substr(at + 4, length - 2);
     if (marker == 0xE1 && segment.starts_with(kEXIFHeader)) return EXIFOrientation(segment.substr(kEXIFHeader.size()));
@@ -53,7 +41,7 @@ Orientation JPEGOrientation(std::string_view jpeg) {
 // Paints the frame's rows on the canvas and hands every canvas row to the builder.
 class CanvasPainter final : public platform::FrameReceiver {
  public:
-  CanvasPainter(ThumbnailBuilder& builder, Orientation orientation) : builder_(builder), orientation_(orientation) {}
+  CanvasPainter(ImageBuilder& builder, Orientation orientation) : builder_(builder), orientation_(orientation) {}
 
   base::Error Begin(const platform::FrameLayout& layout) override {
     if (base::Error err = builder_.SetImageSize(layout.CanvasWidth, layout.CanvasHeight, orientation_)) {
@@ -92,7 +80,7 @@ class CanvasPainter final : public platform::FrameReceiver {
   const base::Error& Refusal() const { return refusal_; }
 
  private:
-  ThumbnailBuilder& builder_;
+  ImageBuilder& builder_;
   Orientation orientation_;
   platform::FrameLayout layout_;
   int first_ = 0;
@@ -102,8 +90,8 @@ class CanvasPainter final : public platform::FrameReceiver {
   base::Error refusal_;
 };
 
-base::Error Decode(std::FILE* file, ThumbnailBuilder& builder, const char* format, bool jpeg) {
-  auto [bytes, readErr] = ReadWhole(file, format);
+base::Error Decode(std::FILE* file, ImageBuilder& builder, const char* format, bool jpeg) {
+  auto [bytes, readErr] = ReadStream(file, format);
   if (readErr) return readErr;
   CanvasPainter painter(builder, jpeg ? JPEGOrientation(bytes) : Orientation::None);
   if (base::Error err = platform::DecodeFirstFrame(bytes, painter)) {
@@ -116,8 +104,8 @@ base::Error Decode(std::FILE* file, ThumbnailBuilder& builder, const char* forma
 
 }  // namespace
 
-base::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "jpeg", true); }
-base::Error DecodePNG(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "png", false); }
-base::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "gif", false); }
+base::Error DecodeJPEG(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "jpeg", true); }
+base::Error DecodePNG(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "png", false); }
+base::Error DecodeGIF(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "gif", false); }
 
 }  // namespace img
