@@ -1,15 +1,19 @@
 // PNG, JPEG and GIF through the system's imaging component, where the build has no codec libraries of its
 // own: the file is read whole, its first frame painted on the picture's canvas (transparent around a GIF
 // frame that covers part of it, as the library decoders do), and a JPEG turned upright by its EXIF
-// orientation, read from the file here.
+// orientation, read from the file here. The component converts embedded colour profiles to sRGB itself.
+// A GIF's frames are laid on its canvas here; an animated PNG gives its default image alone, the
+// component knowing nothing of its frames; WebP and AVIF are not decoded.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "img/animation_canvas.h"
 #include "img/byte_order.h"
 #include "img/decoders.h"
 #include "img/exif_orientation.h"
@@ -94,7 +98,7 @@ base::Error Decode(std::FILE* file, ImageBuilder& builder, const char* format, b
   auto [bytes, readErr] = ReadStream(file, format);
   if (readErr) return readErr;
   CanvasPainter painter(builder, jpeg ? JPEGOrientation(bytes) : Orientation::None);
-  if (base::Error err = platform::DecodeFirstFrame(bytes, painter)) {
+  if (base::Error err = platform::DecodeFrames(bytes, 0, painter)) {
     if (painter.Refusal()) return painter.Refusal();
     return base::Error::New(std::string(format) + ": " + err.Message());
   }
@@ -102,7 +106,91 @@ base::Error Decode(std::FILE* file, ImageBuilder& builder, const char* format, b
   return {};
 }
 
+// Lays each GIF frame on the canvas as it arrives and keeps a picture of the frames wanted.
+class FrameCollector final : public platform::FrameReceiver {
+ public:
+  FrameCollector(const std::vector<int>& indices, std::vector<Image>& frames) : indices_(indices), frames_(frames) {}
+
+  base::Error Begin(const platform::FrameLayout& layout) override {
+    Finish();
+    if (!canvas_) {
+      if (base::Error err = CheckImageSize(layout.CanvasWidth, layout.CanvasHeight, kMaxDecodedPixels)) {
+        refusal_ = err;
+        return err;
+      }
+      canvas_.emplace(layout.CanvasWidth, layout.CanvasHeight);
+    }
+    layout_ = layout;
+    pixels_.clear();
+    pixels_.reserve(static_cast<std::size_t>(layout.Width) * layout.Height * 4);
+    return {};
+  }
+
+  void Row(const uint8_t* rgba) override { pixels_.insert(pixels_.end(), rgba, rgba + layout_.Width * 4); }
+
+  // Lays the frame received last on the canvas.
+  void Finish() {
+    if (!canvas_ || pixels_.empty()) return;
+    const Disposal disposal = layout_.Disposal == 2   ? Disposal::Clear
+                              : layout_.Disposal == 3 ? Disposal::Restore
+                                                      : Disposal::Keep;
+    canvas_->Draw({layout_.Left, layout_.Top, layout_.Width, layout_.Height}, pixels_.data(), true, disposal);
+    if (next_ < indices_.size() && indices_[next_] == received_) {
+      frames_.push_back(canvas_->Picture());
+      ++next_;
+    }
+    canvas_->Dispose();
+    pixels_.clear();
+    ++received_;
+  }
+
+  const base::Error& Refusal() const { return refusal_; }
+
+ private:
+  const std::vector<int>& indices_;
+  std::vector<Image>& frames_;
+  std::optional<AnimationCanvas> canvas_;
+  platform::FrameLayout layout_;
+  std::vector<uint8_t> pixels_;
+  std::size_t next_ = 0;
+  int received_ = 0;
+  base::Error refusal_;
+};
+
+base::Error NotInThisBuild(const char* format) {
+  return base::Error::New(std::string("decoding ") + format + " is not available in this build");
+}
+
 }  // namespace
+
+Image FinishInSRGB(ImageBuilder& builder) { return builder.Finish(); }
+
+base::Error DecodePNGFrames(std::FILE* file, const std::vector<int>&, std::vector<Image>& frames) {
+  ImageBuilder builder(ImageBuilder::Fit::Full);
+  if (base::Error err = DecodePNG(file, builder)) return err;
+  frames.push_back(builder.Finish());
+  return {};
+}
+
+base::Error DecodeGIFFrames(std::FILE* file, const std::vector<int>& indices, std::vector<Image>& frames) {
+  auto [bytes, readErr] = ReadStream(file, "gif");
+  if (readErr) return readErr;
+  FrameCollector collector(indices, frames);
+  if (base::Error err = platform::DecodeFrames(bytes, indices.back(), collector)) {
+    if (collector.Refusal()) return collector.Refusal();
+    return base::Error::New("gif: " + err.Message());
+  }
+  collector.Finish();
+  return {};
+}
+
+base::Error DecodeWebPFrames(std::FILE*, const std::vector<int>&, std::vector<Image>&) {
+  return NotInThisBuild("WebP");
+}
+
+base::Error DecodeAVIFFrames(std::FILE*, const std::vector<int>&, std::vector<Image>&) {
+  return NotInThisBuild("AVIF");
+}
 
 base::Error DecodeJPEG(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "jpeg", true); }
 base::Error DecodePNG(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "png", false); }
