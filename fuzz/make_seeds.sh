@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes small seed images of every decoder path into the folder given, and those of the shape reader into
-# a second one; it made fuzz/corpus/thumbnail_fuzzer and fuzz/corpus/image_shape_fuzzer:
-#   fuzz/make_seeds.sh fuzz/corpus/thumbnail_fuzzer fuzz/corpus/image_shape_fuzzer
+# a second one; it made fuzz/corpus/thumbnail_fuzzer and fuzz/corpus/image_fuzzer:
+#   fuzz/make_seeds.sh fuzz/corpus/thumbnail_fuzzer fuzz/corpus/image_fuzzer
 set -euo pipefail
 out=${1:?seed folder}
 mkdir -p "$out"

@@ -46,6 +46,9 @@ void AnimationCanvas::Draw(const FrameRect& rect, const uint8_t* rgba, bool blen
   if (disposal == Disposal::Restore) {
     saved_ = rgba_;
   }
+  if (last_.Width == 0) {
+    return;  // wholly off the canvas
+  }
   for (int y = last_.Top; y < last_.Top + last_.Height; ++y) {
     const uint8_t* from = rgba + (static_cast<size_t>(y - rect.Top) * rect.Width + (last_.Left - rect.Left)) * 4;
     uint8_t* to = &rgba_[(static_cast<size_t>(y) * width_ + last_.Left) * 4];

@@ -8,6 +8,7 @@
 #include "img/image_builder.h"
 #include "img/image_shape.h"
 #include "platform/files.h"
+#include "base/format.h"
 
 namespace img {
 
@@ -64,6 +65,14 @@ std::pair<std::vector<Image>, base::Error> DecodeImage(const std::string& path, 
     }
   } catch (const std::bad_alloc&) {
     return {{}, base::Error::New("out of memory decoding the image")};
+  }
+  // What the headers say is what the comparison of shapes relies on; a picture of another size is damaged.
+  for (const Image& frame : frames) {
+    if (frame.Width != shape.Width || frame.Height != shape.Height) {
+      return {{},
+              base::Error::New(base::Format("%s: the picture is %dx%d, the file says %dx%d", shape.Format, frame.Width,
+                                            frame.Height, shape.Width, shape.Height))};
+    }
   }
   return {std::move(frames), {}};
 }

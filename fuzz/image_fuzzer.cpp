@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes, as a file, through ReadImageShape; a shape it gives must be a real one.
+// libFuzzer target: any bytes, as a file, through ReadImageShape and, when that finds an image, through
+// DecodeImage: a shape must be a real one, and a decoded frame must be of the size the shape says.
 #include <unistd.h>
 
 #include <cstdint>
@@ -6,14 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "img/decode_image.h"
 #include "img/image_shape.h"
 
 namespace {
 
-// ReadImageShape reads a path, so every input goes through one scratch file of this process.
+// ReadImageShape and DecodeImage read a path, so every input goes through one scratch file of this process.
 const std::string& ScratchPath() {
   static const std::string kPath = [] {
-    std::string name = "/tmp/zorv-shape-fuzz-XXXXXX";
+    std::string name = "/tmp/zorv-image-fuzz-XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) {
       std::perror("mkstemp");
@@ -36,8 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, file);
   std::fclose(file);
   auto [shape, error] = img::ReadImageShape(path);
-  if (!error && (shape.Width <= 0 || shape.Height <= 0 || shape.Frames <= 0 || shape.Format.empty())) {
+  if (error) {
+    return 0;
+  }
+  if (shape.Width <= 0 || shape.Height <= 0 || shape.Frames <= 0 || shape.Format.empty()) {
     std::abort();
+  }
+  auto [frames, decodeErr] = img::DecodeImage(path, 3);
+  for (const img::Image& frame : frames) {
+    if (frame.Width != shape.Width || frame.Height != shape.Height) {
+      std::abort();
+    }
   }
   return 0;
 }
