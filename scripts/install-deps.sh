@@ -10,13 +10,15 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libboost1.81-dev libboost-json1.81-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libssl-dev zlib1g-dev
+  # full decoding for scores and colour management: WebP with its demuxer, AVIF, Little CMS
+  libwebp-dev libavif-dev liblcms2-dev
   # the compressors behind the tool folder
   pngquant advancecomp gifsicle webp libjpeg-turbo-progs
 )
 
 test_packages=(
   # tests
-  libgtest-dev libgmock-dev python3 python3-websockets imagemagick libwebp-dev
+  libgtest-dev libgmock-dev python3 python3-websockets imagemagick libavif-bin
   clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev
   # the Debian package's checks, and man to read its page
   lintian desktop-file-utils man-db

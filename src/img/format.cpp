@@ -27,6 +27,12 @@ std::string DetectBytesFormat(std::string_view chunk) {
   if (chunk.substr(0, 2) == "\xFF\xD8") return "jpg";
   if (chunk.substr(0, 4) == "GIF8") return "gif";
   if (chunk.substr(0, 2) == "BM") return "bmp";
+  if (chunk.size() >= kFormatHeadSize && chunk.substr(0, 4) == "RIFF" && chunk.substr(8, 4) == "WEBP") return "webp";
+  // An AVIF file opens with its file-type box naming a still image or an image sequence.
+  if (chunk.size() >= kFormatHeadSize && chunk.substr(4, 4) == "ftyp" &&
+      (chunk.substr(8, 4) == "avif" || chunk.substr(8, 4) == "avis")) {
+    return "avif";
+  }
   return "";
 }
 

@@ -1,99 +1,18 @@
 // GIF through giflib: the first frame only, painted on a transparent logical screen. Reading stops after
 // that frame's pixel data, so the other frames of an animation cost nothing.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <gif_lib.h>
-
 #include "img/decoders.h"
+#include "img/gif_session.h"
 
 namespace img {
 
 namespace {
-
-using Palette = std::array<std::array<uint8_t, 4>, 256>;
-
-class GIFSession {
- public:
-  explicit GIFSession(std::FILE* file) { GIF = DGifOpen(file, OnRead, &OpenError); }
-  ~GIFSession() {
-    if (GIF) {
-      int ignored = 0;
-      DGifCloseFile(GIF, &ignored);
-    }
-  }
-  GIFSession(const GIFSession&) = delete;
-  GIFSession& operator=(const GIFSession&) = delete;
-
-  base::Error Error() const { return ErrorOf(GIF ? GIF->Error : OpenError); }
-
-  GifFileType* GIF = nullptr;
-  int OpenError = 0;
-
- private:
-  static base::Error ErrorOf(int code) {
-    const char* text = GifErrorString(code);
-    return base::Error::New(std::string("gif: ") + (text ? text : "unknown error"));
-  }
-  static int OnRead(GifFileType* gif, GifByteType* data, int length) {
-    return static_cast<int>(std::fread(data, 1, length, static_cast<std::FILE*>(gif->UserData)));
-  }
-};
-
-// Skips to the first image descriptor, noting the transparent colour of its graphic control block.
-base::Error ReadUpToFirstImage(GIFSession& session, int& transparent) {
-  GifFileType* gif = session.GIF;
-  for (;;) {
-    GifRecordType type;
-    if (DGifGetRecordType(gif, &type) != GIF_OK) {
-      return session.Error();
-    }
-    if (type == IMAGE_DESC_RECORD_TYPE) {
-      return DGifGetImageDesc(gif) == GIF_OK ? base::Error() : session.Error();
-    }
-    if (type == TERMINATE_RECORD_TYPE) {
-      return base::Error::New("gif: no image");
-    }
-    if (type != EXTENSION_RECORD_TYPE) {
-      continue;
-    }
-    int code = 0;
-    GifByteType* block = nullptr;
-    if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
-      return session.Error();
-    }
-    GraphicsControlBlock control;
-    if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
-      transparent = control.TransparentColor;
-    }
-    while (block) {
-      if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
-        return session.Error();
-      }
-    }
-  }
-}
-
-// Indexes outside the colour table show black rather than reading past it.
-Palette MakePalette(const ColorMapObject& colours, int transparent) {
-  Palette palette{};
-  for (auto& entry : palette) {
-    entry = {0, 0, 0, 255};
-  }
-  const int count = std::clamp(colours.ColorCount, 0, 256);
-  for (int i = 0; i < count; ++i) {
-    palette[i] = {colours.Colors[i].Red, colours.Colors[i].Green, colours.Colors[i].Blue, 255};
-  }
-  if (transparent >= 0 && transparent < 256) {
-    palette[transparent] = {0, 0, 0, 0};
-  }
-  return palette;
-}
 
 // Paints one screen row: the frame's pixels where it covers the row, transparent elsewhere.
 class ScreenPainter {
@@ -120,21 +39,7 @@ class ScreenPainter {
   int stop_ = 0;
 };
 
-// Frame rows in the order an interlaced frame stores them.
-std::vector<int> InterlacedOrder(int height) {
-  std::vector<int> order;
-  order.reserve(height);
-  constexpr int kStart[] = {0, 4, 2, 1};
-  constexpr int kStep[] = {8, 8, 4, 2};
-  for (int pass = 0; pass < 4; ++pass) {
-    for (int y = kStart[pass]; y < height; y += kStep[pass]) {
-      order.push_back(y);
-    }
-  }
-  return order;
-}
-
-base::Error PaintFrame(GIFSession& session, ScreenPainter& painter, ThumbnailBuilder& builder) {
+base::Error PaintFrame(GIFSession& session, ScreenPainter& painter, ImageBuilder& builder) {
   GifFileType* gif = session.GIF;
   const GifImageDesc& frame = gif->Image;
   const int visibleRows = std::clamp(gif->SHeight - frame.Top, 0, frame.Height);
@@ -169,7 +74,7 @@ base::Error PaintFrame(GIFSession& session, ScreenPainter& painter, ThumbnailBui
 
 }  // namespace
 
-base::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) {
+base::Error DecodeGIF(std::FILE* file, ImageBuilder& builder) {
   GIFSession session(file);
   if (!session.GIF) {
     return session.Error();
@@ -178,18 +83,21 @@ base::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) {
   if (auto error = builder.SetImageSize(gif->SWidth, gif->SHeight)) {
     return error;
   }
-  int transparent = NO_TRANSPARENT_COLOR;
-  if (auto error = ReadUpToFirstImage(session, transparent)) {
+  FrameControl control;
+  bool found = false;
+  if (auto error = ReadUpToNextImage(session, control, found)) {
     return error;
   }
-  const ColorMapObject* colours = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-  if (!colours) {
-    return base::Error::New("gif: no colour table");
+  if (!found) {
+    return base::Error::New("gif: no image");
   }
   if (gif->Image.Width <= 0 || gif->Image.Height <= 0) {
     return base::Error::New("gif: empty frame");
   }
-  const Palette palette = MakePalette(*colours, transparent);
+  Palette palette;
+  if (auto error = MakePalette(*gif, control.Transparent, palette)) {
+    return error;
+  }
   ScreenPainter painter(gif->Image, gif->SWidth, palette);
   builder.Start(Size{gif->SWidth, gif->SHeight}, 4);
   return PaintFrame(session, painter, builder);

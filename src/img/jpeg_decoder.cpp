@@ -1,10 +1,12 @@
-// JPEG through libjpeg-turbo, decoded at the smallest DCT scale that keeps twice the thumbnail size, so
-// the Mitchell filter still decides the result while most of the work is skipped; the EXIF orientation
-// turns the thumbnail upright. libjpeg reports errors by calling back; the callback longjmps to
+// JPEG through libjpeg-turbo, decoded for a thumbnail at the smallest DCT scale that keeps twice its size,
+// so the Mitchell filter still decides the result while most of the work is skipped; the EXIF orientation
+// turns the image upright. The ICC profile of the APP2 segments goes to the builder; a CMYK image's is
+// applied here, to the CMYK rows. libjpeg reports errors by calling back; the callback longjmps to
 // RunGuarded, whose frame and the frames it skips hold no object with a destructor.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "img/color_transform.h"
 #include "img/decoders.h"
 #include "img/exif_orientation.h"
 
@@ -54,6 +57,8 @@ class JPEGSession {
   jpeg_progress_mgr Progress = {};
   std::vector<uint8_t> Samples;  // one decoded row as libjpeg gives it
   std::vector<uint8_t> RGB;      // the same row as RGB, for CMYK files
+  std::string ICC;               // the embedded colour profile
+  SRGBTransform CMYKToSRGB;      // from a CMYK file's profile
   base::Error Error;             // a refusal that is not libjpeg's
 
  private:
@@ -119,9 +124,21 @@ Orientation EXIFOrientationOf(const jpeg_decompress_struct& cinfo) {
   return Orientation::None;
 }
 
-void Decode(JPEGSession& s, ThumbnailBuilder& builder) {
+// The profile joined from its APP2 segments, into s.ICC; libjpeg hands it over in memory of its own.
+void ReadICC(JPEGSession& s) {
+  JOCTET* icc = nullptr;
+  unsigned length = 0;
+  if (jpeg_read_icc_profile(&s.Cinfo, &icc, &length)) {
+    s.ICC.assign(reinterpret_cast<const char*>(icc), length);
+    std::free(icc);
+  }
+}
+
+void Decode(JPEGSession& s, ImageBuilder& builder) {
   jpeg_save_markers(&s.Cinfo, JPEG_APP0 + 1, kMaxSegmentLength);
+  jpeg_save_markers(&s.Cinfo, JPEG_APP0 + 2, kMaxSegmentLength);
   jpeg_read_header(&s.Cinfo, TRUE);
+  ReadICC(s);
   if (auto error = builder.SetImageSize(static_cast<int>(s.Cinfo.image_width), static_cast<int>(s.Cinfo.image_height),
                                         EXIFOrientationOf(s.Cinfo))) {
     s.Error = error;
@@ -129,8 +146,14 @@ void Decode(JPEGSession& s, ThumbnailBuilder& builder) {
   }
   const bool cmyk = s.Cinfo.jpeg_color_space == JCS_CMYK || s.Cinfo.jpeg_color_space == JCS_YCCK;
   s.Cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  if (cmyk) {
+    s.CMYKToSRGB =
+        SRGBTransform::FromICC(s.ICC, s.Cinfo.saw_Adobe_marker ? PixelLayout::InvertedCMYK : PixelLayout::CMYK);
+  } else {
+    builder.SetColorProfile(s.ICC);
+  }
   // Chroma detail below the thumbnail's resolution is not worth the smoother upsampling.
-  s.Cinfo.do_fancy_upsampling = FALSE;
+  s.Cinfo.do_fancy_upsampling = builder.Shrinks() ? FALSE : TRUE;
   ChooseScale(s.Cinfo, builder.Target());
   jpeg_start_decompress(&s.Cinfo);
 
@@ -142,7 +165,10 @@ void Decode(JPEGSession& s, ThumbnailBuilder& builder) {
   JSAMPROW row = s.Samples.data();
   while (s.Cinfo.output_scanline < s.Cinfo.output_height) {
     jpeg_read_scanlines(&s.Cinfo, &row, 1);
-    if (cmyk) {
+    if (cmyk && s.CMYKToSRGB) {
+      s.CMYKToSRGB.Apply(s.Samples.data(), s.RGB.data(), width);
+      builder.PushRow(s.RGB.data());
+    } else if (cmyk) {
       CMYKToRGB(s.Samples.data(), s.RGB.data(), width, s.Cinfo.saw_Adobe_marker);
       builder.PushRow(s.RGB.data());
     } else {
@@ -151,7 +177,7 @@ void Decode(JPEGSession& s, ThumbnailBuilder& builder) {
   }
 }
 
-bool RunGuarded(JPEGSession& session, ThumbnailBuilder& builder) {
+bool RunGuarded(JPEGSession& session, ImageBuilder& builder) {
   if (setjmp(session.Errors.Jump)) {
     return false;
   }
@@ -161,7 +187,7 @@ bool RunGuarded(JPEGSession& session, ThumbnailBuilder& builder) {
 
 }  // namespace
 
-base::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) {
+base::Error DecodeJPEG(std::FILE* file, ImageBuilder& builder) {
   JPEGSession session(file);
   if (!RunGuarded(session, builder)) {
     return base::Error::New(std::string("jpeg: ") + session.Errors.Message);

@@ -75,6 +75,17 @@ std::pair<PNGChunk, base::Error> ParsePNGChunk(std::string_view raw) {
   return {std::move(chunk), base::Error()};
 }
 
+std::string MakePNGChunk(std::string_view type, std::string_view data) {
+  std::string wire;
+  const auto append32 = [&wire](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) wire += static_cast<char>(value >> shift);
+  };
+  append32(static_cast<uint32_t>(data.size()));
+  wire.append(type).append(data);
+  append32(ChecksumOf(type, data));
+  return wire;
+}
+
 bool PNGExistColorProfile(std::string_view blob) {
   // The chunks follow the 8-byte signature, which is not examined.
   std::size_t position = 8;

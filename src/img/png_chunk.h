@@ -39,6 +39,9 @@ class PNGChunk {
 // Reads the chunk at the start of raw; ErrorChunkLength when raw is too short to hold it.
 [[nodiscard]] std::pair<PNGChunk, base::Error> ParsePNGChunk(std::string_view raw);
 
+// The wire form of a chunk of `type` holding `data`, with its CRC.
+std::string MakePNGChunk(std::string_view type, std::string_view data);
+
 // True when the PNG file in blob holds an "sRGB", "gAMA" or "iCCP" chunk before its first unreadable
 // chunk.
 bool PNGExistColorProfile(std::string_view blob);

@@ -1,15 +1,20 @@
 // PNG, JPEG and GIF through the system's imaging component, where the build has no codec libraries of its
 // own: the file is read whole, its first frame painted on the picture's canvas (transparent around a GIF
 // frame that covers part of it, as the library decoders do), and a JPEG turned upright by its EXIF
-// orientation, read from the file here.
+// orientation, read from the file here. The component converts embedded colour profiles to sRGB itself.
+// A GIF's frames are laid on its canvas here; an animated PNG gives its default image alone, the
+// component knowing nothing of its frames; WebP and AVIF are not decoded.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "img/animation_canvas.h"
+#include "img/byte_order.h"
 #include "img/decoders.h"
 #include "img/exif_orientation.h"
 #include "platform/system_image.h"
@@ -17,19 +22,6 @@
 namespace img {
 
 namespace {
-
-std::pair<std::string, base::Error> ReadWhole(std::FILE* file, const char* format) {
-  std::string bytes;
-  char buffer[64 * 1024];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  if (std::ferror(file)) return {std::string(), base::Error::New(std::string(format) + ": read error")};
-  return {std::move(bytes), base::Error()};
-}
-
-uint16_t BigEndian16(std::string_view bytes, std::size_t at) {
-  return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) | static_cast<uint8_t>(bytes[at + 1]));
-}
 
 // The orientation of the first EXIF segment before the image data; segments are walked by their lengths.
 Orientation JPEGOrientation(std::string_view jpeg) {
@@ -41,7 +33,7 @@ Orientation JPEGOrientation(std::string_view jpeg) {
       continue;
     }
     if (marker == 0xDA || marker == 0xD9) break;  // image data or end: no EXIF before it
-    const std::size_t length = BigEndian16(jpeg, at + 2);
+    const std::size_t length = BigEndian(jpeg.substr(at + 2, 2));
     if (length < 2 || at + 2 + length > jpeg.size()) break;
     const std::string_view segment = jpeg.substr(at + 4, length - 2);
     if (marker == 0xE1 && segment.starts_with(kEXIFHeader)) return EXIFOrientation(segment.substr(kEXIFHeader.size()));
@@ -53,7 +45,7 @@ Orientation JPEGOrientation(std::string_view jpeg) {
 // Paints the frame's rows on the canvas and hands every canvas row to the builder.
 class CanvasPainter final : public platform::FrameReceiver {
  public:
-  CanvasPainter(ThumbnailBuilder& builder, Orientation orientation) : builder_(builder), orientation_(orientation) {}
+  CanvasPainter(ImageBuilder& builder, Orientation orientation) : builder_(builder), orientation_(orientation) {}
 
   base::Error Begin(const platform::FrameLayout& layout) override {
     if (base::Error err = builder_.SetImageSize(layout.CanvasWidth, layout.CanvasHeight, orientation_)) {
@@ -92,7 +84,7 @@ class CanvasPainter final : public platform::FrameReceiver {
   const base::Error& Refusal() const { return refusal_; }
 
  private:
-  ThumbnailBuilder& builder_;
+  ImageBuilder& builder_;
   Orientation orientation_;
   platform::FrameLayout layout_;
   int first_ = 0;
@@ -102,11 +94,11 @@ class CanvasPainter final : public platform::FrameReceiver {
   base::Error refusal_;
 };
 
-base::Error Decode(std::FILE* file, ThumbnailBuilder& builder, const char* format, bool jpeg) {
-  auto [bytes, readErr] = ReadWhole(file, format);
+base::Error Decode(std::FILE* file, ImageBuilder& builder, const char* format, bool jpeg) {
+  auto [bytes, readErr] = ReadStream(file, format);
   if (readErr) return readErr;
   CanvasPainter painter(builder, jpeg ? JPEGOrientation(bytes) : Orientation::None);
-  if (base::Error err = platform::DecodeFirstFrame(bytes, painter)) {
+  if (base::Error err = platform::DecodeFrames(bytes, 0, painter)) {
     if (painter.Refusal()) return painter.Refusal();
     return base::Error::New(std::string(format) + ": " + err.Message());
   }
@@ -114,10 +106,94 @@ base::Error Decode(std::FILE* file, ThumbnailBuilder& builder, const char* forma
   return {};
 }
 
+// Lays each GIF frame on the canvas as it arrives and keeps a picture of the frames wanted.
+class FrameCollector final : public platform::FrameReceiver {
+ public:
+  FrameCollector(const std::vector<int>& indices, std::vector<Image>& frames) : indices_(indices), frames_(frames) {}
+
+  base::Error Begin(const platform::FrameLayout& layout) override {
+    Finish();
+    if (!canvas_) {
+      if (base::Error err = CheckImageSize(layout.CanvasWidth, layout.CanvasHeight, kMaxDecodedPixels)) {
+        refusal_ = err;
+        return err;
+      }
+      canvas_.emplace(layout.CanvasWidth, layout.CanvasHeight);
+    }
+    layout_ = layout;
+    pixels_.clear();
+    pixels_.reserve(static_cast<std::size_t>(layout.Width) * layout.Height * 4);
+    return {};
+  }
+
+  void Row(const uint8_t* rgba) override { pixels_.insert(pixels_.end(), rgba, rgba + layout_.Width * 4); }
+
+  // Lays the frame received last on the canvas.
+  void Finish() {
+    if (!canvas_ || pixels_.empty()) return;
+    const Disposal disposal = layout_.Disposal == 2   ? Disposal::Clear
+                              : layout_.Disposal == 3 ? Disposal::Restore
+                                                      : Disposal::Keep;
+    canvas_->Draw({layout_.Left, layout_.Top, layout_.Width, layout_.Height}, pixels_.data(), true, disposal);
+    if (next_ < indices_.size() && indices_[next_] == received_) {
+      frames_.push_back(canvas_->Picture());
+      ++next_;
+    }
+    canvas_->Dispose();
+    pixels_.clear();
+    ++received_;
+  }
+
+  const base::Error& Refusal() const { return refusal_; }
+
+ private:
+  const std::vector<int>& indices_;
+  std::vector<Image>& frames_;
+  std::optional<AnimationCanvas> canvas_;
+  platform::FrameLayout layout_;
+  std::vector<uint8_t> pixels_;
+  std::size_t next_ = 0;
+  int received_ = 0;
+  base::Error refusal_;
+};
+
+base::Error NotInThisBuild(const char* format) {
+  return base::Error::New(std::string("decoding ") + format + " is not available in this build");
+}
+
 }  // namespace
 
-base::Error DecodeJPEG(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "jpeg", true); }
-base::Error DecodePNG(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "png", false); }
-base::Error DecodeGIF(std::FILE* file, ThumbnailBuilder& builder) { return Decode(file, builder, "gif", false); }
+Image FinishInSRGB(ImageBuilder& builder) { return builder.Finish(); }
+
+base::Error DecodePNGFrames(std::FILE* file, const std::vector<int>&, std::vector<Image>& frames) {
+  ImageBuilder builder(ImageBuilder::Fit::Full);
+  if (base::Error err = DecodePNG(file, builder)) return err;
+  frames.push_back(builder.Finish());
+  return {};
+}
+
+base::Error DecodeGIFFrames(std::FILE* file, const std::vector<int>& indices, std::vector<Image>& frames) {
+  auto [bytes, readErr] = ReadStream(file, "gif");
+  if (readErr) return readErr;
+  FrameCollector collector(indices, frames);
+  if (base::Error err = platform::DecodeFrames(bytes, indices.back(), collector)) {
+    if (collector.Refusal()) return collector.Refusal();
+    return base::Error::New("gif: " + err.Message());
+  }
+  collector.Finish();
+  return {};
+}
+
+base::Error DecodeWebPFrames(std::FILE*, const std::vector<int>&, std::vector<Image>&) {
+  return NotInThisBuild("WebP");
+}
+
+base::Error DecodeAVIFFrames(std::FILE*, const std::vector<int>&, std::vector<Image>&) {
+  return NotInThisBuild("AVIF");
+}
+
+base::Error DecodeJPEG(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "jpeg", true); }
+base::Error DecodePNG(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "png", false); }
+base::Error DecodeGIF(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "gif", false); }
 
 }  // namespace img

@@ -6,14 +6,14 @@
 
 #include "img/decoders.h"
 #include "img/format.h"
-#include "img/thumbnail_builder.h"
+#include "img/image_builder.h"
 #include "platform/files.h"
 
 namespace img {
 
 namespace {
 
-using Decoder = base::Error (*)(std::FILE*, ThumbnailBuilder&);
+using Decoder = base::Error (*)(std::FILE*, ImageBuilder&);
 
 // The decoder for the file's content, whatever its name says; null for anything else.
 Decoder DecoderFor(std::FILE* file) {
@@ -44,7 +44,7 @@ std::pair<Image, base::Error> MakeThumbnail(const std::string& path) {
   if (!decode) {
     return {{}, base::Error::New("not a PNG, JPEG or GIF image")};
   }
-  ThumbnailBuilder builder;
+  ImageBuilder builder;
   try {
     if (auto error = decode(file.get(), builder)) {
       return {{}, error};
@@ -52,7 +52,7 @@ std::pair<Image, base::Error> MakeThumbnail(const std::string& path) {
   } catch (const std::bad_alloc&) {
     return {{}, base::Error::New("out of memory decoding the image")};
   }
-  return {builder.Finish(), {}};
+  return {FinishInSRGB(builder), {}};
 }
 
 }  // namespace img

@@ -9,7 +9,7 @@
 // Windows Imaging Component, system_image_win.cpp). Safe from any thread.
 namespace platform {
 
-// Where the first frame lies on the picture: a GIF's frame may cover only part of its logical screen.
+// Where a frame lies on the picture: a GIF's frame may cover only part of its logical screen.
 struct FrameLayout {
   int CanvasWidth = 0;
   int CanvasHeight = 0;
@@ -17,6 +17,9 @@ struct FrameLayout {
   int Top = 0;
   int Width = 0;
   int Height = 0;
+  // What a GIF frame's area becomes once shown, as its graphic control block numbers it: 0 or 1 kept, 2
+  // cleared to transparent, 3 put back as before the frame. Always 0 for other formats.
+  int Disposal = 0;
 };
 
 // Takes a decoded frame: its layout first, then its rows top to bottom.
@@ -31,8 +34,10 @@ class FrameReceiver {
   ~FrameReceiver() = default;
 };
 
-// Decodes the first frame of the PNG, JPEG or GIF image in bytes into receiver; the error is the
-// system's text for a file it cannot decode.
-[[nodiscard]] base::Error DecodeFirstFrame(std::string_view bytes, FrameReceiver& receiver);
+// Decodes the frames of the PNG, JPEG or GIF image in bytes from the first up to `lastFrame` (or the
+// file's last, if it has fewer) into receiver, one after another; the error is the system's text for a
+// file it cannot decode. An embedded ICC profile is converted to sRGB where the system can (Windows 10's
+// imaging component can, Wine's passes the pixels on unconverted).
+[[nodiscard]] base::Error DecodeFrames(std::string_view bytes, int lastFrame, FrameReceiver& receiver);
 
 }  // namespace platform

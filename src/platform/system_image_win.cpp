@@ -1,5 +1,5 @@
-// The Windows Imaging Component: the decoder the file's content calls for, its first frame converted to
-// 32-bit BGRA and handed on a band of rows at a time.
+// The Windows Imaging Component: the decoder the file's content calls for, its frames converted to 32-bit
+// BGRA, then from their embedded colour profile to sRGB, and handed on a band of rows at a time.
 #include <windows.h>
 // After windows.h, which they need.
 #include <objbase.h>
@@ -28,6 +28,10 @@ class ComRef {
     if (object_) object_->Release();
   }
   T** Out() { return &object_; }
+  void Reset() {
+    if (object_) object_->Release();
+    object_ = nullptr;
+  }
   T* operator->() const { return object_; }
   T* Get() const { return object_; }
 
@@ -61,7 +65,10 @@ int MetadataNumber(IWICMetadataQueryReader* reader, const wchar_t* name, int fal
   PROPVARIANT value;
   ::PropVariantInit(&value);
   int number = fallback;
-  if (SUCCEEDED(reader->GetMetadataByName(name, &value)) && value.vt == VT_UI2) number = value.uiVal;
+  if (SUCCEEDED(reader->GetMetadataByName(name, &value))) {
+    if (value.vt == VT_UI2) number = value.uiVal;
+    if (value.vt == VT_UI1) number = value.bVal;
+  }
   ::PropVariantClear(&value);
   return number;
 }
@@ -80,6 +87,7 @@ FrameLayout LayoutOf(IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame, U
   layout.CanvasHeight = MetadataNumber(screen.Get(), L"/logscrdesc/Height", layout.Height);
   layout.Left = MetadataNumber(place.Get(), L"/imgdesc/Left", 0);
   layout.Top = MetadataNumber(place.Get(), L"/imgdesc/Top", 0);
+  layout.Disposal = MetadataNumber(place.Get(), L"/grctlext/Disposal", 0);
   return layout;
 }
 
@@ -107,9 +115,64 @@ base::Error CopyRows(IWICBitmapSource* source, UINT width, UINT height, FrameRec
   return {};
 }
 
+// The frame's embedded ICC profile, null when it has none (or says sRGB by an EXIF colour space).
+base::Error ProfileOf(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, ComRef<IWICColorContext>& profile) {
+  UINT count = 0;
+  if (FAILED(frame->GetColorContexts(0, nullptr, &count)) || count == 0) return {};
+  if (const HRESULT result = factory->CreateColorContext(profile.Out()); FAILED(result)) {
+    return Failure("colour profile", result);
+  }
+  IWICColorContext* contexts[] = {profile.Get()};
+  WICColorContextType type = WICColorContextUninitialized;
+  if (FAILED(frame->GetColorContexts(1, contexts, &count)) || FAILED(profile->GetType(&type)) ||
+      type != WICColorContextProfile) {
+    profile.Reset();
+  }
+  return {};
+}
+
+// The frame as 32-bit BGRA in sRGB: converted from its profile where the component can convert; a profile
+// it cannot use leaves the colours as they are.
+base::Error SRGBSource(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, ComRef<IWICFormatConverter>& bgra,
+                       ComRef<IWICColorTransform>& srgb) {
+  HRESULT result = factory->CreateFormatConverter(bgra.Out());
+  if (SUCCEEDED(result)) {
+    result = bgra->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                              WICBitmapPaletteTypeCustom);
+  }
+  if (FAILED(result)) return Failure("convert", result);
+  ComRef<IWICColorContext> profile;
+  if (base::Error err = ProfileOf(factory, frame, profile)) return err;
+  if (!profile.Get()) return {};
+  ComRef<IWICColorContext> target;
+  result = factory->CreateColorContext(target.Out());
+  if (SUCCEEDED(result)) result = target->InitializeFromExifColorSpace(1);  // 1: sRGB
+  if (SUCCEEDED(result)) result = factory->CreateColorTransformer(srgb.Out());
+  if (SUCCEEDED(result)) {
+    result = srgb->Initialize(bgra.Get(), profile.Get(), target.Get(), GUID_WICPixelFormat32bppBGRA);
+  }
+  if (FAILED(result)) srgb.Reset();
+  return {};
+}
+
+base::Error DecodeFrame(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT index, FrameReceiver& receiver) {
+  ComRef<IWICBitmapFrameDecode> frame;
+  UINT width = 0;
+  UINT height = 0;
+  HRESULT result = decoder->GetFrame(index, frame.Out());
+  if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
+  if (FAILED(result)) return Failure("frame", result);
+  if (base::Error err = receiver.Begin(LayoutOf(decoder, frame.Get(), width, height))) return err;
+  ComRef<IWICFormatConverter> bgra;
+  ComRef<IWICColorTransform> srgb;
+  if (base::Error err = SRGBSource(factory, frame.Get(), bgra, srgb)) return err;
+  IWICBitmapSource* source = srgb.Get() ? static_cast<IWICBitmapSource*>(srgb.Get()) : bgra.Get();
+  return CopyRows(source, width, height, receiver);
+}
+
 }  // namespace
 
-base::Error DecodeFirstFrame(std::string_view bytes, FrameReceiver& receiver) {
+base::Error DecodeFrames(std::string_view bytes, int lastFrame, FrameReceiver& receiver) {
   ComApartment com;
   ComRef<IWICImagingFactory> factory;
   if (const HRESULT result = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -129,21 +192,13 @@ base::Error DecodeFirstFrame(std::string_view bytes, FrameReceiver& receiver) {
       FAILED(result)) {
     return Failure("open", result);
   }
-  ComRef<IWICBitmapFrameDecode> frame;
-  UINT width = 0;
-  UINT height = 0;
-  result = decoder->GetFrame(0, frame.Out());
-  if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
-  if (FAILED(result)) return Failure("frame", result);
-  if (base::Error err = receiver.Begin(LayoutOf(decoder.Get(), frame.Get(), width, height))) return err;
-  ComRef<IWICFormatConverter> converter;
-  result = factory->CreateFormatConverter(converter.Out());
-  if (SUCCEEDED(result)) {
-    result = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
+  UINT count = 0;
+  if (result = decoder->GetFrameCount(&count); FAILED(result) || count == 0) return Failure("frame", result);
+  const UINT last = std::min(count - 1, static_cast<UINT>(std::max(lastFrame, 0)));
+  for (UINT index = 0; index <= last; ++index) {
+    if (base::Error err = DecodeFrame(factory.Get(), decoder.Get(), index, receiver)) return err;
   }
-  if (FAILED(result)) return Failure("convert", result);
-  return CopyRows(converter.Get(), width, height, receiver);
+  return {};
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "img/decode_image.h"
 #include "img/thumbnail.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
@@ -270,6 +271,51 @@ TEST(ThumbnailWindows, GIFFramePaintedOnItsTransparentScreen) {
   EXPECT_EQ(PixelAt(thumbnail, 2, 1), (RGBA{0, 0, 255, 255}));
   EXPECT_EQ(PixelAt(thumbnail, 3, 1).A, 0);
   EXPECT_EQ(PixelAt(thumbnail, 1, 2).A, 0);
+}
+
+// --- Full decoding through the imaging component ---
+
+// Two frames on a 4x3 screen: red and blue at (1, 1), cleared after it is shown (disposal 2), then red
+// and blue at (0, 0).
+const std::string kTwoFrameGIF(
+    "GIF89a\x04\x00\x03\x00\x80\x00\x00"
+    "\xff\x00\x00\x00\x00\xff"
+    "\x21\xf9\x04\x08\x00\x00\x00\x00"
+    "\x2c\x01\x00\x01\x00\x02\x00\x01\x00\x00"
+    "\x02\x02\x44\x0a\x00"
+    "\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00"
+    "\x02\x02\x44\x0a\x00"
+    "\x3b",
+    58);
+
+TEST(DecodeImageWindows, GIFFramesAreLaidOnTheCanvasWithTheirDisposal) {
+  TempDir dir;
+  WriteFile(dir / "two.gif", kTwoFrameGIF);
+  auto [frames, err] = img::DecodeImage(dir / "two.gif", 10);
+  ASSERT_FALSE(err) << err.Message();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(PixelAt(frames[0], 1, 1), (RGBA{255, 0, 0, 255}));
+  EXPECT_EQ(PixelAt(frames[0], 0, 0).A, 0);
+  EXPECT_EQ(PixelAt(frames[1], 0, 0), (RGBA{255, 0, 0, 255}));
+  EXPECT_EQ(PixelAt(frames[1], 1, 0), (RGBA{0, 0, 255, 255}));
+  EXPECT_EQ(PixelAt(frames[1], 1, 1).A, 0);
+  EXPECT_EQ(PixelAt(frames[1], 2, 1).A, 0);
+}
+
+TEST(DecodeImageWindows, JPEGAtFullSizeUprightAndWebPRefused) {
+  TempDir dir;
+  WriteFile(dir / "turned.jpg", kRedJPEG.substr(0, 2) + kTurnedEXIF + kRedJPEG.substr(2));
+  auto [frames, err] = img::DecodeImage(dir / "turned.jpg", 1);
+  ASSERT_FALSE(err) << err.Message();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].Width, 8);
+  EXPECT_EQ(frames[0].Height, 16);
+  EXPECT_GT(PixelAt(frames[0], 4, 8).R, 200);
+
+  // A 1x1 lossless WebP.
+  WriteFile(dir / "a.webp",
+            std::string("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07", 34));
+  EXPECT_EQ(img::DecodeImage(dir / "a.webp", 1).second.Message(), "decoding WebP is not available in this build");
 }
 
 TEST(ThumbnailWindows, ADamagedFileNamesItsFormat) {

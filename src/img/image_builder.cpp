@@ -1,4 +1,4 @@
-#include "img/thumbnail_builder.h"
+#include "img/image_builder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,29 +7,30 @@
 
 namespace img {
 
-base::Error CheckImageSize(int64_t width, int64_t height) {
+base::Error CheckImageSize(int64_t width, int64_t height, int64_t limit) {
   if (width <= 0 || height <= 0) {
     return base::Error::New(base::Format("image has no pixels (%dx%d)", width, height));
   }
-  if (width * height > kMaxImagePixels) {
-    return base::Error::New(base::Format("image too large: %dx%d pixels, the limit is %d megapixels", width, height,
-                                         kMaxImagePixels / 1'000'000));
+  if (width * height > limit) {
+    return base::Error::New(
+        base::Format("image too large: %dx%d pixels, the limit is %d megapixels", width, height, limit / 1'000'000));
   }
   return {};
 }
 
-base::Error ThumbnailBuilder::SetImageSize(int width, int height, Orientation orientation) {
-  if (auto error = CheckImageSize(width, height)) {
+base::Error ImageBuilder::SetImageSize(int width, int height, Orientation orientation) {
+  if (auto error = CheckImageSize(width, height, fit_ == Fit::Full ? kMaxDecodedPixels : kMaxImagePixels)) {
     return error;
   }
+  stored_ = {width, height};
   // Fitting the upright size decides the rounding, so the thumbnail is what the turned image would give.
-  const Size upright = OrientedSize({width, height}, orientation);
-  target_ = OrientedSize(ThumbnailSize(upright.Width, upright.Height), orientation);
+  const Size upright = OrientedSize(stored_, orientation);
+  target_ = fit_ == Fit::Full ? stored_ : OrientedSize(ThumbnailSize(upright.Width, upright.Height), orientation);
   orientation_ = orientation;
   return {};
 }
 
-void ThumbnailBuilder::Start(Size decoded, int channels) {
+void ImageBuilder::Start(Size decoded, int channels) {
   decoded_ = decoded;
   channels_ = channels;
   if (decoded == target_) {
@@ -39,7 +40,7 @@ void ThumbnailBuilder::Start(Size decoded, int channels) {
   }
 }
 
-void ThumbnailBuilder::PushRow(const uint8_t* row) {
+void ImageBuilder::PushRow(const uint8_t* row) {
   if (channels_ == 4) {
     NoteTransparency(row);
   }
@@ -55,7 +56,7 @@ void ThumbnailBuilder::PushRow(const uint8_t* row) {
   ++rowsPushed_;
 }
 
-void ThumbnailBuilder::PushBlankRow() {
+void ImageBuilder::PushBlankRow() {
   transparent_ = true;
   if (resampler_) {
     resampler_->PushBlankRow();
@@ -65,7 +66,7 @@ void ThumbnailBuilder::PushBlankRow() {
   ++rowsPushed_;
 }
 
-void ThumbnailBuilder::NoteTransparency(const uint8_t* row) {
+void ImageBuilder::NoteTransparency(const uint8_t* row) {
   uint8_t all = 255;
   for (int x = 0; x < decoded_.Width; ++x) {
     all &= row[x * 4 + 3];
@@ -74,23 +75,13 @@ void ThumbnailBuilder::NoteTransparency(const uint8_t* row) {
 }
 
 // The turn works on the thumbnail, the smallest the picture gets; an upright image is not copied for it.
-Image ThumbnailBuilder::Finish() {
+Image ImageBuilder::Finish() {
   const Size upright = OrientedSize(target_, orientation_);
-  Image image{upright.Width, upright.Height, transparent_ ? 4 : 3, {}};
   std::vector<uint8_t> rgba = resampler_ ? resampler_->TakePixels() : std::move(rgba_);
   if (orientation_ != Orientation::None) {
     rgba = OrientRGBA(rgba, target_, orientation_);
   }
-  if (transparent_) {
-    image.Pixels = std::move(rgba);
-    return image;
-  }
-  const size_t count = static_cast<size_t>(target_.Width) * target_.Height;
-  image.Pixels.resize(count * 3);
-  for (size_t i = 0; i < count; ++i) {
-    std::memcpy(&image.Pixels[i * 3], &rgba[i * 4], 3);
-  }
-  return image;
+  return ImageFromRGBA(upright.Width, upright.Height, std::move(rgba), transparent_);
 }
 
 }  // namespace img

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "img/thumbnail_builder.h"
+#include "img/image_builder.h"
 
 namespace {
 
 // A wide screen with a picture in its middle band, the rest blank: pushed once as rows of transparent
 // pixels and once through the blank-row path, the thumbnails must be the same.
 img::Image BuildBanded(int width, int height, bool blankPath) {
-  img::ThumbnailBuilder builder;
+  img::ImageBuilder builder;
   EXPECT_FALSE(builder.SetImageSize(width, height));
   builder.Start({width, height}, 4);
   const std::vector<uint8_t> transparent(static_cast<size_t>(width) * 4, 0);
@@ -25,7 +25,7 @@ img::Image BuildBanded(int width, int height, bool blankPath) {
   return builder.Finish();
 }
 
-TEST(ThumbnailBuilderTest, BlankRowsGiveWhatTransparentRowsGive) {
+TEST(ImageBuilderTest, BlankRowsGiveWhatTransparentRowsGive) {
   struct Case {
     int Width, Height;
   } cases[] = {{3000, 90}, {90, 3000}, {1200, 1200}, {300, 200}};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "img/image.h"
+#include "base/error.h"
+
+namespace img {
+
+// Decodes the PNG, JPEG, GIF, WebP or AVIF image at path, chosen by content, at full size to 8-bit sRGB,
+// for comparing pictures: an embedded ICC profile (or an AVIF's colour description) is converted to sRGB,
+// none means sRGB already; a JPEG is turned upright by its EXIF orientation; alpha stays straight. Of an
+// animation, up to maxFrames frames spread evenly over it, the first among them, each as shown (laid over
+// the frames before it). Images over kMaxDecodedPixels are refused. Safe from any thread.
+[[nodiscard]] std::pair<std::vector<Image>, base::Error> DecodeImage(const std::string& path, int maxFrames);
+
+// The numbers of up to `wanted` frames of `count`, spread evenly from the first: all of them when there
+// are no more than wanted.
+std::vector<int> SpreadFrames(int count, int wanted);
+
+}  // namespace img
