@@ -32,7 +32,8 @@ Outcome FailureOf(const task::ImagePtr& image, const base::Error& reported, cons
     outcome.Reason = "changed on disk during the compression";
   } else if (cause.Is(task::ErrorFormatNotSupported)) {
     outcome.Reason = "not a PNG, JPEG or GIF image";
-  } else if (cause.Is(store::ErrorNoJournal)) {
+  } else if (cause.Is(store::ErrorNoJournal) || cause.Is(task::ErrorLostFrames) || cause.Is(task::ErrorChangedSize) ||
+             cause.Message().ends_with(" already exists")) {
     outcome.Reason = cause.Message();
   } else if (reported.Is(task::ErrorCompressFileFailed)) {
     outcome.Reason = "the compressed file is gone: " + cause.Message();

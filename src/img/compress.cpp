@@ -87,6 +87,16 @@ ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const st
   return PNGExistColorProfile(original) ? Advdef(tools, outputPath, stop) : Advpng(tools, outputPath, stop);
 }
 
+ToolResult CompressAnimatedPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+                               std::stop_token stop) {
+  if (!platform::SameFile(fullPath, outputPath)) {
+    auto [bytes, readErr] = platform::ReadFile(fullPath);
+    if (readErr) return {std::string(), readErr};
+    if (base::Error err = platform::WriteFile(outputPath, bytes, 0666)) return {std::string(), err};
+  }
+  return Advdef(tools, outputPath, stop);
+}
+
 ToolResult Cjpeg(const Tools& tools, const std::string& fullPath, const std::string& outputPath, std::stop_token stop) {
   auto [paths, err] = Absolute({fullPath});
   if (err) return {std::string(), err};

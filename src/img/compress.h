@@ -33,6 +33,10 @@ struct Tools {
 [[nodiscard]] ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_token stop = {});
 [[nodiscard]] ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                                      std::stop_token stop = {});
+// An animated PNG takes the lossless step alone, advdef, which keeps the animation's chunks (the quantizer
+// and advpng keep the first frame only): outputPath gets a copy of the image first, unless it is the image.
+[[nodiscard]] ToolResult CompressAnimatedPNG(const Tools& tools, const std::string& fullPath,
+                                             const std::string& outputPath, std::stop_token stop = {});
 [[nodiscard]] ToolResult Cjpeg(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                                std::stop_token stop = {});
 [[nodiscard]] ToolResult Gifsicle(const Tools& tools, const std::string& fullPath, const std::string& outputPath,

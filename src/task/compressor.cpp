@@ -15,7 +15,8 @@ Compressor Wrap(const img::Tools& tools, Tool tool) {
 
 }  // namespace
 
-Compressor ChooseCompressor(const img::Tools& tools, const std::string& optionFormat, const std::string& imageFormat) {
+Compressor ChooseCompressor(const img::Tools& tools, const std::string& optionFormat, const std::string& imageFormat,
+                            bool animated) {
   if (optionFormat == kWebpLossless || optionFormat == kWebpLossy) {
     const bool lossless = optionFormat == kWebpLossless;
     return [&tools, lossless](const std::string& input, const std::string& output, std::stop_token stop) {
@@ -25,7 +26,7 @@ Compressor ChooseCompressor(const img::Tools& tools, const std::string& optionFo
   if (!optionFormat.empty()) return nullptr;
   if (imageFormat == "gif") return Wrap(tools, img::Gifsicle);
   if (imageFormat == "jpg") return Wrap(tools, img::Cjpeg);
-  return Wrap(tools, img::CompressPNG);
+  return animated ? Wrap(tools, img::CompressAnimatedPNG) : Wrap(tools, img::CompressPNG);
 }
 
 bool IsCompressible(const std::string& format) { return format == "jpg" || format == "png" || format == "gif"; }

@@ -13,9 +13,11 @@ namespace task {
 using Compressor =
     std::function<base::Error(const std::string& input, const std::string& output, std::stop_token stop)>;
 
-// The compressor for the option's format, or for the image's own format when the option keeps it; null
-// for an unknown option format. It runs the given tools, which must outlive it.
-Compressor ChooseCompressor(const img::Tools& tools, const std::string& optionFormat, const std::string& imageFormat);
+// The compressor for the option's format, or for the image's own format when the option keeps it (an
+// animated PNG's own being the lossless step alone); null for an unknown option format. It runs the given
+// tools, which must outlive it.
+Compressor ChooseCompressor(const img::Tools& tools, const std::string& optionFormat, const std::string& imageFormat,
+                            bool animated);
 
 // True for the formats zorv compresses: "jpg", "png" and "gif".
 bool IsCompressible(const std::string& format);

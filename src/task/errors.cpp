@@ -6,6 +6,9 @@ const base::Error ErrorCompressFailed = base::Error::New("COMPRESS_FAILED");
 const base::Error ErrorCompressLarger = base::Error::New("COMPRESS_LARGER");
 const base::Error ErrorCompressFileFailed = base::Error::New("COMPRESS_FILE_FAILED");
 
+const base::Error ErrorLostFrames = base::Error::New("the result lost frames");
+const base::Error ErrorChangedSize = base::Error::New("the result changed size");
+
 const base::Error ErrorFormatNotSupported = base::Error::New("format not supported");
 const base::Error errorAlreadyCompressed = base::Error::New("already comporessed");
 const base::Error errorNotCompressed = base::Error::New("not compressed");

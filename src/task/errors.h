@@ -11,6 +11,9 @@ extern const base::Error ErrorCompressLarger;
 extern const base::Error ErrorCompressFileFailed;
 
 extern const base::Error ErrorFormatNotSupported;
+// A result that does not show the same picture as the input: it is never kept.
+extern const base::Error ErrorLostFrames;
+extern const base::Error ErrorChangedSize;
 extern const base::Error errorAlreadyCompressed;
 extern const base::Error errorNotCompressed;
 extern const base::Error errorRetired;

@@ -2,6 +2,7 @@
 
 #include "base/path.h"
 #include "img/format.h"
+#include "img/image_shape.h"
 #include "img/thumbnail.h"
 #include "platform/files.h"
 #include "store/cache_name.h"
@@ -152,12 +153,32 @@ base::Error TaskImage::Compress(std::stop_token stop) {
   return err;
 }
 
+namespace {
+
+// A result is kept only when it shows the same picture: as many frames, of the same size. An input whose
+// shape cannot be read (a damaged file that its tools may still take) is compared with nothing.
+base::Error SamePicture(const std::optional<img::ImageShape>& input, const std::string& output) {
+  if (!input) return {};
+  auto [shape, err] = img::ReadImageShape(output);
+  if (err) return base::Error::New("the result cannot be read: " + err.Message());
+  if (shape.Frames < input->Frames) return ErrorLostFrames;
+  if (shape.Width != input->Width || shape.Height != input->Height || shape.Frames != input->Frames) {
+    return ErrorChangedSize;
+  }
+  return {};
+}
+
+}  // namespace
+
 // The backup is made durable while the tools run, and must be before anything relies on it.
 base::Error TaskImage::RunTools(Attempt& attempt, std::stop_token stop) const {
   const std::string format = img::DetectFileFormat(Path);
   if (!IsCompressible(format)) return ErrorFormatNotSupported;
+  std::optional<img::ImageShape> input;
+  if (auto [shape, err] = img::ReadImageShape(Path); !err) input = shape;
+  const bool animated = input && input->Frames > 1;
   const Compressor compressor =
-      ChooseCompressor(workspace_->Tools, attempt.Option ? attempt.Option->Format : "", format);
+      ChooseCompressor(workspace_->Tools, attempt.Option ? attempt.Option->Format : "", format, animated);
   if (!compressor) return ErrorFormatNotSupported;
   auto [files, beginErr] = workspace_->Store.BeginReplacement(PlanFor(attempt.Option));
   if (beginErr) return beginErr;
@@ -167,7 +188,7 @@ base::Error TaskImage::RunTools(Attempt& attempt, std::stop_token stop) const {
   if (!err) {
     auto [size, sizeErr] = platform::FileSize(written);
     attempt.Size = size;
-    err = sizeErr ? sizeErr : size >= OriginalSize ? ErrorCompressLarger : base::Error();
+    err = sizeErr ? sizeErr : size >= OriginalSize ? ErrorCompressLarger : SamePicture(input, written);
   }
   if (base::Error syncErr = attempt.Files->AwaitBackup(); !err) err = syncErr;
   return err;

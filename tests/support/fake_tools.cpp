@@ -62,6 +62,11 @@ void FakeTools::AddAllWriting(const std::string& producer) const {
 
 void FakeTools::AddAllWritingZeros(int size) const { AddAllWriting("head -c " + std::to_string(size) + " /dev/zero"); }
 
+void FakeTools::AddAllWritingBytes(const std::string& bytes) const {
+  WriteFile(dir_ + "/.result", bytes);
+  AddAllWriting("cat '" + dir_ + "/.result'");
+}
+
 void FakeTools::ClearCalls() const { WriteFile(dir_ + "/.calls", ""); }
 
 std::vector<std::string> FakeTools::Calls() const { return Split(ReadFile(dir_ + "/.calls"), '\n'); }

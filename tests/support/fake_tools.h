@@ -32,6 +32,8 @@ class FakeTools {
   void AddAllWriting(const std::string& producer) const;
   // The same with an output of size zero bytes.
   void AddAllWritingZeros(int size) const;
+  // The same with an output of these bytes (kept beside the scripts).
+  void AddAllWritingBytes(const std::string& bytes) const;
 
   void ClearCalls() const;
   // One line per call so far: the tool's name and its arguments separated by blanks.

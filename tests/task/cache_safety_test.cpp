@@ -20,8 +20,7 @@ class CacheSafety : public task_testing::TaskTest {
  protected:
   // A real 8x8 PNG, so a thumbnail can be made of it, keeping its files in the workspace.
   ImagePtr PNGImage(const std::string& name, const WorkspacePtr& workspace) {
-    auto [bytes, err] = img::PNGImageToBytes(img::Image{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90)});
-    EXPECT_TRUE(err.Ok());
+    const std::string bytes = PNGBytes(16, true);
     WriteFile(images_ + "/" + name, bytes);
     auto image = NewTaskImage(workspace, 1, images_ + "/" + name, static_cast<int64_t>(bytes.size()));
     TaskImagePeer::SetOption(*image, {});
@@ -35,7 +34,7 @@ class CacheSafety : public task_testing::TaskTest {
 };
 
 TEST_F(CacheSafety, ALinkPlantedUnderACacheNameIsReplacedNeverFollowed) {
-  tools_.AddAllWritingZeros(20);
+  InstallToolsWritingPNG(16);
   const ImagePtr image = PNGImage("a.png", workspace_);
   const std::string original = ReadFile(image->Path);
   const std::string victim = temp_ / "victim";

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "img/thumbnail.h"
+
 namespace task_testing {
 
 namespace {
@@ -38,6 +40,17 @@ task::ImagePtr Record(std::string path, int64_t size) {
   static const auto kNowhere = std::make_shared<task::Workspace>("", img::Tools{});
   static std::atomic<uint64_t> lastNumber{0};
   return task::NewTaskImage(kNowhere, ++lastNumber, std::move(path), size);
+}
+
+std::string TaskTest::PNGBytes(int side, bool noisy) {
+  const auto count = static_cast<std::size_t>(side * side * 3);
+  std::vector<uint8_t> pixels(count, 90);
+  if (noisy) {
+    for (std::size_t i = 0; i < count; ++i) pixels[i] = static_cast<uint8_t>(i * 37 % 251);
+  }
+  auto [bytes, err] = img::PNGImageToBytes(img::Image{side, side, 3, std::move(pixels)});
+  EXPECT_TRUE(err.Ok()) << err.Message();
+  return bytes;
 }
 
 std::string TaskTest::MakeImage(const std::string& name, const std::string& format, int size) {

@@ -50,6 +50,11 @@ class TaskTest : public ::testing::Test {
   // An image file of size bytes whose content starts with the signature of format ("png", "jpg", "gif",
   // "bmp").
   std::string MakeImage(const std::string& name, const std::string& format, int size = 1000);
+  // A real PNG of side by side pixels: noise, which compresses badly, or one flat colour.
+  static std::string PNGBytes(int side, bool noisy);
+  // Every compressor writes a flat PNG of side by side pixels: a result that shows a picture of the same
+  // size, smaller than a noisy image of that size.
+  void InstallToolsWritingPNG(int side) { tools_.AddAllWritingBytes(PNGBytes(side, false)); }
   std::string BackupFolder() const { return temp_ / "cache/backup"; }
   // A record for the file at path, numbered after the previous one, its files in the test's workspace.
   task::ImagePtr NewImage(std::string path, int64_t size);

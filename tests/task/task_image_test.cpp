@@ -9,6 +9,7 @@
 #include "task/registry.h"
 #include "task/task_fixture.h"
 #include "task/task_image.h"
+#include "img/animation_fixtures.h"
 
 namespace task {
 namespace {
@@ -272,6 +273,36 @@ TEST_F(TaskImageCompress, AFailedBackupRunsNoTool) {
   EXPECT_TRUE(image->Compress());
   EXPECT_EQ(tools_.CallLog(), "");
   EXPECT_FALSE(Compressed(*image));
+}
+
+// A result is kept only when it shows the same picture, as many frames of the same size; an animated PNG
+// takes the lossless step alone, never the quantizer, which keeps its first frame.
+TEST_F(TaskImageCompress, AResultThatIsNotTheSamePictureRollsBack) {
+  const std::string frame = PNGBytes(16, true);
+  const std::string animated = img_testing::AnimatedPNG(16, 16, {{frame}, {frame}});
+  struct Case {
+    std::string Name, Input, Output;
+    task::Option Queued;
+    base::Error Want;
+  } cases[] = {
+      {"smaller picture", PNGBytes(16, true), PNGBytes(8, false), {}, ErrorChangedSize},
+      {"animation made still", animated, PNGBytes(16, false), {}, ErrorLostFrames},
+      {"animation made a still WebP", animated, PNGBytes(16, false), {"", "webp_lossy"}, ErrorLostFrames},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing_support::WriteFile(temp_ / "result", c.Output);
+    tools_.AddAll("cat '" + temp_ / "result" + "' > \"${out:-/dev/stdout}\"");
+    tools_.ClearCalls();
+    testing_support::WriteFile(images_ + "/a.png", c.Input);
+    auto image = NewImage(images_ + "/a.png", static_cast<int64_t>(c.Input.size()));
+    TaskImagePeer::SetOption(*image, c.Queued);
+    EXPECT_TRUE(image->Compress().Is(c.Want));
+    EXPECT_EQ(ReadFile(image->Path), c.Input);
+    EXPECT_EQ(ListFolder(images_), "a.png");
+    EXPECT_EQ(ListFolder(BackupFolder()), "");
+    if (c.Input == animated) EXPECT_THAT(tools_.CallLog(), testing::Not(testing::HasSubstr("pngquant-mod")));
+  }
 }
 
 // Someone else's change to the image while the tools ran must survive: such a compression is not

@@ -17,9 +17,7 @@ class ThumbnailPath : public task_testing::TaskTest {
  protected:
   // A real 8x8 PNG, so the thumbnail maker can decode it.
   std::shared_ptr<TaskImage> PNGImage(const std::string& name) {
-    img::Image pixels{8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 200)};
-    auto [bytes, err] = img::PNGImageToBytes(pixels);
-    EXPECT_TRUE(err.Ok());
+    const std::string bytes = PNGBytes(8, true);
     const std::string path = images_ + "/" + name;
     WriteFile(path, bytes);
     return NewImage(path, static_cast<int64_t>(bytes.size()));
@@ -43,7 +41,7 @@ TEST_F(ThumbnailPath, IsMadeOnceAndThenServedFromTheRecord) {
 }
 
 TEST_F(ThumbnailPath, OfAnImageCompressedInPlaceShowsTheBackup) {
-  tools_.AddAllWritingZeros(10);  // the compressed image is ten zero bytes: not decodable
+  InstallToolsWritingPNG(8);
   auto image = PNGImage("a.png");
   TaskImagePeer::SetOption(*image, {});
   ASSERT_TRUE(image->Compress().Ok());

@@ -118,18 +118,16 @@ TEST_F(Applications, ARestoreRefusedForANewerFileSaysWhyByIdentifier) {
 // A file answer given on an I/O thread is the one the pool gives; a thumbnail still to be made is left to
 // the pool, and served from the I/O thread once made.
 TEST_F(Applications, ImageAnswersWithoutWaitingAreThoseWithWaiting) {
-  // Noise, so that the fake tools' 100 bytes make it smaller.
-  std::vector<uint8_t> pixels(32 * 32 * 3);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 % 251);
-  auto [png, err] = img::PNGImageToBytes(img::Image{32, 32, 3, pixels});
-  ASSERT_TRUE(err.Ok());
+  // Noise, so that the fake tools' flat picture of its size makes it smaller.
+  InstallToolsWritingPNG(32);
+  const std::string png = PNGBytes(32, true);
   WriteFile(images_ + "/a.png", png);
   Served served(Cache("served"), Bin());
   served.Post("/include", R"({"paths":[")" + images_ + R"("]})");
   EXPECT_FALSE(served.Run("/image/1/thumbnail", false));
   ASSERT_TRUE(served.Run("/image/1/thumbnail", true));
   served.Post("/compress", R"({"ids":["1"],"option":{}})");
-  ASSERT_THAT(served.ImagesWhenIdle(), HasSubstr(R"("compressedSize":100)"));
+  ASSERT_THAT(served.ImagesWhenIdle(), HasSubstr("\"compressedSize\":" + std::to_string(PNGBytes(32, false).size())));
 
   for (const char* target :
        {"/image/1/original", "/image/1/compressed", "/image/1/thumbnail", "/image/1/bogus", "/image/2/original"}) {
@@ -141,7 +139,7 @@ TEST_F(Applications, ImageAnswersWithoutWaitingAreThoseWithWaiting) {
     EXPECT_EQ(onLoop->Body, onPool->Body) << target;
   }
   EXPECT_EQ(served.Run("/image/1/original", false)->Body, png);
-  EXPECT_EQ(served.Run("/image/1/compressed", false)->Body.size(), 100u);
+  EXPECT_EQ(served.Run("/image/1/compressed", false)->Body, PNGBytes(32, false));
 }
 
 }  // namespace
