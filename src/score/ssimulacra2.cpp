@@ -1,0 +1,94 @@
+#include "score/ssimulacra2.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "score/blur.h"
+#include "score/final_score.h"
+#include "score/linear_image.h"
+#include "score/picture_rows.h"
+#include "score/scale_measure.h"
+
+namespace score {
+
+namespace {
+
+constexpr int kScales = 6;
+constexpr int kSmallest = 8;  // the smallest picture, and the size below which no further scale is made
+
+std::string SizeText(const Picture& picture) {
+  return std::to_string(picture.Width) + "x" + std::to_string(picture.Height);
+}
+
+base::Error CheckPicture(const Picture& picture) {
+  if (picture.Channels != 3 && picture.Channels != 4) {
+    return base::Error::New("a picture to score has " + std::to_string(picture.Channels) +
+                            " channels, not 3 (RGB) or 4 (RGBA)");
+  }
+  const auto expected = static_cast<std::size_t>(std::max(picture.Width, 0)) *
+                        static_cast<std::size_t>(std::max(picture.Height, 0)) * picture.Channels;
+  if (picture.Width <= 0 || picture.Height <= 0 || picture.Bytes.size() != expected) {
+    return base::Error::New("a picture to score of " + SizeText(picture) + " has " +
+                            std::to_string(picture.Bytes.size()) + " bytes");
+  }
+  if (!(picture.EncodingGamma >= 0 && picture.EncodingGamma < 100)) {
+    return base::Error::New("a picture to score has the encoding gamma " + std::to_string(picture.EncodingGamma));
+  }
+  return {};
+}
+
+base::Error CheckPair(const Picture& original, const Picture& distorted) {
+  if (auto error = CheckPicture(original)) return error;
+  if (auto error = CheckPicture(distorted)) return error;
+  if (original.Width != distorted.Width || original.Height != distorted.Height) {
+    return base::Error::New("pictures of different sizes cannot be scored: " + SizeText(original) + " and " +
+                            SizeText(distorted));
+  }
+  if (original.Width < kSmallest || original.Height < kSmallest) {
+    return base::Error::New("a picture of " + SizeText(original) + " is too small to score (8x8 at least)");
+  }
+  return {};
+}
+
+bool Opaque(const Picture& picture) {
+  if (picture.Channels != 4) return true;
+  for (std::size_t at = 3; at < picture.Bytes.size(); at += 4) {
+    if (picture.Bytes[at] != 255) return false;
+  }
+  return true;
+}
+
+// The score with transparent pixels composited on background; each scale after the first is the one
+// before halved in linear light, as long as that one is 8x8 or more.
+double ScoreOn(const Picture& original, const Picture& distorted, float background) {
+  const PictureRows fullOriginal(original, background);
+  const PictureRows fullDistorted(distorted, background);
+  const BlurWeights weights = GaussianWeights();
+
+  std::vector<ScaleNorms> scales{MeasureScale(fullOriginal, fullDistorted, weights)};
+  LinearImage halfOriginal = Halve(fullOriginal);
+  LinearImage halfDistorted = Halve(fullDistorted);
+  for (int scale = 1;; ++scale) {
+    scales.push_back(MeasureScale(halfOriginal, halfDistorted, weights));
+    if (scale + 1 == kScales || halfOriginal.Width() < kSmallest || halfOriginal.Height() < kSmallest) break;
+    halfOriginal = Halve(halfOriginal);
+    halfDistorted = Halve(halfDistorted);
+  }
+  return FinalScore(scales);
+}
+
+}  // namespace
+
+std::pair<double, base::Error> SSIMULACRA2(const Picture& original, const Picture& distorted) {
+  if (auto error = CheckPair(original, distorted)) return {0.0, error};
+  if (original.Channels == 3) return {ScoreOn(original, distorted, 0.5f), {}};
+  // An original with alpha: the worse of a dark and a bright background. Where neither picture has a
+  // transparent pixel, both give the same score.
+  const double dark = ScoreOn(original, distorted, 0.1f);
+  if (Opaque(original) && Opaque(distorted)) return {dark, {}};
+  return {std::min(dark, ScoreOn(original, distorted, 0.9f)), {}};
+}
+
+}  // namespace score
