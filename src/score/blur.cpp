@@ -82,26 +82,35 @@ BlurWeights GaussianWeights() {
   return weights;
 }
 
+// Both blurs are written out for the reach of sigma 1.5, with restrict pointers: that is what the
+// vectoriser needs to turn them into plain vector arithmetic without checks per tap.
+static_assert(kBlurReach == 4);
+
 void BlurRow(const BlurWeights& weights, const float* in, int count, float* out) {
-  const float* centre = in + kBlurReach;
+  const auto [w0, w1, w2, w3, w4] = weights.Weight;
+  const float* __restrict source = in;
+  float* __restrict target = out;
   for (int i = 0; i < count; ++i) {
-    float sum = weights.Weight[0] * centre[i];
-    for (int d = 1; d <= kBlurReach; ++d) sum += weights.Weight[d] * (centre[i - d] + centre[i + d]);
-    out[i] = sum;
+    const float* c = source + i + kBlurReach;
+    target[i] = w0 * c[0] + w1 * (c[-1] + c[1]) + w2 * (c[-2] + c[2]) + w3 * (c[-3] + c[3]) + w4 * (c[-4] + c[4]);
   }
 }
 
 void BlurColumns(const BlurWeights& weights, const float* const* rows, int count, float* out) {
-  const float* above[kBlurReach + 1];
-  const float* below[kBlurReach + 1];
-  for (int d = 0; d <= kBlurReach; ++d) {
-    above[d] = rows[kBlurReach - d];
-    below[d] = rows[kBlurReach + d];
-  }
+  const auto [w0, w1, w2, w3, w4] = weights.Weight;
+  const float* __restrict up4 = rows[0];
+  const float* __restrict up3 = rows[1];
+  const float* __restrict up2 = rows[2];
+  const float* __restrict up1 = rows[3];
+  const float* __restrict centre = rows[4];
+  const float* __restrict down1 = rows[5];
+  const float* __restrict down2 = rows[6];
+  const float* __restrict down3 = rows[7];
+  const float* __restrict down4 = rows[8];
+  float* __restrict target = out;
   for (int i = 0; i < count; ++i) {
-    float sum = weights.Weight[0] * above[0][i];
-    for (int d = 1; d <= kBlurReach; ++d) sum += weights.Weight[d] * (above[d][i] + below[d][i]);
-    out[i] = sum;
+    target[i] = w0 * centre[i] + w1 * (up1[i] + down1[i]) + w2 * (up2[i] + down2[i]) + w3 * (up3[i] + down3[i]) +
+                w4 * (up4[i] + down4[i]);
   }
 }
 

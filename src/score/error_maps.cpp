@@ -8,47 +8,66 @@ namespace score {
 namespace {
 
 constexpr float kC2 = 0.0009f;
-// Pixels summed side by side, one float accumulator each, so that the sums vectorise without reordering
-// any one float sum; a row's sums are small enough for floats, the scale's are kept in doubles.
+// A row is taken in chunks: each pixel's errors into arrays first, then summed side by side in kLanes
+// float accumulators, so that both loops vectorise without reordering any one float sum. A row's sums
+// (a strip's width) are small enough for floats; the scale's are kept in doubles.
+constexpr int kChunk = 64;
 constexpr int kLanes = 8;
 
-struct PixelErrors {
-  float SSIM;
-  float Artifact;
-  float DetailLost;
+struct ChunkErrors {
+  float SSIM[kChunk];
+  float Artifact[kChunk];
+  float DetailLost[kChunk];
 };
 
-inline PixelErrors ErrorsAt(const ChannelRow& row, int i) {
-  const float mu1 = row.Mean1[i];
-  const float mu2 = row.Mean2[i];
-  const float meanDifference = mu1 - mu2;
-  const float numM = 1.0f - meanDifference * meanDifference;
-  const float numS = 2.0f * (row.Product[i] - mu1 * mu2) + kC2;
-  const float denomS = (row.Square1[i] - mu1 * mu1) + (row.Square2[i] - mu2 * mu2) + kC2;
-  const float ssim = std::max(1.0f - numM * numS / denomS, 0.0f);
-  const float edge = (1.0f + std::abs(row.Distorted[i] - mu2)) / (1.0f + std::abs(row.Original[i] - mu1)) - 1.0f;
-  return {ssim, std::max(edge, 0.0f), std::max(-edge, 0.0f)};
+void ComputeErrors(const ChannelRow& row, int from, int count, ChunkErrors& out) {
+  const float* __restrict original = row.Original + from;
+  const float* __restrict distorted = row.Distorted + from;
+  const float* __restrict mean1 = row.Mean1 + from;
+  const float* __restrict mean2 = row.Mean2 + from;
+  const float* __restrict square1 = row.Square1 + from;
+  const float* __restrict square2 = row.Square2 + from;
+  const float* __restrict product = row.Product + from;
+  for (int i = 0; i < count; ++i) {
+    const float mu1 = mean1[i];
+    const float mu2 = mean2[i];
+    const float meanDifference = mu1 - mu2;
+    const float numM = 1.0f - meanDifference * meanDifference;
+    const float numS = 2.0f * (product[i] - mu1 * mu2) + kC2;
+    const float denomS = (square1[i] - mu1 * mu1) + (square2[i] - mu2 * mu2) + kC2;
+    out.SSIM[i] = std::max(1.0f - numM * numS / denomS, 0.0f);
+    const float edge = (1.0f + std::abs(distorted[i] - mu2)) / (1.0f + std::abs(original[i] - mu1)) - 1.0f;
+    out.Artifact[i] = std::max(edge, 0.0f);
+    out.DetailLost[i] = std::max(-edge, 0.0f);
+  }
 }
 
-inline float Fourth(float v) {
-  const float square = v * v;
-  return square * square;
-}
-
+// Sums of each map and its fourth powers, kLanes side by side.
 struct LaneSums {
   float Sum[6][kLanes] = {};
 
-  void Add(int lane, const PixelErrors& e) {
-    Sum[0][lane] += e.SSIM;
-    Sum[1][lane] += Fourth(e.SSIM);
-    Sum[2][lane] += e.Artifact;
-    Sum[3][lane] += Fourth(e.Artifact);
-    Sum[4][lane] += e.DetailLost;
-    Sum[5][lane] += Fourth(e.DetailLost);
+  // Adds count values of one map (0 SSIM, 1 artefacts, 2 detail lost).
+  void Add(int map, const float* values, int count) {
+    float* sum = Sum[2 * map];
+    float* sum4 = Sum[2 * map + 1];
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        const float square = values[i + lane] * values[i + lane];
+        sum[lane] += values[i + lane];
+        sum4[lane] += square * square;
+      }
+    }
+    for (; i < count; ++i) {
+      const float square = values[i] * values[i];
+      sum[0] += values[i];
+      sum4[0] += square * square;
+    }
   }
-  double Total(int map) const {
+
+  double Total(int at) const {
     double total = 0;
-    for (float lane : Sum[map]) total += lane;
+    for (float lane : Sum[at]) total += lane;
     return total;
   }
 };
@@ -56,12 +75,15 @@ struct LaneSums {
 }  // namespace
 
 void AddErrorRow(const ChannelRow& row, int count, ErrorSums& sums) {
+  ChunkErrors chunk;
   LaneSums lanes;
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int lane = 0; lane < kLanes; ++lane) lanes.Add(lane, ErrorsAt(row, i + lane));
+  for (int from = 0; from < count; from += kChunk) {
+    const int n = std::min(kChunk, count - from);
+    ComputeErrors(row, from, n, chunk);
+    lanes.Add(0, chunk.SSIM, n);
+    lanes.Add(1, chunk.Artifact, n);
+    lanes.Add(2, chunk.DetailLost, n);
   }
-  for (; i < count; ++i) lanes.Add(0, ErrorsAt(row, i));
   sums.SSIM += lanes.Total(0);
   sums.SSIM4 += lanes.Total(1);
   sums.Artifact += lanes.Total(2);

@@ -11,7 +11,7 @@ namespace score {
 namespace {
 
 // Output columns per strip; a strip reads kBlurReach more on each side.
-constexpr int kStrip = 256;
+constexpr int kStrip = 512;
 constexpr int kSpan = kStrip + 2 * kBlurReach;
 constexpr int kWindow = 2 * kBlurReach + 1;  // rows the vertical blur reads
 

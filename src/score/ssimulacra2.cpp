@@ -7,7 +7,7 @@
 
 #include "score/blur.h"
 #include "score/final_score.h"
-#include "score/linear_image.h"
+#include "score/half_rows.h"
 #include "score/picture_rows.h"
 #include "score/scale_measure.h"
 
@@ -15,7 +15,7 @@ namespace score {
 
 namespace {
 
-constexpr int kScales = 6;
+constexpr std::size_t kScales = 6;
 constexpr int kSmallest = 8;  // the smallest picture, and the size below which no further scale is made
 
 std::string SizeText(const Picture& picture) {
@@ -60,21 +60,28 @@ bool Opaque(const Picture& picture) {
   return true;
 }
 
-// The score with transparent pixels composited on background; each scale after the first is the one
-// before halved in linear light, as long as that one is 8x8 or more.
+// The score with transparent pixels composited on background. Each scale after the first is the one
+// before halved, as long as that one is 8x8 or more; the first half is made as it is read, from the
+// pictures' own bytes, and the smaller ones are kept in floats (a sixteenth of the pictures' pixels).
 double ScoreOn(const Picture& original, const Picture& distorted, float background) {
+  const auto tooSmallToHalve = [](const LinearRows& rows) {
+    return rows.Width() < kSmallest || rows.Height() < kSmallest;
+  };
   const PictureRows fullOriginal(original, background);
   const PictureRows fullDistorted(distorted, background);
+  const HalfRows halfOriginal(fullOriginal);
+  const HalfRows halfDistorted(fullDistorted);
   const BlurWeights weights = GaussianWeights();
-
-  std::vector<ScaleNorms> scales{MeasureScale(fullOriginal, fullDistorted, weights)};
-  LinearImage halfOriginal = Halve(fullOriginal);
-  LinearImage halfDistorted = Halve(fullDistorted);
-  for (int scale = 1;; ++scale) {
-    scales.push_back(MeasureScale(halfOriginal, halfDistorted, weights));
-    if (scale + 1 == kScales || halfOriginal.Width() < kSmallest || halfOriginal.Height() < kSmallest) break;
-    halfOriginal = Halve(halfOriginal);
-    halfDistorted = Halve(halfDistorted);
+  std::vector<ScaleNorms> scales{MeasureScale(fullOriginal, fullDistorted, weights),
+                                 MeasureScale(halfOriginal, halfDistorted, weights)};
+  if (tooSmallToHalve(halfOriginal)) return FinalScore(scales);
+  LinearImage smallOriginal = Halve(halfOriginal);
+  LinearImage smallDistorted = Halve(halfDistorted);
+  for (;;) {
+    scales.push_back(MeasureScale(smallOriginal, smallDistorted, weights));
+    if (scales.size() == kScales || tooSmallToHalve(smallOriginal)) break;
+    smallOriginal = Halve(smallOriginal);
+    smallDistorted = Halve(smallDistorted);
   }
   return FinalScore(scales);
 }

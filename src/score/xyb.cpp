@@ -1,6 +1,5 @@
 #include "score/xyb.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -17,29 +16,37 @@ constexpr float kMix[3][3] = {
 constexpr float kBias = 0.0037930732552754493f;
 constexpr float kBiasCubeRoot = 0.15595420054f;
 
-// x^(1/3) for the mixed values (bias..1.004): 1/cbrt(x) guessed from the float's bits (its logarithm,
-// negated and divided by three), three Newton steps without division, then x * (1/cbrt(x))^2. Plain
-// arithmetic, so that the loops around it vectorise. Relative error under 1e-7.
+// x^(1/3) for the mixed values (bias..1.004) in plain arithmetic without branches, so that the loop
+// around it vectorises: r = 1/cbrt(x) guessed from the float's bits (its logarithm, negated and divided by
+// three) and refined by two Newton steps without division; then c = x * r^2 and one Newton step on c.
+// Relative error under 1e-7.
 inline float CubeRoot(float x) {
   const float bitsOverThree = static_cast<float>(std::bit_cast<int32_t>(x)) * (1.0f / 3.0f);
-  float r = std::bit_cast<float>(0x54a21d2a - static_cast<int32_t>(bitsOverThree));
-  for (int i = 0; i < 3; ++i) r = r * ((4.0f / 3.0f) - (x * (1.0f / 3.0f)) * (r * r * r));
-  return x * r * r;
+  const float third = x * (1.0f / 3.0f);
+  const auto step = [third](float r) { return r * ((4.0f / 3.0f) - third * (r * r * r)); };
+  const float r = step(step(std::bit_cast<float>(0x54a21d2a - static_cast<int32_t>(bitsOverThree))));
+  const float c = x * r * r;
+  return c - (c * c * c - x) * (r * r) * (1.0f / 3.0f);
+}
+
+// One cone's response. Linear light is never negative, so the mix is at least the bias (the reference's
+// clamp at zero never acts).
+inline float Cone(int k, float r, float g, float b) {
+  return CubeRoot(kMix[k][0] * r + kMix[k][1] * g + kMix[k][2] * b + kBias) - kBiasCubeRoot;
 }
 
 }  // namespace
 
-void ToPositiveXYB(const float* r, const float* g, const float* b, int count, float* x, float* y, float* bMinusY) {
+void ToPositiveXYB(const float* __restrict r, const float* __restrict g, const float* __restrict b, int count,
+                   float* __restrict x, float* __restrict y, float* __restrict bMinusY) {
   for (int i = 0; i < count; ++i) {
-    float cone[3];
-    for (int k = 0; k < 3; ++k) {
-      const float mixed = kMix[k][0] * r[i] + kMix[k][1] * g[i] + kMix[k][2] * b[i] + kBias;
-      cone[k] = CubeRoot(std::max(mixed, 0.0f)) - kBiasCubeRoot;
-    }
-    const float luma = 0.5f * (cone[0] + cone[1]);
-    x[i] = 0.5f * (cone[0] - cone[1]) * 14.0f + 0.42f;
+    const float l = Cone(0, r[i], g[i], b[i]);
+    const float m = Cone(1, r[i], g[i], b[i]);
+    const float s = Cone(2, r[i], g[i], b[i]);
+    const float luma = 0.5f * (l + m);
+    x[i] = 0.5f * (l - m) * 14.0f + 0.42f;
     y[i] = luma + 0.01f;
-    bMinusY[i] = (cone[2] - luma) + 0.55f;
+    bMinusY[i] = (s - luma) + 0.55f;
   }
 }
 
