@@ -20,14 +20,13 @@ struct ChunkErrors {
   float DetailLost[kChunk];
 };
 
-void ComputeErrors(const ChannelRow& row, int from, int count, ChunkErrors& out) {
-  const float* __restrict original = row.Original + from;
-  const float* __restrict distorted = row.Distorted + from;
+void ComputeSSIM(const ChannelRow& row, int from, int count, float* out) {
   const float* __restrict mean1 = row.Mean1 + from;
   const float* __restrict mean2 = row.Mean2 + from;
   const float* __restrict square1 = row.Square1 + from;
   const float* __restrict square2 = row.Square2 + from;
   const float* __restrict product = row.Product + from;
+  float* __restrict ssim = out;
   for (int i = 0; i < count; ++i) {
     const float mu1 = mean1[i];
     const float mu2 = mean2[i];
@@ -35,10 +34,21 @@ void ComputeErrors(const ChannelRow& row, int from, int count, ChunkErrors& out)
     const float numM = 1.0f - meanDifference * meanDifference;
     const float numS = 2.0f * (product[i] - mu1 * mu2) + kC2;
     const float denomS = (square1[i] - mu1 * mu1) + (square2[i] - mu2 * mu2) + kC2;
-    out.SSIM[i] = std::max(1.0f - numM * numS / denomS, 0.0f);
-    const float edge = (1.0f + std::abs(distorted[i] - mu2)) / (1.0f + std::abs(original[i] - mu1)) - 1.0f;
-    out.Artifact[i] = std::max(edge, 0.0f);
-    out.DetailLost[i] = std::max(-edge, 0.0f);
+    ssim[i] = std::max(1.0f - numM * numS / denomS, 0.0f);
+  }
+}
+
+void ComputeEdges(const ChannelRow& row, int from, int count, float* artifactOut, float* detailLostOut) {
+  const float* __restrict original = row.Original + from;
+  const float* __restrict distorted = row.Distorted + from;
+  const float* __restrict mean1 = row.Mean1 + from;
+  const float* __restrict mean2 = row.Mean2 + from;
+  float* __restrict artifact = artifactOut;
+  float* __restrict detailLost = detailLostOut;
+  for (int i = 0; i < count; ++i) {
+    const float edge = (1.0f + std::abs(distorted[i] - mean2[i])) / (1.0f + std::abs(original[i] - mean1[i])) - 1.0f;
+    artifact[i] = std::max(edge, 0.0f);
+    detailLost[i] = std::max(-edge, 0.0f);
   }
 }
 
@@ -79,8 +89,11 @@ void AddErrorRow(const ChannelRow& row, int count, ErrorSums& sums) {
   LaneSums lanes;
   for (int from = 0; from < count; from += kChunk) {
     const int n = std::min(kChunk, count - from);
-    ComputeErrors(row, from, n, chunk);
-    lanes.Add(0, chunk.SSIM, n);
+    if (row.Product) {
+      ComputeSSIM(row, from, n, chunk.SSIM);
+      lanes.Add(0, chunk.SSIM, n);
+    }
+    ComputeEdges(row, from, n, chunk.Artifact, chunk.DetailLost);
     lanes.Add(1, chunk.Artifact, n);
     lanes.Add(2, chunk.DetailLost, n);
   }

@@ -5,7 +5,8 @@
 namespace score {
 
 // One channel at one scale around each pixel: both pictures' values, their blurred means, the blurred
-// squares and the blurred product. Rows of count values each.
+// squares and the blurred product. Rows of count values each; without the last three (null), the SSIM
+// map is left out.
 struct ChannelRow {
   const float* Original;
   const float* Distorted;

@@ -121,19 +121,22 @@ constexpr std::array<double, 108> kWeights = {
     0.00010854057858411537,
 };
 
+// The weights are taken in turn over the scales measured, as the reference takes them: a picture too
+// small for six scales uses the first of the table's weights for each channel's run.
+std::size_t WeightIndex(int channel, int scale, int scales) { return (channel * scales + scale) * 6; }
+
 }  // namespace
 
 double FinalScore(const std::vector<ScaleNorms>& scales) {
-  // The weights are taken in turn over the scales measured, as the reference takes them: a picture too
-  // small for six scales uses the first of the table's weights for each channel's run.
   double error = 0;
-  std::size_t at = 0;
   for (int c = 0; c < 3; ++c) {
-    for (const ScaleNorms& scale : scales) {
+    for (std::size_t scale = 0; scale < scales.size(); ++scale) {
+      const ChannelNorms& norms = scales[scale][c];
+      std::size_t at = WeightIndex(c, static_cast<int>(scale), static_cast<int>(scales.size()));
       for (int n = 0; n < 2; ++n) {
-        error += kWeights[at++] * std::abs(scale[c].SSIM[n]);
-        error += kWeights[at++] * std::abs(scale[c].Artifact[n]);
-        error += kWeights[at++] * std::abs(scale[c].DetailLost[n]);
+        error += kWeights[at++] * std::abs(norms.SSIM[n]);
+        error += kWeights[at++] * std::abs(norms.Artifact[n]);
+        error += kWeights[at++] * std::abs(norms.DetailLost[n]);
       }
     }
   }
@@ -142,6 +145,11 @@ double FinalScore(const std::vector<ScaleNorms>& scales) {
   error =
       2.326765642916932 * error - 0.020884521182843837 * error * error + 6.248496625763138e-05 * error * error * error;
   return error > 0 ? 100.0 - 10.0 * std::pow(error, 0.6276336467831387) : 100.0;
+}
+
+bool WeighsSSIM(int channel, int scale, int scales) {
+  const std::size_t at = WeightIndex(channel, scale, scales);
+  return kWeights[at] != 0 || kWeights[at + 3] != 0;  // the 1-norm's and the 4-norm's
 }
 
 }  // namespace score

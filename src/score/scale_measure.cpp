@@ -15,12 +15,16 @@ constexpr int kStrip = 512;
 constexpr int kSpan = kStrip + 2 * kBlurReach;
 constexpr int kWindow = 2 * kBlurReach + 1;  // rows the vertical blur reads
 
-// The maps blurred for each channel c, at c * kMapsPerChannel + map.
-enum Map { kOriginal, kDistorted, kSquare1, kSquare2, kProduct, kMapsPerChannel };
-constexpr int kMaps = 3 * kMapsPerChannel;
+// The maps blurred: both pictures' values of each channel, which the edge maps need, and the squares and
+// the product of each channel whose SSIM map is computed.
+constexpr int kValueMaps = 6;
+constexpr int kMaps = kValueMaps + 9;
+enum Moment { kSquare1, kSquare2, kProduct };
+constexpr int ValueMap(int channel, int picture) { return 2 * channel + picture; }
+constexpr int MomentMap(int channel, Moment moment) { return kValueMaps + 3 * channel + moment; }
 
 // Everything one strip keeps, made once per scale: the current input row's maps, the window of
-// horizontally blurred rows, the unblurred pictures of the rows still waiting for their output, and the
+// horizontally blurred rows, the unblurred values of the rows still waiting for their output, and the
 // output row's blurred maps.
 class StripState {
  public:
@@ -28,15 +32,17 @@ class StripState {
       : rgb_(6 * kSpan),
         maps_(kMaps * kSpan),
         window_(kWindow * kMaps * kStrip),
-        pending_(kBlurReach + 1, std::vector<float>(6 * kStrip)),
+        pending_((kBlurReach + 1) * kValueMaps * kStrip),
         blurred_(kMaps * kStrip) {}
 
+  // Linear R, G, B of the original (0..2) and of the distorted picture (3..5).
   float* RGB(int k) { return rgb_.data() + k * kSpan; }
   float* Map(int map) { return maps_.data() + map * kSpan; }
   // Rows from -kBlurReach on; those above the picture are the zeros ClearWindow left.
   float* WindowRow(int row, int map) { return window_.data() + (((row + kWindow) % kWindow) * kMaps + map) * kStrip; }
-  // The unblurred values of channel c of picture p (0 original, 1 distorted) of a row.
-  float* Pending(int row, int c, int p) { return pending_[row % pending_.size()].data() + (2 * c + p) * kStrip; }
+  float* Pending(int row, int valueMap) {
+    return pending_.data() + ((row % (kBlurReach + 1)) * kValueMaps + valueMap) * kStrip;
+  }
   float* Blurred(int map) { return blurred_.data() + map * kStrip; }
   void ClearWindow() { std::fill(window_.begin(), window_.end(), 0.0f); }
 
@@ -44,14 +50,21 @@ class StripState {
   std::vector<float> rgb_;
   std::vector<float> maps_;
   std::vector<float> window_;
-  std::vector<std::vector<float>> pending_;
+  std::vector<float> pending_;
   std::vector<float> blurred_;
 };
 
 class ScaleMeasure {
  public:
-  ScaleMeasure(const LinearRows& original, const LinearRows& distorted, const BlurWeights& weights)
-      : original_(original), distorted_(distorted), weights_(weights) {}
+  ScaleMeasure(const LinearRows& original, const LinearRows& distorted, const BlurWeights& weights,
+               SSIMChannels withSSIM)
+      : original_(original), distorted_(distorted), weights_(weights), withSSIM_(withSSIM) {
+    for (int map = 0; map < kValueMaps; ++map) maps_.push_back(map);
+    for (int c = 0; c < 3; ++c) {
+      if (!withSSIM[c]) continue;
+      for (Moment moment : {kSquare1, kSquare2, kProduct}) maps_.push_back(MomentMap(c, moment));
+    }
+  }
 
   ScaleNorms Run() {
     const int width = original_.Width();
@@ -65,12 +78,12 @@ class ScaleMeasure {
   // row kBlurReach above it then has all its rows and is blurred down and measured.
   void MeasureStrip(int x, int count) {
     const int height = original_.Height();
-    state_.ClearWindow();  // the rows above the picture are zero
+    state_.ClearWindow();
     for (int y = 0; y < height + kBlurReach; ++y) {
       if (y < height) {
         BlurAcross(y, x, count);
       } else {
-        for (int map = 0; map < kMaps; ++map) std::fill_n(state_.WindowRow(y, map), count, 0.0f);
+        for (int map : maps_) std::fill_n(state_.WindowRow(y, map), count, 0.0f);
       }
       if (y >= kBlurReach) MeasureRow(y - kBlurReach, count);
     }
@@ -78,34 +91,21 @@ class ScaleMeasure {
 
   // Row y's maps over the strip's span (zero outside the picture), blurred across into the window.
   void BlurAcross(int y, int x, int count) {
-    const int width = original_.Width();
-    const int first = std::max(0, kBlurReach - x);  // span index of column 0 or of the span's start
-    const int end = std::min(count + 2 * kBlurReach, width - x + kBlurReach);
-    const int column = x - kBlurReach + first;
+    const int first = std::max(0, kBlurReach - x);  // the span's first column in the picture
+    const int end = std::min(count + 2 * kBlurReach, original_.Width() - x + kBlurReach);
     const int n = end - first;
-    original_.Read(y, column, n, state_.RGB(0), state_.RGB(1), state_.RGB(2));
-    distorted_.Read(y, column, n, state_.RGB(3), state_.RGB(4), state_.RGB(5));
-    const auto channel = [&](int c, int map) { return state_.Map(c * kMapsPerChannel + map) + first; };
-    ToPositiveXYB(state_.RGB(0), state_.RGB(1), state_.RGB(2), n, channel(0, kOriginal), channel(1, kOriginal),
-                  channel(2, kOriginal));
-    ToPositiveXYB(state_.RGB(3), state_.RGB(4), state_.RGB(5), n, channel(0, kDistorted), channel(1, kDistorted),
-                  channel(2, kDistorted));
-    for (int c = 0; c < 3; ++c) {
-      const float* a = channel(c, kOriginal);
-      const float* b = channel(c, kDistorted);
-      float* square1 = channel(c, kSquare1);
-      float* square2 = channel(c, kSquare2);
-      float* product = channel(c, kProduct);
-      for (int i = 0; i < n; ++i) {
-        square1[i] = a[i] * a[i];
-        square2[i] = b[i] * b[i];
-        product[i] = a[i] * b[i];
-      }
-      for (int p = 0; p < 2; ++p) {
-        std::copy_n(state_.Map(c * kMapsPerChannel + p) + kBlurReach, count, state_.Pending(y, c, p));
-      }
+    original_.Read(y, x - kBlurReach + first, n, state_.RGB(0), state_.RGB(1), state_.RGB(2));
+    distorted_.Read(y, x - kBlurReach + first, n, state_.RGB(3), state_.RGB(4), state_.RGB(5));
+    for (int p = 0; p < 2; ++p) {
+      ToPositiveXYB(state_.RGB(3 * p), state_.RGB(3 * p + 1), state_.RGB(3 * p + 2), n,
+                    state_.Map(ValueMap(0, p)) + first, state_.Map(ValueMap(1, p)) + first,
+                    state_.Map(ValueMap(2, p)) + first);
     }
-    for (int map = 0; map < kMaps; ++map) {
+    for (int map = 0; map < kValueMaps; ++map) std::copy_n(state_.Map(map) + kBlurReach, count, state_.Pending(y, map));
+    for (int c = 0; c < 3; ++c) {
+      if (withSSIM_[c]) Multiply(c, first, n);
+    }
+    for (int map : maps_) {
       float* values = state_.Map(map);
       std::fill(values, values + first, 0.0f);
       std::fill(values + end, values + kSpan, 0.0f);
@@ -113,17 +113,33 @@ class ScaleMeasure {
     }
   }
 
+  // Channel c's squares and product over n columns from first.
+  void Multiply(int c, int first, int n) {
+    const float* __restrict a = state_.Map(ValueMap(c, 0)) + first;
+    const float* __restrict b = state_.Map(ValueMap(c, 1)) + first;
+    float* __restrict square1 = state_.Map(MomentMap(c, kSquare1)) + first;
+    float* __restrict square2 = state_.Map(MomentMap(c, kSquare2)) + first;
+    float* __restrict product = state_.Map(MomentMap(c, kProduct)) + first;
+    for (int i = 0; i < n; ++i) {
+      square1[i] = a[i] * a[i];
+      square2[i] = b[i] * b[i];
+      product[i] = a[i] * b[i];
+    }
+  }
+
   // Row y blurred down from the window, and its error maps added up.
   void MeasureRow(int y, int count) {
-    for (int map = 0; map < kMaps; ++map) {
+    for (int map : maps_) {
       const float* rows[kWindow];
       for (int t = 0; t < kWindow; ++t) rows[t] = state_.WindowRow(y - kBlurReach + t, map);
       BlurColumns(weights_, rows, count, state_.Blurred(map));
     }
     for (int c = 0; c < 3; ++c) {
-      const auto blurred = [&](int map) { return state_.Blurred(c * kMapsPerChannel + map); };
-      const ChannelRow row{state_.Pending(y, c, 0), state_.Pending(y, c, 1), blurred(kOriginal), blurred(kDistorted),
-                           blurred(kSquare1),       blurred(kSquare2),       blurred(kProduct)};
+      const auto blurred = [&](int map) { return withSSIM_[c] ? state_.Blurred(map) : nullptr; };
+      const ChannelRow row{state_.Pending(y, ValueMap(c, 0)), state_.Pending(y, ValueMap(c, 1)),
+                           state_.Blurred(ValueMap(c, 0)),    state_.Blurred(ValueMap(c, 1)),
+                           blurred(MomentMap(c, kSquare1)),   blurred(MomentMap(c, kSquare2)),
+                           blurred(MomentMap(c, kProduct))};
       AddErrorRow(row, count, sums_[c]);
     }
   }
@@ -131,14 +147,17 @@ class ScaleMeasure {
   const LinearRows& original_;
   const LinearRows& distorted_;
   const BlurWeights& weights_;
+  const SSIMChannels withSSIM_;
+  std::vector<int> maps_;  // the maps blurred
   StripState state_;
   ErrorSums sums_[3];
 };
 
 }  // namespace
 
-ScaleNorms MeasureScale(const LinearRows& original, const LinearRows& distorted, const BlurWeights& weights) {
-  return ScaleMeasure(original, distorted, weights).Run();
+ScaleNorms MeasureScale(const LinearRows& original, const LinearRows& distorted, const BlurWeights& weights,
+                        SSIMChannels withSSIM) {
+  return ScaleMeasure(original, distorted, weights, withSSIM).Run();
 }
 
 }  // namespace score

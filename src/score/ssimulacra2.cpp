@@ -15,7 +15,7 @@ namespace score {
 
 namespace {
 
-constexpr std::size_t kScales = 6;
+constexpr int kScales = 6;
 constexpr int kSmallest = 8;  // the smallest picture, and the size below which no further scale is made
 
 std::string SizeText(const Picture& picture) {
@@ -60,26 +60,38 @@ bool Opaque(const Picture& picture) {
   return true;
 }
 
-// The score with transparent pixels composited on background. Each scale after the first is the one
-// before halved, as long as that one is 8x8 or more; the first half is made as it is read, from the
-// pictures' own bytes, and the smaller ones are kept in floats (a sixteenth of the pictures' pixels).
+// How many scales the metric measures: each after the first is the one before halved (rounding up), as
+// long as that one is 8x8 or more.
+int ScaleCount(int width, int height) {
+  int count = 1;
+  for (; count < kScales && width >= kSmallest && height >= kSmallest; ++count) {
+    width = (width + 1) / 2;
+    height = (height + 1) / 2;
+  }
+  return count;
+}
+
+// The score with transparent pixels composited on background. The first half scale is made as it is
+// read, from the pictures' own bytes; the smaller ones are kept in floats (a sixteenth of the pixels).
 double ScoreOn(const Picture& original, const Picture& distorted, float background) {
-  const auto tooSmallToHalve = [](const LinearRows& rows) {
-    return rows.Width() < kSmallest || rows.Height() < kSmallest;
+  const int scaleCount = ScaleCount(original.Width, original.Height);
+  const BlurWeights weights = GaussianWeights();
+  const auto measure = [&](const LinearRows& a, const LinearRows& b, int scale) {
+    const SSIMChannels withSSIM{WeighsSSIM(0, scale, scaleCount), WeighsSSIM(1, scale, scaleCount),
+                                WeighsSSIM(2, scale, scaleCount)};
+    return MeasureScale(a, b, weights, withSSIM);
   };
   const PictureRows fullOriginal(original, background);
   const PictureRows fullDistorted(distorted, background);
   const HalfRows halfOriginal(fullOriginal);
   const HalfRows halfDistorted(fullDistorted);
-  const BlurWeights weights = GaussianWeights();
-  std::vector<ScaleNorms> scales{MeasureScale(fullOriginal, fullDistorted, weights),
-                                 MeasureScale(halfOriginal, halfDistorted, weights)};
-  if (tooSmallToHalve(halfOriginal)) return FinalScore(scales);
+  std::vector<ScaleNorms> scales{measure(fullOriginal, fullDistorted, 0), measure(halfOriginal, halfDistorted, 1)};
+  if (scaleCount == 2) return FinalScore(scales);
   LinearImage smallOriginal = Halve(halfOriginal);
   LinearImage smallDistorted = Halve(halfDistorted);
-  for (;;) {
-    scales.push_back(MeasureScale(smallOriginal, smallDistorted, weights));
-    if (scales.size() == kScales || tooSmallToHalve(smallOriginal)) break;
+  for (int scale = 2;; ++scale) {
+    scales.push_back(measure(smallOriginal, smallDistorted, scale));
+    if (scale + 1 == scaleCount) break;
     smallOriginal = Halve(smallOriginal);
     smallDistorted = Halve(smallDistorted);
   }
