@@ -56,22 +56,16 @@ void ComputeEdges(const ChannelRow& row, int from, int count, float* artifactOut
 struct LaneSums {
   float Sum[6][kLanes] = {};
 
-  // Adds count values of one map (0 SSIM, 1 artefacts, 2 detail lost).
-  void Add(int map, const float* values, int count) {
+  // Adds a chunk of one map (0 SSIM, 1 artefacts, 2 detail lost); a chunk's unused end holds zeros.
+  void Add(int map, const float* values) {
     float* sum = Sum[2 * map];
     float* sum4 = Sum[2 * map + 1];
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
+    for (int i = 0; i < kChunk; i += kLanes) {
       for (int lane = 0; lane < kLanes; ++lane) {
         const float square = values[i + lane] * values[i + lane];
         sum[lane] += values[i + lane];
         sum4[lane] += square * square;
       }
-    }
-    for (; i < count; ++i) {
-      const float square = values[i] * values[i];
-      sum[0] += values[i];
-      sum4[0] += square * square;
     }
   }
 
@@ -85,17 +79,20 @@ struct LaneSums {
 }  // namespace
 
 void AddErrorRow(const ChannelRow& row, int count, ErrorSums& sums) {
-  ChunkErrors chunk;
+  ChunkErrors chunk{};
   LaneSums lanes;
   for (int from = 0; from < count; from += kChunk) {
     const int n = std::min(kChunk, count - from);
     if (row.Product) {
       ComputeSSIM(row, from, n, chunk.SSIM);
-      lanes.Add(0, chunk.SSIM, n);
+      std::fill(chunk.SSIM + n, chunk.SSIM + kChunk, 0.0f);
+      lanes.Add(0, chunk.SSIM);
     }
     ComputeEdges(row, from, n, chunk.Artifact, chunk.DetailLost);
-    lanes.Add(1, chunk.Artifact, n);
-    lanes.Add(2, chunk.DetailLost, n);
+    std::fill(chunk.Artifact + n, chunk.Artifact + kChunk, 0.0f);
+    std::fill(chunk.DetailLost + n, chunk.DetailLost + kChunk, 0.0f);
+    lanes.Add(1, chunk.Artifact);
+    lanes.Add(2, chunk.DetailLost);
   }
   sums.SSIM += lanes.Total(0);
   sums.SSIM4 += lanes.Total(1);

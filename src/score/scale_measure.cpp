@@ -19,7 +19,7 @@ constexpr int kWindow = 2 * kBlurReach + 1;  // rows the vertical blur reads
 // the product of each channel whose SSIM map is computed.
 constexpr int kValueMaps = 6;
 constexpr int kMaps = kValueMaps + 9;
-enum Moment { kSquare1, kSquare2, kProduct };
+enum Moment { Square1, Square2, Product };
 constexpr int ValueMap(int channel, int picture) { return 2 * channel + picture; }
 constexpr int MomentMap(int channel, Moment moment) { return kValueMaps + 3 * channel + moment; }
 
@@ -62,7 +62,7 @@ class ScaleMeasure {
     for (int map = 0; map < kValueMaps; ++map) maps_.push_back(map);
     for (int c = 0; c < 3; ++c) {
       if (!withSSIM[c]) continue;
-      for (Moment moment : {kSquare1, kSquare2, kProduct}) maps_.push_back(MomentMap(c, moment));
+      for (Moment moment : {Moment::Square1, Moment::Square2, Moment::Product}) maps_.push_back(MomentMap(c, moment));
     }
   }
 
@@ -117,9 +117,9 @@ class ScaleMeasure {
   void Multiply(int c, int first, int n) {
     const float* __restrict a = state_.Map(ValueMap(c, 0)) + first;
     const float* __restrict b = state_.Map(ValueMap(c, 1)) + first;
-    float* __restrict square1 = state_.Map(MomentMap(c, kSquare1)) + first;
-    float* __restrict square2 = state_.Map(MomentMap(c, kSquare2)) + first;
-    float* __restrict product = state_.Map(MomentMap(c, kProduct)) + first;
+    float* __restrict square1 = state_.Map(MomentMap(c, Moment::Square1)) + first;
+    float* __restrict square2 = state_.Map(MomentMap(c, Moment::Square2)) + first;
+    float* __restrict product = state_.Map(MomentMap(c, Moment::Product)) + first;
     for (int i = 0; i < n; ++i) {
       square1[i] = a[i] * a[i];
       square2[i] = b[i] * b[i];
@@ -136,10 +136,10 @@ class ScaleMeasure {
     }
     for (int c = 0; c < 3; ++c) {
       const auto blurred = [&](int map) { return withSSIM_[c] ? state_.Blurred(map) : nullptr; };
-      const ChannelRow row{state_.Pending(y, ValueMap(c, 0)), state_.Pending(y, ValueMap(c, 1)),
-                           state_.Blurred(ValueMap(c, 0)),    state_.Blurred(ValueMap(c, 1)),
-                           blurred(MomentMap(c, kSquare1)),   blurred(MomentMap(c, kSquare2)),
-                           blurred(MomentMap(c, kProduct))};
+      const ChannelRow row{state_.Pending(y, ValueMap(c, 0)),      state_.Pending(y, ValueMap(c, 1)),
+                           state_.Blurred(ValueMap(c, 0)),         state_.Blurred(ValueMap(c, 1)),
+                           blurred(MomentMap(c, Moment::Square1)), blurred(MomentMap(c, Moment::Square2)),
+                           blurred(MomentMap(c, Moment::Product))};
       AddErrorRow(row, count, sums_[c]);
     }
   }
