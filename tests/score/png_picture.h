@@ -9,9 +9,9 @@
 namespace testing_support {
 
 // The PNG file at path as an 8-bit picture: RGB, or RGBA when the file has alpha (an alpha channel or a
-// transparent palette entry); grey and palette files become RGB, 16-bit values 8-bit. A file that declares
-// its curve by a gAMA chunk alone (no sRGB or iCCP chunk) comes on the 2.2 power curve, to which libpng
-// brings any other exponent, and says so; every other file is taken as sRGB.
+// transparent palette entry); grey and palette files become RGB, 16-bit values 8-bit. A file whose curve
+// a gAMA chunk alone declares (no sRGB or iCCP chunk) is taken to be on the 2.2 power curve, as those of
+// tests/score/reference/ are, and says so; every other file is taken as sRGB.
 [[nodiscard]] std::pair<score::Picture, base::Error> ReadPNGPicture(const std::string& path);
 
 }  // namespace testing_support
