@@ -23,9 +23,8 @@ double Determinant(const double m[3][3]) {
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
-// The sections' weights for sigma, solved as the method prescribes (its equations 33 to 57): the
-// frequencies of three truncated cosines, and the linear system that makes the sum match the Gaussian's
-// area, second moment and the cosines' own spectrum.
+// The sections' weights for sigma, solved as the method prescribes: the frequencies of three truncated
+// cosines, and the linear system that gives their sum the Gaussian's area, second moment and spectrum.
 Recursion SolveRecursion(double sigma) {
   const int n = static_cast<int>(std::round(3.2795 * sigma + 0.2546));
   double omega[3];

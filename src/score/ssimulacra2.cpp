@@ -1,6 +1,7 @@
 #include "score/ssimulacra2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ base::Error CheckPicture(const Picture& picture) {
     return base::Error::New("a picture to score of " + SizeText(picture) + " has " +
                             std::to_string(picture.Bytes.size()) + " bytes");
   }
-  if (!(picture.EncodingGamma >= 0 && picture.EncodingGamma < 100)) {
+  if (!(picture.EncodingGamma >= 0) || !std::isfinite(picture.EncodingGamma)) {
     return base::Error::New("a picture to score has the encoding gamma " + std::to_string(picture.EncodingGamma));
   }
   return {};
@@ -61,7 +62,7 @@ bool Opaque(const Picture& picture) {
 }
 
 // How many scales the metric measures: each after the first is the one before halved (rounding up), as
-// long as that one is 8x8 or more.
+// long as that one is 8x8 or more. A picture that may be scored has two at least.
 int ScaleCount(int width, int height) {
   int count = 1;
   for (; count < kScales && width >= kSmallest && height >= kSmallest; ++count) {
