@@ -32,7 +32,7 @@ class PictureReceiver final : public platform::FrameReceiver {
 std::pair<score::Picture, base::Error> DecodePNGPixels(std::string_view file, bool alpha) {
   score::Picture picture{0, 0, alpha ? 4 : 3, {}};
   PictureReceiver receiver(picture);
-  if (base::Error error = platform::DecodeFirstFrame(file, receiver)) return {score::Picture{}, error};
+  if (base::Error error = platform::DecodeFrames(file, 0, receiver)) return {score::Picture{}, error};
   return {std::move(picture), base::Error()};
 }
 
