@@ -146,6 +146,8 @@ done < <("$here/debian-source.sh" fetch "$out/src" "${sources[@]}")
 zlib=$(dpkg-query -W -f='${source:Package} ${source:Version}' libz-mingw-w64-dev)
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$out/licences/${zlib%% *}.txt"
 {
+  echo "The programs in tools\ were built from these Debian source packages (apt-get source NAME=VERSION):"
+  echo
   echo "$zlib"
   cat "$listing"
 } >"$out/SOURCES.txt"
