@@ -11,10 +11,12 @@ cd "$(dirname "$0")/.."
 build=build/windows
 jobs=${ZORV_JOBS:-$(nproc)}
 targets=(--target zorv cjpeg-mod cwebp-adapter gif2webp-adapter)
-[[ "${1:-}" == "--tests" ]] && targets=()
+if [[ "${1:-}" == "--tests" ]]; then
+  targets=()
+fi
 ZORV_JOBS=$jobs tools/windows/build-debian-tools.sh "$build/debian"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DZORV_WERROR=ON -DZORV_WINDOWS_LIBS="$PWD/$build/debian/prefix" >/dev/null
+  -DZORV_WERROR=ON -DZORV_TESTS=ON -DZORV_WINDOWS_LIBS="$PWD/$build/debian/prefix" >/dev/null
 cmake --build "$build" -j "$jobs" "${targets[@]}"
 cp "$build/src/zorv.exe" "$build/zorv.exe"
 
