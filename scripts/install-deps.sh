@@ -17,6 +17,8 @@ packages=(
   pngquant advancecomp gifsicle webp libjpeg-turbo-progs
   # the Windows build, cross-compiled, and Wine to test it
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine
+  # the Windows tool folder, cross-built from Debian's sources, and its installer
+  nasm autoconf automake nsis
 )
 
 if [[ "${1:-}" == "--bench" ]]; then
@@ -41,3 +43,6 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Debian's source packages for the Windows tool folder come through a source list of the project's own.
+"$(dirname "$0")/../tools/windows/debian-source.sh" prepare

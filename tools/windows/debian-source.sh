@@ -13,7 +13,11 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$root/build/debian-src
-export APT_CONFIG=$dir/apt.conf
+
+# apt and apt-get on the project's list; the system's own lists are used only to bring packages up to date.
+source_apt() {
+  APT_CONFIG=$dir/apt.conf "$@"
+}
 
 # The package installed here that each source package's version is read from.
 declare -A installed_binary=(
@@ -32,7 +36,7 @@ installed_version() {
 has_source() {
   # Read whole before the test: grep -q would stop apt-cache with a broken pipe.
   local versions
-  versions=$(apt-cache showsrc --only-source "$1" 2>/dev/null) || return 1
+  versions=$(source_apt apt-cache showsrc --only-source "$1" 2>/dev/null) || return 1
   grep -qx "Version: $2" <<<"$versions"
 }
 
@@ -56,17 +60,18 @@ CONF
 }
 
 update_index() {
-  apt-get update -qq -o APT::Sandbox::User="$(id -un)" >/dev/null
+  source_apt apt-get update -qq -o APT::Sandbox::User="$(id -un)" >/dev/null
 }
 
 prepare() {
   write_list
   [[ -n $(find "$dir/lists" -maxdepth 1 -name '*Sources*' -print -quit) ]] || update_index
-  local stale=() source version
+  local stale=() source version updated=false
   for source in "${!installed_binary[@]}"; do
     version=$(installed_version "$source")
     has_source "$source" "$version" && continue
-    update_index
+    # The index may be older than the installed package.
+    $updated || { update_index; updated=true; }
     has_source "$source" "$version" && continue
     # Every installed package built from this source, so that they move together.
     mapfile -t -O "${#stale[@]}" stale < <(dpkg-query -W -f='${Package} ${source:Package} ${db:Status-Status}\n' |
@@ -75,14 +80,14 @@ prepare() {
   if ((${#stale[@]})); then
     echo "bringing ${stale[*]} up to date: Debian keeps the source of their newest version only" >&2
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --only-upgrade "${stale[@]}" >/dev/null
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --only-upgrade "${stale[@]}" >/dev/null
   fi
 }
 
 fetch() {
   local dest=$1 source version folder
   shift
-  [[ -f $APT_CONFIG ]] || { echo "$0: no source list in $dir; run scripts/install-deps.sh" >&2; exit 1; }
+  [[ -f $dir/apt.conf ]] || { echo "$0: no source list in $dir; run scripts/install-deps.sh" >&2; exit 1; }
   for source in "$@"; do
     version=$(installed_version "$source")
     folder=$dest/${source}_${version//:/%}
@@ -92,7 +97,7 @@ fetch() {
         { echo "$0: Debian no longer offers $source $version; run scripts/install-deps.sh" >&2; exit 1; }
       rm -rf "$folder"
       mkdir -p "$folder"
-      (cd "$folder" && apt-get source -qq -o APT::Sandbox::User="$(id -un)" "$source=$version" >/dev/null)
+      (cd "$folder" && source_apt apt-get source -qq -o APT::Sandbox::User="$(id -un)" "$source=$version" >/dev/null)
       touch "$folder/.unpacked"
     fi
     echo "$source $version $(find "$folder" -mindepth 1 -maxdepth 1 -type d)"
