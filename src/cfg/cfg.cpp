@@ -13,9 +13,9 @@ namespace cfg {
 Config DefaultConfig() {
   Config c;
   c.CacheDir = platform::UserCacheFolder("zorv");
-  c.BinDir = ChooseToolFolder(
-      ToolFolderCandidates(platform::ExecutablePath(), platform::EnvironmentValue(kWorkspaceVariable)),
-      [](const std::string& path) { return platform::OwnershipOf(path, true).first.IsDir; });
+  c.BinDir =
+      ChooseToolFolder(ToolFolderCandidates(platform::ExecutablePath(), platform::EnvironmentValue(kWorkspaceVariable)),
+                       [](const std::string& path) { return platform::OwnershipOf(path, true).first.IsDir; });
   c.Debug = !platform::EnvironmentValue(kDebugVariable).empty();
   c.ToolTimeout = kDefaultToolTimeout;
   return c;

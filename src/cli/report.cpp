@@ -58,7 +58,7 @@ int Report::Finish() {
   ClearProgress();
   const auto elapsed = std::chrono::steady_clock::now() - started_;
   platform::WriteStdout((style_ == Style::JSON ? TotalsJSON(totals_, elapsed, interrupted_)
-                                                    : TotalsText(totals_, elapsed, interrupted_)) +
+                                               : TotalsText(totals_, elapsed, interrupted_)) +
                         "\n");
   if (interrupted_) return 130;
   return totals_.Failed > 0 ? 1 : 0;

@@ -32,8 +32,7 @@ TEST(ToolFolder, TakesTheFirstFolderThatExistsElseTheLastCandidate) {
       {{}, "ws/src"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(cfg::ChooseToolFolder(candidates, [&c](const std::string& p) { return c.Existing.contains(p); }),
-              c.Want);
+    EXPECT_EQ(cfg::ChooseToolFolder(candidates, [&c](const std::string& p) { return c.Existing.contains(p); }), c.Want);
   }
 }
 

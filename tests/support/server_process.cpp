@@ -181,7 +181,7 @@ EnvVars WithCacheHome(EnvVars env, const std::string& home) {
 }  // namespace
 
 ServerProcess::Launch ServerProcess::Behind(const std::vector<std::string>& launcher, const std::string& binary,
-                                           Launch launch) {
+                                            Launch launch) {
   if (launcher.empty()) return launch;
   std::vector<std::string> args(launcher.begin() + 1, launcher.end());
   args.push_back(binary);

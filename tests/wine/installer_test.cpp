@@ -94,8 +94,8 @@ TEST(WineInstaller, InstallsForTheUserStartsFromTheStartMenuAndLeavesTheBackups)
   std::filesystem::remove_all(cache);
 
   ASSERT_EQ(RunUnderWine({ZORV_INSTALLER, "/S"}), 0);
-  for (const char* file : {"zorv.exe", "tools/pngquant-mod.exe", "tools/debian/cwebp.exe", "README.txt",
-                           "SOURCES.txt", "licences/pngquant.txt", "uninstall.exe"}) {
+  for (const char* file : {"zorv.exe", "tools/pngquant-mod.exe", "tools/debian/cwebp.exe", "README.txt", "SOURCES.txt",
+                           "licences/pngquant.txt", "uninstall.exe"}) {
     EXPECT_TRUE(std::filesystem::exists(programs + "/" + file)) << file;
   }
   const Shortcut shortcut = ReadShortcut(ReadFile(startMenu));
@@ -104,8 +104,10 @@ TEST(WineInstaller, InstallsForTheUserStartsFromTheStartMenuAndLeavesTheBackups)
   {
     // As the entry starts it, on a port of the test's; Wine's browser launcher is off, so the page that
     // -open asks for fails to open (and is logged) instead of opening on this machine.
-    ServerProcess server({shortcut.Arguments}, {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d;winebrowser.exe=d"}},
-                         {"/usr/bin/wine"}, shortcut.Target);
+    ServerProcess server(
+        {shortcut.Arguments},
+        {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d;winebrowser.exe=d"}},
+        {"/usr/bin/wine"}, shortcut.Target);
     EXPECT_EQ(testing_support::Request(server.Port(), "GET", "/info").Body, "{\"ack\":true}");
     // One compression in place with the installed tools, so that the cache folder holds a backup.
     TempDir images;
@@ -114,7 +116,8 @@ TEST(WineInstaller, InstallsForTheUserStartsFromTheStartMenuAndLeavesTheBackups)
     const auto post = [&](const std::string& path, const std::string& body) {
       return testing_support::Request(server.Port(), "POST", path, body).Body;
     };
-    const std::string id = wine_test::Field(post("/include", "{\"paths\":[" + JSONText(WinPath(images.Path())) + "]}"), "id");
+    const std::string id =
+        wine_test::Field(post("/include", "{\"paths\":[" + JSONText(WinPath(images.Path())) + "]}"), "id");
     testing_support::WsClient ws(server.Port());
     ASSERT_TRUE(ws.Open());
     post("/compress", "{\"ids\":[\"" + id + "\"]}");

@@ -68,7 +68,7 @@ std::map<std::string, std::string> MakeImages(const std::string& dir, const tool
 // One compression of every image, and where it writes each image's result.
 struct Round {
   std::string Name;
-  std::string Format;  // "" keeps each image's format
+  std::string Format;        // "" keeps each image's format
   std::string OutputFolder;  // relative to the test's root; "" replaces in place
   std::string OutputName(const std::string& name) const { return Format.empty() ? name : name + ".webp"; }
 };
@@ -184,9 +184,9 @@ TEST(WineRealTools, CompressesEveryWayKeepsMetadataRestoresAndMatchesTheLinuxBui
     SCOPED_TRACE(round.Name);
     const std::string out = round.OutputFolder.empty() ? folder : root / round.OutputFolder;
     std::filesystem::create_directories(out);
-    const std::string option = round.Format.empty() ? "{}"
-                                                    : "{\"format\":\"" + round.Format + "\",\"outputDir\":" +
-                                                          JSONText(WinPath(out)) + "}";
+    const std::string option =
+        round.Format.empty() ? "{}"
+                             : "{\"format\":\"" + round.Format + "\",\"outputDir\":" + JSONText(WinPath(out)) + "}";
     post("/compress", "{\"ids\":[],\"option\":" + option + "}");
     const std::vector<std::string> events = wine_test::ReadTexts(ws, 2 * ids.size());
     ASSERT_EQ(events.size(), 2 * ids.size()) << server.Stdout();

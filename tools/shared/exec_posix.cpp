@@ -15,7 +15,8 @@ namespace {
 std::pair<platform::Descriptor, base::Error> MemoryHolding(const std::string& name, std::string_view bytes) {
   platform::Descriptor fd(::memfd_create(name.c_str(), 0));
   if (!fd.Valid()) return {platform::Descriptor(), base::PathError("memfd_create", name, errno)};
-  if (const int code = platform::WriteAll(fd.Get(), bytes)) return {platform::Descriptor(), base::PathError("write", name, code)};
+  if (const int code = platform::WriteAll(fd.Get(), bytes))
+    return {platform::Descriptor(), base::PathError("write", name, code)};
   if (::lseek(fd.Get(), 0, SEEK_SET) != 0) return {platform::Descriptor(), base::PathError("lseek", name, errno)};
   return {std::move(fd), base::Error()};
 }

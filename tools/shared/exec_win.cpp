@@ -30,13 +30,14 @@ std::pair<MemoryFile, base::Error> MemoryFile::Create(const std::string& name, s
   wchar_t temp[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0) return {MemoryFile(platform::Descriptor(), ""), platform::SystemError(::GetLastError())};
-  const std::string path =
-      base::JoinPath({platform::Narrow(std::wstring_view(temp, length)),
-                      "zorv-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++) + "-" + name});
+  const std::string path = base::JoinPath(
+      {platform::Narrow(std::wstring_view(temp, length)),
+       "zorv-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++) + "-" + name});
   // A name of this process's own, made anew: nothing that stood there is written through.
   platform::Handle file(::CreateFileW(platform::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_TEMPORARY, nullptr));
-  if (!file.Valid()) return {MemoryFile(platform::Descriptor(), ""), platform::SystemPathError("open", path, ::GetLastError())};
+  if (!file.Valid())
+    return {MemoryFile(platform::Descriptor(), ""), platform::SystemPathError("open", path, ::GetLastError())};
   DWORD written = 0;
   const bool whole = ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                      written == bytes.size();
@@ -80,8 +81,8 @@ std::pair<int, base::Error> HandOver(const std::string& program, const std::vect
   }
   std::wstring line = platform::CommandLine(platform::Wide(program), args);
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(platform::SystemPath(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &info)) {
+  if (!::CreateProcessW(platform::SystemPath(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info)) {
     return {1, platform::SystemPathError("exec", program, ::GetLastError())};
   }
   platform::Handle process(info.hProcess);
@@ -89,7 +90,8 @@ std::pair<int, base::Error> HandOver(const std::string& program, const std::vect
   reading.Reset();
   if (input) Feed(std::move(writing), *input);
   DWORD status = 1;
-  if (::WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process.Get(), &status)) {
+  if (::WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0 ||
+      !::GetExitCodeProcess(process.Get(), &status)) {
     return {1, platform::SystemPathError("wait", program, ::GetLastError())};
   }
   return {static_cast<int>(status), base::Error()};
