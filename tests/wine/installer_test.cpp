@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -64,9 +65,13 @@ Shortcut ReadShortcut(const std::string& lnk) {
   return shortcut;
 }
 
-int RunUnderWine(const std::vector<std::string>& args) {
-  ChildProcess wine("/usr/bin/wine", args, {{"WINEDEBUG", "-all"}});
-  return wine.Wait(std::chrono::seconds(120));
+// Runs a program under Wine to its end; its streams go nowhere, since the desktop process that Wine
+// starts for the first window (the installer's) would hold them open long after.
+int RunUnderWine(const std::string& program, const std::string& option) {
+  const std::string command =
+      "WINEDEBUG=-all /usr/bin/wine '" + program + "' " + option + " </dev/null >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool GoneWithin(const std::string& path, std::chrono::seconds limit) {
@@ -93,7 +98,7 @@ TEST(WineInstaller, InstallsForTheUserStartsFromTheStartMenuAndLeavesTheBackups)
   // The prefix outlives the run; what an earlier run left must not pass for this one's.
   std::filesystem::remove_all(cache);
 
-  ASSERT_EQ(RunUnderWine({ZORV_INSTALLER, "/S"}), 0);
+  ASSERT_EQ(RunUnderWine(ZORV_INSTALLER, "/S"), 0);
   for (const char* file : {"zorv.exe", "tools/pngquant-mod.exe", "tools/debian/cwebp.exe", "README.txt", "SOURCES.txt",
                            "licences/pngquant.txt", "uninstall.exe"}) {
     EXPECT_TRUE(std::filesystem::exists(programs + "/" + file)) << file;
@@ -129,7 +134,7 @@ TEST(WineInstaller, InstallsForTheUserStartsFromTheStartMenuAndLeavesTheBackups)
   }
   ASSERT_FALSE(std::filesystem::is_empty(cache + "/backup"));
 
-  ASSERT_EQ(RunUnderWine({programs + "/uninstall.exe", "/S"}), 0);
+  ASSERT_EQ(RunUnderWine(programs + "/uninstall.exe", "/S"), 0);
   // The uninstaller runs on from a copy of itself, so that it can remove its own file.
   EXPECT_TRUE(GoneWithin(programs, std::chrono::seconds(60)));
   EXPECT_FALSE(std::filesystem::exists(startMenu));
