@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/server_process.h"
+#include "support/http_client.h"
 #include "support/ws_client.h"
 
 namespace {

@@ -31,7 +31,7 @@ task::WorkspacePtr InstallInstantTool(const std::string& root) {
   std::filesystem::create_directories(bin);
   std::ofstream(bin + "/gifsicle") << "#!/bin/sh\nprintf x > \"$4\"\n";
   std::filesystem::permissions(bin + "/gifsicle", std::filesystem::perms::owner_all);
-  return std::make_shared<const task::Workspace>(root + "/cache", img::Tools{bin});
+  return std::make_shared<task::Workspace>(root + "/cache", img::Tools{bin});
 }
 
 // Counts end hooks and wakes the waiter at the last.

@@ -35,7 +35,7 @@ void BmInclude(benchmark::State& state) {
   const std::string root = Tree().Images();
   std::size_t registered = 0;
   for (auto _ : state) {
-    task::TaskManager manager(std::make_shared<const task::Workspace>(NowhereCache(), img::Tools{}), 1);
+    task::TaskManager manager(std::make_shared<task::Workspace>(NowhereCache(), img::Tools{}), 1);
     const auto start = std::chrono::steady_clock::now();
     registered = manager.Include({root}).size();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -63,7 +63,7 @@ BENCHMARK(BmFindSort)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BmRegisteredMemory(benchmark::State& state) {
   const std::string root = Tree().Images();
   const double before = ResidentMegabytes();
-  task::TaskManager manager(std::make_shared<const task::Workspace>(NowhereCache(), img::Tools{}), 1);
+  task::TaskManager manager(std::make_shared<task::Workspace>(NowhereCache(), img::Tools{}), 1);
   std::size_t registered = 0;
   for (auto _ : state) registered = manager.Include({root}).size();
   state.counters["rss_mb"] = ResidentMegabytes();

@@ -10,7 +10,7 @@ seconds=${1:-60}
 build=build/fuzz
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 mapfile -t targets < <(for source in fuzz/*_fuzzer.cpp; do basename "$source" .cpp; done)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_FUZZ=ON \
   -DZORV_TESTS=OFF >/dev/null

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package zorv needs to build, run, test and benchmark. Safe to run repeatedly:
-# packages already present are skipped without touching the package lists.
+# Installs the Debian packages zorv needs: to build and run it (what scripts/run.sh asks for); with --test
+# also what the tests, the Windows build and the Debian package's checks need (scripts/test.sh); with
+# --bench the benchmarks' tools on top of those. Safe to run repeatedly: packages already present are
+# skipped without touching the package lists.
 set -euo pipefail
 
 packages=(
@@ -8,18 +10,27 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libboost1.81-dev libboost-json1.81-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libssl-dev zlib1g-dev
+  # the compressors behind the tool folder
+  pngquant advancecomp gifsicle webp libjpeg-turbo-progs
+)
+
+test_packages=(
   # tests
   libgtest-dev libgmock-dev python3 python3-websockets imagemagick libwebp-dev
   clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev
+  # the Debian package's checks, and man to read its page
+  lintian desktop-file-utils man-db
   # browser tests: Debian's Chromium, driven from Node.js
   chromium nodejs
-  # the compressors behind the tool folder
-  pngquant advancecomp gifsicle webp libjpeg-turbo-progs
   # the Windows build, cross-compiled, and Wine to test it
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine
   # the Windows tool folder, cross-built from Debian's sources, and its installer
   nasm autoconf automake nsis
 )
+
+testing=0
+[[ "${1:-}" == "--test" || "${1:-}" == "--bench" ]] && testing=1
+((testing)) && packages+=("${test_packages[@]}")
 
 if [[ "${1:-}" == "--bench" ]]; then
   # iproute2: a network namespace and a link of 1 Gbit/s for bench/browser.sh
@@ -34,7 +45,7 @@ for p in "${packages[@]}"; do
 done
 
 # Node.js from elsewhere brings its own npm; Debian's needs the package.
-command -v npm >/dev/null || missing+=(npm)
+((testing)) && ! command -v npm >/dev/null && missing+=(npm)
 
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds zorv with warnings as errors, and runs every test (the browser
-# tests included) and the Windows build's tests under Wine; then runs the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers that share state between
-# threads under ThreadSanitizer.
+# tests included), the Debian package as installed and the Windows build's tests under Wine; then runs
+# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the
+# layers that share state between threads under ThreadSanitizer.
+#
+# With --quick, the loop to run while working: the checks of the sources below, an incremental build of
+# build/release and the unit tests (ctest -L unit), with nothing installed, no clang-tidy, no browser, no
+# Windows build and no sanitizers; the full run is what CI calls.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+[[ "${1:-}" == "--quick" ]] && quick=true
 
 # Each step says when it starts, so that a slow run shows where its time went.
 step() { echo "=== $1 (at ${SECONDS} s)"; }
 
 # Every operating-system call lives in src/platform/; the rest of src/ includes none of the system's headers.
-os_headers='unistd\.h|fcntl\.h|sys/|signal\.h|csignal|pwd\.h|spawn\.h|dirent\.h|poll\.h|netinet/|arpa/|strings\.h|time\.h|malloc\.h|sched\.h|netdb\.h|windows\.h'
+os_headers='filesystem|unistd\.h|fcntl\.h|sys/|signal\.h|csignal|pwd\.h|spawn\.h|dirent\.h|poll\.h|netinet/|arpa/|strings\.h|time\.h|malloc\.h|sched\.h|netdb\.h|windows\.h'
 if grep -rnE "^\s*#\s*include\s*<($os_headers)" src --exclude-dir=platform; then
   echo "operating-system headers outside src/platform/ (above)" >&2
   exit 1
@@ -29,14 +35,23 @@ if [[ -n "$mixed" ]]; then
   exit 1
 fi
 
-step "installing what the tests need"
-scripts/install-deps.sh
-
 # Layout is kept by the formatter (.clang-format): a file it would change fails the run.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-step "configuring and checking names"
 jobs=$(nproc)
+if $quick; then
+  [[ -f build/release/build.ninja ]] ||
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_BENCH=ON >/dev/null
+  cmake --build build/release -j "$jobs"
+  (cd build/release && ctest -L unit -j "$jobs" --output-on-failure --progress)
+  echo "=== unit tests passed in ${SECONDS} s"
+  exit 0
+fi
+
+step "installing what the tests need"
+scripts/install-deps.sh --test
+
+step "configuring and checking names"
 # The benchmarks are built too, so that they keep compiling and their names are checked with the rest.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_BENCH=ON >/dev/null
 
@@ -49,6 +64,9 @@ fi
 step "release build and its tests"
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
+
+step "Debian package, installed and removed"
+scripts/test-deb.sh build/release
 
 step "front end: lint and browser tests"
 # The front end in headless Chromium against the built binary: fake compressors, then one session with
@@ -73,8 +91,8 @@ cmake --build build/asan -j "$jobs"
 
 step "ThreadSanitizer build and its tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_TSAN=ON >/dev/null
-cmake --build build/tsan -j "$jobs" --target test_task test_web test_http
-for program in test_task test_web test_http; do
+cmake --build build/tsan -j "$jobs" --target test_store test_task test_web test_http
+for program in test_store test_task test_web test_http; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$program" --gtest_brief=1
 done
 echo "=== all tests passed in ${SECONDS} s"

@@ -15,9 +15,12 @@
 #include "http/server.h"
 #include "log/log.h"
 #include "platform/console.h"
+#include "platform/desktop.h"
 #include "platform/process.h"
 #include "platform/processors.h"
-#include "task/errors.h"
+#include "store/cache_folder.h"
+#include "store/cache_lock.h"
+#include "store/errors.h"
 #include "base/panic.h"
 #include "web/application.h"
 #include "web/browser.h"
@@ -53,14 +56,29 @@ Options ParseOptions(int argc, char** argv, cfg::Config& config) {
   return {*port, *host, *open};
 }
 
+// Started with -open (as the menu entry does) while a zorv server holds the cache folder: opens that
+// server's page instead and ends, with 0 once the page is open. Returns when no server holds it.
+void OpenPageOfRunningServer(const std::string& cacheDir) {
+  const std::optional<int> port = cli::ServerPortOf(store::CacheHolder(store::CacheFolder(cacheDir)));
+  if (!port) return;
+  const std::string page = web::PageAddress("", *port);
+  logging::Info("zorv already runs on port %v for the cache folder %v: opening %v", *port, cacheDir, page);
+  if (base::Error err = platform::OpenInBrowser(page)) {
+    logging::Error("open %v: %v", page, err);
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
 // Takes the cache folder for this process and reads its history; a second zorv on the same folder, or a
 // lock that cannot be had, ends here: two processes on one cache would destroy each other's backups.
 // Without a usable cache folder or journal the server still runs, with compressions in place refused.
-void OpenHistory(web::Application& app) {
-  const base::Error err = app.Manager().OpenHistory();
+void OpenJournal(web::Application& app, const Options& options) {
+  const base::Error err = app.Manager().OpenJournal();
   if (!err) return;
   const std::string& cacheDir = app.Config().CacheDir;
-  if (err.Is(task::ErrorCacheInUse)) {
+  if (err.Is(store::ErrorCacheInUse)) {
+    if (options.Open) OpenPageOfRunningServer(cacheDir);
     platform::WriteStderr(err.Message() + " " + cacheDir + ": give this one its own with -cacheDir\n");
   } else {
     platform::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
@@ -105,7 +123,7 @@ int main(int argc, char** argv) {
   SetupLogging(config);
   const Options options = ParseOptions(argc, argv, config);
   web::Application app(std::move(config), platform::AvailableProcessors());
-  OpenHistory(app);
+  OpenJournal(app, options);
   if (base::Error err = platform::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
   std::thread startupLines = WriteStartupLines(app.Config(), options.Port);
   try {

@@ -13,7 +13,7 @@ namespace cfg {
 // A small command-line flag set: "-name=value", "-name value", one or two dashes; parsing stops at the
 // first argument that is not an option or after "--". Integers are signed 32-bit, written in decimal,
 // in hexadecimal behind "0x" or in octal behind a leading "0"; durations are written as "90s" or "1h30m" and are never
-// negative. A boolean flag takes no separate value: "-name" sets it, "-name=false" clears it. Used once, from main.
+// negative. A boolean flag takes no separate value: "-name" sets it, "-name=false" clears it.
 class FlagSet {
  public:
   explicit FlagSet(std::string program) : program_(std::move(program)) {}

@@ -9,9 +9,11 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "task/cache_folder.h"
+#include "store/cache_folder.h"
+#include "store/errors.h"
+#include "task/found_images.h"
 #include "task/errors.h"
-#include "task/history.h"
+#include "store/journal.h"
 
 namespace cli {
 
@@ -26,11 +28,11 @@ Outcome FailureOf(const task::ImagePtr& image, const base::Error& reported, cons
   Outcome outcome{.What = Outcome::Kind::Failed, .Path = image->Path, .OriginalSize = image->OriginalSize};
   if (reported.Is(task::ErrorCompressLarger)) {
     outcome.What = Outcome::Kind::NotSmaller;
-  } else if (cause.Is(task::errorImageChanged)) {
+  } else if (cause.Is(store::ErrorImageChanged)) {
     outcome.Reason = "changed on disk during the compression";
-  } else if (cause.Is(task::errorFormatNotSupported)) {
+  } else if (cause.Is(task::ErrorFormatNotSupported)) {
     outcome.Reason = "not a PNG, JPEG or GIF image";
-  } else if (cause.Is(task::errorNoJournal)) {
+  } else if (cause.Is(store::ErrorNoJournal)) {
     outcome.Reason = cause.Message();
   } else if (reported.Is(task::ErrorCompressFileFailed)) {
     outcome.Reason = "the compressed file is gone: " + cause.Message();
@@ -82,8 +84,8 @@ int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, R
   const std::vector<Outcome> problems = PathProblems(paths);
   for (const Outcome& problem : problems) print(problem);
   std::map<std::string, platform::FileInfo> found = task::FindImages(paths);
-  const std::map<std::string, task::HistoryEntry> earlier =
-      task::TakeUpEarlier(task::PeekEntries(task::CacheFolder(cacheDir)), found);
+  const std::map<std::string, store::JournalEntry> earlier =
+      task::TakeUpJournaled(store::PeekJournal(store::CacheFolder(cacheDir)), found);
   int64_t images = 0;
   int64_t bytes = 0;
   for (const auto& [path, info] : found) {

@@ -1,10 +1,10 @@
 // `zorv restore [options] PATH...`: undoes the compressions in place that the journal holds for the paths,
-// through the task manager's restore of earlier compressions, the same as the page's.
+// through the task manager's restore of journaled compressions, the same as the page's.
 #include <algorithm>
 
 #include "cfg/config_flags.h"
 #include "cli/commands.h"
-#include "cli/history_paths.h"
+#include "cli/journal_paths.h"
 #include "cli/session.h"
 #include "http/json_writer.h"
 #include "log/escape.h"
@@ -61,7 +61,7 @@ int Restore(const std::vector<std::string>& args) {
   if (!app) return 1;
 
   int status = 0;
-  const std::vector<task::HistoryEntry> all = app->Manager().Earlier().Entries;
+  const std::vector<store::JournalEntry> all = app->Manager().Journaled().Entries;
   for (const std::string& path : paths) {
     const std::string named = JournalPath(path);
     if (std::none_of(all.begin(), all.end(), [&named](const auto& entry) { return EntryUnder(entry, named); })) {
@@ -69,14 +69,14 @@ int Restore(const std::vector<std::string>& args) {
       status = 1;
     }
   }
-  const std::vector<task::HistoryEntry> entries = EntriesFor(all, paths);
+  const std::vector<store::JournalEntry> entries = EntriesFor(all, paths);
   std::vector<std::string> backups;
-  for (const task::HistoryEntry& entry : entries) backups.push_back(entry.Backup);
+  for (const store::JournalEntry& entry : entries) backups.push_back(entry.Backup);
   // Newest first: an image compressed twice comes back as it was before the later compression first.
-  const std::map<std::string, std::string> refused = app->Manager().RestoreEarlier(backups, *force);
-  for (const task::HistoryEntry& entry : entries) {
+  const task::Refusals refused = app->Manager().RestoreJournaled(backups, *force);
+  for (const store::JournalEntry& entry : entries) {
     const auto it = refused.find(entry.Backup);
-    const std::string refusal = it == refused.end() ? "" : it->second;
+    const std::string refusal = it == refused.end() ? "" : it->second.Message();
     if (!refusal.empty()) status = 1;
     platform::WriteStdout(Line(entry.ImagePath, entry.Backup, refusal, *force, *json) + "\n");
   }

@@ -5,8 +5,8 @@
 #include "log/log.h"
 #include "platform/console.h"
 #include "platform/processors.h"
-#include "task/errors.h"
-#include "task/history.h"
+#include "store/errors.h"
+#include "store/cache_lock.h"
 
 namespace cli {
 
@@ -41,22 +41,30 @@ void SetupLogging(const cfg::Config& config) {
 
 std::string ServerHolder(int port) { return std::string(kServerHolder) + std::to_string(port); }
 
-std::string CacheInUse(const std::string& cacheDir, const std::string& holder) {
-  const std::string port = holder.starts_with(kServerHolder) ? holder.substr(kServerHolder.size()) : "";
-  if (!port.empty() && port.size() <= 5 &&
-      std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return "a zorv server uses the cache folder " + cacheDir + " (port " + port + ")";
+std::optional<int> ServerPortOf(std::string_view holder) {
+  if (!holder.starts_with(kServerHolder)) return std::nullopt;
+  const std::string_view port = holder.substr(kServerHolder.size());
+  if (port.empty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
   }
-  return task::ErrorCacheInUse.Message() + " " + cacheDir;
+  return std::stoi(std::string(port));
+}
+
+std::string CacheInUse(const std::string& cacheDir, const std::string& holder) {
+  if (const std::optional<int> port = ServerPortOf(holder)) {
+    return "a zorv server uses the cache folder " + cacheDir + " (port " + std::to_string(*port) + ")";
+  }
+  return store::ErrorCacheInUse.Message() + " " + cacheDir;
 }
 
 std::unique_ptr<web::Application> OpenApplication(cfg::Config config, task::Hooks hooks) {
   auto app = std::make_unique<web::Application>(std::move(config), platform::AvailableProcessors(), std::move(hooks));
-  const base::Error err = app->Manager().OpenHistory();
+  const base::Error err = app->Manager().OpenJournal();
   if (!err) return app;
   const std::string& cacheDir = app->Config().CacheDir;
-  if (err.Is(task::ErrorCacheInUse)) {
-    platform::WriteStderr(CacheInUse(cacheDir, task::CacheHolder(task::CacheFolder(cacheDir))) + "\n");
+  if (err.Is(store::ErrorCacheInUse)) {
+    platform::WriteStderr(CacheInUse(cacheDir, store::CacheHolder(store::CacheFolder(cacheDir))) + "\n");
   } else {
     platform::WriteStderr("cannot lock the cache folder " + cacheDir + ": " + err.Message() + "\n");
   }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfg/cfg.h"
@@ -35,6 +36,8 @@ void SetupLogging(const cfg::Config& config);
 
 // What a server writes into the cache folder's lock file: "server PORT".
 std::string ServerHolder(int port);
+// The port of the server that wrote holder (see ServerHolder); none when a server did not write it.
+std::optional<int> ServerPortOf(std::string_view holder);
 // Why the cache folder cannot be had: "a zorv server uses the cache folder X (port P)" when the holder
 // is a server, else the lock's own error with the folder.
 std::string CacheInUse(const std::string& cacheDir, const std::string& holder);

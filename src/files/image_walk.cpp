@@ -26,7 +26,7 @@ std::string PrefixBelow(const std::string& dir) {
 // One walk from a root. Every step answers whether the walk goes on: the first error ends it.
 class Walk {
  public:
-  explicit Walk(std::map<std::string, platform::FileInfo>& found) : found_(found) {}
+  Walk(std::map<std::string, platform::FileInfo>& found, SkipFolder skip) : found_(found), skip_(skip) {}
 
   void Root(const std::string& root) {
     auto [status, err] = platform::Lstat(root);
@@ -47,6 +47,7 @@ class Walk {
       std::string key = prefix + entry.Name;
       if (entry.StatusRead && entry.StatusError) return false;
       if (entry.Kind == platform::EntryKind::Directory || (entry.StatusRead && entry.Status.IsDir)) {
+        if (skip_ && skip_(entry.Name)) continue;
         if (!Directory(key, PrefixBelow(key))) return false;
       } else if (entry.StatusRead && entry.Status.IsRegular && HasImageExtension(entry.Name)) {
         // Walk order is nearly the map's order, so the hint usually saves the search.
@@ -57,6 +58,7 @@ class Walk {
   }
 
   std::map<std::string, platform::FileInfo>& found_;
+  const SkipFolder skip_;
 };
 
 }  // namespace
@@ -68,9 +70,9 @@ bool HasImageExtension(std::string_view name) {
   return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
-std::map<std::string, platform::FileInfo> GrepImages(const std::vector<std::string>& paths) {
+std::map<std::string, platform::FileInfo> GrepImages(const std::vector<std::string>& paths, SkipFolder skip) {
   std::map<std::string, platform::FileInfo> found;
-  Walk walk(found);
+  Walk walk(found, skip);
   for (const std::string& root : paths) walk.Root(root);
   return found;
 }

@@ -1,10 +1,10 @@
 #include "img/compress.h"
 
-#include <filesystem>
 #include <initializer_list>
 
 #include "img/format.h"
 #include "img/png_chunk.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "base/path.h"
 
@@ -23,9 +23,9 @@ std::pair<std::vector<std::string>, base::Error> Absolute(std::initializer_list<
       continue;
     }
     if (cwd.empty()) {
-      std::error_code ec;
-      cwd = std::filesystem::current_path(ec).string();
-      if (ec) return {{}, base::Error::New("getwd: " + ec.message())};
+      base::Error err;
+      std::tie(cwd, err) = platform::WorkingFolder();
+      if (err) return {{}, err};
     }
     absolute.push_back(base::JoinPath({cwd, p}));
   }

@@ -13,6 +13,7 @@
 
 #include "platform/child_process.h"
 #include "platform/child_process_posix.h"
+#include "platform/run_child.h"
 #include "base/format.h"
 
 namespace platform {
@@ -122,20 +123,14 @@ void Collect(StartedChild& child, const RunLimits& limits, ProcessRun& run) {
 
 }  // namespace
 
-ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
-  ProcessRun run;
-  if (options.Limits.Stop.stop_requested()) {
-    run.Stopped = true;
-    run.StartError = base::Error::New("stopped");
-    return run;
-  }
+void RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options,
+              ProcessRun& run) {
   auto [child, err] = StartChild(program, args, options);
   if (err) {
     run.StartError = err;
-    return run;
+    return;
   }
   Collect(child, options.Limits, run);
-  return run;
 }
 
 }  // namespace platform

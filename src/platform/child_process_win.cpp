@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/run_child.h"
 #include "platform/win32.h"
 #include "base/path.h"
 
@@ -249,17 +250,12 @@ Ending Collect(Child& child, HANDLE stop, const std::optional<Clock::time_point>
 
 }  // namespace
 
-ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
-  ProcessRun run;
-  if (options.Limits.Stop.stop_requested()) {
-    run.Stopped = true;
-    run.StartError = base::Error::New("stopped");
-    return run;
-  }
+void RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options,
+              ProcessRun& run) {
   auto [child, err] = Start(program, args, options);
   if (err) {
     run.StartError = err;
-    return run;
+    return;
   }
   std::optional<Clock::time_point> deadline;
   if (options.Limits.Timeout.count() > 0) deadline = Clock::now() + options.Limits.Timeout;
@@ -278,7 +274,7 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
     run.TimedOut = ending == Ending::TimedOut;
     run.Stopped = ending == Ending::Stopped;
     run.ExitText = "killed";
-    return run;
+    return;
   }
   DWORD code = 0;
   ::GetExitCodeProcess(child.Process.Get(), &code);
@@ -286,7 +282,6 @@ ProcessRun RunProcess(const std::string& program, const std::vector<std::string>
   if (options.EndsWithCaller && child.Job.Valid()) ::TerminateJobObject(child.Job.Get(), 1);
   run.ExitCode = static_cast<int>(code);
   if (code != 0) run.ExitText = "exit status " + std::to_string(code);
-  return run;
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/environment.h"
@@ -9,6 +11,15 @@ namespace platform {
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+std::pair<std::string, base::Error> WorkingFolder() {
+  std::string path(PATH_MAX, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) {
+    return {std::string(), base::Error::New("getwd: " + base::ErrnoError(errno).Message())};
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return {std::move(path), base::Error()};
 }
 
 std::string ExecutablePath() {

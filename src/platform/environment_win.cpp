@@ -11,6 +11,17 @@ std::string EnvironmentValue(const char* name) {
   return value ? Narrow(value) : "";
 }
 
+std::pair<std::string, base::Error> WorkingFolder() {
+  const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring path(length, L'\0');
+  const DWORD written = length == 0 ? 0 : ::GetCurrentDirectoryW(length, path.data());
+  if (written == 0 || written >= length) {
+    return {std::string(), base::Error::New("getwd: " + ErrorText(::GetLastError()))};
+  }
+  path.resize(written);
+  return {UserPath(path), base::Error()};
+}
+
 std::string ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -1,6 +1,10 @@
 // What files.h offers on top of the platform's own calls, the same on every system.
 #include "platform/files.h"
 
+#include <atomic>
+
+#include "platform/process.h"
+
 namespace platform {
 
 std::pair<std::string, base::Error> File::ReadAll() {
@@ -35,6 +39,23 @@ base::Error WriteFile(const std::string& path, std::string_view bytes, unsigned 
   auto [file, err] = File::Create(path, mode);
   if (err) return err;
   return file.Write(bytes);
+}
+
+base::Error ReplaceFile(const std::string& path, unsigned mode, bool sync,
+                        const std::function<base::Error(File&)>& fill) {
+  // A name nobody else can have picked: the creation itself is what decides.
+  static std::atomic<uint64_t> counter{0};
+  const std::string temporary =
+      path + ".new-" + std::to_string(CurrentProcessID()) + "-" + std::to_string(counter.fetch_add(1));
+  auto [file, err] = File::CreateNew(temporary, mode);
+  if (err) return err;
+  // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
+  base::Error result = fill(file);
+  if (!result && sync) result = file.Sync();
+  file = File();
+  if (!result) result = Rename(temporary, path);
+  if (result) (void)RemoveFile(temporary);
+  return result;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,8 +76,8 @@ class File {
   [[nodiscard]] base::Error SetOwnerWherePermitted(uint32_t user, uint32_t group);
   // Sets the permission bits.
   [[nodiscard]] base::Error SetMode(uint32_t mode);
-  // Sets the modification time, in nanoseconds since 1970.
-  [[nodiscard]] base::Error SetModTime(int64_t modTimeNs);
+  // Sets the modification time and, when given, the access time, in nanoseconds since 1970.
+  [[nodiscard]] base::Error SetTimes(int64_t modTimeNs, std::optional<int64_t> accessTimeNs);
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -116,7 +117,8 @@ base::Error RemoveFile(const std::string& path);
 [[nodiscard]] std::pair<int64_t, base::Error> FileSize(const std::string& path);
 
 // What tells one version of a file from another: the file itself, its size, its modification time, its
-// permission bits, owner and group.
+// permission bits, owner and group; and its access time beside, which a mere reading moves and two
+// stamps therefore do not compare.
 struct FileStamp {
   uint64_t Device = 0;
   uint64_t Inode = 0;
@@ -125,7 +127,11 @@ struct FileStamp {
   uint32_t Mode = 0;
   uint32_t Uid = 0;
   uint32_t Gid = 0;
-  bool operator==(const FileStamp&) const = default;
+  int64_t AccessTimeNs = 0;
+  bool operator==(const FileStamp& other) const {
+    return Device == other.Device && Inode == other.Inode && Size == other.Size && ModTimeNs == other.ModTimeNs &&
+           Mode == other.Mode && Uid == other.Uid && Gid == other.Gid;
+  }
 };
 // The stamp of the file at path (a symbolic link is followed).
 [[nodiscard]] std::pair<FileStamp, base::Error> StampOf(const std::string& path);
@@ -148,6 +154,11 @@ struct Ownership {
 [[nodiscard]] std::pair<Ownership, base::Error> OwnershipOf(const std::string& path, bool followLink);
 // Creates the folder path with `mode`; anything already there is fine (check it afterwards).
 base::Error MakeFolder(const std::string& path, unsigned mode);
+// Creates the folder path with `mode`; fails when anything, a link included, stands at path.
+base::Error CreateNewFolder(const std::string& path, unsigned mode);
+// Removes the folder at path and everything in it. A link met inside is removed itself, never followed;
+// a link at path itself is refused.
+base::Error RemoveTree(const std::string& path);
 // Sets the permission bits of what path leads to.
 base::Error SetMode(const std::string& path, unsigned mode);
 // "op path: Not a directory", for a path that leads to something other than a folder.

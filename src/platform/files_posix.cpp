@@ -90,8 +90,10 @@ base::Error File::SetMode(uint32_t mode) {
   return base::Error();
 }
 
-base::Error File::SetModTime(int64_t modTimeNs) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {modTimeNs / 1000000000, modTimeNs % 1000000000}};
+base::Error File::SetTimes(int64_t modTimeNs, std::optional<int64_t> accessTimeNs) {
+  const timespec access =
+      accessTimeNs ? timespec{*accessTimeNs / 1000000000, *accessTimeNs % 1000000000} : timespec{0, UTIME_OMIT};
+  const timespec times[2] = {access, {modTimeNs / 1000000000, modTimeNs % 1000000000}};
   if (::futimens(fd_.Get(), times) != 0) return base::PathError("utimes", path_, errno);
   return base::Error();
 }
@@ -157,7 +159,8 @@ std::pair<FileStamp, base::Error> StampOf(const std::string& path) {
       FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                 static_cast<uint32_t>(st.st_mode & 07777), static_cast<uint32_t>(st.st_uid),
-                static_cast<uint32_t>(st.st_gid)},
+                static_cast<uint32_t>(st.st_gid),
+                static_cast<int64_t>(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec},
       base::Error()};
 }
 
@@ -181,6 +184,54 @@ std::pair<Ownership, base::Error> OwnershipOf(const std::string& path, bool foll
 base::Error MakeFolder(const std::string& path, unsigned mode) {
   if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
     return base::PathError("mkdir", path, errno);
+  return base::Error();
+}
+
+base::Error CreateNewFolder(const std::string& path, unsigned mode) {
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return base::PathError("mkdir", path, errno);
+  return base::Error();
+}
+
+namespace {
+
+// Removes what the open folder holds, by name through it, so a folder renamed meanwhile is never left
+// for another; each entry is looked at without following it.
+base::Error EmptyFolder(int folder, const std::string& path) {
+  DIR* listing = ::fdopendir(::dup(folder));
+  if (!listing) return base::PathError("open", path, errno);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : names) {
+    const std::string inner = path + "/" + name;
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return base::PathError("stat", inner, errno);
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) return base::PathError("open", inner, errno);
+      const Descriptor owned(sub);
+      if (base::Error err = EmptyFolder(sub, inner)) return err;
+    }
+    if (::unlinkat(folder, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+      return base::PathError("remove", inner, errno);
+    }
+  }
+  return base::Error();
+}
+
+}  // namespace
+
+base::Error RemoveTree(const std::string& path) {
+  const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return base::PathError("open", path, errno);
+  {
+    const Descriptor owned(folder);
+    if (base::Error err = EmptyFolder(folder, path)) return err;
+  }
+  if (::rmdir(path.c_str()) != 0) return base::PathError("remove", path, errno);
   return base::Error();
 }
 
@@ -209,23 +260,6 @@ std::pair<std::string, base::Error> RealPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real) return {std::string(), base::PathError("realpath", path, errno)};
   return {std::string(real.get()), base::Error()};
-}
-
-base::Error ReplaceFile(const std::string& path, unsigned mode, bool sync,
-                        const std::function<base::Error(File&)>& fill) {
-  // A name nobody else can have picked: the creation itself is what decides.
-  static std::atomic<uint64_t> counter{0};
-  const std::string temporary =
-      path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  auto [file, err] = File::CreateNew(temporary, mode);
-  if (err) return err;
-  // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
-  base::Error result = fill(file);
-  if (!result && sync) result = file.Sync();
-  file = File();
-  if (!result && ::rename(temporary.c_str(), path.c_str()) != 0) result = base::PathError("rename", temporary, errno);
-  if (result) ::unlink(temporary.c_str());
-  return result;
 }
 
 bool NotExist(const std::string& path) {

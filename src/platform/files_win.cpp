@@ -329,9 +329,10 @@ base::Error File::SetOwnerWherePermitted(uint32_t, uint32_t) { return base::Erro
 
 base::Error File::SetMode(uint32_t mode) { return SetReadOnly(HandleOf(fd_.Get()), (mode & 0200) == 0, path_); }
 
-base::Error File::SetModTime(int64_t modTimeNs) {
-  const FILETIME time = FileTimeOf(modTimeNs);
-  if (!::SetFileTime(HandleOf(fd_.Get()), nullptr, nullptr, &time))
+base::Error File::SetTimes(int64_t modTimeNs, std::optional<int64_t> accessTimeNs) {
+  const FILETIME written = FileTimeOf(modTimeNs);
+  const FILETIME accessed = FileTimeOf(accessTimeNs.value_or(0));
+  if (!::SetFileTime(HandleOf(fd_.Get()), nullptr, accessTimeNs ? &accessed : nullptr, &written))
     return SystemPathError("utimes", path_, ::GetLastError());
   return base::Error();
 }
@@ -445,6 +446,7 @@ std::pair<FileStamp, base::Error> StampOf(const std::string& path) {
   stamp.Inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stamp.Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
   stamp.ModTimeNs = UnixNanoseconds(info.ftLastWriteTime);
+  stamp.AccessTimeNs = UnixNanoseconds(info.ftLastAccessTime);
   stamp.Mode = ModeOf(info.dwFileAttributes) & 07777;
   return {stamp, base::Error()};
 }
@@ -479,6 +481,53 @@ base::Error MakeFolder(const std::string& path, unsigned mode) {
   return base::Error();
 }
 
+base::Error CreateNewFolder(const std::string& path, unsigned mode) {
+  if (const DWORD code = CreateFolder(path, mode)) return SystemPathError("mkdir", path, code);
+  return base::Error();
+}
+
+namespace {
+
+// Removes what the folder holds; a link (a reparse point) is removed itself, never followed, and a
+// read-only file loses the attribute first, as Windows refuses to delete it otherwise.
+base::Error EmptyFolder(const std::string& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(SystemPath(path + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return SystemPathError("open", path, ::GetLastError());
+  std::vector<std::pair<std::string, DWORD>> entries;
+  do {
+    const std::string name = Narrow(found.cFileName);
+    if (name != "." && name != "..") entries.emplace_back(name, found.dwFileAttributes);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  for (const auto& [name, attributes] : entries) {
+    const std::string inner = path + "\\" + name;
+    const std::wstring system = SystemPath(inner);
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder && !IsLinkAttribute(attributes)) {
+      if (base::Error err = EmptyFolder(inner)) return err;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+      ::SetFileAttributesW(system.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    const BOOL removed = folder ? ::RemoveDirectoryW(system.c_str()) : ::DeleteFileW(system.c_str());
+    if (!removed) return SystemPathError("remove", inner, ::GetLastError());
+  }
+  return base::Error();
+}
+
+}  // namespace
+
+base::Error RemoveTree(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemPathError("open", path, ::GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLinkAttribute(attributes)) {
+    return SystemPathError("open", path, ERROR_CANT_ACCESS_FILE);
+  }
+  if (base::Error err = EmptyFolder(path)) return err;
+  if (!::RemoveDirectoryW(SystemPath(path).c_str())) return SystemPathError("remove", path, ::GetLastError());
+  return base::Error();
+}
+
 // A private mode closes the folder to everyone else; any other mode sets the read-only attribute only.
 base::Error SetMode(const std::string& path, unsigned mode) {
   if (IsPrivateMode(mode)) {
@@ -503,23 +552,6 @@ base::Error NotAFolder(std::string_view op, const std::string& path) {
 
 bool Occupied(const std::string& path) {
   return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES || !NotFound(::GetLastError());
-}
-
-base::Error ReplaceFile(const std::string& path, unsigned mode, bool sync,
-                        const std::function<base::Error(File&)>& fill) {
-  // A name nobody else can have picked: the creation itself is what decides.
-  static std::atomic<uint64_t> counter{0};
-  const std::string temporary =
-      path + ".new-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1));
-  auto [file, err] = File::CreateNew(temporary, mode);
-  if (err) return err;
-  // Fills, syncs and closes before the rename, and removes the temporary file on any failure.
-  base::Error result = fill(file);
-  if (!result && sync) result = file.Sync();
-  file = File();
-  if (!result) result = Rename(temporary, path);
-  if (result) ::DeleteFileW(SystemPath(temporary).c_str());
-  return result;
 }
 
 bool NotExist(const std::string& path) {

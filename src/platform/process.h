@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -9,6 +10,9 @@
 
 // Process-wide settings and signals. The platform half lives in process_<platform>.cpp.
 namespace platform {
+
+// This process's identifier.
+uint64_t CurrentProcessID();
 
 // Writing to a socket whose peer left fails with an error instead of ending the process.
 void IgnoreBrokenPipe();

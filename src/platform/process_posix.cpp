@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <unistd.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -8,6 +9,8 @@
 #include "platform/process.h"
 
 namespace platform {
+
+uint64_t CurrentProcessID() { return static_cast<uint64_t>(::getpid()); }
 
 namespace {
 

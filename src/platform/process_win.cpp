@@ -6,6 +6,8 @@
 
 namespace platform {
 
+uint64_t CurrentProcessID() { return ::GetCurrentProcessId(); }
+
 namespace {
 
 // The console's stop requests: Ctrl-C, Ctrl-Break, closing its window, the user logging off and the

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "base/error.h"
 
 // The task package's fixed failures; compare with Is(). The public ones (Error…) reach the front end as
@@ -11,19 +9,13 @@ namespace task {
 extern const base::Error ErrorCompressFailed;
 extern const base::Error ErrorCompressLarger;
 extern const base::Error ErrorCompressFileFailed;
-// Another process holds the cache folder.
-extern const base::Error ErrorCacheInUse;
 
-extern const base::Error errorFormatNotSupported;
+extern const base::Error ErrorFormatNotSupported;
 extern const base::Error errorAlreadyCompressed;
 extern const base::Error errorNotCompressed;
-extern const base::Error errorNoBackup;
 extern const base::Error errorRetired;
-extern const base::Error errorImageChanged;
-extern const base::Error errorNoJournal;
-extern const base::Error errorChangedSinceCompressed;
-
-// "a newer file stands at PATH": a restore would replace a file that zorv did not leave there.
-base::Error NewerFileAt(const std::string& path);
+// A journal entry whose image is in the list, or a backup that one may hold: the list's restore comes first.
+extern const base::Error errorInTheList;
+extern const base::Error errorInUse;
 
 }  // namespace task

@@ -1,9 +1,12 @@
 #include "task/task_image.h"
 
-#include "platform/files.h"
-#include "task/backup_file.h"
-#include "task/cache_name.h"
 #include "base/path.h"
+#include "img/format.h"
+#include "img/thumbnail.h"
+#include "platform/files.h"
+#include "store/cache_name.h"
+#include "task/compressor.h"
+#include "task/errors.h"
 
 namespace task {
 
@@ -28,29 +31,34 @@ void TaskImage::SetState(bool compressed, int64_t size) {
 
 // Besides the path rules, an output folder that leads to the image's own folder under another spelling
 // (a relative path, a symbolic link) counts as the image's folder: the image must never be overwritten
-// without a backup, nor deleted as a "sibling" of itself.
-TaskImage::Plan TaskImage::PlanFor(const std::shared_ptr<const Option>& queued) const {
+// without a backup, nor deleted as a "sibling" of itself. An output in place is named from the image's own
+// path, as the journal knows it.
+store::ReplacementPlan TaskImage::PlanFor(const std::shared_ptr<const Option>& queued) const {
   // Only images that were queued reach the paths that need an option; the empty one is the safe answer
   // for any other.
   static const Option kNone;
   const Option& option = queued ? *queued : kNone;
-  Plan plan;
-  plan.Output = option.OutputDir.empty() ? Path : base::SlashJoin({option.OutputDir, base::BaseName(Path)});
-  if (option.Format == kWebpLossy || option.Format == kWebpLossless) plan.Output += ".webp";
   const std::string folder = base::DirName(Path);
-  plan.Replacing = option.OutputDir.empty() || base::SamePlace(option.OutputDir, folder) ||
-                   platform::SameFile(option.OutputDir, folder);
-  plan.DifferentFormat =
-      plan.Replacing && !base::SamePlace(plan.Output, Path) && !platform::SameFile(plan.Output, Path);
+  store::ReplacementPlan plan;
+  plan.Image = Path;
+  plan.InPlace = option.OutputDir.empty() || base::SamePlace(option.OutputDir, folder) ||
+                 platform::SameFile(option.OutputDir, folder);
+  plan.Output = plan.InPlace ? Path : base::SlashJoin({option.OutputDir, base::BaseName(Path)});
+  const bool webp = option.Format == kWebpLossy || option.Format == kWebpLossless;
+  if (webp) plan.Output += ".webp";
+  plan.Converted = plan.InPlace && webp;
+  plan.KeepDates = option.KeepDates;
   return plan;
 }
 
-std::string TaskImage::BackupPath() const { return workspace_->Cache.BackupPath(BackupName(Path, backupTag_)); }
-std::string TaskImage::ThumbnailPath() const { return workspace_->Cache.ThumbnailPath(CacheName(Path)); }
+std::string TaskImage::ThumbnailPath() const { return workspace_->Store.Cache().ThumbnailPath(store::CacheName(Path)); }
 
 std::string TaskImage::OriginalImagePath() const { return OriginalSource().Path; }
 
-TaskImage::Source TaskImage::OriginalSourceLocked() const { return {hasBackup_ ? BackupPath() : Path, generation_}; }
+TaskImage::Source TaskImage::OriginalSourceLocked() const {
+  const bool inBackup = undo_ && !undo_->Backup.empty();
+  return {inBackup ? workspace_->Store.Cache().BackupPath(undo_->Backup) : Path, generation_};
+}
 
 TaskImage::Source TaskImage::OriginalSource() const {
   base::MutexLock lock(mu_);
@@ -75,7 +83,7 @@ std::optional<bool> TaskImage::TryMovedSince(uint32_t generation) const {
 }
 
 std::string TaskImage::CompressedImagePathLocked() const {
-  return Compressed() ? PlanFor(option_).Output : std::string();
+  return Compressed() && undo_ ? undo_->OutputPath : std::string();
 }
 
 std::string TaskImage::CompressedImagePath() const {
@@ -101,20 +109,168 @@ bool TaskImage::Retired() const {
 
 std::string TaskImage::HeldBackup() const {
   base::MutexLock lock(mu_);
-  return hasBackup_ ? BackupName(Path, backupTag_) : std::string();
+  return undo_ ? undo_->Backup : std::string();
 }
 
-void TaskImage::WaitUntilIdle() const {
-  while (busy_.load(std::memory_order_acquire)) {
-    mu_.unlock();
-    busy_.wait(true, std::memory_order_acquire);
-    mu_.lock();
-  }
+void TaskImage::WaitUntilIdle(base::UniqueMutexLock& lock) const {
+  while (busy_) lock.Wait(idle_);
 }
 
 void TaskImage::SetBusy(bool busy) {
-  busy_.store(busy, std::memory_order_release);
-  if (!busy) busy_.notify_all();
+  busy_ = busy;
+  if (!busy) idle_.notify_all();
+}
+
+// One compression's state while its tools run, outside the image's lock.
+struct TaskImage::Attempt {
+  std::shared_ptr<const task::Option> Option;
+  std::optional<store::Replacement> Files;  // rolled back when it goes uncommitted
+  int64_t Size = 0;                         // the measured output
+};
+
+// Runs the tools with the image marked busy and its lock let go, so readers of the image and every
+// other request go on; only a restore or removal of this image waits. The outcome is settled under the
+// lock: commit, or roll-back of everything written.
+base::Error TaskImage::Compress(std::stop_token stop) {
+  Attempt attempt;
+  {
+    base::UniqueMutexLock lock(mu_);
+    WaitUntilIdle(lock);
+    if (retired_) return errorRetired;
+    if (Compressed()) return errorAlreadyCompressed;
+    attempt.Option = option_;
+    SetBusy(true);
+  }
+  base::Error err = RunTools(attempt, std::move(stop));
+  base::MutexLock lock(mu_);
+  if (!err) err = Commit(attempt);
+  if (err) {
+    attempt.Files.reset();
+    SetState(false, attempt.Size);
+  }
+  SetBusy(false);
+  return err;
+}
+
+// The backup is made durable while the tools run, and must be before anything relies on it.
+base::Error TaskImage::RunTools(Attempt& attempt, std::stop_token stop) const {
+  const std::string format = img::DetectFileFormat(Path);
+  if (!IsCompressible(format)) return ErrorFormatNotSupported;
+  const Compressor compressor =
+      ChooseCompressor(workspace_->Tools, attempt.Option ? attempt.Option->Format : "", format);
+  if (!compressor) return ErrorFormatNotSupported;
+  auto [files, beginErr] = workspace_->Store.BeginReplacement(PlanFor(attempt.Option));
+  if (beginErr) return beginErr;
+  attempt.Files.emplace(std::move(*files));
+  const std::string& written = attempt.Files->ScratchPath();
+  base::Error err = compressor(Path, written, std::move(stop));
+  if (!err) {
+    auto [size, sizeErr] = platform::FileSize(written);
+    attempt.Size = size;
+    err = sizeErr ? sizeErr : size >= OriginalSize ? ErrorCompressLarger : base::Error();
+  }
+  if (base::Error syncErr = attempt.Files->AwaitBackup(); !err) err = syncErr;
+  return err;
+}
+
+// Lock held, so that the image's state and its files change together for readers.
+base::Error TaskImage::Commit(Attempt& attempt) {
+  auto [entry, err] = attempt.Files->Commit();
+  if (err) return err;
+  // The untouched content now lies only in the backup.
+  if (!entry.Backup.empty()) ++generation_;
+  undo_ = std::move(entry);
+  option_ = std::move(attempt.Option);
+  SetState(true, attempt.Size);
+  return {};
+}
+
+base::Error TaskImage::Restore() { return Undo(Undoing::Restore); }
+
+// A copy of the backup is made while the image stays readable, then renamed over it under the lock; a
+// copy that fails or is cut short never touches the image, and the image stays compressed with its
+// backup, so a later call retries.
+base::Error TaskImage::Undo(Undoing why) {
+  store::JournalEntry entry;
+  {
+    base::UniqueMutexLock lock(mu_);
+    WaitUntilIdle(lock);
+    if (why == Undoing::Retire) retired_ = true;
+    if (!Compressed() || !undo_) return errorNotCompressed;
+    // An output in another folder stays when its image leaves the list.
+    if (why == Undoing::Retire && undo_->Backup.empty()) return errorNotCompressed;
+    entry = *undo_;
+    SetBusy(true);
+  }
+  auto [pending, prepareErr] = workspace_->Store.PrepareRestore(std::move(entry));
+  base::MutexLock lock(mu_);
+  SetBusy(false);
+  if (prepareErr) return prepareErr;
+  if (base::Error err = pending->Place(false)) return err;
+  if (!undo_->Backup.empty()) ++generation_;
+  undo_.reset();
+  SetState(false, 0);
+  pending->Finish();
+  return {};
+}
+
+base::Error TaskImage::Retire() {
+  base::Error err = Undo(Undoing::Retire);
+  base::MutexLock lock(mu_);
+  if (hasThumbnail_) {
+    // A thumbnail left behind is rewritten by the next record for this path.
+    (void)platform::RemoveFile(ThumbnailPath());
+    hasThumbnail_ = false;
+  }
+  return err.Is(errorNotCompressed) ? base::Error() : err;
+}
+
+void TaskImage::Resume(const store::JournalEntry& entry) {
+  uint64_t tag = 0;
+  if (!store::IsBackupNameOf(entry.Backup, Path, tag)) return;
+  base::MutexLock lock(mu_);
+  option_ = std::make_shared<const Option>();
+  undo_ = entry;
+  SetState(true, entry.CompressedSize);
+}
+
+std::string TaskImage::CachedThumbnailPath() const {
+  base::MutexLock lock(mu_);
+  return hasThumbnail_ ? ThumbnailPath() : std::string();
+}
+
+std::optional<std::string> TaskImage::TryCachedThumbnailPath() const {
+  if (!mu_.try_lock()) return std::nullopt;
+  base::MutexLock lock(mu_, std::adopt_lock);
+  return hasThumbnail_ ? ThumbnailPath() : std::string();
+}
+
+// Decodes without the lock, so a thumbnail never waits for a compression; a commit or restore that
+// moves the untouched image meanwhile makes the read start again from where it lies now. The file is
+// written under the lock, so a retired image leaves none behind.
+std::pair<std::string, base::Error> TaskImage::ThumbnailImagePath() {
+  for (int attempt = 1;; ++attempt) {
+    if (std::string cached = CachedThumbnailPath(); !cached.empty()) return {std::move(cached), {}};
+    const Source source = OriginalSource();
+    auto [image, decodeErr] = img::MakeThumbnail(source.Path);
+    std::string bytes;
+    base::Error err = decodeErr;
+    if (!err) std::tie(bytes, err) = img::PNGImageToBytes(image);
+
+    base::MutexLock lock(mu_);
+    if (source.Generation != generation_ && attempt < kReadAttempts) continue;
+    if (hasThumbnail_) return {ThumbnailPath(), {}};
+    if (err) return {"", err};
+    if (retired_) return {"", errorRetired};
+    if (base::Error cacheErr = workspace_->Store.Cache().Prepare()) return {"", cacheErr};
+    const std::string file = ThumbnailPath();
+    if (base::Error writeErr =
+            platform::ReplaceFile(file, 0600, false, [&bytes](platform::File& out) { return out.Write(bytes); })) {
+      return {file, writeErr};
+    }
+    hasThumbnail_ = true;
+    return {file, {}};
+  }
 }
 
 }  // namespace task

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "task/backup_file.h"
-#include "task/history.h"
-#include "task/option.h"
-#include "task/workspace.h"
 #include "base/error.h"
 #include "base/mutex.h"
+#include "store/journal_entry.h"
+#include "store/replacement.h"
+#include "task/option.h"
+#include "task/workspace.h"
 
 namespace task {
 
@@ -23,13 +23,14 @@ using ImagePtr = std::shared_ptr<TaskImage>;
 // A new record for the image file at path, numbered `number`, keeping its files in the workspace.
 ImagePtr NewTaskImage(WorkspacePtr workspace, uint64_t number, std::string path, int64_t size);
 
-// One registered image file: its identity, its compression state, its backup and its thumbnail. Shared by
-// the registry that owns it, the waiting queue, workers and request handlers; any thread may call it.
+// One registered image file: its identity, its compression state and option, and its thumbnail; its
+// files are the workspace's undo store's to write. Shared by the registry that owns it, the waiting
+// queue, workers and request handlers; any thread may call it.
 //
 // The image's lock is only ever held for moments. A compression or a restore marks the image busy while
 // its tools and copies run; the operations that rewrite the image's files (Compress, Restore, Retire)
 // wait for that, and nothing else does. Readers get the untouched content at all times: the image file
-// itself is replaced by one rename, under the lock, when a compression commits.
+// itself is replaced by one rename, under the lock, when a compression commits or a restore puts it back.
 class TaskImage {
   struct Key {
     explicit Key() = default;
@@ -69,29 +70,27 @@ class TaskImage {
   std::string CompressedImagePath() const;
   // The same without waiting: nullopt when the image's lock is held.
   std::optional<std::string> TryCompressedImagePath() const;
-  // The option for the next compression. A committed compression keeps the option it was made with, so
-  // that its output and its restore stay where they are.
+  // The option for the next compression. A committed compression keeps the option it was made with.
   void SetOption(std::shared_ptr<const Option> option);
   // True once the image was retired from the registry.
   bool Retired() const;
   // The name of the backup that holds the untouched image while a compression in place stands, else "".
   std::string HeldBackup() const;
 
-  // Compresses the image (see task_image_compress.cpp). A stop request ends the tool under way; the
-  // compression then fails and is rolled back. A compression in place is journaled in history, when
-  // given, before the image is replaced, and refused while the history is not usable.
-  base::Error Compress(std::stop_token stop = {}, History* history = nullptr);
-  // Undoes a committed compression; a backup put back is journaled in history, when given. A file that
-  // zorv did not leave where the untouched image goes back is never replaced: the restore is refused
-  // ("changed since it was compressed", "a newer file stands at PATH") and the backup kept.
-  base::Error Restore(History* history = nullptr);
+  // Compresses the image with the option it was queued with. A stop request ends the tool under way; the
+  // compression then fails and is rolled back. A result that is not smaller fails with
+  // ErrorCompressLarger.
+  base::Error Compress(std::stop_token stop = {});
+  // Undoes a committed compression (see store::PendingRestore): a file that zorv did not leave where the
+  // untouched image goes back is never replaced, and the image then stays compressed.
+  base::Error Restore();
   // Readies the image for leaving the registry: puts the untouched file back where a backup exists,
-  // deletes the thumbnail, and refuses compressions from then on. The error is the roll-back's; a backup
-  // that could not be put back stays, with its history entry, for a restore from the history.
-  base::Error Retire(History* history = nullptr);
-  // Takes up a compression in place that an earlier run committed and the history still holds: the image
+  // deletes the thumbnail, and refuses compressions from then on. The error is the restore's; a backup
+  // that could not be put back stays, with its journal entry, for a restore from the journal.
+  base::Error Retire();
+  // Takes up a compression in place that an earlier run committed and the journal still holds: the image
   // shows as compressed, its backup as its original. Only for a record that was never queued.
-  void Resume(const HistoryEntry& entry);
+  void Resume(const store::JournalEntry& entry);
   // The path of a PNG thumbnail of the untouched image, made on the first call and cached. When only
   // writing the file failed, its path comes with the error.
   [[nodiscard]] std::pair<std::string, base::Error> ThumbnailImagePath();
@@ -104,13 +103,6 @@ class TaskImage {
   friend class TaskImagePeer;  // tests
   friend ImagePtr NewTaskImage(WorkspacePtr workspace, uint64_t number, std::string path, int64_t size);
 
-  // What a compression under an option writes.
-  struct Plan {
-    std::string Output;
-    bool Replacing = false;        // into the image's own folder: the image or a sibling is written
-    bool DifferentFormat = false;  // replacing, and the output is another file than the image
-  };
-  struct Attempt;
   // Where the untouched image lies now, and how often it moved before.
   struct Source {
     std::string Path;
@@ -126,46 +118,42 @@ class TaskImage {
   // Reads of the untouched image that found it moved are made again this many times at most.
   static constexpr int kReadAttempts = 3;
 
-  // Derived from Path and an option; no lock needed.
-  Plan PlanFor(const std::shared_ptr<const Option>& option) const;
-  std::string BackupPath() const REQUIRES(mu_);
+  // What a compression under the option writes; no lock needed.
+  store::ReplacementPlan PlanFor(const std::shared_ptr<const Option>& option) const;
   std::string ThumbnailPath() const;
 
   bool Compressed() const REQUIRES(mu_);
   void SetState(bool compressed, int64_t size) REQUIRES(mu_);
-  // Lets the lock go while the image is busy.
-  void WaitUntilIdle() const REQUIRES(mu_);
+  // Waits, letting the lock go, while a compression or restore works on the files.
+  void WaitUntilIdle(base::UniqueMutexLock& lock) const REQUIRES(mu_);
   void SetBusy(bool busy) REQUIRES(mu_);
-  // Lets the lock go while the copy is made.
-  base::Error PutBackupBack(History* history) REQUIRES(mu_);
-  base::Error RefuseToReplace(const std::optional<HistoryEntry>& entry) const REQUIRES(mu_);
-  // Starts a backup of its own for a compression in place (see StartBackup).
-  std::pair<StartedBackup, base::Error> Backup() const EXCLUDES(mu_);
-  base::Error RunTools(Attempt& attempt, const std::string& imageFormat, std::stop_token stop, History* history) const
-      EXCLUDES(mu_);
-  base::Error RunCompressor(Attempt& attempt, const std::string& imageFormat, std::stop_token stop) const EXCLUDES(mu_);
-  base::Error Commit(Attempt& attempt, History* history) REQUIRES(mu_);
-  base::Error Journal(const Attempt& attempt, History& history) const REQUIRES(mu_);
-  void RollBack(const Attempt& attempt) const REQUIRES(mu_);
+  struct Attempt;
+  // The tools' part of a compression, with the image busy and its lock let go: the files are begun, the
+  // compressor run and its output measured.
+  base::Error RunTools(Attempt& attempt, std::stop_token stop) const EXCLUDES(mu_);
+  base::Error Commit(Attempt& attempt) REQUIRES(mu_);
+  // Undoes the committed compression: the backup is copied with the image busy and its lock let go, and
+  // put in place under the lock. Retiring marks the image retired first and leaves an output in another
+  // folder where it is.
+  enum class Undoing { Restore, Retire };
+  base::Error Undo(Undoing why) EXCLUDES(mu_);
 
   const WorkspacePtr workspace_;
   const uint64_t number_;
   // Lock order: the task manager's lock, then this one; never together with the waiting queue's.
   mutable base::Mutex mu_;
+  // Signalled when the image stops being busy.
+  mutable std::condition_variable_any idle_;
   // the last queueing's, or the committed compression's
   std::shared_ptr<const Option> option_ GUARDED_BY(mu_);
-  uint64_t backupTag_ GUARDED_BY(mu_) = 0;  // names the backup while hasBackup_ (see BackupName)
+  // What undoes the committed compression: its journal entry (without a backup for an output elsewhere).
+  std::optional<store::JournalEntry> undo_ GUARDED_BY(mu_);
   // counts the moves of the untouched content (commits in place, restores)
   uint32_t generation_ GUARDED_BY(mu_) = 0;
-  // the image file's permission bits when it was compressed in place
-  uint16_t originalMode_ GUARDED_BY(mu_) = 0;
-  // a committed compression in place keeps the untouched file in the cache
-  bool hasBackup_ GUARDED_BY(mu_) = false;
-  bool hasSibling_ GUARDED_BY(mu_) = false;    // ... and its output lies next to the image under another name
   bool hasThumbnail_ GUARDED_BY(mu_) = false;  // the thumbnail file was written
   bool retired_ GUARDED_BY(mu_) = false;
-  // Set under the lock while a compression or restore works on the files; waited on without it.
-  std::atomic<bool> busy_{false};
+  // Set while a compression or restore works on the files with the lock let go.
+  bool busy_ GUARDED_BY(mu_) = false;
   // Written under the lock by SetState, read by Snapshot without it: the size shifted left by one, with
   // the compressed flag in the low bit, so both change in one store. File sizes never come near 2^62.
   // Each change is then counted in the workspace's Changes.

@@ -2,12 +2,13 @@
 
 #include <unordered_set>
 
-#include "log/log.h"
-#include "platform/files.h"
-#include "platform/memory.h"
-#include "task/errors.h"
-#include "task/image_files.h"
 #include "base/path.h"
+#include "log/log.h"
+#include "platform/memory.h"
+#include "store/cache_name.h"
+#include "store/errors.h"
+#include "task/errors.h"
+#include "task/found_images.h"
 
 namespace task {
 
@@ -16,47 +17,26 @@ namespace {
 // Files found by one walk beyond which the memory it used is handed back at once.
 constexpr std::size_t kLargeWalk = 10000;
 
-// The folders that hold the found files, each once.
-std::vector<std::string> FoldersOf(const std::map<std::string, platform::FileInfo>& found) {
-  std::vector<std::string> folders;
-  for (const auto& [path, info] : found) {
-    std::string folder = base::DirName(path);
-    if (folders.empty() || folders.back() != folder) folders.push_back(std::move(folder));
-  }
-  return folders;
-}
-
-// Each path as the file system resolves it, so that one file is one image however it was named: a link
-// the user gave is followed, and overlapping folders yield the same paths. Paths that lead nowhere are
-// left out.
-std::vector<std::string> RealPaths(const std::vector<std::string>& paths) {
-  std::vector<std::string> real;
-  real.reserve(paths.size());
-  for (const std::string& path : paths) {
-    if (auto [resolved, err] = platform::RealPath(path); !err) real.push_back(std::move(resolved));
-  }
-  return real;
-}
-
 }  // namespace
 
-std::map<std::string, platform::FileInfo> FindImages(const std::vector<std::string>& paths) {
-  return files::GrepImages(RealPaths(paths));
-}
+TaskManager::TaskManager(WorkspacePtr workspace, unsigned parallelism)
+    : workspace_(std::move(workspace)),
+      registry_(workspace_),
+      thumbnails_(parallelism),
+      dispatcher_(waitingQueue_, parallelism) {}
 
 std::vector<ImagePtr> TaskManager::Include(const std::vector<std::string>& paths) {
   // The walk can be long; it needs no lock, so other operations go on meanwhile.
   std::map<std::string, platform::FileInfo> found = FindImages(paths);
   const std::size_t walked = found.size();
-  RemoveScratchLeftovers(FoldersOf(found), startedNs_);
-  std::map<std::string, HistoryEntry> earlier = TakeUpEarlier(history_.Entries(), found);
+  std::map<std::string, store::JournalEntry> journaled = TakeUpJournaled(workspace_->Store.Entries(), found);
   std::vector<ImagePtr> added;
   {
     base::MutexLock lock(mu_);
     added = registry_.Add(std::move(found));
   }
   for (const ImagePtr& image : added) {
-    if (auto it = earlier.find(image->Path); it != earlier.end()) image->Resume(it->second);
+    if (auto it = journaled.find(image->Path); it != journaled.end()) image->Resume(it->second);
   }
   // A large walk's bookkeeping is gone now; its pages need not stay with the process.
   if (walked >= kLargeWalk) platform::ReleaseFreeMemory();
@@ -105,7 +85,7 @@ void TaskManager::Remove(const std::vector<std::string>& entries) {
   const std::vector<ImagePtr> images = Targets(entries, false);
   for (const ImagePtr& image : images) {
     waitingQueue_.Remove(image);
-    if (base::Error err = image->Retire(&history_)) logging::Warn("[task] remove !!! %v %v", image->Path, err);
+    if (base::Error err = image->Retire()) logging::Warn("[task] remove !!! %v %v", image->Path, err);
   }
   base::MutexLock lock(mu_);
   registry_.Erase(images);
@@ -113,14 +93,14 @@ void TaskManager::Remove(const std::vector<std::string>& entries) {
   for (const ImagePtr& image : images) waitingQueue_.Remove(image);
 }
 
-std::map<std::string, std::string> TaskManager::Restore(const std::vector<std::string>& entries) {
-  std::map<std::string, std::string> refused;
+Refusals TaskManager::Restore(const std::vector<std::string>& entries) {
+  Refusals refused;
   for (const ImagePtr& image : Targets(entries, false)) {
     waitingQueue_.Remove(image);
-    base::Error err = image->Restore(&history_);
+    base::Error err = image->Restore();
     if (!err || err.Is(errorNotCompressed)) continue;
     logging::Warn("[task] restore !!! %v %v", image->Path, err);
-    refused.emplace(image->ID(), err.Message());
+    refused.emplace(image->ID(), err);
   }
   return refused;
 }
@@ -128,22 +108,85 @@ std::map<std::string, std::string> TaskManager::Restore(const std::vector<std::s
 // An image named twice is queued once: the dispatcher may take it from the queue between two appends,
 // and appending it again would compress it twice.
 void TaskManager::Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option) {
-  // Outputs are written under scratch names there too; a killed compression may have left one.
-  if (!option->OutputDir.empty()) RemoveScratchLeftovers({option->OutputDir}, startedNs_);
   for (const ImagePtr& image : Targets(entries, true)) {
     image->SetOption(option);
     waitingQueue_.Append(image);
   }
 }
 
-Activity TaskManager::CurrentActivity() {
-  Activity activity;
-  base::MutexLock lock(workersMu_);
-  activity.Waiting = waitingQueue_.Snapshot();
-  for (const Worker& worker : workers_) {
-    if (!worker.Ended) activity.Running.push_back(worker.Image);
+ImagePtr TaskManager::HolderOfBackup(const store::JournalEntry& entry) {
+  ImagePtr image = GetImage(entry.ImagePath);
+  return image && image->Path == entry.ImagePath && image->HeldBackup() == entry.Backup ? image : nullptr;
+}
+
+std::function<bool(const std::string&)> TaskManager::ListedBackups() {
+  auto stems = std::make_shared<std::unordered_set<std::string>>();
+  return [this, stems](const std::string& name) {
+    if (stems->empty()) {
+      for (const ImagePtr& image : *Images()) {
+        stems->insert(store::CacheName(image->Path));
+        stems->insert(std::string(store::BackupStem(store::BackupName(image->Path, 1))));
+      }
+    }
+    return stems->contains(std::string(store::BackupStem(name)));
+  };
+}
+
+JournaledCompressions TaskManager::Journaled() {
+  JournaledCompressions journaled;
+  std::unordered_set<std::string> named;
+  for (store::JournalEntry& entry : workspace_->Store.Entries()) {
+    // Outputs elsewhere have no backup to list: their images were never touched.
+    if (entry.Backup.empty()) continue;
+    named.insert(entry.Backup);
+    if (!HolderOfBackup(entry)) journaled.Entries.push_back(std::move(entry));
   }
-  return activity;
+  // A backup being taken right now belongs to an image in the list, as does one whose entry was lost.
+  const auto listed = ListedBackups();
+  for (const store::BackupFile& file : workspace_->Store.Backups()) {
+    journaled.BackupBytes += file.Size;
+    if (!named.contains(file.Name) && !listed(file.Name)) journaled.Orphans.push_back(file);
+  }
+  return journaled;
+}
+
+Refusals TaskManager::RestoreJournaled(const std::vector<std::string>& backups, bool force) {
+  Refusals refused;
+  for (const std::string& backup : backups) {
+    if (base::Error err = RestoreOneJournaled(backup, force)) refused.emplace(backup, std::move(err));
+  }
+  return refused;
+}
+
+Refusals TaskManager::ForgetJournaled(const std::vector<std::string>& backups) {
+  Refusals refused;
+  for (const std::string& backup : backups) {
+    if (base::Error err = ForgetOneJournaled(backup)) refused.emplace(backup, std::move(err));
+  }
+  return refused;
+}
+
+base::Error TaskManager::RestoreOneJournaled(const std::string& backup, bool force) {
+  base::MutexLock lock(journalMu_);
+  std::optional<store::JournalEntry> entry = workspace_->Store.Find(backup);
+  if (!entry || entry->Backup.empty()) return store::ErrorNoSuchEntry;
+  if (const ImagePtr image = HolderOfBackup(*entry)) return image->Restore();
+  // The image in the list was compressed again: its own restore comes first.
+  if (const ImagePtr image = GetImage(entry->ImagePath); image && image->Snapshot().IsCompressed) {
+    return errorInTheList;
+  }
+  const std::string path = entry->ImagePath;
+  if (base::Error err = workspace_->Store.Restore(std::move(*entry), force)) return err;
+  logging::Info("[history] restored %v", path);
+  return {};
+}
+
+base::Error TaskManager::ForgetOneJournaled(const std::string& backup) {
+  base::MutexLock lock(journalMu_);
+  const std::optional<store::JournalEntry> entry = workspace_->Store.Find(backup);
+  if (entry && HolderOfBackup(*entry)) return errorInTheList;
+  if (!entry && ListedBackups()(backup)) return errorInUse;
+  return workspace_->Store.Forget(backup);
 }
 
 }  // namespace task

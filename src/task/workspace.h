@@ -3,9 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "img/compress.h"
-#include "task/cache_folder.h"
+#include "store/undo_store.h"
 
 namespace task {
 
@@ -23,17 +24,17 @@ class ChangeCount {
   mutable std::atomic<uint64_t> count_{0};
 };
 
-// What a task manager and its images share for their whole life: the cache folder, the tools and the count
-// of changes to the images. Made once, never changed but for the cache folder's own guarded state and the
-// count; any thread.
+// What a task manager and its images share for their whole life: the undo store on the cache folder, the
+// tools and the count of changes to the images. Made once; any thread.
 struct Workspace {
-  Workspace(std::string cacheDir, img::Tools tools) : Cache(std::move(cacheDir)), Tools(std::move(tools)) {}
+  // The store's notices go to the application log.
+  Workspace(std::string cacheDir, img::Tools tools);
 
-  CacheFolder Cache;
+  store::UndoStore Store;
   const img::Tools Tools;
   ChangeCount Changes;
 };
 
-using WorkspacePtr = std::shared_ptr<const Workspace>;
+using WorkspacePtr = std::shared_ptr<Workspace>;
 
 }  // namespace task

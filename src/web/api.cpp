@@ -107,10 +107,10 @@ void Remove(task::TaskManager& manager, ImageListing& listing, http::Context& ct
 void Restore(task::TaskManager& manager, http::Context& ctx) {
   IDList request;
   if (!ctx.BindJSON(kIDList, request)) return;
-  const std::map<std::string, std::string> refused = manager.Restore(request.IDs);
+  const task::Refusals refused = manager.Restore(request.IDs);
   if (refused.empty()) return AnswerSuccess(ctx);
   http::JSONValue::Map reasons;
-  for (const auto& [id, reason] : refused) reasons.emplace(id, http::JSONValue(reason));
+  for (const auto& [id, reason] : refused) reasons.emplace(id, http::JSONValue(reason.Message()));
   ctx.JSON(200, http::JSONValue::Map{{"refused", http::JSONValue(std::move(reasons))}, {"success", true}});
 }
 

@@ -2,7 +2,7 @@
 
 #include "web/api.h"
 #include "web/folders.h"
-#include "web/history_api.h"
+#include "web/journal_api.h"
 #include "web/queue.h"
 #include "web/info.h"
 #include "web/ui.h"
@@ -12,7 +12,7 @@ namespace web {
 namespace {
 
 task::WorkspacePtr WorkspaceOf(const cfg::Config& config) {
-  return std::make_shared<const task::Workspace>(config.CacheDir, img::Tools{config.BinDir, config.ToolTimeout});
+  return std::make_shared<task::Workspace>(config.CacheDir, img::Tools{config.BinDir, config.ToolTimeout});
 }
 
 }  // namespace
@@ -43,9 +43,9 @@ std::unique_ptr<http::Engine> Router(Application& app) {
   engine->GET("/images", "web.RegisterImages",
               [&manager, &listing](http::Context& ctx) { RegisterImages(manager, listing, ctx); });
   engine->GET("/image/:id/:type", "web.Image", onManager(Image), http::RunOn::Loop);
-  engine->GET("/history", "web.History", onManager(History));
-  engine->POST("/history/restore", "web.RestoreHistory", onManager(RestoreHistory));
-  engine->POST("/history/forget", "web.ForgetHistory", onManager(ForgetHistory));
+  engine->GET("/history", "web.ListJournal", onManager(ListJournal));
+  engine->POST("/history/restore", "web.RestoreJournaled", onManager(RestoreJournaled));
+  engine->POST("/history/forget", "web.ForgetJournaled", onManager(ForgetJournaled));
   engine->GET("/queue", "web.Queue", onManager(Queue));
   engine->GET("/folders", "web.Folders", Folders);
   AddUIRoutes(*engine);

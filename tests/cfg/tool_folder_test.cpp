@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <string_view>
 
 #include "base/path.h"
 
 namespace {
 
-// The folders beside the program are in the system's own form ("\\" on Windows); the workspace's stays as given.
+// The program's own folders in the platform's spelling, the workspace's with slashes as before.
 TEST(ToolFolder, LooksBesideTheProgramThenInItsLibFolderThenInTheWorkspace) {
-  const auto native = [](std::string_view path) { return base::CleanPath(path); };
   EXPECT_EQ(cfg::ToolFolderCandidates("/opt/zorv/zorv", "/home/ann/ws"),
-            (std::vector<std::string>{native("/opt/zorv/tools"), native("/opt/lib/zorv/tools"), "/home/ann/ws/src"}));
-  EXPECT_EQ(cfg::ToolFolderCandidates("/usr/bin/zorv", ""),
-            (std::vector<std::string>{native("/usr/bin/tools"), native("/usr/lib/zorv/tools"), "src"}));
+            (std::vector<std::string>{base::CleanPath("/opt/zorv/tools"), base::CleanPath("/opt/lib/zorv/tools"),
+                                      "/home/ann/ws/src"}));
+  EXPECT_EQ(
+      cfg::ToolFolderCandidates("/usr/bin/zorv", ""),
+      (std::vector<std::string>{base::CleanPath("/usr/bin/tools"), base::CleanPath("/usr/lib/zorv/tools"), "src"}));
   // A program whose path the system cannot tell has the workspace only.
   EXPECT_EQ(cfg::ToolFolderCandidates("", "/ws"), (std::vector<std::string>{"/ws/src"}));
 }

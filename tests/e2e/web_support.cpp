@@ -6,19 +6,7 @@
 
 namespace testing_support {
 
-void WriteFakeTools(const std::string& dir) {
-  const std::string webp =
-      "#!/bin/sh\n"
-      "while [ $# -gt 0 ]; do case \"$1\" in -o) out=$2; shift;; --) in=$2; break;; esac; shift; done\n"
-      "head -c 10 \"$in\" > \"$out\"\n";
-  WriteFile(dir + "/pngquant-mod", "#!/bin/sh\nhead -c 10 \"$1\" > \"${2#--output=}\"\n", 0755);
-  WriteFile(dir + "/advpng", "#!/bin/sh\nexit 0\n", 0755);
-  WriteFile(dir + "/advdef", "#!/bin/sh\nexit 0\n", 0755);
-  WriteFile(dir + "/cjpeg-mod", "#!/bin/sh\nhead -c 10 \"$8\"\n", 0755);
-  WriteFile(dir + "/gifsicle", "#!/bin/sh\nhead -c 10 \"$5\" > \"$4\"\n", 0755);
-  WriteFile(dir + "/cwebp", webp, 0755);
-  WriteFile(dir + "/gif2webp", webp, 0755);
-}
+void WriteFakeTools(const std::string& dir) { FakeTools(dir).AddAllWriting("head -c 10 \"$in\""); }
 
 std::string FakeImage(const std::string& format, char fill) {
   std::string bytes = format == "png"   ? std::string("\x89PNG\r\n\x1a\n", 8)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_tools.h"
 #include "support/server_process.h"
 #include "support/test_support.h"
 #include "support/ws_client.h"

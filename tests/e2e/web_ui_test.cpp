@@ -138,6 +138,20 @@ TEST(E2EWebUI, NamesThePageInTheStartupLogAndOpensItOnRequest) {
   EXPECT_EQ(testing_support::ReadFile(opened), page);
 }
 
+TEST(E2EWebUI, StartedAgainWithOpenItOpensThePageOfTheServerHoldingTheCacheFolder) {
+  testing_support::TempDir bin;
+  testing_support::TempDir cacheHome;
+  const std::string opened = bin / "opened";
+  WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$*\" > '" + opened + "'\n", 0755);
+  testing_support::ServerProcess server({}, {{"XDG_CACHE_HOME", cacheHome.Path()}});
+  server.WaitForLine("in a browser");
+  testing_support::ChildProcess again(ZORV_BINARY, {"-open", "-port", "0"},
+                                      {{"PATH", bin.Path() + ":/usr/bin:/bin"}, {"XDG_CACHE_HOME", cacheHome.Path()}});
+  EXPECT_EQ(again.Wait(), 0) << again.Stderr();
+  EXPECT_EQ(testing_support::ReadFile(opened), "http://localhost:" + std::to_string(server.Port()) + "/");
+  EXPECT_EQ(Request(server.Port(), "GET", "/info").Status, 200);
+}
+
 TEST(E2EWebUI, NamesThePortTheSystemChoseForPortZero) {
   testing_support::ServerProcess server({"-port", "0"});
   EXPECT_THAT(server.WaitForLine("in a browser"),

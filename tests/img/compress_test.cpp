@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "fake_tools.h"
+#include "support/fake_tools.h"
 #include "img/png_chunk.h"
 #include "png_fixture.h"
 
@@ -17,9 +17,9 @@ namespace {
 using img_testing::Chunk;
 using img_testing::kPNGSignature;
 
-using img_testing::FakeTools;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing_support::FakeTools;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -42,10 +42,11 @@ class Compressors : public ::testing::Test {
     WriteFile(work_ / "gif.png", "GIF89a");
     WriteFile(work_ / "in.bmp", "BM\x01\x02");
     WriteFile(work_ / "-dash.jpg", "\xFF\xD8\xFF\xE0jpeg");
-    for (const char* tool : {"pngquant-mod", "advpng", "advdef", "cjpeg-mod", "gifsicle", "cwebp", "gif2webp"})
-      tools_.Add(tool, "");
+    tools_.AddAll("");
   }
   void TearDown() override { std::filesystem::current_path(oldCwd_); }
+
+  img::Tools Tools() const { return {tools_.Dir()}; }
 
   TempDir work_;
   FakeTools tools_;
@@ -61,26 +62,26 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
     std::vector<std::string> Calls;
   };
   const Case cases[] = {
-      {[this] { return img::Pngquant(tools_.Tools(), "in.png", "out/o.png"); },
+      {[this] { return img::Pngquant(Tools(), "in.png", "out/o.png"); },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/out/o.png --quality=10-98 -f"}},
-      {[this] { return img::Advpng(tools_.Tools(), "in.png"); }, {"advpng -z -3 " + w + "/in.png"}},
-      {[this] { return img::Advdef(tools_.Tools(), "./in.png"); }, {"advdef -z -3 " + w + "/in.png"}},
-      {[this] { return img::CompressPNG(tools_.Tools(), "in.png", "o.png"); },
+      {[this] { return img::Advpng(Tools(), "in.png"); }, {"advpng -z -3 " + w + "/in.png"}},
+      {[this] { return img::Advdef(Tools(), "./in.png"); }, {"advdef -z -3 " + w + "/in.png"}},
+      {[this] { return img::CompressPNG(Tools(), "in.png", "o.png"); },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=10-98 -f", "advpng -z -3 " + w + "/o.png"}},
-      {[this] { return img::CompressPNG(tools_.Tools(), "gamma.png", "o.png"); },
+      {[this] { return img::CompressPNG(Tools(), "gamma.png", "o.png"); },
        {"pngquant-mod " + w + "/gamma.png --output=" + w + "/o.png --quality=10-98 -f",
         "advdef -z -3 " + w + "/o.png"}},
-      {[this] { return img::Cjpeg(tools_.Tools(), "in.jpg", "o.jpg"); },
+      {[this] { return img::Cjpeg(Tools(), "in.jpg", "o.jpg"); },
        {"cjpeg-mod -optimize -quality 67 -sample 1x1 -quant-table 3 " + w + "/in.jpg"}},
-      {[this] { return img::Gifsicle(tools_.Tools(), "in.gif", "o.gif"); },
+      {[this] { return img::Gifsicle(Tools(), "in.gif", "o.gif"); },
        {"gifsicle -O5 --lossy=30 -o " + w + "/o.gif " + w + "/in.gif"}},
-      {[this] { return img::CompressWebp(tools_.Tools(), "in.gif", "o.webp", false); },
+      {[this] { return img::CompressWebp(Tools(), "in.gif", "o.webp", false); },
        {"gif2webp -lossy -o " + w + "/o.webp -- " + w + "/in.gif"}},
-      {[this] { return img::CompressWebp(tools_.Tools(), "gif.png", "o.webp", true); },
+      {[this] { return img::CompressWebp(Tools(), "gif.png", "o.webp", true); },
        {"gif2webp -o " + w + "/o.webp -- " + w + "/gif.png"}},
-      {[this] { return img::CompressWebp(tools_.Tools(), "in.png", "o.webp", false); },
+      {[this] { return img::CompressWebp(Tools(), "in.png", "o.webp", false); },
        {"cwebp -o " + w + "/o.webp -- " + w + "/in.png"}},
-      {[this] { return img::CompressWebp(tools_.Tools(), "-dash.jpg", "/abs/o.webp", true); },
+      {[this] { return img::CompressWebp(Tools(), "-dash.jpg", "/abs/o.webp", true); },
        {"cwebp -lossless -o /abs/o.webp -- " + w + "/-dash.jpg"}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -96,7 +97,7 @@ TEST_F(Compressors, CompressPNGRunsTheLosslessStepAfterStatus99) {
   tools_.Add("pngquant-mod", "exit 99");
   tools_.Add("advpng", "printf 'advpng broke' >&2; exit 5");
   testing::internal::CaptureStdout();
-  auto [output, err] = img::CompressPNG(tools_.Tools(), "in.png", "in.png");
+  auto [output, err] = img::CompressPNG(Tools(), "in.png", "in.png");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.Message(), "exit status 5|advpng broke");
   EXPECT_THAT(tools_.Calls(),
@@ -108,7 +109,7 @@ TEST_F(Compressors, CompressPNGStopsOnOtherQuantizerFailures) {
     tools_.ClearCalls();
     tools_.Add("pngquant-mod", body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::CompressPNG(tools_.Tools(), "in.png", "o.png");
+    auto [output, err] = img::CompressPNG(Tools(), "in.png", "o.png");
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(err) << body;
     EXPECT_EQ(tools_.Calls().size(), 1u) << body;
@@ -121,14 +122,14 @@ TEST_F(Compressors, CompressPNGLooksAtTheInputBeforeTheQuantizer) {
   for (const char* input : {"gamma.png", "./gamma.png"}) {
     WriteFile(work_ / "gamma.png", kGammaPNG);
     tools_.Add("pngquant-mod", "printf 'plain' > '" + work_ / "gamma.png" + "'");
-    auto [output, err] = img::CompressPNG(tools_.Tools(), input, "gamma.png");
+    auto [output, err] = img::CompressPNG(Tools(), input, "gamma.png");
     EXPECT_FALSE(err) << input;
     EXPECT_EQ(tools_.Calls().back(), "advdef -z -3 " + work_ / "gamma.png") << input;
   }
 }
 
 TEST_F(Compressors, CompressPNGMissingInputRunsNothing) {
-  auto [output, err] = img::CompressPNG(tools_.Tools(), "missing.png", "o.png");
+  auto [output, err] = img::CompressPNG(Tools(), "missing.png", "o.png");
   EXPECT_EQ(err.Message(), "open missing.png: No such file or directory");
   EXPECT_THAT(tools_.Calls(), IsEmpty());
 }
@@ -136,19 +137,19 @@ TEST_F(Compressors, CompressPNGMissingInputRunsNothing) {
 TEST_F(Compressors, CjpegWritesStandardOutputToTheOutput) {
   tools_.Add("cjpeg-mod", "printf 'jpeg\\0bytes'");
   WriteFile(work_ / "o.jpg", std::string(100, 'x'));
-  auto [output, err] = img::Cjpeg(tools_.Tools(), "in.jpg", "o.jpg");
+  auto [output, err] = img::Cjpeg(Tools(), "in.jpg", "o.jpg");
   EXPECT_FALSE(err);
   EXPECT_EQ(output, std::string("jpeg\0bytes", 10));
   EXPECT_EQ(ReadFile(work_ / "o.jpg"), output);
 
-  auto [fresh, freshErr] = img::Cjpeg(tools_.Tools(), "in.jpg", "fresh.jpg");
+  auto [fresh, freshErr] = img::Cjpeg(Tools(), "in.jpg", "fresh.jpg");
   struct stat st;
   ASSERT_EQ(::stat((work_ / "fresh.jpg").c_str(), &st), 0);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
-  auto [unwritable, writeErr] = img::Cjpeg(tools_.Tools(), "in.jpg", "no/such/dir.jpg");
+  auto [unwritable, writeErr] = img::Cjpeg(Tools(), "in.jpg", "no/such/dir.jpg");
   EXPECT_EQ(writeErr.Message(), "open no/such/dir.jpg: No such file or directory");
   EXPECT_EQ(unwritable, output);
 }
@@ -157,7 +158,7 @@ TEST_F(Compressors, CjpegFailureLeavesTheOutputAlone) {
   tools_.Add("cjpeg-mod", "printf 'jpeg'; printf 'Corrupt JPEG data' >&2");
   WriteFile(work_ / "o.jpg", "before");
   testing::internal::CaptureStdout();
-  auto [output, err] = img::Cjpeg(tools_.Tools(), "in.jpg", "o.jpg");
+  auto [output, err] = img::Cjpeg(Tools(), "in.jpg", "o.jpg");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.Message(), "Corrupt JPEG data");
   EXPECT_EQ(ReadFile(work_ / "o.jpg"), "before");
@@ -178,7 +179,7 @@ TEST_F(Compressors, GifsicleAcceptsItsWarnings) {
   for (const auto& c : cases) {
     tools_.Add("gifsicle", c.Body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::Gifsicle(tools_.Tools(), "in.gif", "o.gif");
+    auto [output, err] = img::Gifsicle(Tools(), "in.gif", "o.gif");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(err.Ok(), c.Accepted) << c.Body;
   }
@@ -194,7 +195,7 @@ TEST_F(Compressors, CompressWebpAcceptsAByteReport) {
   for (const auto& c : cases) {
     tools_.Add("cwebp", c.Body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::CompressWebp(tools_.Tools(), "in.jpg", "o.webp", false);
+    auto [output, err] = img::CompressWebp(Tools(), "in.jpg", "o.webp", false);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(err.Ok(), c.Accepted) << c.Body;
   }
@@ -203,7 +204,7 @@ TEST_F(Compressors, CompressWebpAcceptsAByteReport) {
 TEST_F(Compressors, CompressWebpRefusesOtherFormats) {
   WriteFile(work_ / "empty.png", "");
   for (const char* input : {"in.bmp", "empty.png"}) {
-    auto [output, err] = img::CompressWebp(tools_.Tools(), input, "o.webp", true);
+    auto [output, err] = img::CompressWebp(Tools(), input, "o.webp", true);
     EXPECT_EQ(err.Message(), "unsupported format for webp compressions") << input;
   }
   EXPECT_THAT(tools_.Calls(), IsEmpty());

@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "fake_tools.h"
+#include "support/fake_tools.h"
 #include "img/compress.h"
 #include "platform/child_process.h"
 #include "support/test_support.h"
 
 namespace {
 
-using img_testing::FakeTools;
 using ::testing::HasSubstr;
+using testing_support::FakeTools;
 
 struct RunCase {
   std::string Name;
@@ -47,7 +47,7 @@ TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
     FakeTools tools;
     tools.Add("tool", c.Body);
     testing::internal::CaptureStdout();
-    auto [output, err] = img::Execute(tools.Tools(), "tool", {});
+    auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", {});
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(output, c.Output) << c.Name;
     EXPECT_EQ(err.Message(), c.Error) << c.Name;
@@ -66,7 +66,7 @@ TEST(Execute, LogsBothStreamsOfAFailure) {
   FakeTools tools;
   tools.Add("tool", "printf 'to out'; printf 'to err' >&2; exit 2");
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(img::Execute(tools.Tools(), "tool", {}).second);
+  EXPECT_TRUE(img::Execute(img::Tools{tools.Dir()}, "tool", {}).second);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("ERROR"));
   EXPECT_THAT(log, HasSubstr("err\x1b[0m=to err "));
@@ -78,7 +78,7 @@ TEST(Execute, PassesArgumentsUnchangedAndRunsInTheToolFolder) {
   tools.Add("tool", "");
   const std::vector<std::string> args = {"a b", "\"quoted\" 'single'", "-dash",          "", "$HOME",
                                          "*",   "two\nlines",          "relative/in.png"};
-  auto [output, err] = img::Execute(tools.Tools(), "tool", args);
+  auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", args);
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(tools.LastArgs(), args);
   EXPECT_EQ(tools.LastWorkingDir(), tools.Dir());
@@ -125,14 +125,14 @@ TEST(Execute, DrainsBothStreamsOfALoudTool) {
   FakeTools tools;
   tools.Add("loud", "head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 5000000 /dev/zero | tr '\\0' o");
   testing::internal::CaptureStdout();
-  auto [output, err] = img::Execute(tools.Tools(), "loud", {});
+  auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "loud", {});
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(output, std::string(3000000, 'e'));
   EXPECT_EQ(err.Message(), std::string(3000000, 'e'));
   EXPECT_THAT(log, HasSubstr(std::string(5000000, 'o')));
 
   tools.Add("big", "head -c 5000000 /dev/zero | tr '\\0' o");
-  auto [big, bigErr] = img::Execute(tools.Tools(), "big", {});
+  auto [big, bigErr] = img::Execute(img::Tools{tools.Dir()}, "big", {});
   EXPECT_FALSE(bigErr);
   EXPECT_EQ(big.size(), 5000000u);
 }
@@ -149,7 +149,7 @@ TEST(Execute, ToolsRunningAtOnceKeepTheirOwnOutputAndStatus) {
   {
     std::vector<std::jthread> runners;
     for (int i = 0; i < kTools; ++i) {
-      runners.emplace_back([&, i] { results[i] = img::Execute(tools.Tools(), "tool", {std::to_string(i)}); });
+      runners.emplace_back([&, i] { results[i] = img::Execute(img::Tools{tools.Dir()}, "tool", {std::to_string(i)}); });
     }
   }
   testing::internal::GetCapturedStdout();
@@ -218,7 +218,7 @@ TEST_F(EndedTool, WhenAStopIsRequested) {
     if (started_.Wait()) stop.request_stop();
   });
   testing::internal::CaptureStdout();
-  auto [output, err] = img::Execute(tools_.Tools(), "hang", {}, stop.get_token());
+  auto [output, err] = img::Execute(img::Tools{tools_.Dir()}, "hang", {}, stop.get_token());
   testing::internal::GetCapturedStdout();
   stopper.join();
   EXPECT_EQ(err.Message(), "stopped");
@@ -226,7 +226,7 @@ TEST_F(EndedTool, WhenAStopIsRequested) {
 
   tools_.ClearCalls();
   testing::internal::CaptureStdout();
-  auto [none, refused] = img::Execute(tools_.Tools(), "hang", {}, stop.get_token());
+  auto [none, refused] = img::Execute(img::Tools{tools_.Dir()}, "hang", {}, stop.get_token());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(refused.Message(), "stopped");
   EXPECT_TRUE(tools_.Calls().empty());
@@ -239,7 +239,7 @@ TEST_F(EndedTool, WhenTheServerIsKilled) {
   const pid_t server = ::fork();
   ASSERT_GE(server, 0);
   if (server == 0) {
-    [[maybe_unused]] const img::ToolResult result = img::Execute(tools_.Tools(), "hang", {});
+    [[maybe_unused]] const img::ToolResult result = img::Execute(img::Tools{tools_.Dir()}, "hang", {});
     ::_exit(0);
   }
   const bool toolStarted = started_.Wait();

@@ -23,6 +23,10 @@ class TempDir {
 // Whole-file helpers for fixtures.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content, unsigned mode = 0644);
+// The names in folder, sorted and separated by blanks; empty for a missing folder.
+std::string ListFolder(const std::string& folder);
+// Moves the file's modification time on, as an edit that keeps the content would.
+void Touch(const std::string& path);
 
 // A named pipe at path through which a fake tool says it reached some point (`echo > PATH`), and the test
 // waits for that without polling. Held open for both ends, so the tool's write never blocks.

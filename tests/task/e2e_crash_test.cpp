@@ -9,7 +9,6 @@
 
 #include "task/task_fixture.h"
 #include "task/task_image.h"
-#include "files/image_walk.h"
 
 namespace task {
 namespace {
@@ -18,13 +17,14 @@ using testing_support::ReadFile;
 
 using E2ECrash = task_testing::TaskTest;
 
-// A process killed while a tool rewrites an image in place must leave the image as it was, and nothing
-// that a later walk would register as an image.
+// A process killed while a tool rewrites an image in place must leave the image as it was, and the next
+// start must remove everything the compression wrote, the tool's own files included.
 TEST_F(E2ECrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   const std::string marker = temp_ / "half-written";
-  InstallTools(
+  tools_.AddAll(
       "case \"$(basename \"$0\")\" in advpng|advdef) exit 0 ;; esac\n"
       "head -c 300 /dev/zero > \"$out\"\n"
+      "echo tool > \"$out.tmp\"\n"
       "echo $$ > \"" +
       marker + ".tmp\"; mv \"" + marker + ".tmp\" \"" + marker +
       "\"\n"
@@ -51,9 +51,9 @@ TEST_F(E2ECrash, KilledDuringInPlaceCompressionLeavesTheImageIntact) {
   ::kill(std::stoi(ReadFile(marker)), SIGKILL);
 
   EXPECT_EQ(ReadFile(path), before);
-  const auto found = files::GrepImages({images_});
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found.begin()->first, path);
+  EXPECT_NE(testing_support::ListFolder(images_), "a.png");
+  Reopen();
+  EXPECT_EQ(testing_support::ListFolder(images_), "a.png");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/fake_tools.h"
 #include "support/test_support.h"
 #include "task/task_image.h"
 #include "task/task_manager.h"
@@ -17,25 +18,14 @@ class TaskImagePeer {
   static void SetOption(TaskImage& image, Option option) {
     image.SetOption(std::make_shared<const Option>(std::move(option)));
   }
-  static std::string OutputPath(const TaskImage& image) {
+  static store::ReplacementPlan Plan(const TaskImage& image) {
     base::MutexLock lock(image.mu_);
-    return image.PlanFor(image.option_).Output;
+    return image.PlanFor(image.option_);
   }
-  static bool IsReplacing(const TaskImage& image) {
-    base::MutexLock lock(image.mu_);
-    return image.PlanFor(image.option_).Replacing;
-  }
-  static bool IsReplacingWithDifferentFormat(const TaskImage& image) {
-    base::MutexLock lock(image.mu_);
-    return image.PlanFor(image.option_).DifferentFormat;
-  }
+  // The backup that holds the untouched image, or "".
   static std::string BackupPath(const TaskImage& image) {
-    base::MutexLock lock(image.mu_);
-    return image.hasBackup_ ? image.BackupPath() : "";
-  }
-  static base::Error Unbackup(TaskImage& image) {
-    base::MutexLock lock(image.mu_);
-    return image.PutBackupBack(nullptr);
+    const std::string held = image.HeldBackup();
+    return held.empty() ? "" : image.workspace_->Store.Cache().BackupPath(held);
   }
   // Records the thumbnail as made, as if the file at its path had been written.
   static void MarkThumbnail(TaskImage& image) {
@@ -48,21 +38,15 @@ class TaskImagePeer {
 
 namespace task_testing {
 
-// A temporary cache folder, tool folder and image folder, and a workspace on them for the images and
-// task managers of the test. Fake tools are shell scripts that write an output of a chosen size and log their
-// command lines.
+// A temporary cache folder, tool folder and image folder, and a workspace on them, its store opened, for
+// the images and task managers of the test. The fake tools log their command lines.
 class TaskTest : public ::testing::Test {
  protected:
   TaskTest();
 
-  // Installs every compressor as a script running body, after it has set $in (the input), $out (where
-  // the output goes; empty for cjpeg-mod, which writes to standard output) and logged its arguments.
-  void InstallTools(const std::string& body);
-  // Every tool writes an output of size bytes.
-  void InstallToolsWriting(int size);
-  // The tool command lines run so far, one per line.
-  std::string ToolLog() const;
-
+  // The workspace as a process started anew makes it, its store opened; the images and task managers of
+  // the one before must be gone, as they hold the cache folder.
+  void Reopen();
   // An image file of size bytes whose content starts with the signature of format ("png", "jpg", "gif",
   // "bmp").
   std::string MakeImage(const std::string& name, const std::string& format, int size = 1000);
@@ -72,7 +56,8 @@ class TaskTest : public ::testing::Test {
 
   testing_support::TempDir temp_;
   std::string images_;
-  const task::WorkspacePtr workspace_;
+  testing_support::FakeTools tools_;
+  task::WorkspacePtr workspace_;
 
  private:
   uint64_t lastNumber_ = 0;
@@ -81,8 +66,5 @@ class TaskTest : public ::testing::Test {
 // A record, numbered after the previous one, for tests that never touch its files: its workspace names
 // no folder.
 task::ImagePtr Record(std::string path, int64_t size);
-
-// The names in folder, sorted; empty for a missing folder.
-std::string ListFolder(const std::string& folder);
 
 }  // namespace task_testing

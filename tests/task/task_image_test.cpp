@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "task/cache_name.h"
+#include "store/cache_name.h"
 #include "task/errors.h"
 #include "task/registry.h"
 #include "task/task_fixture.h"
@@ -13,8 +13,8 @@
 namespace task {
 namespace {
 
-using task_testing::ListFolder;
 using task_testing::TaskTest;
+using testing_support::ListFolder;
 using testing_support::ReadFile;
 
 struct PathCase {
@@ -41,16 +41,16 @@ TEST(TaskImagePaths, FollowTheOption) {
     SCOPED_TRACE(c.OutputDir + " " + c.Format);
     auto image = task_testing::Record("/in/a.jpg", 10);
     TaskImagePeer::SetOption(*image, {c.OutputDir, c.Format});
-    EXPECT_EQ(TaskImagePeer::OutputPath(*image), c.OutputPath);
-    EXPECT_EQ(TaskImagePeer::IsReplacing(*image), c.Replacing);
-    EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), c.DifferentFormat);
+    EXPECT_EQ(TaskImagePeer::Plan(*image).Output, c.OutputPath);
+    EXPECT_EQ(TaskImagePeer::Plan(*image).InPlace, c.Replacing);
+    EXPECT_EQ(TaskImagePeer::Plan(*image).Converted, c.DifferentFormat);
     EXPECT_EQ(image->OriginalImagePath(), "/in/a.jpg");
     EXPECT_EQ(image->CompressedImagePath(), "");
   }
 }
 
 TEST(TaskImageIdentity, RegistryNumbersFromOneAlongThePathsAndFieldsStartEmpty) {
-  Registry registry(std::make_shared<const Workspace>("", img::Tools{}));
+  Registry registry(std::make_shared<Workspace>("", img::Tools{}));
   const std::vector<ImagePtr> first = registry.Add({{"/b.png", {"b.png", 5}}, {"/a.png", {"a.png", 7}}});
   const std::vector<ImagePtr> second = registry.Add({{"/a.png", {"a.png", 7}}, {"/c.png", {"c.png", 9}}});
   ASSERT_EQ(first.size(), 2u);
@@ -60,16 +60,6 @@ TEST(TaskImageIdentity, RegistryNumbersFromOneAlongThePathsAndFieldsStartEmpty) 
   EXPECT_EQ(first[1]->OriginalSize, 5);
   EXPECT_FALSE(first[1]->Snapshot().IsCompressed);
   EXPECT_EQ(first[1]->Snapshot().CompressedSize, 0);
-}
-
-TEST(CacheName, IsURLSafeBase64OrAHashForLongPaths) {
-  EXPECT_EQ(CacheName("/a/b?>.png"), "L2EvYj8-LnBuZw==");
-  EXPECT_EQ(CacheName(std::string(189, 'a')).size(), 252u);
-  const std::string longName = CacheName(std::string(190, 'a'));
-  EXPECT_EQ(longName, CacheName(std::string(190, 'a')));
-  EXPECT_NE(longName, CacheName(std::string(191, 'a')));
-  EXPECT_EQ(longName.rfind("sha256.", 0), 0u);
-  EXPECT_EQ(longName.size(), 7u + 64u);
 }
 
 class TaskImageCompress : public TaskTest {
@@ -88,14 +78,14 @@ class TaskImageCompress : public TaskTest {
 };
 
 TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   auto image = Image("a.png", "png");
   ::chmod(image->Path.c_str(), 0640);
   const std::string before = ReadFile(image->Path);
 
   ASSERT_TRUE(image->Compress().Ok());
   const std::string backup = TaskImagePeer::BackupPath(*image);
-  EXPECT_EQ(backup.rfind(BackupFolder() + "/" + CacheName(image->Path) + ".", 0), 0u) << backup;
+  EXPECT_EQ(backup.rfind(BackupFolder() + "/" + store::CacheName(image->Path) + ".", 0), 0u) << backup;
   EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
   EXPECT_EQ(Mode(image->Path), 0640u);
   EXPECT_EQ(ReadFile(backup), before);
@@ -117,32 +107,32 @@ TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
   EXPECT_FALSE(image->Snapshot().IsCompressed);
   EXPECT_EQ(image->Snapshot().CompressedSize, 0);
   EXPECT_TRUE(image->Restore().Is(errorNotCompressed));
-  EXPECT_TRUE(TaskImagePeer::Unbackup(*image).Is(errorNoBackup));
 }
 
 TEST_F(TaskImageCompress, EachFormatGoesToItsCompressorByContent) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   const std::pair<std::string, std::string> cases[] = {
       {"png", "pngquant-mod"}, {"jpg", "cjpeg-mod"}, {"gif", "gifsicle"}};
   for (const auto& [format, tool] : cases) {
     SCOPED_TRACE(format);
     auto image = Image(format + "-named.jpeg", format);
     ASSERT_TRUE(image->Compress().Ok());
-    EXPECT_NE(ToolLog().find(tool + " "), std::string::npos);
+    EXPECT_NE(tools_.CallLog().find(tool + " "), std::string::npos);
     EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
   }
 }
 
 TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   auto image = Image("photo.png", "png", {"", "webp_lossy"});
   const std::string before = ReadFile(image->Path);
 
   ASSERT_TRUE(image->Compress().Ok());
   EXPECT_EQ(ListFolder(images_), "photo.png.webp");
   // The tool writes a scratch file beside the output, which takes the output's name only on success.
-  EXPECT_THAT(ToolLog(), testing::HasSubstr("cwebp -o " + images_ + "/.photo.png.webp.zorv-"));
-  EXPECT_THAT(ToolLog(), testing::HasSubstr(" -- " + image->Path));
+  EXPECT_THAT(tools_.CallLog(),
+              testing::MatchesRegex(".*cwebp -o " + images_ + "/\\.zorv-[a-zA-Z0-9]{6}/photo\\.png\\.webp .*"));
+  EXPECT_THAT(tools_.CallLog(), testing::HasSubstr(" -- " + image->Path));
   { EXPECT_EQ(ReadFile(image->OriginalImagePath()), before); }
 
   ASSERT_TRUE(image->Restore().Ok());
@@ -152,7 +142,7 @@ TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
 }
 
 TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   const std::string out = temp_ / "out";
   std::filesystem::create_directories(out);
   auto image = Image("a.gif", "gif", {out + "/", ""});
@@ -181,18 +171,18 @@ TEST_F(TaskImageCompress, AnOutputFolderAliasingTheImageFolderIsInPlace) {
     SCOPED_TRACE(format);
     auto image = Image("a.png", "png", {link, format});
     const std::string before = ReadFile(image->Path);
-    EXPECT_TRUE(TaskImagePeer::IsReplacing(*image));
-    EXPECT_EQ(TaskImagePeer::IsReplacingWithDifferentFormat(*image), !format.empty());
+    EXPECT_TRUE(TaskImagePeer::Plan(*image).InPlace);
+    EXPECT_EQ(TaskImagePeer::Plan(*image).Converted, !format.empty());
 
-    InstallToolsWriting(5000);
+    tools_.AddAllWritingZeros(5000);
     EXPECT_TRUE(image->Compress().Is(ErrorCompressLarger));
     EXPECT_EQ(ReadFile(image->Path), before);
     EXPECT_EQ(ListFolder(images_), "a.png");
 
-    InstallToolsWriting(100);
+    tools_.AddAllWritingZeros(100);
     ASSERT_TRUE(image->Compress().Ok());
     EXPECT_NE(TaskImagePeer::BackupPath(*image), "");
-    ASSERT_TRUE(image->Restore().Ok());
+    ASSERT_EQ(image->Restore().Message(), "");
     EXPECT_EQ(ReadFile(image->Path), before);
     EXPECT_EQ(ListFolder(images_), "a.png");
   }
@@ -201,7 +191,7 @@ TEST_F(TaskImageCompress, AnOutputFolderAliasingTheImageFolderIsInPlace) {
 TEST_F(TaskImageCompress, OutputsNotSmallerRollBack) {
   for (int size : {1000, 2000}) {
     SCOPED_TRACE(size);
-    InstallToolsWriting(size);
+    tools_.AddAllWritingZeros(size);
     for (const Option& option : {Option{}, Option{"", "webp_lossless"}}) {
       auto image = Image("a.png", "png", option);
       const std::string before = ReadFile(image->Path);
@@ -216,7 +206,7 @@ TEST_F(TaskImageCompress, OutputsNotSmallerRollBack) {
 }
 
 TEST_F(TaskImageCompress, AFailingCompressorLeavesTheImageUntouched) {
-  InstallTools("head -c 10 /dev/zero > \"${out:-/dev/null}\"; echo broken >&2; exit 1");
+  tools_.AddAll("head -c 10 /dev/zero > \"${out:-/dev/null}\"; echo broken >&2; exit 1");
   for (const char* format : {"png", "jpg", "gif"}) {
     SCOPED_TRACE(format);
     auto image = Image(std::string("a.") + format, format);
@@ -233,7 +223,7 @@ TEST_F(TaskImageCompress, AFailingCompressorLeavesTheImageUntouched) {
 }
 
 TEST_F(TaskImageCompress, RefusesWhatItCannotCompressWithoutRunningATool) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   testing_support::WriteFile(images_ + "/short.png", "\x89PN");
   const std::shared_ptr<TaskImage> refused[] = {
       Image("bitmap.png", "bmp"),
@@ -242,18 +232,18 @@ TEST_F(TaskImageCompress, RefusesWhatItCannotCompressWithoutRunningATool) {
   };
   for (const auto& image : refused) {
     SCOPED_TRACE(image->Path);
-    EXPECT_TRUE(image->Compress().Is(errorFormatNotSupported));
+    EXPECT_TRUE(image->Compress().Is(ErrorFormatNotSupported));
   }
   auto avif = Image("a.png", "png", {"", "avif"});
   const std::string before = ReadFile(avif->Path);
-  EXPECT_TRUE(avif->Compress().Is(errorFormatNotSupported));
+  EXPECT_TRUE(avif->Compress().Is(ErrorFormatNotSupported));
   EXPECT_EQ(ReadFile(avif->Path), before);
   EXPECT_EQ(ListFolder(BackupFolder()), "");
-  EXPECT_EQ(ToolLog(), "");
+  EXPECT_EQ(tools_.CallLog(), "");
 }
 
 TEST_F(TaskImageCompress, AFailedRollBackKeepsTheBackupUntilARetrySucceeds) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   auto image = Image("a.png", "png");
   const std::string before = ReadFile(image->Path);
   ASSERT_TRUE(image->Compress().Ok());
@@ -273,11 +263,14 @@ TEST_F(TaskImageCompress, AFailedRollBackKeepsTheBackupUntilARetrySucceeds) {
 }
 
 TEST_F(TaskImageCompress, AFailedBackupRunsNoTool) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
+  workspace_.reset();
+  std::filesystem::remove_all(temp_ / "cache");
   testing_support::WriteFile(temp_ / "cache", "a file where the cache folder should be");
+  Reopen();
   auto image = Image("a.png", "png");
   EXPECT_TRUE(image->Compress());
-  EXPECT_EQ(ToolLog(), "");
+  EXPECT_EQ(tools_.CallLog(), "");
   EXPECT_FALSE(Compressed(*image));
 }
 
@@ -291,8 +284,8 @@ TEST_F(TaskImageCompress, AnImageChangedOnDiskMeanwhileIsLeftAsItIs) {
   };
   for (const auto& [change, after] : changes) {
     SCOPED_TRACE(change);
-    InstallTools("case \"$(basename \"$0\")\" in advpng|advdef) ;; *) " + change +
-                 "; head -c 100 /dev/zero > \"$out\" ;; esac");
+    tools_.AddAll("case \"$(basename \"$0\")\" in advpng|advdef) ;; *) " + change +
+                  "; head -c 100 /dev/zero > \"$out\" ;; esac");
     for (const Option& option : {Option{}, Option{"", "webp_lossy"}}) {
       auto image = Image("a.png", "png", option);
       EXPECT_TRUE(image->Compress());
@@ -307,7 +300,7 @@ TEST_F(TaskImageCompress, AnImageChangedOnDiskMeanwhileIsLeftAsItIs) {
 // A commit that lands between finding the untouched image and opening it moves it into the backup; the
 // open is then made again there, never on the compressed file.
 TEST_F(TaskImageCompress, OpeningTheOriginalAsACommitLandsReadsTheUntouchedImage) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   auto image = Image("a.png", "png");
   const std::string before = ReadFile(image->Path);
   std::vector<std::string> opened;
@@ -325,7 +318,7 @@ TEST_F(TaskImageCompress, OpeningTheOriginalAsACommitLandsReadsTheUntouchedImage
 // An output in place is read by the same people as the image was, and KeepDates leaves folders sorted by
 // date as they were.
 TEST_F(TaskImageCompress, OutputsInPlaceKeepTheImagesModeOwnerAndOnRequestItsDate) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   struct Case {
     std::string Format;
     std::string OptionFormat;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "task/cache_name.h"
+#include "store/cache_name.h"
 #include "task/errors.h"
 #include "task/task_fixture.h"
 #include "task/task_manager.h"
@@ -18,8 +18,8 @@
 namespace task {
 namespace {
 
-using task_testing::ListFolder;
 using task_testing::TaskTest;
+using testing_support::ListFolder;
 using testing_support::ReadFile;
 
 // Collects hook calls as "start <id>", "success <id>" or "failed <id> <error>", with the calling thread.
@@ -84,14 +84,11 @@ std::vector<std::string> Paths(const std::vector<ImagePtr>& images) {
 
 class TaskManagerTest : public TaskTest {
  protected:
-  TaskManagerTest() {
-    manager_.SetHooks(recorder_.Hooks());
-    EXPECT_TRUE(manager_.OpenHistory().Ok());
-  }
+  TaskManagerTest() { manager_.SetHooks(recorder_.Hooks()); }
   std::shared_ptr<const Option> InPlace() { return std::make_shared<const Option>(); }
   // Tools that wait until Release() before writing a small output.
   void InstallBlockingTools() {
-    InstallTools(
+    tools_.AddAll(
         "while [ ! -e \"$(dirname \"$0\")/release\" ]; do sleep 0.02; done\n"
         "case \"$(basename \"$0\")\" in advpng|advdef) ;; cjpeg-mod) echo small ;; *) echo small > \"$out\" ;; esac");
   }
@@ -131,7 +128,7 @@ TEST_F(TaskManagerTest, LooksImagesUpByIDThenByPath) {
 }
 
 TEST_F(TaskManagerTest, WorkersReportStartThenTheirEnd) {
-  InstallTools(
+  tools_.AddAll(
       "case \"$(basename \"$0\")\" in\n"
       "  advpng|advdef) ;;\n"
       "  pngquant-mod) echo small > \"$out\" ;;\n"
@@ -166,7 +163,7 @@ TEST_F(TaskManagerTest, WorkersReportStartThenTheirEnd) {
 }
 
 TEST_F(TaskManagerTest, CompressingACompressedImageKeepsItsOptionAndFails) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   const ImagePtr image = manager_.Include({MakeImage("a.png", "png")}).at(0);
   manager_.Compress({image->ID(), image->ID()}, InPlace());
   ASSERT_TRUE(recorder_.WaitForEnds(1));
@@ -193,7 +190,7 @@ TEST_F(TaskManagerTest, RestoreCancelsAWaitingCompression) {
 }
 
 TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   const std::string out = temp_ / "out";
   std::filesystem::create_directories(out);
   const auto images =
@@ -201,7 +198,7 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
   manager_.Compress({images[0]->ID(), images[1]->Path}, InPlace());
   manager_.Compress({images[2]->ID()}, std::make_shared<const Option>(Option{out, ""}));
   ASSERT_TRUE(recorder_.WaitForEnds(3));
-  const std::string thumbnail = temp_ / "cache/thumbnail/" + CacheName(images[0]->Path);
+  const std::string thumbnail = temp_ / "cache/thumbnail/" + store::CacheName(images[0]->Path);
   testing_support::WriteFile(thumbnail, "png");
   TaskImagePeer::MarkThumbnail(*images[0]);
 
@@ -224,7 +221,7 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
 // A listing made at a count is reused for as long as the count stays: each change of the list or of a
 // state must move it, and reads and requests that change nothing must not (or nothing would be reused).
 TEST_F(TaskManagerTest, TheChangeCountMovesWithEachChangeOfTheListOrAStateAlone) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   uint64_t last = manager_.CountedImageList().Changes;
   auto moved = [&] {
     const uint64_t now = manager_.CountedImageList().Changes;
@@ -253,7 +250,7 @@ TEST_F(TaskManagerTest, TheChangeCountMovesWithEachChangeOfTheListOrAStateAlone)
 }
 
 TEST_F(TaskManagerTest, RunsAtMostOneWorkerMoreThanItHasSlots) {
-  InstallTools("sleep 0.2\ncase \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
+  tools_.AddAll("sleep 0.2\ncase \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
   for (int i = 0; i < 8; ++i) MakeImage("i" + std::to_string(i) + ".gif", "gif");
   manager_.Include({images_});
   manager_.Compress({}, InPlace());
@@ -264,7 +261,7 @@ TEST_F(TaskManagerTest, RunsAtMostOneWorkerMoreThanItHasSlots) {
 
 TEST_F(TaskManagerTest, ShutdownEndsRunningToolsAndRollsBack) {
   testing_support::FifoSignal started(temp_ / "started");
-  InstallTools("echo > '" + temp_ / "started" + "'; exec sleep 600");
+  tools_.AddAll("echo > '" + temp_ / "started" + "'; exec sleep 600");
   const ImagePtr image = manager_.Include({MakeImage("a.png", "png")}).at(0);
   const std::string before = ReadFile(image->Path);
   manager_.Compress({}, InPlace());
@@ -280,10 +277,10 @@ TEST_F(TaskManagerTest, ShutdownEndsRunningToolsAndRollsBack) {
 
 TEST_F(TaskManagerTest, ReportsWhatWaitsAndWhatRuns) {
   testing_support::FifoSignal started(temp_ / "started");
-  InstallTools("echo > '" + temp_ / "started" +
-               "'\n"
-               "while [ ! -e \"$(dirname \"$0\")/release\" ]; do sleep 0.02; done\n"
-               "case \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
+  tools_.AddAll("echo > '" + temp_ / "started" +
+                "'\n"
+                "while [ ! -e \"$(dirname \"$0\")/release\" ]; do sleep 0.02; done\n"
+                "case \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
   for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) MakeImage(name, "png");
   const auto images = manager_.Include({this->images_});
   manager_.Compress({images[4]->ID(), images[3]->ID(), images[2]->ID(), images[1]->ID(), images[0]->ID()}, InPlace());
@@ -303,7 +300,7 @@ TEST_F(TaskManagerTest, ReportsWhatWaitsAndWhatRuns) {
 // Requests of every kind from several threads while compressions commit and roll back: when all is
 // done and restored, every image holds its own bytes again and no backup is left.
 TEST_F(TaskManagerTest, ConcurrentRequestsLeaveEveryImageWhole) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   std::map<std::string, std::string> originals;
   for (int i = 0; i < 12; ++i) {
     const std::string path = MakeImage("i" + std::to_string(i) + (i % 3 ? ".png" : ".gif"), i % 3 ? "png" : "gif");
@@ -342,23 +339,17 @@ TEST_F(TaskManagerTest, ConcurrentRequestsLeaveEveryImageWhole) {
   EXPECT_EQ(ListFolder(BackupFolder()), "");
 }
 
-TEST_F(TaskManagerTest, IncludeRemovesCopiesThatAKilledCompressionLeft) {
+// zorv deletes only what it recorded as its own: files shaped like its scratch files, however old, are
+// the user's.
+TEST_F(TaskManagerTest, IncludeLeavesFilesThatOnlyLookLikeScratchFiles) {
   MakeImage("a.png", "png");
-  const std::string left = images_ + "/.a.png.zorv-Ab12Cd";
-  testing_support::WriteFile(left, "half written");
-  std::filesystem::last_write_time(left, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-  const std::string underWay = images_ + "/.b.png.zorv-Xy34Zw";  // written since this process started
-  testing_support::WriteFile(underWay, "being written");
-  const std::string lookalike = images_ + "/.a.png.zorv-old";
-  testing_support::WriteFile(lookalike, "someone's own");
-  std::filesystem::last_write_time(lookalike, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-
-  testing::internal::CaptureStdout();
+  const std::vector<std::string> lookalikes = {images_ + "/.a.png.zorv-Ab12Cd", images_ + "/.zorv-Xy34Zw/b.png"};
+  for (const std::string& path : lookalikes) {
+    testing_support::WriteFile(path, "someone's own");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   EXPECT_EQ(manager_.Include({images_}).size(), 1u);
-  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("[task] removed " + left));
-  EXPECT_FALSE(std::filesystem::exists(left));
-  EXPECT_TRUE(std::filesystem::exists(underWay));
-  EXPECT_TRUE(std::filesystem::exists(lookalike));
+  for (const std::string& path : lookalikes) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "img/thumbnail.h"
-#include "task/cache_name.h"
+#include "store/cache_name.h"
 #include "task/task_fixture.h"
 #include "task/task_image.h"
 
@@ -24,7 +24,7 @@ class ThumbnailPath : public task_testing::TaskTest {
     WriteFile(path, bytes);
     return NewImage(path, static_cast<int64_t>(bytes.size()));
   }
-  std::string Expected(const TaskImage& image) { return temp_ / "cache/thumbnail/" + CacheName(image.Path); }
+  std::string Expected(const TaskImage& image) { return temp_ / "cache/thumbnail/" + store::CacheName(image.Path); }
 };
 
 TEST_F(ThumbnailPath, IsMadeOnceAndThenServedFromTheRecord) {
@@ -43,7 +43,7 @@ TEST_F(ThumbnailPath, IsMadeOnceAndThenServedFromTheRecord) {
 }
 
 TEST_F(ThumbnailPath, OfAnImageCompressedInPlaceShowsTheBackup) {
-  InstallToolsWriting(10);  // the compressed image is ten zero bytes: not decodable
+  tools_.AddAllWritingZeros(10);  // the compressed image is ten zero bytes: not decodable
   auto image = PNGImage("a.png");
   TaskImagePeer::SetOption(*image, {});
   ASSERT_TRUE(image->Compress().Ok());

@@ -11,7 +11,7 @@
 #include "http/recorded_answer.h"
 #include "http/server.h"
 #include "img/thumbnail.h"
-#include "support/server_process.h"
+#include "support/http_client.h"
 #include "task/task_fixture.h"
 
 namespace web {
@@ -35,7 +35,7 @@ class Served {
  public:
   Served(const std::string& cacheDir, const std::string& binDir)
       : app_(ConfigFor(cacheDir, binDir), 2), engine_(Router(app_)), server_(*engine_) {
-    EXPECT_TRUE(app_.Manager().OpenHistory().Ok());
+    EXPECT_TRUE(app_.Manager().OpenJournal().Ok());
     EXPECT_TRUE(server_.Start({"127.0.0.1", 0}).Ok());
   }
   ~Served() { server_.Stop(); }
@@ -72,7 +72,7 @@ class Served {
 
 class Applications : public task_testing::TaskTest {
  protected:
-  Applications() { InstallToolsWriting(100); }
+  Applications() { tools_.AddAllWritingZeros(100); }
 
   std::string Cache(const std::string& name) const { return temp_ / name; }
   std::string Bin() const { return temp_ / "bin"; }
@@ -101,7 +101,7 @@ TEST_F(Applications, TwoInOneProcessEachKeepTheirOwnImagesBackupsAndHistory) {
 // The handlers answer what the manager refused, beside the success, and nothing lost.
 TEST_F(Applications, ARestoreRefusedForANewerFileSaysWhyByIdentifier) {
   const std::string image = MakeImage("a.png", "png");
-  Served served(Cache("cache"), Bin());
+  Served served(Cache("served"), Bin());
   served.Post("/include", R"({"paths":[")" + image + R"("]})");
   served.Post("/compress", R"({"ids":["1"],"option":{}})");
   ASSERT_THAT(served.ImagesWhenIdle(), HasSubstr(R"("compressedSize":100)"));
@@ -124,7 +124,7 @@ TEST_F(Applications, ImageAnswersWithoutWaitingAreThoseWithWaiting) {
   auto [png, err] = img::PNGImageToBytes(img::Image{32, 32, 3, pixels});
   ASSERT_TRUE(err.Ok());
   WriteFile(images_ + "/a.png", png);
-  Served served(Cache("cache"), Bin());
+  Served served(Cache("served"), Bin());
   served.Post("/include", R"({"paths":[")" + images_ + R"("]})");
   EXPECT_FALSE(served.Run("/image/1/thumbnail", false));
   ASSERT_TRUE(served.Run("/image/1/thumbnail", true));

@@ -31,7 +31,7 @@ task::ImageList Without(const std::vector<task::ImagePtr>& images, const std::se
 
 // The kept body must always read as a fresh encoding would, however few chunks were re-encoded.
 TEST_F(ImageListingTest, ReencodesWhatChangedAndReadsAsAFreshEncoding) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   std::vector<task::ImagePtr> images;
   for (int i = 0; i < 700; ++i) {
     images.push_back(NewImage(MakeImage("i" + std::to_string(i) + ".png", "png"), 1000));
@@ -75,7 +75,7 @@ TEST_F(ImageListingTest, ARemovedImageLeavesTheNextBody) {
 // With the manager's change count, an unchanged list is recognised without reading the states: every
 // change of a state, and of the list, must still show in the next body.
 TEST_F(ImageListingTest, ACountedListShowsEveryChangeInTheNextBody) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   MakeImage("a.png", "png");
   MakeImage("b.png", "png");
   task::TaskManager manager(workspace_, 1);
@@ -103,7 +103,7 @@ TEST_F(ImageListingTest, ACountedListShowsEveryChangeInTheNextBody) {
 // Entries of images that stay are copied from the last body: whatever left, came or changed in between,
 // and in whatever order the lists come, the body must read as a fresh encoding would.
 TEST_F(ImageListingTest, KeepsTheEntriesOfImagesThatStayAcrossRemovalsAndAdditions) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   std::vector<task::ImagePtr> images;
   for (int i = 0; i < 40; ++i) {
     images.push_back(NewImage(MakeImage("i" + std::to_string(i) + ".png", "png"), 1000));
@@ -169,7 +169,7 @@ TEST_F(ImageListingTest, GzipsTheListingForClientsAcrossANetwork) {
 // taken over from the last form: whatever came, went or changed, and whether or not the bodies in between
 // were gzipped, it must inflate to the body.
 TEST_F(ImageListingTest, AGzippedLongListInflatesToTheBodyAcrossChanges) {
-  InstallToolsWriting(100);
+  tools_.AddAllWritingZeros(100);
   std::vector<task::ImagePtr> images;
   for (int i = 0; i < 20000; ++i) {
     char name[16];
