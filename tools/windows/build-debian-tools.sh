@@ -5,8 +5,8 @@
 # gifsicle, on zlib from Debian's MinGW package. Only the programs and libraries are built: no
 # documentation, no tests. Everything links statically.
 #   tools/windows/build-debian-tools.sh OUT
-# leaves the libraries and headers in OUT/prefix, the programs in OUT/bin, each package's licence text in
-# OUT/licences, and OUT/SOURCES.txt, the source packages and versions. A package is built again only when
+# leaves the libraries and headers in OUT/prefix, the programs in OUT/bin, each package's copyright file
+# and the common licences they name in OUT/licences, and OUT/SOURCES.txt, the source packages and versions. A package is built again only when
 # its version or this script changed (a stamp per package in OUT/stamps). ZORV_JOBS caps the jobs.
 set -euo pipefail
 
@@ -145,6 +145,10 @@ done < <("$here/debian-source.sh" fetch "$out/src" "${sources[@]}")
 
 zlib=$(dpkg-query -W -f='${source:Package} ${source:Version}' libz-mingw-w64-dev)
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$out/licences/${zlib%% *}.txt"
+# The copyright files name the common licences by their place on a Debian system; their texts go along.
+for licence in $(grep -ho '/usr/share/common-licenses/[A-Za-z0-9.-]*[A-Za-z0-9]' "$out/licences/"*.txt | sort -u); do
+  cp "$licence" "$out/licences/$(basename "$licence").txt"
+done
 {
   echo "The programs in tools\ were built from these Debian source packages (apt-get source NAME=VERSION):"
   echo
