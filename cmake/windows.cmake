@@ -1,6 +1,6 @@
 # The Windows build's dependencies. Debian has no MinGW builds of Boost's compiled parts, libpng, libjpeg,
 # giflib or OpenSSL: Boost comes as headers (JSON compiled once, in boost_json.cpp), images and hashes
-# through the system's own components, zlib from the cross root. Everything links statically: one .exe.
+# through the system's own components, zlib from the cross root. Everything links statically: one .exe each.
 
 # Only Boost's folder is made visible, never the rest of the build machine's /usr/include.
 set(boost_include ${CMAKE_BINARY_DIR}/boost-include)
@@ -15,6 +15,15 @@ add_library(Boost::json ALIAS zorv_boost_json)
 
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
+
+# The tool folder's own programs (tools/) build on libjpeg and libpng, which tools/windows/build-debian-tools.sh
+# cross-builds from Debian's sources into the folder ZORV_WINDOWS_LIBS names; without it they are left out.
+set(ZORV_WINDOWS_LIBS "" CACHE PATH "libraries and headers for the Windows tool folder's programs")
+if(ZORV_WINDOWS_LIBS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${ZORV_WINDOWS_LIBS})
+  find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
+endif()
 
 # Windows 10's interfaces; <windows.h> without its min/max macros and its rarely used parts.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000000 WIN32_LEAN_AND_MEAN NOMINMAX

@@ -26,6 +26,8 @@ test_packages=(
   chromium nodejs
   # the Windows build, cross-compiled, and Wine to test it
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine
+  # the Windows tool folder, cross-built from Debian's sources, and its installer
+  nasm autoconf automake nsis
 )
 
 testing=0
@@ -54,3 +56,6 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Debian's source packages for the Windows tool folder come through a source list of the project's own.
+"$(dirname "$0")/../tools/windows/debian-source.sh" prepare

@@ -164,6 +164,9 @@ base::Error SetMode(const std::string& path, unsigned mode);
 // "op path: Not a directory", for a path that leads to something other than a folder.
 base::Error NotAFolder(std::string_view op, const std::string& path);
 
+// The roots of the drives on Windows ("C:\\", "D:\\"...), in order; none on POSIX, whose one root is "/".
+std::vector<std::string> Drives();
+
 // True only when a status query of path answers that it does not exist.
 bool NotExist(const std::string& path);
 // Creates path and every missing parent with `mode`; an existing folder is fine.

@@ -641,4 +641,13 @@ bool SameFile(const std::string& a, const std::string& b) {
          infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
 }
 
+std::vector<std::string> Drives() {
+  std::vector<std::string> drives;
+  const DWORD mask = ::GetLogicalDrives();
+  for (int letter = 0; letter < 26; ++letter) {
+    if (mask & (1u << letter)) drives.push_back(std::string(1, static_cast<char>('A' + letter)) + ":\\");
+  }
+  return drives;
+}
+
 }  // namespace platform

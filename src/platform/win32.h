@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 
@@ -61,6 +62,10 @@ class Handle {
  private:
   HANDLE handle_ = nullptr;
 };
+
+// The command line that starts `program` with `args`, each quoted so that the C runtime's parser in the
+// started program reads them back as they are.
+std::wstring CommandLine(const std::wstring& program, const std::vector<std::string>& args);
 
 // The C runtime's descriptor for a handle, which it then owns (-1 when it could not take it, and the
 // handle is closed), and the handle behind a descriptor.

@@ -84,4 +84,43 @@ int DescriptorOf(HANDLE handle) {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+namespace {
+
+// One argument as the C runtime's parser reads it back: quoted when it holds a blank or a quote or is
+// empty; backslashes count only before a quote, where each is doubled and the quote escaped.
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"')
+      line.append(backslashes * 2 + 1, L'\\');
+    else
+      line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+}  // namespace
+
+std::wstring CommandLine(const std::wstring& program, const std::vector<std::string>& args) {
+  std::wstring line;
+  AppendQuoted(line, program);
+  for (const std::string& arg : args) {
+    line += L' ';
+    AppendQuoted(line, Wide(arg));
+  }
+  return line;
+}
+
 }  // namespace platform

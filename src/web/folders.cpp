@@ -28,6 +28,7 @@ void Folders(http::Context& ctx) {
   if (err) return AnswerProblem(ctx, platform::NotExist(path) ? 404 : 400, err.Message());
   const std::string parent = base::DirName(path);
   ctx.JSON(200, http::JSONValue::Map{
+                    {"drives", http::JSONValue(platform::Drives())},
                     {"folders", http::JSONValue(std::move(listing.Folders))},
                     {"home", home},
                     {"images", http::JSONValue(static_cast<long long>(listing.Images))},

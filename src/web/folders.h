@@ -5,9 +5,10 @@
 namespace web {
 
 // GET "/folders?path=P": the subfolders of the absolute folder P (the user's home when P is absent or
-// empty) and how many images lie directly in it, for the front end's folder browser:
-// {"folders":["a","b"],"home":"/home/u","images":3,"parent":"/home","path":"/home/u"}; "parent" is ""
-// at the root. A path that is relative, missing or no folder answers 400 or 404 with the reason as
+// empty) and how many images lie directly in it, for the front end's folder browser, with the drives
+// to start from on Windows (none elsewhere):
+// {"drives":[],"folders":["a","b"],"home":"/home/u","images":3,"parent":"/home","path":"/home/u"};
+// "parent" is "" at a root. A path that is relative, missing or no folder answers 400 or 404 with the reason as
 // plain text. Read-only; runs on any connection's thread.
 void Folders(http::Context& ctx);
 

@@ -55,7 +55,8 @@ TEST(E2EWebUI, ListsAFolderForTheBrowserAndExplainsWhatItCannotList) {
 
   auto listing = server.Get("/folders?path=" + root + "%2F.%2F");
   ASSERT_EQ(listing.Status, 200);
-  EXPECT_EQ(listing.Body.substr(0, listing.Body.find(",\"home\"")), "{\"folders\":[\"My Photos\",\"sub\"]");
+  EXPECT_EQ(listing.Body.substr(0, listing.Body.find(",\"home\"")),
+            "{\"drives\":[],\"folders\":[\"My Photos\",\"sub\"]");
   EXPECT_THAT(listing.Body,
               HasSubstr("\"images\":1,\"parent\":\"" + server.Root().Path() + "\",\"path\":\"" + root + "\"}"));
   EXPECT_THAT(server.Get("/folders?path=/").Body, HasSubstr("\"parent\":\"\",\"path\":\"/\"}"));

@@ -17,8 +17,8 @@ ServerProcess::Launch ServerProcess::WithPort(std::vector<std::string> args) {
 }
 
 ServerProcess::ServerProcess(std::vector<std::string> args, const EnvVars& env,
-                             const std::vector<std::string>& launcher)
-    : ServerProcess(Launched{}, WithPort(std::move(args)), env, launcher) {}
+                             const std::vector<std::string>& launcher, const std::string& binary)
+    : ServerProcess(Launched{}, WithPort(std::move(args)), env, launcher, binary) {}
 
 namespace {
 
@@ -32,16 +32,18 @@ EnvVars WithCacheHome(EnvVars env, const std::string& home) {
 
 }  // namespace
 
-ServerProcess::Launch ServerProcess::Behind(const std::vector<std::string>& launcher, Launch launch) {
+ServerProcess::Launch ServerProcess::Behind(const std::vector<std::string>& launcher, const std::string& binary,
+                                            Launch launch) {
   if (launcher.empty()) return launch;
   std::vector<std::string> args(launcher.begin() + 1, launcher.end());
-  args.push_back(ZORV_BINARY);
+  args.push_back(binary);
   args.insert(args.end(), launch.Args.begin(), launch.Args.end());
   return {args, launch.Port};
 }
 
-ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env, const std::vector<std::string>& launcher)
-    : ChildProcess(launcher.empty() ? ZORV_BINARY : launcher.front(), Behind(launcher, launch).Args,
+ServerProcess::ServerProcess(Launched, Launch launch, const EnvVars& env, const std::vector<std::string>& launcher,
+                             const std::string& binary)
+    : ChildProcess(launcher.empty() ? binary : launcher.front(), Behind(launcher, binary, launch).Args,
                    WithCacheHome(env, cacheHome_.Path())),
       port_(launch.Port) {
   if (port_ == 0) return;  // the OS picks the port; nothing to wait on

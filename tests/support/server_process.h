@@ -17,13 +17,14 @@ class OwnCacheHome {
   TempDir cacheHome_;
 };
 
-// The zorv binary on a free port (unless args name -port): waits until it accepts connections. Its
-// default cache folder lies in a temporary folder of its own unless env names XDG_CACHE_HOME. A
-// launcher, such as {"/usr/bin/prlimit", "--nofile=1024:1024"}, runs the binary.
+// The zorv binary (the build's, unless `binary` names another) on a free port (unless args name -port):
+// waits until it accepts connections. Its default cache folder lies in a temporary folder of its own
+// unless env names XDG_CACHE_HOME. A launcher, such as {"/usr/bin/prlimit", "--nofile=1024:1024"}, runs
+// the binary.
 class ServerProcess : private OwnCacheHome, public ChildProcess {
  public:
   explicit ServerProcess(std::vector<std::string> args = {}, const EnvVars& env = {},
-                         const std::vector<std::string>& launcher = {});
+                         const std::vector<std::string>& launcher = {}, const std::string& binary = ZORV_BINARY);
   int Port() const { return port_; }
 
  private:
@@ -33,9 +34,10 @@ class ServerProcess : private OwnCacheHome, public ChildProcess {
   };
   static Launch WithPort(std::vector<std::string> args);
   // The launcher's arguments, the binary, then the binary's arguments.
-  static Launch Behind(const std::vector<std::string>& launcher, Launch launch);
+  static Launch Behind(const std::vector<std::string>& launcher, const std::string& binary, Launch launch);
   struct Launched {};
-  ServerProcess(Launched, Launch launch, const EnvVars& env, const std::vector<std::string>& launcher);
+  ServerProcess(Launched, Launch launch, const EnvVars& env, const std::vector<std::string>& launcher,
+                const std::string& binary);
   int port_;
 };
 

@@ -7,6 +7,7 @@ import { test } from 'node:test';
 
 import { firstImages } from '../../ui/js/api.mjs';
 import { Batch } from '../../ui/js/batch.mjs';
+import { childPath, crumbsOf } from '../../ui/js/folder-path.mjs';
 import { failureReason, formatBytes, formatCount, formatSaving, formatWhen } from '../../ui/js/format.mjs';
 import { backupImagePath, History } from '../../ui/js/history-model.mjs';
 import { parsePaths, pathsFromUriList } from '../../ui/js/paths.mjs';
@@ -23,6 +24,19 @@ test('sizes, savings and counts read as people write them', () => {
   assert.equal(failureReason('COMPRESS_LARGER'), 'Already as small as it gets');
   assert.match(failureReason('COMPRESS_FILE_FAILED'), /could not be found afterwards/);
   assert.equal(failureReason('SOMETHING_NEW'), 'Failed (SOMETHING_NEW)');
+});
+
+test('folder paths split into crumbs and join as the system writes them', () => {
+  const crumbs = (path) => crumbsOf(path).map(({ name, path: at }) => `${name}=${at}`);
+  assert.deepEqual(crumbs('/'), ['/=/']);
+  assert.deepEqual(crumbs('/home/ann'), ['/=/', 'home=/home', 'ann=/home/ann']);
+  assert.deepEqual(crumbs('C:\\'), ['C:\\=C:\\']);
+  assert.deepEqual(crumbs('C:\\Users\\Ann'), ['C:\\=C:\\', 'Users=C:\\Users', 'Ann=C:\\Users\\Ann']);
+  assert.deepEqual(crumbs('\\\\nas\\photos\\2024'), ['\\\\nas\\photos=\\\\nas\\photos', '2024=\\\\nas\\photos\\2024']);
+  assert.equal(childPath('/', 'home'), '/home');
+  assert.equal(childPath('/home', 'ann'), '/home/ann');
+  assert.equal(childPath('D:\\', 'Photos'), 'D:\\Photos');
+  assert.equal(childPath('C:\\Users', 'Ann'), 'C:\\Users\\Ann');
 });
 
 test('times read as local days, across a clock change', (t) => {

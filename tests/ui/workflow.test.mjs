@@ -74,6 +74,39 @@ describe('a session with fake compressors', () => {
       assert.ok(!(await dialog.isVisible()));
     }));
 
+  // zorv.exe's answers, played by the page's own requests being answered here.
+  test('on Windows the folder browser starts from every drive and walks Windows paths', (t) =>
+    withPage(t, browser, async (page) => {
+      const answers = {
+        '': { path: 'C:\\Users\\Ann', parent: 'C:\\Users', folders: ['Pictures'] },
+        'C:\\Users\\Ann\\Pictures': { path: 'C:\\Users\\Ann\\Pictures', parent: 'C:\\Users\\Ann', folders: [] },
+        'D:\\': { path: 'D:\\', parent: '', folders: ['Photos'] },
+      };
+      const asked = [];
+      await page.route('**/folders?*', (route) => {
+        const path = new URL(route.request().url()).searchParams.get('path');
+        asked.push(path);
+        return route.fulfill({ json: { drives: ['C:\\', 'D:\\'], home: 'C:\\Users\\Ann', images: 0, ...answers[path] } });
+      });
+      await page.goto(zorv.url);
+      await page.getByRole('button', { name: 'Browse…' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Add a folder' });
+      const names = (nav) => dialog.locator(nav).getByRole('button').allTextContents();
+      await until(async () => (await names('#browse-crumbs')).length === 3, 'the crumbs of the home folder');
+      assert.deepEqual(await names('#browse-crumbs'), ['C:\\', 'Users', 'Ann']);
+      assert.deepEqual(await names('#browse-drives'), ['C:\\', 'D:\\']);
+      assert.equal(await dialog.locator('#browse-drives [aria-current]').textContent(), 'C:\\');
+
+      await dialog.locator('#browse-list').getByRole('button', { name: 'Pictures' }).click();
+      await until(async () => (await names('#browse-crumbs')).length === 4, 'the crumbs of Pictures');
+      await dialog.locator('#browse-drives').getByRole('button', { name: 'D:\\' }).click();
+      await until(async () => (await names('#browse-crumbs')).length === 1, 'the crumbs of drive D');
+      assert.equal(await dialog.locator('#browse-drives [aria-current]').textContent(), 'D:\\');
+      // The page asks for the home folder on its own too; the walk's requests come last.
+      assert.deepEqual(asked.slice(-2), ['C:\\Users\\Ann\\Pictures', 'D:\\']);
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+    }));
+
   test('compresses everything with live states, progress and totals, keeping the dates as asked', (t) =>
     withPage(t, browser, async (page) => {
       await page.goto(zorv.url);

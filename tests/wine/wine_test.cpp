@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "support/server_process.h"
 #include "support/test_support.h"
 #include "support/ws_client.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -27,30 +27,10 @@ using testing_support::ServerProcess;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using testing_support::WsClient;
-
-// How Wine names a Linux path: the root is drive Z.
-std::string WinPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
-
-std::string JSONText(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '\\' || c == '"') json += '\\';
-    json += c;
-  }
-  return json + "\"";
-}
-
-// The value of "key" in a flat JSON object of texts and numbers (as the answers are).
-std::string Field(const std::string& json, const std::string& key) {
-  const std::size_t at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return "";
-  std::size_t start = at + key.size() + 3;
-  if (json[start] == '"') return json.substr(start + 1, json.find('"', start + 1) - start - 1);
-  return json.substr(start, json.find_first_of(",}", start) - start);
-}
+using wine_test::Field;
+using wine_test::JSONText;
+using wine_test::ReadTexts;
+using wine_test::WinPath;
 
 std::string FakeImage(char fill) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(92, fill); }
 
@@ -100,16 +80,6 @@ class WineServer {
   TempDir root_;
   std::unique_ptr<ServerProcess> server_;
 };
-
-std::vector<std::string> ReadTexts(WsClient& client, std::size_t count) {
-  std::vector<std::string> texts;
-  while (texts.size() < count) {
-    auto frame = client.ReadFrame(std::chrono::seconds(30));
-    if (!frame) break;
-    if (frame->Opcode == 0x1) texts.push_back(frame->Payload);
-  }
-  return texts;
-}
 
 TEST(Wine, StartsWithItsLogServesAndStopsOnCtrlC) {
   WineServer server;

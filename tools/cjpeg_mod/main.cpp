@@ -15,6 +15,7 @@
 #include "cjpeg_mod/quant_tables.h"
 #include "cjpeg_mod/transcode.h"
 #include "platform/files.h"
+#include "shared/binary_output.h"
 #include "shared/huge_pages.h"
 
 namespace {
@@ -43,6 +44,7 @@ bool WriteOut(const std::string& bytes) {
 
 int main(int argc, char** argv) {
   tools::RestartWithHugePages(argv);
+  tools::BinaryStandardOutput();
   auto [options, err] = tools::ParseCjpegModOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (err) return UsageError(err.Message());
   std::string_view tableText;
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
   auto [input, readErr] = platform::ReadFile(options.Input);
   if (readErr) return Fail("cjpeg-mod: " + readErr.Message());
   if (!input.starts_with("\xFF\xD8")) {
-    return Fail("cjpeg-mod: " + tools::EncodeWithDebianCjpeg(options, tableText).Message());
+    auto [status, cjpegErr] = tools::EncodeWithDebianCjpeg(options, tableText);
+    return cjpegErr ? Fail("cjpeg-mod: " + cjpegErr.Message()) : status;
   }
   auto [jpeg, transcodeErr] = tools::Transcode(input, options.Settings);
   if (transcodeErr) return Fail("cjpeg-mod: " + options.Input + ": " + transcodeErr.Message());

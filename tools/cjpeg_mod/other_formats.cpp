@@ -1,9 +1,9 @@
 #include "cjpeg_mod/other_formats.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "shared/exec.h"
 
 namespace tools {
@@ -21,22 +21,23 @@ std::string SamplingText(const std::vector<std::pair<int, int>>& sampling) {
 
 }  // namespace
 
-base::Error EncodeWithDebianCjpeg(const CjpegModOptions& options, std::string_view tables) {
+std::pair<int, base::Error> EncodeWithDebianCjpeg(const CjpegModOptions& options, std::string_view tables) {
   const EncodeSettings& settings = options.Settings;
   std::vector<std::string> args = {"-progressive"};
   if (settings.Optimize) args.push_back("-optimize");
   if (settings.Quality) args.insert(args.end(), {"-quality", std::to_string(*settings.Quality)});
   if (!settings.Sampling.empty()) args.insert(args.end(), {"-sample", SamplingText(settings.Sampling)});
-  // Kept open until cjpeg, which replaces this process, has read it.
-  auto [tableFile, err] = MemoryFile::Create("quant-tables");
-  if (err) return err;
+  // Kept until cjpeg has read it.
+  std::optional<MemoryFile> tableFile;
   if (!tables.empty()) {
-    if (auto writeErr = platform::WriteFile(tableFile.Path(), tables, 0600)) return writeErr;
-    args.insert(args.end(), {"-qtables", tableFile.Path()});
+    auto [file, err] = MemoryFile::Create("quant-tables", tables);
+    if (err) return {1, err};
+    args.insert(args.end(), {"-qtables", file.Path()});
+    tableFile.emplace(std::move(file));
   }
   // cjpeg reads a leading '-' as an option.
   args.push_back(options.Input.starts_with('-') ? "./" + options.Input : options.Input);
-  return ReplaceProcess("/usr/bin/cjpeg", args);
+  return HandOver(DebianProgram("cjpeg"), args);
 }
 
 }  // namespace tools

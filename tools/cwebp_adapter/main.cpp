@@ -1,9 +1,9 @@
 // cwebp, as zorv's tool folder has it: Debian's cwebp with the input's EXIF, ICC profile and XMP kept
 // (-metadata all). A JPEG stored turned or mirrored, as its EXIF orientation says, is first made upright,
-// since browsers ignore the orientation in a WebP: its pixels go to cwebp as a PNG in memory with the same
-// metadata, the orientation now 1. Takes cwebp's own arguments; the input is recognised as the argument
-// after "--", as zorv passes it (cwebp [-lossless] -o OUTPUT -- INPUT). cwebp's output, messages and exit
-// status are the program's own.
+// since browsers ignore the orientation in a WebP: its pixels go to cwebp as a PNG on its standard input,
+// with the same metadata, the orientation now 1. Takes cwebp's own arguments; the input is recognised as
+// the argument after "--", as zorv passes it (cwebp [-lossless] -o OUTPUT -- INPUT). cwebp's output,
+// messages and exit status are the program's own.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,8 +14,6 @@
 #include "shared/exec.h"
 
 namespace {
-
-constexpr char kCwebp[] = "/usr/bin/cwebp";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "cwebp: %s\n", message.c_str());
@@ -30,23 +28,18 @@ int Fail(const std::string& message) {
   return {count == 2 && magic[0] == '\xFF' && magic[1] == '\xD8', readErr};
 }
 
-// Makes `input` name an upright PNG in `upright` when it is a JPEG that needs turning. An input that cannot
-// be read, or whose header is damaged, is left to cwebp, which says so in its own words.
-[[nodiscard]] base::Error TurnUpright(std::string& input, std::optional<tools::MemoryFile>& upright) {
+// The upright PNG of `input` when it is a JPEG that needs turning, else nothing. An input that cannot be
+// read, or whose header is damaged, is left to cwebp, which says so in its own words.
+[[nodiscard]] std::pair<std::optional<std::string>, base::Error> UprightPNG(const std::string& input) {
   auto [jpegInput, probeErr] = StartsAsJPEG(input);
-  if (probeErr || !jpegInput) return base::Error();
+  if (probeErr || !jpegInput) return {std::nullopt, base::Error()};
   auto [bytes, readErr] = platform::ReadFile(input);
-  if (readErr) return base::Error();
+  if (readErr) return {std::nullopt, base::Error()};
   tools::TurnedJPEG jpeg(bytes);
-  if (jpeg.ReadHeader() || !jpeg.NeedsTurning()) return base::Error();
-  auto [memory, memoryErr] = tools::MemoryFile::Create("upright.png");
-  if (memoryErr) return memoryErr;
-  auto [png, openErr] = platform::File::Create(memory.Path(), 0600);
-  if (openErr) return openErr;
-  if (auto err = jpeg.WriteUprightPNG(png)) return base::Error::New(input + ": " + err.Message());
-  input = memory.Path();
-  upright = std::move(memory);
-  return base::Error();
+  if (jpeg.ReadHeader() || !jpeg.NeedsTurning()) return {std::nullopt, base::Error()};
+  auto [png, err] = jpeg.UprightPNG();
+  if (err) return {std::nullopt, base::Error::New(input + ": " + err.Message())};
+  return {std::move(png), base::Error()};
 }
 
 }  // namespace
@@ -54,11 +47,15 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   std::vector<std::string> args = {"-metadata", "all"};
   args.insert(args.end(), argv + 1, argv + argc);
-  // Kept open until cwebp, which replaces this process, has read it.
-  std::optional<tools::MemoryFile> upright;
+  std::optional<std::string> upright;
   const std::size_t n = args.size();
   if (n >= 2 && args[n - 2] == "--") {
-    if (auto err = TurnUpright(args[n - 1], upright)) return Fail(err.Message());
+    auto [png, err] = UprightPNG(args[n - 1]);
+    if (err) return Fail(err.Message());
+    upright = std::move(png);
+    // cwebp reads "-" from its standard input.
+    if (upright) args[n - 1] = "-";
   }
-  return Fail(tools::ReplaceProcess(kCwebp, args).Message());
+  auto [status, err] = tools::HandOver(tools::DebianProgram("cwebp"), args, upright);
+  return err ? Fail(err.Message()) : status;
 }

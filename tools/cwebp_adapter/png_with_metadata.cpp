@@ -33,7 +33,7 @@ std::string RawProfile(std::string_view name, std::string_view bytes) {
 
 class PNGWriteSession {
  public:
-  explicit PNGWriteSession(platform::File& file) : file_(file) {
+  explicit PNGWriteSession(std::string& sink) : sink_(sink) {
     PNG = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
     if (PNG) {
       Info = png_create_info_struct(PNG);
@@ -59,14 +59,10 @@ class PNGWriteSession {
   // Nothing libpng warns about when writing matters to a file that only cwebp reads.
   static void OnWarning(png_structp, png_const_charp) {}
   static void OnWrite(png_structp png, png_bytep data, size_t length) {
-    auto& self = *static_cast<PNGWriteSession*>(png_get_io_ptr(png));
-    if (base::Error err = self.file_.Write({reinterpret_cast<const char*>(data), length})) {
-      self.Message = err.Message();
-      png_longjmp(png, 1);
-    }
+    static_cast<PNGWriteSession*>(png_get_io_ptr(png))->sink_.append(reinterpret_cast<const char*>(data), length);
   }
 
-  platform::File& file_;
+  std::string& sink_;
 };
 
 png_text Text(const char* key, const std::string& value, int compression) {
@@ -121,10 +117,11 @@ bool RunGuarded(Job& job) {
 
 }  // namespace
 
-base::Error WritePNGWithMetadata(const Pixels& stored, int orientation, const JPEGMetadata& metadata,
-                                 platform::File& file) {
-  PNGWriteSession session(file);
-  if (!session.Info) return base::Error::New("png: out of memory");
+std::pair<std::string, base::Error> PNGWithMetadata(const Pixels& stored, int orientation,
+                                                    const JPEGMetadata& metadata) {
+  std::string png;
+  PNGWriteSession session(png);
+  if (!session.Info) return {std::string(), base::Error::New("png: out of memory")};
   const std::string exif = metadata.EXIF.empty() ? "" : RawProfile("exif", metadata.EXIF);
   if (!exif.empty()) session.Texts.push_back(Text("Raw profile type exif", exif, PNG_TEXT_COMPRESSION_NONE));
   if (!metadata.XMP.empty()) {
@@ -132,8 +129,8 @@ base::Error WritePNGWithMetadata(const Pixels& stored, int orientation, const JP
   }
   session.Row.resize(static_cast<std::size_t>(UprightSize(stored, orientation).Width) * stored.Channels);
   Job job{session, stored, orientation, metadata};
-  if (!RunGuarded(job)) return base::Error::New("png: " + session.Message);
-  return base::Error();
+  if (!RunGuarded(job)) return {std::string(), base::Error::New("png: " + session.Message)};
+  return {std::move(png), base::Error()};
 }
 
 }  // namespace tools

@@ -38,18 +38,18 @@ bool TurnedJPEG::NeedsTurning() const {
   return orientation_ && orientation_->Value != 1 && stored != JCS_CMYK && stored != JCS_YCCK;
 }
 
-base::Error TurnedJPEG::WriteUprightPNG(platform::File& png) {
-  if (!RunGuarded(reader_.Errors, StartStep, *this)) return LibjpegError();
+std::pair<std::string, base::Error> TurnedJPEG::UprightPNG() {
+  if (!RunGuarded(reader_.Errors, StartStep, *this)) return {std::string(), LibjpegError()};
   const jpeg_decompress_struct& in = reader_.Cinfo;
   pixels_.Width = static_cast<int>(in.output_width);
   pixels_.Height = static_cast<int>(in.output_height);
   pixels_.Channels = in.output_components;
   pixels_.Data.resize(static_cast<std::size_t>(pixels_.Width) * pixels_.Height * pixels_.Channels);
-  if (!RunGuarded(reader_.Errors, DecodeStep, *this)) return LibjpegError();
+  if (!RunGuarded(reader_.Errors, DecodeStep, *this)) return {std::string(), LibjpegError()};
 
   const int orientation = orientation_->Value;
   SetEXIFOrientation(metadata_.EXIF, *orientation_, 1);
-  return WritePNGWithMetadata(pixels_, orientation, metadata_, png);
+  return PNGWithMetadata(pixels_, orientation, metadata_);
 }
 
 }  // namespace tools

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "cwebp_adapter/exif_orientation.h"
 #include "cwebp_adapter/upright.h"
-#include "platform/files.h"
 #include "shared/jpeg_markers.h"
 #include "shared/jpeg_reader.h"
 #include "base/error.h"
@@ -23,9 +25,9 @@ class TurnedJPEG {
   // True when the pixels must be turned: an EXIF orientation other than 1, on pixels cwebp can read (not
   // CMYK).
   bool NeedsTurning() const;
-  // Decodes the pixels and writes them upright into `png`, with the ICC profile, the XMP and the EXIF,
-  // whose orientation now says 1.
-  [[nodiscard]] base::Error WriteUprightPNG(platform::File& png);
+  // Decodes the pixels and makes them an upright PNG, with the ICC profile, the XMP and the EXIF, whose
+  // orientation now says 1.
+  [[nodiscard]] std::pair<std::string, base::Error> UprightPNG();
 
  private:
   static void ReadHeaderStep(TurnedJPEG& self);

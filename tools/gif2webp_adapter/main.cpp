@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args = {"-metadata", "all"};
   args.insert(args.end(), argv + 1, argv + argc);
-  const base::Error err = tools::ReplaceProcess("/usr/bin/gif2webp", args);
+  auto [status, err] = tools::HandOver(tools::DebianProgram("gif2webp"), args);
+  if (!err) return status;
   std::fprintf(stderr, "gif2webp: %s\n", err.Message().c_str());
   return 1;
 }

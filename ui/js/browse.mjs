@@ -1,7 +1,9 @@
-// The folder browser: walks the machine's folders from the user's home through GET /folders, and hands
-// the chosen folder to whoever opened it (to add its images, or as the output folder).
+// The folder browser: walks the machine's folders from the user's home (or, on Windows, from any drive)
+// through GET /folders, and hands the chosen folder to whoever opened it (to add its images, or as the
+// output folder).
 
 import { api } from './api.mjs';
+import { childPath, crumbsOf } from './folder-path.mjs';
 import { plural } from './format.mjs';
 
 export class FolderBrowser {
@@ -9,6 +11,7 @@ export class FolderBrowser {
     this.dialog = dialog;
     this.messages = messages;
     this.crumbs = dialog.querySelector('#browse-crumbs');
+    this.drives = dialog.querySelector('#browse-drives');
     this.list = dialog.querySelector('#browse-list');
     this.info = dialog.querySelector('#browse-info');
     this.hidden = dialog.querySelector('#browse-hidden');
@@ -56,7 +59,7 @@ export class FolderBrowser {
   }
 
   render() {
-    const { path, folders, images } = this.current;
+    const { path, folders, images, drives } = this.current;
     const shown = this.hidden.checked ? folders : folders.filter((name) => !name.startsWith('.'));
     this.list.replaceChildren(
       ...shown.map((name) => {
@@ -65,12 +68,13 @@ export class FolderBrowser {
         open.type = 'button';
         open.className = 'folder';
         open.textContent = name;
-        open.addEventListener('click', () => this.go(join(path, name)));
+        open.addEventListener('click', () => this.go(childPath(path, name)));
         item.append(open);
         return item;
       }),
     );
     this.renderCrumbs(path);
+    this.renderDrives(drives ?? [], crumbsOf(path)[0].path);
     const hidden = folders.length - shown.length;
     const sub = shown.length === 0 ? 'no subfolders' : plural(shown.length, 'subfolder');
     const more = hidden > 0 ? ` (${hidden} hidden)` : '';
@@ -79,9 +83,7 @@ export class FolderBrowser {
   }
 
   renderCrumbs(path) {
-    const parts = path.split('/').filter(Boolean);
-    const crumbs = [{ name: '/', path: '/' }];
-    parts.forEach((name, i) => crumbs.push({ name, path: `/${parts.slice(0, i + 1).join('/')}` }));
+    const crumbs = crumbsOf(path);
     this.crumbs.replaceChildren(
       ...crumbs.map((crumb, i) => {
         const item = document.createElement('button');
@@ -90,6 +92,22 @@ export class FolderBrowser {
         item.textContent = crumb.name;
         if (i === crumbs.length - 1) item.setAttribute('aria-current', 'location');
         item.addEventListener('click', () => this.go(crumb.path));
+        return item;
+      }),
+    );
+  }
+
+  // The drives to start from, the current one marked; none but on Windows.
+  renderDrives(drives, root) {
+    this.drives.hidden = drives.length === 0;
+    this.drives.replaceChildren(
+      ...drives.map((drive) => {
+        const item = document.createElement('button');
+        item.type = 'button';
+        item.className = 'crumb';
+        item.textContent = drive;
+        if (drive.toUpperCase() === root.toUpperCase()) item.setAttribute('aria-current', 'true');
+        item.addEventListener('click', () => this.go(drive));
         return item;
       }),
     );
@@ -109,8 +127,4 @@ export class FolderBrowser {
     }
     event.preventDefault();
   }
-}
-
-function join(folder, name) {
-  return folder.endsWith('/') ? folder + name : `${folder}/${name}`;
 }

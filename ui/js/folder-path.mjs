@@ -1,0 +1,28 @@
+// Folder paths as the server writes them: POSIX ("/home/u") or Windows ("C:\Users\u", "\\server\share\x").
+
+// The root of a path, the separator below it, and the rest.
+function split(path) {
+  const drive = /^[A-Za-z]:\\/.exec(path);
+  if (drive) return { root: drive[0], sep: '\\', rest: path.slice(drive[0].length) };
+  const share = /^\\\\[^\\]+\\[^\\]+/.exec(path);
+  if (share) return { root: share[0], sep: '\\', rest: path.slice(share[0].length) };
+  return { root: '/', sep: '/', rest: path };
+}
+
+function under(root, sep, parts) {
+  if (parts.length === 0) return root;
+  return root.endsWith(sep) ? root + parts.join(sep) : root + sep + parts.join(sep);
+}
+
+// The folders from the path's root down to the path itself: [{ name, path }].
+export function crumbsOf(path) {
+  const { root, sep, rest } = split(path);
+  const parts = rest.split(sep).filter(Boolean);
+  return [{ name: root, path: root }, ...parts.map((name, i) => ({ name, path: under(root, sep, parts.slice(0, i + 1)) }))];
+}
+
+// The path of the subfolder `name` of `folder`.
+export function childPath(folder, name) {
+  const { sep } = split(folder);
+  return folder.endsWith(sep) ? folder + name : folder + sep + name;
+}
