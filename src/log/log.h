@@ -68,6 +68,10 @@ class Entry {
   void Info(std::string_view format, const Args&... args) && {
     if (Enabled(Level::Info)) Write(Level::Info, base::Format(format, args...), std::move(fields_));
   }
+  template <class... Args>
+  void Debug(std::string_view format, const Args&... args) && {
+    if (Enabled(Level::Debug)) Write(Level::Debug, base::Format(format, args...), std::move(fields_));
+  }
 
  private:
   Fields fields_;
