@@ -23,24 +23,13 @@ const Synopsis kCompress{"compress", "PATH...",
                          "Compresses the PNG, JPEG and GIF images under the paths as the server does, keeping a\n"
                          "  result only when it is smaller; exits 0, 1 when any failed, 130 when interrupted."};
 
-// What a failed compression comes to, in words where the error is not already so.
-Outcome FailureOf(const task::ImagePtr& image, const base::Error& reported, const base::Error& cause) {
-  Outcome outcome{.What = Outcome::Kind::Failed, .Path = image->Path, .OriginalSize = image->OriginalSize};
-  if (reported.Is(task::ErrorCompressLarger)) {
-    outcome.What = Outcome::Kind::NotSmaller;
-  } else if (cause.Is(store::ErrorImageChanged)) {
-    outcome.Reason = "changed on disk during the compression";
-  } else if (cause.Is(task::ErrorFormatNotSupported)) {
-    outcome.Reason = "not a PNG, JPEG or GIF image";
-  } else if (cause.Is(store::ErrorNoJournal) || cause.Is(task::ErrorLostFrames) || cause.Is(task::ErrorChangedSize) ||
-             cause.Message().ends_with(" already exists")) {
-    outcome.Reason = cause.Message();
-  } else if (reported.Is(task::ErrorCompressFileFailed)) {
-    outcome.Reason = "the compressed file is gone: " + cause.Message();
-  } else {
-    outcome.Reason = "the compressor failed: " + cause.Message();
-  }
-  return outcome;
+// A compression that left no result: kept as it was, or failed, in the words the page shows too.
+Outcome FailureOf(const task::ImagePtr& image, const task::Outcome& outcome) {
+  const bool kept = outcome.What == task::Outcome::State::Kept;
+  return {.What = kept ? Outcome::Kind::NotSmaller : Outcome::Kind::Failed,
+          .Path = image->Path,
+          .OriginalSize = image->OriginalSize,
+          .Reason = outcome.Reason};
 }
 
 task::Hooks ReportingTo(Report& report) {
@@ -50,11 +39,12 @@ task::Hooks ReportingTo(Report& report) {
     report.Add({.What = Outcome::Kind::Compressed,
                 .Path = image->Path,
                 .OriginalSize = image->OriginalSize,
-                .CompressedSize = image->Snapshot().CompressedSize,
+                .CompressedSize = image->Snapshot()->CompressedSize,
                 .Output = output == image->Path ? "" : std::move(output)});
   };
-  hooks.OnCompressFailedCause = [&report](const task::ImagePtr& image, const base::Error& reported,
-                                          const base::Error& cause) { report.Add(FailureOf(image, reported, cause)); };
+  hooks.OnCompressFailed = [&report](const task::ImagePtr& image, const base::Error&, const task::Outcome& outcome) {
+    report.Add(FailureOf(image, outcome));
+  };
   return hooks;
 }
 
@@ -143,7 +133,7 @@ int Run(const std::vector<std::string>& paths, const cfg::Config& config, std::s
   for (const Outcome& problem : problems) report.Add(problem);
   std::vector<std::string> queued;
   for (const task::ImagePtr& image : images) {
-    if (!image->Snapshot().IsCompressed) {
+    if (!image->Snapshot()->IsCompressed) {
       queued.push_back(image->ID());
       continue;
     }

@@ -81,7 +81,9 @@ std::string TextLine(const Outcome& outcome) {
                            Percent(outcome.OriginalSize - outcome.CompressedSize, outcome.OriginalSize));
       if (!outcome.Output.empty()) line += ", written to " + logging::Escaped(outcome.Output);
       break;
-    case Outcome::Kind::NotSmaller: line += "not smaller: kept as it was"; break;
+    case Outcome::Kind::NotSmaller:
+      line += outcome.Reason.empty() ? "not smaller: kept as it was" : logging::Escaped(outcome.Reason);
+      break;
     case Outcome::Kind::AlreadyCompressed: line += "compressed by zorv before: kept as it is"; break;
     case Outcome::Kind::Failed: line += logging::Escaped(outcome.Reason); break;
     case Outcome::Kind::Interrupted: line += "interrupted: kept as it was"; break;
@@ -100,7 +102,7 @@ std::string JSONLine(const Outcome& outcome) {
     json.Field("compressedSize", outcome.CompressedSize);
     json.Field("output", outcome.Output.empty() ? outcome.Path : outcome.Output);
   }
-  if (outcome.What == Outcome::Kind::Failed) json.Field("reason", outcome.Reason);
+  if (!outcome.Reason.empty()) json.Field("reason", outcome.Reason);
   json.EndObject();
   return line;
 }

@@ -16,7 +16,7 @@ struct Outcome {
   int64_t OriginalSize = 0;
   int64_t CompressedSize = 0;  // Compressed only
   std::string Output{};        // Compressed only: the compressed file, when it is not Path
-  std::string Reason{};        // Failed only, in words
+  std::string Reason{};        // Failed and NotSmaller (kept as it was), in words
 };
 
 // The outcomes so far, counted.
@@ -41,7 +41,8 @@ std::string HumanSize(int64_t bytes);
 // "/a/b.png: 1.5 MB → 1.1 MB, saved 409.6 KB (26.7%)", "/a/c.png: not smaller: kept as it was", ...; no
 // line feed. Paths and reasons are escaped as the log escapes them, so a file name cannot split a line.
 std::string TextLine(const Outcome& outcome);
-// {"path":P,"status":S,"originalSize":N[,"compressedSize":N,"output":P][,"reason":R]}, S being
+// {"path":P,"status":S,"originalSize":N[,"compressedSize":N,"output":P][,"reason":R]}, the reason of an
+// image kept as it was too, S being
 // "compressed", "not_smaller", "already_compressed", "failed" or "interrupted"; no line feed.
 std::string JSONLine(const Outcome& outcome);
 

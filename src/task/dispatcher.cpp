@@ -91,9 +91,9 @@ void Dispatcher::DoCompress(const ImagePtr& image) {
   hooks_.OnCompressStart(image);
   if (base::Error err = image->Compress(stop_.get_token())) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);
-    const base::Error& reported = err.Is(ErrorCompressLarger) ? ErrorCompressLarger : ErrorCompressFailed;
-    hooks_.OnCompressFailedCause(image, reported, err);
-    hooks_.OnCompressFailed(image, reported);
+    const Outcome outcome = OutcomeOf(err);
+    hooks_.OnCompressFailed(image, outcome.What == Outcome::State::Kept ? ErrorCompressLarger : ErrorCompressFailed,
+                            outcome);
     return;
   }
   ReportCompressed(image);
@@ -104,8 +104,8 @@ void Dispatcher::ReportCompressed(const ImagePtr& image) {
   auto [size, err] = platform::FileSize(image->CompressedImagePath());
   if (err) {
     logging::Info("[task] compress !!! %v %v", image->Path, err);
-    hooks_.OnCompressFailedCause(image, ErrorCompressFileFailed, err);
-    hooks_.OnCompressFailed(image, ErrorCompressFileFailed);
+    hooks_.OnCompressFailed(image, ErrorCompressFileFailed,
+                            {Outcome::State::Failed, "the compressed file is gone: " + err.Message()});
     return;
   }
   logging::Info("[task] compress >>> %v %v", image->Path, size);

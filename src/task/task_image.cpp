@@ -18,16 +18,14 @@ ImagePtr NewTaskImage(WorkspacePtr workspace, uint64_t number, std::string path,
   return std::make_shared<TaskImage>(TaskImage::Key(), std::move(workspace), number, std::move(path), size);
 }
 
-TaskImage::State TaskImage::Snapshot() const {
-  const int64_t packed = published_.load(std::memory_order_acquire);
-  return State{(packed & 1) != 0, packed >> 1};
-}
+std::shared_ptr<const TaskImage::View> TaskImage::Snapshot() const { return view_.load(std::memory_order_acquire); }
 
-bool TaskImage::Compressed() const { return (published_.load(std::memory_order_relaxed) & 1) != 0; }
+bool TaskImage::Compressed() const { return view_.load(std::memory_order_relaxed)->IsCompressed; }
 
-void TaskImage::SetState(bool compressed, int64_t size) {
-  const int64_t packed = static_cast<int64_t>(static_cast<uint64_t>(size) << 1) | (compressed ? 1 : 0);
-  if (published_.exchange(packed, std::memory_order_acq_rel) != packed) workspace_->Changes.Bump();
+void TaskImage::Publish(View view) {
+  view_.store(std::make_shared<const View>(std::move(view)), std::memory_order_release);
+  version_.fetch_add(1, std::memory_order_acq_rel);
+  workspace_->Changes.Bump();
 }
 
 // Besides the path rules, an output folder that leads to the image's own folder under another spelling
@@ -147,7 +145,10 @@ base::Error TaskImage::Compress(std::stop_token stop) {
   if (!err) err = Commit(attempt);
   if (err) {
     attempt.Files.reset();
-    SetState(false, attempt.Size);
+    View ended;
+    ended.CompressedSize = attempt.Size;
+    ended.Last = OutcomeOf(err);
+    Publish(std::move(ended));
   }
   SetBusy(false);
   return err;
@@ -200,9 +201,14 @@ base::Error TaskImage::Commit(Attempt& attempt) {
   if (err) return err;
   // The untouched content now lies only in the backup.
   if (!entry.Backup.empty()) ++generation_;
+  View committed;
+  committed.IsCompressed = true;
+  committed.CompressedSize = attempt.Size;
+  if (entry.OutputPath != Path) committed.OutputPath = entry.OutputPath;
+  committed.Last = OutcomeOf({});
+  Publish(std::move(committed));
   undo_ = std::move(entry);
   option_ = std::move(attempt.Option);
-  SetState(true, attempt.Size);
   return {};
 }
 
@@ -230,7 +236,7 @@ base::Error TaskImage::Undo(Undoing why) {
   if (base::Error err = pending->Place(false)) return err;
   if (!undo_->Backup.empty()) ++generation_;
   undo_.reset();
-  SetState(false, 0);
+  Publish({});
   pending->Finish();
   return {};
 }
@@ -252,7 +258,11 @@ void TaskImage::Resume(const store::JournalEntry& entry) {
   base::MutexLock lock(mu_);
   option_ = std::make_shared<const Option>();
   undo_ = entry;
-  SetState(true, entry.CompressedSize);
+  View resumed;
+  resumed.IsCompressed = true;
+  resumed.CompressedSize = entry.CompressedSize;
+  resumed.Last = OutcomeOf({});
+  Publish(std::move(resumed));
 }
 
 std::string TaskImage::CachedThumbnailPath() const {

@@ -13,6 +13,7 @@
 #include "store/journal_entry.h"
 #include "store/replacement.h"
 #include "task/option.h"
+#include "task/outcome.h"
 #include "task/workspace.h"
 
 namespace task {
@@ -48,13 +49,19 @@ class TaskImage {
   std::string ID() const { return std::to_string(number_); }
   uint64_t Number() const { return number_; }
 
-  // The compression state as the last operation left it, read without the lock; the two values always
-  // belong together.
-  struct State {
+  // What the image shows of its compression as the last operation left it. A view is never changed once
+  // published, so everything in it belongs together.
+  struct View {
     bool IsCompressed = false;
-    int64_t CompressedSize = 0;
+    int64_t CompressedSize = 0;   // of the standing result; of one not kept, its measured size, or 0
+    std::string OutputPath;       // of the standing result, where it is not Path
+    std::optional<double> Score;  // of the standing result, once measured
+    Outcome Last;                 // how the last compression ended, in words
   };
-  State Snapshot() const;
+  // The current view, read without the lock.
+  std::shared_ptr<const View> Snapshot() const;
+  // A number that changes with every new view: a reader that saw the same number saw the same view.
+  uint64_t Version() const { return version_.load(std::memory_order_acquire); }
 
   // Where the untouched image can be read: the backup of an image compressed in place, else Path.
   std::string OriginalImagePath() const;
@@ -123,7 +130,8 @@ class TaskImage {
   std::string ThumbnailPath() const;
 
   bool Compressed() const REQUIRES(mu_);
-  void SetState(bool compressed, int64_t size) REQUIRES(mu_);
+  // Publishes view as the image's, counted in the workspace's Changes.
+  void Publish(View view) REQUIRES(mu_);
   // Waits, letting the lock go, while a compression or restore works on the files.
   void WaitUntilIdle(base::UniqueMutexLock& lock) const REQUIRES(mu_);
   void SetBusy(bool busy) REQUIRES(mu_);
@@ -154,10 +162,9 @@ class TaskImage {
   bool retired_ GUARDED_BY(mu_) = false;
   // Set while a compression or restore works on the files with the lock let go.
   bool busy_ GUARDED_BY(mu_) = false;
-  // Written under the lock by SetState, read by Snapshot without it: the size shifted left by one, with
-  // the compressed flag in the low bit, so both change in one store. File sizes never come near 2^62.
-  // Each change is then counted in the workspace's Changes.
-  std::atomic<int64_t> published_{0};
+  // Written under the lock by Publish, read by Snapshot without it.
+  std::atomic<std::shared_ptr<const View>> view_{std::make_shared<const View>()};
+  std::atomic<uint64_t> version_{0};
 };
 
 template <class Opener>

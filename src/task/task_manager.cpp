@@ -172,7 +172,7 @@ base::Error TaskManager::RestoreOneJournaled(const std::string& backup, bool for
   if (!entry || entry->Backup.empty()) return store::ErrorNoSuchEntry;
   if (const ImagePtr image = HolderOfBackup(*entry)) return image->Restore();
   // The image in the list was compressed again: its own restore comes first.
-  if (const ImagePtr image = GetImage(entry->ImagePath); image && image->Snapshot().IsCompressed) {
+  if (const ImagePtr image = GetImage(entry->ImagePath); image && image->Snapshot()->IsCompressed) {
     return errorInTheList;
   }
   const std::string path = entry->ImagePath;

@@ -10,11 +10,11 @@ namespace web {
 
 namespace {
 
-std::string ValueText(const std::variant<std::string, int64_t>& value) {
+std::string ValueText(const PayloadValue& value) {
   return std::visit([](const auto& v) { return base::ToText(v); }, value);
 }
 
-http::JSONValue ValueJSON(const std::variant<std::string, int64_t>& value) {
+http::JSONValue ValueJSON(const PayloadValue& value) {
   return std::visit([](const auto& v) { return http::JSONValue(v); }, value);
 }
 
@@ -81,11 +81,14 @@ task::Hooks EventChannel::CompressionHooks() {
           },
       .OnCompressSuccess =
           [this](const task::ImagePtr& image) {
-            Broadcast("COMPRESS_SUCCESS", {{"id", image->ID()}, {"compressed_size", image->Snapshot().CompressedSize}});
+            const std::shared_ptr<const task::TaskImage::View> view = image->Snapshot();
+            PayloadMap payload{{"id", image->ID()}, {"compressed_size", view->CompressedSize}};
+            if (view->Score) payload.emplace("score", *view->Score);
+            Broadcast("COMPRESS_SUCCESS", payload);
           },
       .OnCompressFailed =
-          [this](const task::ImagePtr& image, const base::Error& err) {
-            Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.Message()}});
+          [this](const task::ImagePtr& image, const base::Error& err, const task::Outcome& outcome) {
+            Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.Message()}, {"reason", outcome.Reason}});
           },
   };
 }

@@ -89,8 +89,7 @@ TEST_F(E2ECLI, NotSmallerIsNoFailureButAFailedCompressorOrAnImageChangedMeanwhil
     const Ran ran = Zorv("compress", {images_});
     EXPECT_EQ(ran.Status, 1);
     EXPECT_THAT(ran.Out, HasSubstr(png_ + ": not smaller: kept as it was\n"));
-    EXPECT_THAT(ran.Out, HasSubstr(gif + ": the compressor failed: "));
-    EXPECT_THAT(ran.Out, HasSubstr("out of ink"));
+    EXPECT_THAT(ran.Out, HasSubstr(gif + ": the compressor gifsicle failed: out of ink\n"));
     EXPECT_THAT(ran.Out, HasSubstr("2 images: 0 compressed, 1 not smaller, 1 failed;"));
     EXPECT_EQ(ReadFile(gif), FakeImage("gif", 'g'));
   }

@@ -59,8 +59,8 @@ TEST(TaskImageIdentity, RegistryNumbersFromOneAlongThePathsAndFieldsStartEmpty) 
   EXPECT_EQ(first[0]->ID() + first[0]->Path + first[1]->ID() + first[1]->Path + second[0]->ID() + second[0]->Path,
             "1/a.png2/b.png3/c.png");
   EXPECT_EQ(first[1]->OriginalSize, 5);
-  EXPECT_FALSE(first[1]->Snapshot().IsCompressed);
-  EXPECT_EQ(first[1]->Snapshot().CompressedSize, 0);
+  EXPECT_FALSE(first[1]->Snapshot()->IsCompressed);
+  EXPECT_EQ(first[1]->Snapshot()->CompressedSize, 0);
 }
 
 class TaskImageCompress : public TaskTest {
@@ -70,7 +70,7 @@ class TaskImageCompress : public TaskTest {
     TaskImagePeer::SetOption(*image, std::move(option));
     return image;
   }
-  static bool Compressed(TaskImage& image) { return image.Snapshot().IsCompressed; }
+  static bool Compressed(TaskImage& image) { return image.Snapshot()->IsCompressed; }
   static mode_t Mode(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -91,8 +91,8 @@ TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
   EXPECT_EQ(Mode(image->Path), 0640u);
   EXPECT_EQ(ReadFile(backup), before);
   EXPECT_EQ(ListFolder(images_), "a.png");  // no scratch copy left
-  EXPECT_TRUE(image->Snapshot().IsCompressed);
-  EXPECT_EQ(image->Snapshot().CompressedSize, 100);
+  EXPECT_TRUE(image->Snapshot()->IsCompressed);
+  EXPECT_EQ(image->Snapshot()->CompressedSize, 100);
   {
     EXPECT_EQ(image->OriginalImagePath(), backup);
     EXPECT_EQ(image->CompressedImagePath(), image->Path);
@@ -105,8 +105,8 @@ TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
   EXPECT_EQ(ReadFile(image->Path), before);
   EXPECT_EQ(Mode(image->Path), 0640u);
   EXPECT_EQ(ListFolder(BackupFolder()), "");
-  EXPECT_FALSE(image->Snapshot().IsCompressed);
-  EXPECT_EQ(image->Snapshot().CompressedSize, 0);
+  EXPECT_FALSE(image->Snapshot()->IsCompressed);
+  EXPECT_EQ(image->Snapshot()->CompressedSize, 0);
   EXPECT_TRUE(image->Restore().Is(errorNotCompressed));
 }
 
@@ -201,7 +201,7 @@ TEST_F(TaskImageCompress, OutputsNotSmallerRollBack) {
       EXPECT_EQ(ListFolder(images_), "a.png");
       EXPECT_EQ(ListFolder(BackupFolder()), "");
       EXPECT_FALSE(Compressed(*image));
-      EXPECT_EQ(image->Snapshot().CompressedSize, size);
+      EXPECT_EQ(image->Snapshot()->CompressedSize, size);
     }
   }
 }

@@ -29,7 +29,7 @@ class HookRecorder {
     return task::Hooks{
         [this](const ImagePtr& image) { Record("start " + image->ID(), +1); },
         [this](const ImagePtr& image) { Record("success " + image->ID(), -1); },
-        [this](const ImagePtr& image, const base::Error& err) {
+        [this](const ImagePtr& image, const base::Error& err, const Outcome&) {
           Record("failed " + image->ID() + " " + err.Message(), -1);
         },
     };
@@ -159,7 +159,7 @@ TEST_F(TaskManagerTest, WorkersReportStartThenTheirEnd) {
     EXPECT_EQ(recorder_.EventsOf(image), (std::vector<std::string>{"start " + image->ID(), endEvent})) << name;
   }
   EXPECT_TRUE(recorder_.StartAndEndShareAWorkerThread());
-  EXPECT_TRUE(byName("good.png")->Snapshot().IsCompressed);
+  EXPECT_TRUE(byName("good.png")->Snapshot()->IsCompressed);
 }
 
 TEST_F(TaskManagerTest, CompressingACompressedImageKeepsItsOptionAndFails) {
@@ -204,7 +204,7 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
 
   manager_.Restore({images[1]->Path});
   EXPECT_EQ(ReadFile(images[1]->Path).size(), 1000u);
-  EXPECT_FALSE(images[1]->Snapshot().IsCompressed);
+  EXPECT_FALSE(images[1]->Snapshot()->IsCompressed);
 
   manager_.Remove({images[0]->ID(), images[2]->Path, "nothing"});
   EXPECT_EQ(ReadFile(images[0]->Path).size(), 1000u);
