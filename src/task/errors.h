@@ -15,6 +15,9 @@ extern const base::Error ErrorFormatNotSupported;
 extern const base::Error ErrorLostFrames;
 extern const base::Error ErrorChangedSize;
 extern const base::Error errorAlreadyCompressed;
+// A restore of an image whose original was dropped (DropOriginal), and a drop with no backup to drop.
+extern const base::Error errorOriginalDropped;
+extern const base::Error ErrorNothingToDrop;
 extern const base::Error errorNotCompressed;
 extern const base::Error errorRetired;
 // A journal entry whose image is in the list, or a backup that one may hold: the list's restore comes first.

@@ -204,6 +204,7 @@ base::Error TaskImage::Commit(Attempt& attempt) {
   View committed;
   committed.IsCompressed = true;
   committed.CompressedSize = attempt.Size;
+  committed.Undoable = true;
   if (entry.OutputPath != Path) committed.OutputPath = entry.OutputPath;
   committed.Last = OutcomeOf({});
   Publish(std::move(committed));
@@ -223,7 +224,8 @@ base::Error TaskImage::Undo(Undoing why) {
     base::UniqueMutexLock lock(mu_);
     WaitUntilIdle(lock);
     if (why == Undoing::Retire) retired_ = true;
-    if (!Compressed() || !undo_) return errorNotCompressed;
+    if (!Compressed()) return errorNotCompressed;
+    if (!undo_) return errorOriginalDropped;
     // An output in another folder stays when its image leaves the list.
     if (why == Undoing::Retire && undo_->Backup.empty()) return errorNotCompressed;
     entry = *undo_;
@@ -239,6 +241,21 @@ base::Error TaskImage::Undo(Undoing why) {
   Publish({});
   pending->Finish();
   return {};
+}
+
+std::pair<int64_t, base::Error> TaskImage::DropOriginal() {
+  base::UniqueMutexLock lock(mu_);
+  WaitUntilIdle(lock);
+  if (!Compressed() || !undo_ || undo_->Backup.empty()) return {0, ErrorNothingToDrop};
+  auto [size, sizeErr] = platform::FileSize(workspace_->Store.Cache().BackupPath(undo_->Backup));
+  if (base::Error err = workspace_->Store.Forget(undo_->Backup)) return {0, err};
+  // The compressed file is the image now: what was the original lay only in the backup.
+  ++generation_;
+  undo_.reset();
+  View kept = *Snapshot();
+  kept.Undoable = false;
+  Publish(std::move(kept));
+  return {sizeErr ? 0 : size, {}};
 }
 
 base::Error TaskImage::Retire() {
@@ -261,6 +278,7 @@ void TaskImage::Resume(const store::JournalEntry& entry) {
   View resumed;
   resumed.IsCompressed = true;
   resumed.CompressedSize = entry.CompressedSize;
+  resumed.Undoable = true;
   resumed.Last = OutcomeOf({});
   Publish(std::move(resumed));
 }

@@ -56,6 +56,7 @@ class TaskImage {
     int64_t CompressedSize = 0;   // of the standing result; of one not kept, its measured size, or 0
     std::string OutputPath;       // of the standing result, where it is not Path
     std::optional<double> Score;  // of the standing result, once measured
+    bool Undoable = false;        // the standing result can be undone: its original was not dropped
     Outcome Last;                 // how the last compression ended, in words
   };
   // The current view, read without the lock.
@@ -91,6 +92,10 @@ class TaskImage {
   // Undoes a committed compression (see store::PendingRestore): a file that zorv did not leave where the
   // untouched image goes back is never replaced, and the image then stays compressed.
   base::Error Restore();
+  // Keeps the standing result of a compression in place for good: its backup and journal entry are
+  // dropped, so the space they took is free and the original is gone. The size freed, or the error;
+  // ErrorNothingToDrop when no backup holds the original.
+  [[nodiscard]] std::pair<int64_t, base::Error> DropOriginal();
   // Readies the image for leaving the registry: puts the untouched file back where a backup exists,
   // deletes the thumbnail, and refuses compressions from then on. The error is the restore's; a backup
   // that could not be put back stays, with its journal entry, for a restore from the journal.

@@ -115,6 +115,16 @@ void Restore(task::TaskManager& manager, http::Context& ctx) {
   ctx.JSON(200, http::JSONValue::Map{{"refused", http::JSONValue(std::move(reasons))}, {"success", true}});
 }
 
+void KeepCompressed(task::TaskManager& manager, http::Context& ctx) {
+  IDList request;
+  if (!ctx.BindJSON(kIDList, request)) return;
+  auto [freed, refused] = manager.DropOriginals(request.IDs);
+  http::JSONValue::Map reasons;
+  for (const auto& [id, reason] : refused) reasons.emplace(id, http::JSONValue(reason.Message()));
+  ctx.JSON(200, http::JSONValue::Map{{"freed", http::JSONValue(static_cast<long long>(freed))},
+                                     {"refused", http::JSONValue(std::move(reasons))}});
+}
+
 void Compress(task::TaskManager& manager, http::Context& ctx) {
   IDsAndOption request;
   if (!ctx.BindJSON(kIDsAndOption, request) || RefusedImpossiblePath(ctx, {request.Option.OutputDir})) return;

@@ -14,7 +14,8 @@ constexpr std::string_view kTail = "]}";
 // version it is kept under.
 uint64_t Shown(const task::TaskImage& image) { return image.Version(); }
 
-// The keys in byte order: compressedSize, id, originalSize, outputPath, path, reason, score, state.
+// The keys in byte order: compressedSize, id, originalSize, outputPath, path, reason, score, state,
+// undoable.
 void WriteImage(http::JSONWriter& json, const task::TaskImage& image) {
   const std::shared_ptr<const task::TaskImage::View> view = image.Snapshot();
   const bool ended = view->Last.What == task::Outcome::State::Kept || view->Last.What == task::Outcome::State::Failed;
@@ -27,6 +28,10 @@ void WriteImage(http::JSONWriter& json, const task::TaskImage& image) {
   if (ended) json.Field("reason", view->Last.Reason);
   if (view->IsCompressed && view->Score) json.DecimalField("score", *view->Score);
   if (ended) json.Field("state", task::StateName(view->Last.What));
+  if (view->IsCompressed && !view->Undoable) {
+    json.Key("undoable");
+    json.Bool(false);
+  }
   json.EndObject();
 }
 

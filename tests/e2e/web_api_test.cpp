@@ -142,6 +142,17 @@ TEST_F(E2EWebAPI, TheListingShowsTheLastOutcomeOfEachImage) {
                                 "/z.png\",\"path\":\"" + Image("z.png") + "\"}"));
 }
 
+TEST_F(E2EWebAPI, MakesAFolderWithItsParentsForTheFolderBrowser) {
+  const std::string folder = server_.Root() / "new/nested/out";
+  const auto made = server_.Post("/folders", "{\"path\":\"" + folder + "/\"}");
+  EXPECT_EQ(made.Status, 200);
+  EXPECT_EQ(made.Body, "{\"path\":\"" + folder + "\"}");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  const auto relative = server_.Post("/folders", "{\"path\":\"relative/folder\"}");
+  EXPECT_EQ(relative.Status, 400);
+  EXPECT_EQ(relative.Body, "not an absolute path: relative/folder");
+}
+
 TEST_F(E2EWebAPI, RefusesBadRequestsAndUnknownImages) {
   IncludeAll();
   WsClient ws(server_.Port());

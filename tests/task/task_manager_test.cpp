@@ -218,6 +218,30 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
   EXPECT_GT(std::stoll(again[0]->ID()), std::stoll(images[2]->ID()));
 }
 
+// Keeping a result for good frees its backup's space: the original is gone, so nothing is left to
+// restore, and the journal no longer names it.
+TEST_F(TaskManagerTest, DroppingOriginalsFreesTheirBackupsAndEndsTheirUndo) {
+  tools_.AddAllWritingZeros(100);
+  const std::string out = temp_ / "out";
+  const auto images = manager_.Include({MakeImage("a.png", "png"), MakeImage("b.png", "png")});
+  manager_.Compress({images[0]->ID()}, InPlace());
+  manager_.Compress({images[1]->ID()}, std::make_shared<const Option>(Option{out, ""}));
+  ASSERT_TRUE(recorder_.WaitForEnds(2));
+  EXPECT_EQ(manager_.Journaled().ListedBackupBytes, 1000);
+
+  auto [freed, refused] = manager_.DropOriginals({images[0]->ID(), images[1]->ID()});
+  EXPECT_EQ(freed, 1000);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_TRUE(refused.at(images[1]->ID()).Is(ErrorNothingToDrop));
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
+  EXPECT_EQ(manager_.Journaled().BackupBytes, 0);
+  EXPECT_TRUE(images[0]->Snapshot()->IsCompressed);
+  EXPECT_FALSE(images[0]->Snapshot()->Undoable);
+  EXPECT_EQ(manager_.Restore({images[0]->ID()}).at(images[0]->ID()).Message(),
+            "its original was dropped: there is nothing to restore");
+  EXPECT_EQ(ReadFile(images[0]->Path), std::string(100, '\0'));
+}
+
 // A listing made at a count is reused for as long as the count stays: each change of the list or of a
 // state must move it, and reads and requests that change nothing must not (or nothing would be reused).
 TEST_F(TaskManagerTest, TheChangeCountMovesWithEachChangeOfTheListOrAStateAlone) {
