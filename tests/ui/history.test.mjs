@@ -106,6 +106,10 @@ test('restores, refuses, restores anyway, forgets and cleans up what a killed se
     await until(async () => (await entry('edited.png').locator('.c-num').first().textContent()) === edited,
       'the edited file as an entry of its own');
     assert.equal(await entry('edited.png').locator('.reason').textContent(), '');
+    // The kept file is shown as what it is, not as a compression that grew the image.
+    assert.deepEqual([await entry('edited.png').locator('.c-saving').textContent(),
+      await entry('edited.png').locator('.note').textContent()],
+    ['—', 'Kept by Restore anyway: restoring it puts this file back']);
     assert.ok(await entry('edited.png').getByRole('button', { name: 'Restore anyway: edited.png' }).isHidden());
     assert.deepEqual(readFileSync(file('edited.png')), originals['edited.png']);
     assert.equal(await dialog.getByRole('status').textContent(), 'Restored 1 image.');

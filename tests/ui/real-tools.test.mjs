@@ -49,7 +49,7 @@ test('compresses real images, compares one and restores them all', (t) =>
       60_000);
     assert.equal(await page.locator('#batch-text').textContent(), 'Finished: 3 of 3 compressed.');
     for (const name of names) {
-      const saving = await row(page, name).locator('.saving').textContent();
+      const saving = await row(page, name).locator('.c-saving').textContent();
       assert.ok(Number.parseFloat(saving) > 0, `${name} saves ${saving}`);
     }
     await page.screenshot({ path: join(ARTIFACTS, 'real-tools-list.png') });

@@ -1,16 +1,18 @@
-// The page's pure parts, run in Node: texts for people, reading typed and dropped paths, the listing's
-// early first rows, how events and restores change records and the batch, and the earlier compressions'
-// model.
+// The page's pure parts, run in Node: texts for people, paths, outcomes and scores, reading typed and
+// dropped paths, the listing's early first rows, how listings, events, restores and keeps change records
+// and the batch, the confirmations' texts, and the earlier compressions' model.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { firstImages } from '../../ui/js/api.mjs';
 import { Batch } from '../../ui/js/batch.mjs';
-import { childPath, crumbsOf } from '../../ui/js/folder-path.mjs';
-import { failureReason, formatBytes, formatCount, formatSaving, formatWhen } from '../../ui/js/format.mjs';
+import { childPath, crumbsOf, folderKey, splitPath } from '../../ui/js/folder-path.mjs';
+import { formatBytes, formatCount, formatSaving, formatWhen } from '../../ui/js/format.mjs';
 import { backupImagePath, History } from '../../ui/js/history-model.mjs';
+import { formatScore, NOT_SMALLER, outcomeOf, scoreWord } from '../../ui/js/outcome.mjs';
 import { parsePaths, pathsFromUriList } from '../../ui/js/paths.mjs';
+import { restoreQuestion } from '../../ui/js/questions.mjs';
 import { ImageStore, State } from '../../ui/js/store.mjs';
 
 test('sizes, savings and counts read as people write them', () => {
@@ -21,9 +23,40 @@ test('sizes, savings and counts read as people write them', () => {
   assert.equal(formatSaving(1000, 950), '5.0%');
   assert.equal(formatSaving(0, 0), '—');
   assert.equal(formatCount(1234567), '1,234,567');
-  assert.equal(failureReason('COMPRESS_LARGER'), 'Already as small as it gets');
-  assert.match(failureReason('COMPRESS_FILE_FAILED'), /could not be found afterwards/);
-  assert.equal(failureReason('SOMETHING_NEW'), 'Failed (SOMETHING_NEW)');
+});
+
+test('scores read as a number and a word, the number never above its word', () => {
+  const cases = [[100, '100.0', 'visually lossless'], [90, '90.0', 'visually lossless'], [89.96, '89.9', 'very high'],
+    [80.3, '80.3', 'very high'], [79.99, '79.9', 'high'], [70, '70.0', 'high'], [50, '50.0', 'medium'],
+    [49.99, '49.9', 'low'], [-12.5, '-12.5', 'low']];
+  for (const [score, number, word] of cases) assert.deepEqual([formatScore(score), scoreWord(score)], [number, word], String(score));
+});
+
+test('a file\'s name and folder split on the separators of the path\'s own system', () => {
+  const cases = [
+    ['/a/b/c.png', 'c.png', '/a/b'],
+    ['/a/back\\slash.jpeg', 'back\\slash.jpeg', '/a'],
+    ['/top.png', 'top.png', '/'],
+    ['C:\\Users\\a.png', 'a.png', 'C:\\Users'],
+    ['C:\\a.png', 'a.png', 'C:\\'],
+    ['C:/Users/mixed\\b.png', 'b.png', 'C:/Users/mixed'],
+    ['\\\\server\\share\\a.png', 'a.png', '\\\\server\\share'],
+  ];
+  for (const [path, name, folder] of cases) assert.deepEqual(splitPath(path), { name, folder }, path);
+  assert.equal(folderKey('C:\\Out\\a.png'), folderKey('c:/out/b.png'));
+  assert.notEqual(folderKey('/Out/a.png'), folderKey('/out/a.png'));
+});
+
+test('each outcome has its badge, and its reason where the badge does not say it', () => {
+  const cases = [
+    [{ state: State.Done, reason: '' }, 'Done', 'ok', ''],
+    [{ state: State.Kept, reason: NOT_SMALLER }, 'Already small', 'neutral', ''],
+    [{ state: State.Kept, reason: 'visibly worse (score 42)' }, 'Kept', 'neutral', 'visibly worse (score 42)'],
+    [{ state: State.Failed, reason: 'the result lost frames' }, 'Failed', 'bad', 'the result lost frames'],
+    [{ state: State.Running, reason: '' }, 'Compressing', 'busy', ''],
+    [{ state: State.Idle, reason: '' }, '', '', ''],
+  ];
+  for (const [record, badge, tone, reason] of cases) assert.deepEqual(outcomeOf(record), { badge, tone, reason }, badge);
 });
 
 test('folder paths split into crumbs and join as the system writes them', () => {
@@ -80,25 +113,79 @@ test('events move records and the batch, in whatever order they arrive', () => {
   const batch = new Batch();
   batch.join(['1', '2']);
   const events = [
-    { kind: 'COMPRESS_SUCCESS', payload: { id: '1', compressed_size: 30 } },
+    { kind: 'COMPRESS_SUCCESS', payload: { id: '1', compressed_size: 30, score: 83.21 } },
     { kind: 'COMPRESS_START', payload: { id: '1' } }, // late: must not undo the result
     { kind: 'COMPRESS_START', payload: { id: '2' } },
-    { kind: 'COMPRESS_FAILED', payload: { id: '2', error: 'COMPRESS_LARGER' } },
+    { kind: 'COMPRESS_FAILED', payload: { id: '2', error: 'COMPRESS_LARGER', reason: NOT_SMALLER } },
     { kind: 'COMPRESS_START', payload: { id: '3' } }, // another page compresses a compressed image
-    { kind: 'COMPRESS_FAILED', payload: { id: '3', error: 'COMPRESS_FAILED' } },
+    { kind: 'COMPRESS_FAILED', payload: { id: '3', error: 'COMPRESS_FAILED', reason: 'the result lost frames' } },
   ];
   store.applyEvents(events);
   batch.observe(events);
-  assert.deepEqual(store.view.map((r) => [r.state, r.error]),
-    [[State.Done, ''], [State.Failed, 'COMPRESS_LARGER'], [State.Done, '']]);
+  assert.deepEqual(store.view.map((r) => [r.state, r.reason, r.score]),
+    [[State.Done, '', 83.21], [State.Kept, NOT_SMALLER, undefined], [State.Done, '', undefined]]);
   assert.deepEqual(store.totals, { count: 3, original: 300, current: 30 + 100 + 40 });
   // Image 3 started after the batch of 1 and 2 was over: a new batch, of one failure.
-  assert.deepEqual([batch.total, batch.succeeded, batch.failed, batch.finished], [1, 0, 1, true]);
+  assert.deepEqual([batch.total, batch.ended.failed, batch.finished], [1, 1, true]);
+  assert.equal(batch.text(), 'Finished: 0 of 1 compressed, 1 failed.');
 
-  // A new listing keeps what only the page knew, unless the image is another one under that number.
+  // A new listing keeps the selection, unless the image is another one under that number; the outcomes
+  // are the listing's.
   store.view[1].selected = true;
-  store.replaceAll([{ id: '2', path: '/p/b.png', originalSize: 100 }, { id: '3', path: '/q/other.png', originalSize: 5 }]);
-  assert.deepEqual(store.records.map((r) => [r.state, r.selected]), [[State.Failed, true], [State.Idle, false]]);
+  store.replaceAll([{ id: '2', path: '/p/b.png', originalSize: 100, reason: NOT_SMALLER, state: 'kept' },
+    { id: '3', path: '/q/other.png', originalSize: 5, reason: 'the result changed size', state: 'failed' }]);
+  assert.deepEqual(store.records.map((r) => [r.state, r.reason, r.selected]),
+    [[State.Kept, NOT_SMALLER, true], [State.Failed, 'the result changed size', false]]);
+});
+
+test('a batch counts what is already small and what was kept as it was apart from failures', () => {
+  const batch = new Batch();
+  batch.join(['1', '2', '3', '4', '5', '6']);
+  const failed = (id, error, reason) => ({ kind: 'COMPRESS_FAILED', payload: { id, error, reason } });
+  batch.observe([
+    { kind: 'COMPRESS_SUCCESS', payload: { id: '1', compressed_size: 1 } },
+    failed('2', 'COMPRESS_LARGER', NOT_SMALLER),
+    failed('3', 'COMPRESS_LARGER', NOT_SMALLER),
+    failed('4', 'COMPRESS_LARGER', 'cannot reach score 90 smaller'),
+  ]);
+  assert.equal(batch.text(), '4 of 6 done, 2 already small, 1 kept as it was');
+  batch.observe([failed('5', 'COMPRESS_FILE_FAILED', '/out/a.png already exists')]);
+  // The last one ended while the page was away: the listing says how.
+  batch.resync(new Set(), () => 'compressed');
+  assert.equal(batch.text(), 'Finished: 2 of 6 compressed, 2 already small, 1 kept as it was, 1 failed.');
+});
+
+test('a listing tells where outputs went and which compressions may be kept for good', () => {
+  const store = new ImageStore();
+  const compressed = (id, path, extra = {}) => ({ id, path, originalSize: 100, compressedSize: 40, ...extra });
+  store.replaceAll([
+    compressed('1', '/p/in-place.png', { score: 91.5 }),
+    compressed('2', '/p/sibling.png', { outputPath: '/p/sibling.png.webp' }),
+    compressed('3', '/p/elsewhere.png', { outputPath: '/out/elsewhere.png' }),
+    compressed('4', '/p/dropped.png', { undoable: false }),
+    compressed('5', 'C:\\P\\win.png', { outputPath: 'c:\\p\\win.png.webp' }),
+    { id: '6', path: '/p/never.png', originalSize: 100 },
+  ]);
+  assert.deepEqual(store.records.map((r) => [r.outputElsewhere, r.keepable]),
+    [[false, true], [false, true], [true, false], [false, false], [false, true], [false, false]]);
+  assert.equal(store.get('1').score, 91.5);
+
+  store.keptCompressed(['1', '2'], { 2: 'no backup holds its original' });
+  assert.deepEqual(['1', '2'].map((id) => [store.get(id).undoable, store.get(id).refusal]),
+    [[false, ''], [true, 'no backup holds its original']]);
+});
+
+test('a restore\'s confirmation says how many outputs in other folders it deletes, and where', () => {
+  const store = new ImageStore();
+  const out = (id, folder) => ({ id, path: `/p/${id}.png`, originalSize: 9, compressedSize: 4, outputPath: `${folder}/${id}.png` });
+  store.replaceAll([out('a', '/p'), out('b', '/out/1'), out('c', '/out/1'), out('d', '/out/2'), out('e', '/out/3'),
+    out('f', '/out/4'), { id: 'g', path: '/p/g.png', originalSize: 9 }]);
+  const { title, text } = restoreQuestion(store.records);
+  assert.equal(title, 'Restore 7 images?');
+  assert.match(text, /^Each compressed image gets its original back;/);
+  assert.match(text, / 5 compressed files saved into other folders are deleted, in \/out\/1, \/out\/2, \/out\/3 and 1 more folder; /);
+  assert.doesNotMatch(restoreQuestion(store.records.slice(0, 1)).text, /deleted/);
+  assert.match(restoreQuestion([store.get('b')]).text, / 1 compressed file saved into another folder is deleted, in \/out\/1; /);
 });
 
 test('a refused restore leaves the image compressed, with the reason, until the image changes', () => {
@@ -122,7 +209,7 @@ test('earlier compressions: newest first, selection and refusals kept across rea
   const entry = (name, time) => ({ backup: `b-${name}`, compressedSize: 40, originalSize: 100, outputPath: `/p/${name}`,
     path: `/p/${name}`, time });
   const history = new History();
-  history.replace({ backupBytes: 300, entries: [entry('a.png', 5), entry('b.png', 9), entry('c.png', 5)],
+  history.replace({ backupBytes: 300, listedBackupBytes: 0, entries: [entry('a.png', 5), entry('b.png', 9), entry('c.png', 5)],
     orphans: [{ backup: 'L25vd2hlcmUvbG9zdC5wbmc=', size: 7 }, { backup: 'sha256.ab', size: 8 }] });
   assert.deepEqual(history.view.map((r) => r.name), ['b.png', 'a.png', 'c.png']);
   assert.deepEqual(history.leftovers.map((l) => l.path), ['/nowhere/lost.png', null]);
@@ -134,7 +221,7 @@ test('earlier compressions: newest first, selection and refusals kept across rea
   assert.equal(history.selectedCount, 2);
 
   // The server's next answer is the truth; what only the page knows stays with the entries still there.
-  history.replace({ backupBytes: 100, entries: [entry('a.png', 5), entry('d.png', 1)], orphans: [] });
+  history.replace({ backupBytes: 100, listedBackupBytes: 0, entries: [entry('a.png', 5), entry('d.png', 1)], orphans: [] });
   assert.deepEqual(history.view.map((r) => [r.name, r.reason, r.selected]),
     [['a.png', 'changed since it was compressed', true], ['d.png', '', false]]);
   assert.equal(history.selectedCount, 1);
@@ -143,7 +230,10 @@ test('earlier compressions: newest first, selection and refusals kept across rea
   // Only a file changed or put there since may be restored over, and only one that stands where the
   // original goes is kept as a backup.
   const converted = { ...entry('c.png', 5), outputPath: '/p/c.png.webp' };
-  history.replace({ backupBytes: 100, entries: [entry('a.png', 5), converted], orphans: [] });
+  const kept = { ...entry('e.png', 6), originalSize: 12, compressedSize: 100 };
+  history.replace({ backupBytes: 100, listedBackupBytes: 0, entries: [entry('a.png', 5), converted, kept], orphans: [] });
+  // What a forced restore kept is no compression: it is not smaller than the file that replaced it.
+  assert.deepEqual(history.records.map((r) => [r.name, r.keptFile]), [['a.png', false], ['c.png', false], ['e.png', true]]);
   const cases = [
     ['a.png', 'changed since it was compressed', true, true],
     ['a.png', 'a newer file stands at /p/a.png', true, true],

@@ -1,6 +1,6 @@
 // One person's session with fake compressors: add folders by path and by the folder browser, compress
-// everything (keeping the files' dates) while watching states, progress and totals, compare, restore (or
-// be told why not) and remove.
+// everything (keeping the files' dates) while watching states, reasons, progress and totals, compare,
+// restore (or be told why not) and remove.
 
 import assert from 'node:assert/strict';
 import { readFileSync, statSync, utimesSync, writeFileSync } from 'node:fs';
@@ -107,7 +107,7 @@ describe('a session with fake compressors', () => {
       await dialog.getByRole('button', { name: 'Cancel' }).click();
     }));
 
-  test('compresses everything with live states, progress and totals, keeping the dates as asked', (t) =>
+  test('compresses everything with live states, reasons, progress and totals, keeping the dates as asked', (t) =>
     withPage(t, browser, async (page) => {
       await page.goto(zorv.url);
       await until(async () => (await rowNames(page)).length === 5, 'five rows');
@@ -124,14 +124,22 @@ describe('a session with fake compressors', () => {
       assert.match(await page.locator('#batch-text').textContent(), /^0 of 5 done$/);
       zorv.hold(false);
       await until(async () => (await page.locator('#batch-text').textContent()).startsWith('Finished'), 'the end');
-      assert.equal(await page.locator('#batch-text').textContent(), 'Finished: 3 of 5 compressed, 2 failed.');
+      assert.equal(await page.locator('#batch-text').textContent(), 'Finished: 3 of 5 compressed, 1 already small, 1 failed.');
       assert.equal(await page.locator('#batch-progress').getAttribute('value'), '5');
 
-      assert.equal(await row(page, 'beach.png').locator('.badge').textContent(), 'Done');
-      assert.match(await row(page, 'beach.png').locator('.saving').textContent(), /^\d+%$/);
-      assert.equal(await row(page, 'larger-logo.png').locator('.badge').textContent(), 'Failed');
-      assert.equal(await row(page, 'larger-logo.png').locator('.reason').textContent(), 'Already as small as it gets');
-      assert.match(await row(page, 'broken-dog.png').locator('.reason').textContent(), /^Could not be compressed/);
+      // Each outcome in words beside its row, the same after a reload: the server keeps them.
+      const outcomes = {
+        'beach.png': ['Done', ''],
+        'larger-logo.png': ['Already small', ''],
+        'broken-dog.png': ['Failed', `the compressor pngquant-mod failed: cannot read ${file('pets/broken-dog.png')}`],
+      };
+      const shown = async (name) => [await row(page, name).locator('.badge').textContent(),
+        await row(page, name).locator('.detail').textContent()];
+      for (const [name, outcome] of Object.entries(outcomes)) assert.deepEqual(await shown(name), outcome, name);
+      assert.match(await row(page, 'beach.png').locator('.c-saving').textContent(), /^\d+%$/);
+      // A reason is read whole, without hovering: nothing of it is cut off.
+      const reason = row(page, 'broken-dog.png').locator('.c-state');
+      assert.ok(await reason.evaluate((cell) => cell.scrollHeight <= cell.clientHeight), 'the whole reason shows');
 
       const sums = await totals(page);
       assert.notEqual(sums.original, sums.current);
@@ -140,6 +148,8 @@ describe('a session with fake compressors', () => {
       assert.equal(statSync(file('holiday/beach.png')).mtimeMs, longAgo.getTime());
       await page.reload();
       assert.equal(await keepDates.isChecked(), true, 'the choice is remembered');
+      await until(async () => (await rowNames(page)).length === 5, 'five rows after the reload');
+      for (const [name, outcome] of Object.entries(outcomes)) assert.deepEqual(await shown(name), outcome, `${name} after a reload`);
     }));
 
   test('compares the original with the compressed image', (t) =>
@@ -164,8 +174,9 @@ describe('a session with fake compressors', () => {
       assert.equal(await dialog.getByRole('button', { name: '1:1' }).getAttribute('aria-pressed'), 'true');
       await page.keyboard.press('ArrowRight');
       assert.equal(await dialog.locator('#compare-title').textContent(), 'larger-logo.png');
-      assert.equal(await dialog.locator('#compare-sizes').textContent(), 'Original 9 KB · not compressed'.replace('9 KB',
-        await row(page, 'larger-logo.png').locator('.c-num').first().textContent()));
+      assert.equal(await dialog.locator('#compare-sizes').textContent(),
+        `Original ${await row(page, 'larger-logo.png').locator('.c-original').textContent()} · already small`);
+      assert.equal(await dialog.locator('#compare-note').textContent(), 'Not smaller: kept as it was.');
       await page.keyboard.press('Escape');
       await until(async () => !(await dialog.isVisible()), 'the compare view to close');
     }));
@@ -176,13 +187,13 @@ describe('a session with fake compressors', () => {
       await until(async () => (await rowNames(page)).length === 5, 'five rows');
       await row(page, 'beach.png').getByRole('button', { name: 'Restore beach.png' }).click();
       await until(async () => (await row(page, 'beach.png').getAttribute('data-state')) === 'idle', 'the restore');
-      assert.equal(await row(page, 'beach.png').locator('.c-num').nth(1).textContent(), '—');
+      assert.equal(await row(page, 'beach.png').locator('.c-compressed').textContent(), '—');
       assert.deepEqual(readFileSync(file('holiday/beach.png')), originals['holiday/beach.png']);
 
       // A file changed since it was compressed is left alone, and the reason stands beside its row.
       writeFileSync(file('pets/cat.gif'), 'edited since');
       await row(page, 'cat.gif').getByRole('button', { name: 'Restore cat.gif' }).click();
-      await until(async () => (await row(page, 'cat.gif').locator('.reason').textContent()) ===
+      await until(async () => (await row(page, 'cat.gif').locator('.detail').textContent()) ===
         'changed since it was compressed', 'the refusal beside the row');
       assert.equal(await row(page, 'cat.gif').locator('.badge').textContent(), 'Done');
       assert.match(await messagesText(page), /cat\.gif not restored: the reason stands next to it\./);

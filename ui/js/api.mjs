@@ -82,7 +82,11 @@ export const api = {
   compress: (ids, option) => call('POST', '/compress', { ids, option }),
   restore: (ids) => call('POST', '/restore', { ids }),
   remove: (ids) => call('POST', '/remove', { ids }),
+  // Keeps the images compressed for good, deleting the backups of their originals: { freed, refused }.
+  keep: (ids) => call('POST', '/keep', { ids }),
   folders: (path) => call('GET', `/folders?path=${encodeURIComponent(path ?? '')}`),
+  // Makes the folder with its missing parents; resolves with its path.
+  makeFolder: (path) => call('POST', '/folders', { path }).then((answer) => answer.path),
   history: () => call('GET', '/history'),
   // Both answer with the refusals: { backup: reason }. A forced restore goes ahead over a file changed or
   // put there since, which is first kept as a backup of its own.

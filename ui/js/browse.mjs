@@ -1,6 +1,6 @@
 // The folder browser: walks the machine's folders from the user's home (or, on Windows, from any drive)
 // through GET /folders, and hands the chosen folder to whoever opened it (to add its images, or as the
-// output folder).
+// output folder, for which it can make a new folder too).
 
 import { api } from './api.mjs';
 import { childPath, crumbsOf } from './folder-path.mjs';
@@ -16,6 +16,9 @@ export class FolderBrowser {
     this.info = dialog.querySelector('#browse-info');
     this.hidden = dialog.querySelector('#browse-hidden');
     this.choose = dialog.querySelector('#browse-choose');
+    this.newButton = dialog.querySelector('#browse-new');
+    this.newRow = dialog.querySelector('#browse-new-row');
+    this.newName = dialog.querySelector('#browse-new-name');
     this.current = null;
     this.resolve = null;
     this.choose.addEventListener('click', () => this.finish(this.current?.path ?? null));
@@ -26,17 +29,71 @@ export class FolderBrowser {
     this.hidden.addEventListener('change', () => this.render());
     dialog.addEventListener('close', () => this.finish(null));
     this.list.addEventListener('keydown', (event) => this.onKey(event));
+    this.newButton.addEventListener('click', () => this.askNewName(true));
+    dialog.querySelector('#browse-new-cancel').addEventListener('click', () => this.askNewName(false));
+    dialog.querySelector('#browse-new-make').addEventListener('click', () => this.makeFolder());
+    // Enter makes the folder; in the dialog's form it would close the dialog.
+    this.newName.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        this.makeFolder();
+      } else if (event.key === 'Escape') {
+        event.preventDefault();
+        this.askNewName(false);
+      }
+    });
   }
 
-  // Resolves with the chosen folder's path, or null when the person cancels.
-  open({ title, action, start }) {
+  // Resolves with the chosen folder's path, or null when the person cancels. With canMake, the person may
+  // make a new folder in the one shown.
+  open({ title, action, start, canMake = false }) {
     this.dialog.querySelector('#browse-title').textContent = title;
     this.choose.textContent = action;
+    this.newButton.hidden = !canMake;
+    this.askNewName(false);
     this.dialog.showModal();
-    this.go(start || '');
+    this.goNear(start || '');
     return new Promise((resolve) => {
       this.resolve = resolve;
     });
+  }
+
+  // Shows the deepest folder of path that exists (an output folder may be one still to be made), else
+  // the home folder.
+  async goNear(path) {
+    const candidates = path === '' ? [] : crumbsOf(path).map((crumb) => crumb.path).reverse();
+    for (const candidate of [...candidates, '']) {
+      if (await this.go(candidate)) return;
+    }
+  }
+
+  askNewName(asking) {
+    this.newRow.hidden = !asking;
+    this.newButton.setAttribute('aria-expanded', String(asking));
+    if (asking) {
+      this.newName.value = '';
+      this.newName.focus();
+    } else if (this.dialog.contains(document.activeElement) && document.activeElement.closest('#browse-new-row')) {
+      this.newButton.focus();
+    }
+  }
+
+  async makeFolder() {
+    const name = this.newName.value.trim();
+    if (!this.current) return;
+    if (name === '') {
+      this.info.textContent = 'Type the new folder’s name first.';
+      this.newName.focus();
+      return;
+    }
+    try {
+      const made = await api.makeFolder(childPath(this.current.path, name));
+      this.askNewName(false);
+      await this.go(made);
+    } catch (error) {
+      this.info.textContent = `Could not make “${name}”: ${error.message}`;
+      this.newName.focus();
+    }
   }
 
   finish(path) {
@@ -46,15 +103,17 @@ export class FolderBrowser {
     resolve?.(path);
   }
 
+  // True when the folder could be read and is shown.
   async go(path) {
     this.info.textContent = 'Reading…';
     try {
       this.current = await api.folders(path);
       this.render();
       this.list.querySelector('button')?.focus();
+      return true;
     } catch (error) {
       this.info.textContent = error.message;
-      if (!this.current && path !== '') this.go('');
+      return false;
     }
   }
 

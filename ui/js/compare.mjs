@@ -3,7 +3,8 @@
 // panned by dragging. Other arrow keys step through the list; Esc closes.
 
 import { imageUrl } from './api.mjs';
-import { failureReason, formatBytes, formatSaving } from './format.mjs';
+import { formatBytes, formatSaving } from './format.mjs';
+import { formatScore, outcomeOf, scoreWord, sentence } from './outcome.mjs';
 import { State } from './store.mjs';
 
 const KEY_STEP = 2;
@@ -59,18 +60,20 @@ export class CompareView {
     this.pan = { x: 0, y: 0 };
     const done = record.state === State.Done;
     this.dialog.querySelector('#compare-title').textContent = record.name;
-    const sizes = this.dialog.querySelector('#compare-sizes');
-    sizes.textContent = done
+    const { badge } = outcomeOf(record);
+    const score = done && record.score !== undefined ? ` · score ${formatScore(record.score)}, ${scoreWord(record.score)}` : '';
+    this.dialog.querySelector('#compare-sizes').textContent = done
       ? `Original ${formatBytes(record.originalSize)} · Compressed ${formatBytes(record.compressedSize)} · ` +
-        `saves ${formatSaving(record.originalSize, record.compressedSize)}`
-      : `Original ${formatBytes(record.originalSize)} · not compressed`;
+        `saves ${formatSaving(record.originalSize, record.compressedSize)}${score}`
+      : `Original ${formatBytes(record.originalSize)} · ${badge === '' ? 'not compressed' : badge.toLowerCase()}`;
     this.original.src = imageUrl(record.id, 'original');
     this.topLayer.hidden = !done;
     this.divider.hidden = !done;
     if (done) this.compressed.src = imageUrl(record.id, 'compressed', `${record.compressedSize}-${record.version}`);
     else this.compressed.removeAttribute('src');
     this.note.hidden = done;
-    this.note.textContent = record.state === State.Failed ? failureReason(record.error) : 'Not compressed yet.';
+    const ended = record.state === State.Kept || record.state === State.Failed;
+    this.note.textContent = ended ? sentence(record.reason) : 'Not compressed yet.';
     this.dialog.querySelector('#label-compressed').hidden = !done;
     this.layout();
   }

@@ -1,4 +1,4 @@
-// Texts for people: sizes in human units, savings, times, and the reasons behind failed compressions.
+// Texts for people: sizes in human units, savings, counts and times.
 
 const UNITS = ['B', 'KB', 'MB', 'GB', 'TB'];
 
@@ -27,16 +27,6 @@ export function savingRatio(original, current) {
   return original > 0 ? (original - current) / original : 0;
 }
 
-const REASONS = {
-  COMPRESS_LARGER: 'Already as small as it gets',
-  COMPRESS_FAILED: 'Could not be compressed: damaged, not a real PNG, JPEG or GIF, or already compressed',
-  COMPRESS_FILE_FAILED: 'The compressed file could not be found afterwards; check the output folder',
-};
-
-export function failureReason(error) {
-  return REASONS[error] ?? `Failed (${error})`;
-}
-
 // 1234567 -> "1,234,567". Written out by hand: the first use of Intl costs a page ~100 ms.
 export function formatCount(count) {
   return String(count).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
@@ -44,13 +34,6 @@ export function formatCount(count) {
 
 export function plural(count, one, many = `${one}s`) {
   return `${formatCount(count)} ${count === 1 ? one : many}`;
-}
-
-// "/a/b/c.png" -> { name: "c.png", folder: "/a/b" }; Windows separators count too.
-export function splitPath(path) {
-  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-  if (cut < 0) return { name: path, folder: '' };
-  return { name: path.slice(cut + 1), folder: path.slice(0, cut) || path.slice(0, 1) };
 }
 
 const pad = (number) => String(number).padStart(2, '0');

@@ -1,6 +1,7 @@
 // The page's model of the earlier compressions that GET /history lists: compressions in place whose
 // backups zorv keeps across restarts (newest first, filtered, selectable), the backups that no
-// compression names any more (leftovers), and the space all backups take. Why the server refused to
+// compression names any more (leftovers), the space all backups take and the part of it that the images
+// in the list hold. Why the server refused to
 // restore or forget an entry stays with it until the next action on it.
 
 import { byPath, PathRecord, SelectableList } from './selectable.mjs';
@@ -40,6 +41,12 @@ class EarlierCompression extends PathRecord {
     return this.outputPath !== this.path;
   }
 
+  // The file that stood in an original's way when it was restored anyway, kept as a backup with an entry
+  // of its own: zorv keeps a compression only when it is smaller, so an entry that is not is such a file.
+  get keptFile() {
+    return !this.converted && this.compressedSize >= this.originalSize;
+  }
+
   // Refused for a file changed or put there since: the person may restore it anyway.
   get forceable() {
     return this.reason === CHANGED || this.reason.startsWith(NEWER_FILE);
@@ -59,6 +66,7 @@ export class History extends SelectableList {
     super();
     this.leftovers = [];
     this.backupBytes = 0;
+    this.listedBackupBytes = 0;
   }
 
   order() {
@@ -67,7 +75,7 @@ export class History extends SelectableList {
 
   // Takes the server's answer as the truth; entries and leftovers still listed keep their selection and
   // the reason they were refused.
-  replace({ backupBytes, entries, orphans }) {
+  replace({ backupBytes, listedBackupBytes, entries, orphans }) {
     const previous = new Map(this.records.map((record) => [record.backup, record]));
     this.records = entries.map((entry) => {
       const record = new EarlierCompression(entry);
@@ -87,6 +95,7 @@ export class History extends SelectableList {
       reason: reasons.get(backup) ?? '',
     }));
     this.backupBytes = backupBytes;
+    this.listedBackupBytes = listedBackupBytes;
     this.countSelected();
     this.rebuildView();
   }

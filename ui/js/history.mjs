@@ -1,27 +1,34 @@
 // Earlier compressions: a panel beside the controls tells how many compressions in place from earlier
-// runs can still be undone and how much space the backups take; its dialog lists them (newest first) to
-// restore or forget, and the leftover backups to delete. The list is read again when the page connects,
-// after every action here, and shortly after compressions, restores and removals in the image list.
+// runs can still be undone and how much space the backups take (and how much of it the images in the
+// list hold); its dialog lists them (newest first) to restore or forget, and the leftover backups to
+// delete. The list is read again when the page connects, after every action here and on the image list,
+// and shortly after compressions.
 
 import { api, OfflineError } from './api.mjs';
 import { coalesced } from './coalesce.mjs';
 import { confirmAction } from './confirm.mjs';
-import { formatBytes, formatCount, formatSaving, formatWhen, plural, splitPath } from './format.mjs';
+import { splitPath } from './folder-path.mjs';
+import { formatBytes, formatCount, formatSaving, formatWhen, plural } from './format.mjs';
 import { History } from './history-model.mjs';
 import { button, cell, GridRow, PathCell, setText, showSelectAll, span, VirtualGrid } from './virtual-grid.mjs';
 
-const ROW_HEIGHT = 52;
 const SOON_MS = 2000;
 const FILTER_DELAY_MS = 120;
 const LEFTOVERS_SHOWN = 200;
 
+// The note beside an entry: what it is when it is no compression's result, or the file it converted to.
+function entryNote(record) {
+  if (record.keptFile) return 'Kept by Restore anyway: restoring it puts this file back';
+  return record.converted ? `Converted to ${splitPath(record.outputPath).name}` : '';
+}
+
 class EntryRow extends GridRow {
   constructor() {
-    super(ROW_HEIGHT);
+    super();
     this.file = new PathCell();
-    this.original = cell('c-num');
-    this.compressed = cell('c-num');
-    this.saving = cell('c-num saving');
+    this.original = cell('c-num c-original');
+    this.compressed = cell('c-num c-compressed');
+    this.saving = cell('c-num c-saving');
     this.when = cell('c-when');
     this.reason = span('reason');
     this.force = button('force', 'Restore anyway');
@@ -37,11 +44,11 @@ class EntryRow extends GridRow {
     if (rebound) {
       this.file.show(record);
       setText(this.original, formatBytes(record.originalSize));
-      setText(this.compressed, formatBytes(record.compressedSize));
-      setText(this.saving, formatSaving(record.originalSize, record.compressedSize));
+      setText(this.compressed, record.keptFile ? '—' : formatBytes(record.compressedSize));
+      setText(this.saving, record.keptFile ? '—' : formatSaving(record.originalSize, record.compressedSize));
       setText(this.when, formatWhen(record.time));
-      setText(this.note, record.converted ? `Converted to ${splitPath(record.outputPath).name}` : '');
-      this.note.title = record.converted ? record.outputPath : '';
+      setText(this.note, entryNote(record));
+      this.note.title = record.converted ? record.outputPath : entryNote(record);
       this.force.setAttribute('aria-label', `Restore anyway: ${record.name}`);
     }
     setText(this.reason, record.reason);
@@ -87,8 +94,9 @@ class EntryGrid extends VirtualGrid {
 }
 
 export class EarlierCompressions {
-  // context: { messages, onRestored(paths) } — onRestored gets the paths where originals came back.
-  constructor(panel, dialog, { messages, onRestored }) {
+  // context: { messages, onRestored(paths), onChange() } — onRestored gets the paths where originals came
+  // back; onChange follows every reading and action.
+  constructor(panel, dialog, { messages, onRestored, onChange }) {
     this.panel = panel;
     this.dialog = dialog;
     this.messages = messages;
@@ -105,7 +113,6 @@ export class EarlierCompressions {
     this.status = $('#history-status');
     this.leftoverList = $('#leftover-list');
     this.list = new EntryGrid($('#history-list'), $('#history-body'), this.model, {
-      rowHeight: ROW_HEIGHT,
       makeRow: () => new EntryRow(),
       onAction: (action, record) => {
         if (!record) return;
@@ -118,6 +125,7 @@ export class EarlierCompressions {
       if (kind === 'view') this.list.viewChanged();
       else this.list.schedule();
       this.render();
+      onChange();
     });
 
     panel.querySelector('#history-open').addEventListener('click', () => this.open());
@@ -166,11 +174,12 @@ export class EarlierCompressions {
   // ---- painting
 
   render() {
-    const { records, leftovers, backupBytes, view } = this.model;
+    const { records, leftovers, backupBytes, listedBackupBytes, view } = this.model;
     const undoable = records.length > 0 ? `${plural(records.length, 'compression')} from earlier runs can be undone.`
       : 'Nothing from earlier runs to undo.';
     const left = leftovers.length > 0 ? ` ${plural(leftovers.length, 'leftover backup')}.` : '';
-    const space = `All backups take ${formatBytes(backupBytes)}.`;
+    const listed = listedBackupBytes > 0 ? `, ${formatBytes(listedBackupBytes)} of it for images in the list` : '';
+    const space = `All backups take ${formatBytes(backupBytes)}${listed}.`;
     this.panel.hidden = records.length === 0 && leftovers.length === 0 && backupBytes === 0;
     setText(this.panel.querySelector('#history-brief'), undoable + left);
     setText(this.panel.querySelector('#history-space'), space);

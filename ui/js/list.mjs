@@ -1,25 +1,39 @@
-// The image list: a virtual grid of the registered images with a thumbnail, sizes, state and buttons in
-// each row. Thumbnails are asked for only for rows that stay in view once scrolling pauses.
+// The image list: a virtual grid of the registered images with a thumbnail, sizes, what became of each
+// and its buttons (or, where the list is narrow, a menu of them) in each row. Thumbnails are asked for
+// only for rows that stay in view once scrolling pauses.
 
 import { imageUrl } from './api.mjs';
-import { failureReason, formatBytes, formatSaving } from './format.mjs';
+import { splitPath } from './folder-path.mjs';
+import { formatBytes, formatSaving } from './format.mjs';
+import { formatScore, outcomeOf, scoreWord } from './outcome.mjs';
+import { RowMenu } from './row-menu.mjs';
 import { State } from './store.mjs';
 import { button, cell, GridRow, PathCell, setText, span, VirtualGrid } from './virtual-grid.mjs';
 
-const ROW_HEIGHT = 56;
 const THUMB_DELAY_MS = 120;
 
-const STATE_TEXT = {
-  [State.Idle]: '',
-  [State.Waiting]: 'Waiting',
-  [State.Running]: 'Compressing',
-  [State.Done]: 'Done',
-  [State.Failed]: 'Failed',
-};
+const ACTIONS = [
+  { action: 'compare', label: 'Compare' },
+  { action: 'restore', label: 'Restore' },
+  { action: 'remove', label: 'Remove' },
+];
+
+// What a compressed image's row adds: where its output went when that is another file, and that its
+// original is gone when it was kept compressed for good.
+function resultNote(record) {
+  const notes = [];
+  if (record.outputElsewhere) notes.push(`in ${splitPath(record.outputPath).folder}`);
+  else if (record.outputPath !== '') notes.push(`as ${splitPath(record.outputPath).name}`);
+  if (!record.undoable) notes.push('kept compressed for good');
+  return notes.join(' · ');
+}
+
+// Restore undoes a compression, or takes a waiting image out of the queue.
+export const canRestore = (record) => (record.state === State.Done && record.undoable) || record.state === State.Waiting;
 
 class Row extends GridRow {
   constructor() {
-    super(ROW_HEIGHT);
+    super();
     this.thumbId = null;
     this.thumb = document.createElement('img');
     this.thumb.alt = '';
@@ -29,15 +43,23 @@ class Row extends GridRow {
     // A thumbnail that cannot be shown leaves the empty frame rather than a broken-image sign.
     this.thumb.addEventListener('error', () => this.thumb.removeAttribute('src'));
     this.file = new PathCell();
-    this.original = cell('c-num');
-    this.compressed = cell('c-num');
-    this.saving = cell('c-num saving');
+    this.original = cell('c-num c-original');
+    this.compressed = cell('c-num c-compressed');
+    this.saving = cell('c-num c-saving');
     this.badge = span('badge');
-    this.reason = span('reason');
+    this.scoreNumber = span('score-number');
+    this.scoreWord = span('score-word');
+    const score = span('score');
+    score.append(this.scoreNumber, ' ', this.scoreWord);
+    this.detail = span('detail');
     this.compare = button('compare', 'Compare');
     this.restore = button('restore', 'Restore');
     this.remove = button('remove', 'Remove');
-    this.buttons = [this.compare, this.restore, this.remove];
+    this.menu = button('menu', '⋯');
+    this.menu.className = 'menu-button';
+    this.menu.setAttribute('aria-haspopup', 'menu');
+    this.menu.setAttribute('aria-expanded', 'false');
+    this.buttons = [this.compare, this.restore, this.remove, this.menu];
     this.el.append(
       cell('c-check', this.check),
       cell('c-thumb', this.thumb),
@@ -45,7 +67,7 @@ class Row extends GridRow {
       this.original,
       this.compressed,
       this.saving,
-      cell('c-state', this.badge, this.reason),
+      cell('c-state', this.badge, score, this.detail),
       cell('c-actions', ...this.buttons),
     );
   }
@@ -57,21 +79,27 @@ class Row extends GridRow {
       this.compare.setAttribute('aria-label', `Compare ${record.name}`);
       this.restore.setAttribute('aria-label', `Restore ${record.name}`);
       this.remove.setAttribute('aria-label', `Remove ${record.name}`);
+      this.menu.setAttribute('aria-label', `Actions for ${record.name}`);
       this.file.show(record);
       setText(this.original, formatBytes(record.originalSize));
     }
     const done = record.state === State.Done;
+    const { badge, tone, reason } = outcomeOf(record);
     this.el.dataset.state = record.state;
+    this.el.dataset.tone = tone;
     setText(this.compressed, done ? formatBytes(record.compressedSize) : '—');
     setText(this.saving, done ? formatSaving(record.originalSize, record.compressedSize) : '—');
-    setText(this.badge, STATE_TEXT[record.state]);
-    // A failure says why the compression failed; a refusal, why the restore was.
-    const reason = record.state === State.Failed ? failureReason(record.error) : record.refusal;
-    setText(this.reason, reason);
-    this.reason.title = reason;
-    this.el.dataset.error = record.state === State.Failed ? record.error : '';
+    setText(this.badge, badge);
+    const scored = done && record.score !== undefined;
+    setText(this.scoreNumber, scored ? formatScore(record.score) : '');
+    setText(this.scoreWord, scored ? scoreWord(record.score) : '');
+    // Why a restore or a keep was refused comes first; else why the image was kept or failed, or what
+    // the result adds.
+    const detail = record.refusal || reason || (done ? resultNote(record) : '');
+    setText(this.detail, detail);
+    this.detail.title = done && record.outputPath !== '' && !record.refusal ? record.outputPath : detail;
     this.el.dataset.refused = String(record.refusal !== '');
-    this.restore.disabled = !(done || record.state === State.Waiting);
+    this.restore.disabled = !canRestore(record);
   }
 
   loadThumb() {
@@ -83,9 +111,20 @@ class Row extends GridRow {
 
 export class ImageList extends VirtualGrid {
   // handlers: onAction(action, record) for "compare", "restore", "remove"; onSelection() after a change.
-  constructor(grid, body, store, { onAction, onSelection }) {
-    super(grid, body, store, { rowHeight: ROW_HEIGHT, makeRow: () => new Row(), onAction, onSelection });
+  constructor(grid, body, store, { menu, onAction, onSelection }) {
+    const rowMenu = new RowMenu(menu, { items: ACTIONS, onAction });
+    super(grid, body, store, {
+      makeRow: () => new Row(),
+      onAction: (action, record, from) => {
+        if (action === 'menu') rowMenu.show(from, record, (item) => item !== 'restore' || canRestore(record));
+        else onAction(action, record);
+      },
+      onSelection,
+    });
+    this.rowMenu = rowMenu;
     this.thumbTimer = 0;
+    // The menu belongs to the row under its button, which scrolling moves and may give to another image.
+    grid.addEventListener('scroll', () => this.followMenu(), { passive: true });
     body.addEventListener('dblclick', (event) => {
       const row = event.target.closest('.row')?.row;
       if (row && !event.target.closest('button, input')) onAction('compare', row.record);
@@ -93,8 +132,21 @@ export class ImageList extends VirtualGrid {
   }
 
   painted() {
+    this.followMenu();
     clearTimeout(this.thumbTimer);
     this.thumbTimer = setTimeout(() => this.loadThumbs(), THUMB_DELAY_MS);
+  }
+
+  // The open menu stays under its button while that button's row shows the same image in the part of the
+  // grid below its head.
+  followMenu() {
+    this.rowMenu.follow((button, record) => {
+      const row = button.closest('.row')?.row;
+      if (!row || row.el.hidden || row.record !== record) return false;
+      const box = button.getBoundingClientRect();
+      const view = this.grid.getBoundingClientRect();
+      return box.top >= view.top + this.head.offsetHeight && box.bottom <= view.bottom;
+    });
   }
 
   loadThumbs() {

@@ -9,8 +9,10 @@ import { confirmAction } from './confirm.mjs';
 import { acceptDrops } from './drop.mjs';
 import { formatBytes, formatCount, formatSaving, plural } from './format.mjs';
 import { EarlierCompressions } from './history.mjs';
+import { KeepCompressed } from './keep-compressed.mjs';
 import { ImageList } from './list.mjs';
 import { Messages } from './messages.mjs';
+import { removeQuestion, restoreQuestion } from './questions.mjs';
 import { OfflineBanner, ServerState } from './server-state.mjs';
 import { CompressSettings, SortControls } from './settings.mjs';
 import { ImageStore, State } from './store.mjs';
@@ -25,6 +27,7 @@ const browser = new FolderBrowser($('#browse-dialog'), messages);
 let home = '';
 
 const list = new ImageList($('#image-list'), $('#grid-body'), store, {
+  menu: $('#row-menu'),
   onAction: (action, record) => rowAction(action, record),
   onSelection: () => renderControls(),
 });
@@ -38,7 +41,11 @@ const adder = new Adder($('#add-form'), {
   store,
   messages,
   home: () => home,
-  onAdded: (records) => list.revealRecord(records[0]),
+  onAdded: (records) => {
+    list.revealRecord(records[0]);
+    // An image added again may be one whose backup an earlier run left.
+    earlier.refresh();
+  },
 });
 
 // ---- painting
@@ -51,6 +58,7 @@ function schedulePaint() {
     renderTotals();
     renderControls();
     renderBatch();
+    keeper.render();
   });
 }
 
@@ -92,14 +100,10 @@ function renderBatch() {
   const panel = $('#batch');
   panel.hidden = !batch.active;
   if (!batch.active) return;
-  const finished = batch.succeeded + batch.failed;
   const bar = $('#batch-progress');
   bar.max = batch.total;
-  bar.value = finished;
-  const failed = batch.failed > 0 ? `, ${batch.failed} failed` : '';
-  const text = batch.finished
-    ? `Finished: ${batch.succeeded} of ${batch.total} compressed${failed}.`
-    : `${finished} of ${batch.total} done${failed}`;
+  bar.value = batch.done;
+  const text = batch.text();
   const line = $('#batch-text');
   if (line.textContent !== text) line.textContent = text;
 }
@@ -129,6 +133,15 @@ const earlier = new EarlierCompressions($('#history-panel'), $('#history-dialog'
     const listed = new Set(store.records.map((record) => record.path));
     if (paths.some((path) => listed.has(path))) server.sync();
   },
+  onChange: schedulePaint,
+});
+
+const keeper = new KeepCompressed($('#keep-row'), {
+  store,
+  history: earlier.model,
+  messages,
+  beforeAsking: () => server.sync(),
+  onKept: () => earlier.refresh(),
 });
 
 // ---- compressing, restoring, removing
@@ -137,21 +150,24 @@ const settings = new CompressSettings();
 const sorting = new SortControls(store);
 
 async function compress(records) {
+  const problem = settings.problem();
+  if (problem) {
+    messages.problem(problem.text);
+    problem.control.focus();
+    return;
+  }
   const option = settings.option();
-  if (settings.toFolder && option.outputDir === '') {
-    messages.problem('Choose the output folder first, or pick “Replace the originals”.');
-    $('#output-folder').focus();
-    return;
-  }
-  const queued = records.filter((record) => record.state !== State.Done && record.state !== State.Waiting &&
-                                            record.state !== State.Running);
-  const skipped = records.filter((record) => record.state === State.Done).length;
-  if (skipped > 0) messages.info(`${plural(skipped, 'image')} already compressed; restore them to compress again.`);
+  const busy = (record) => record.state === State.Waiting || record.state === State.Running;
+  const queued = records.filter((record) => record.state !== State.Done && !busy(record));
+  const compressed = records.filter((record) => record.state === State.Done);
+  const undoable = compressed.filter((record) => record.undoable).length;
+  if (undoable > 0) messages.info(`${plural(undoable, 'image')} already compressed; restore them to compress again.`);
+  if (compressed.length > undoable) messages.info(`${plural(compressed.length - undoable, 'image')} already compressed for good.`);
   if (queued.length === 0) {
-    if (skipped === 0) messages.info('Those images are already waiting or being compressed.');
+    if (compressed.length === 0) messages.info('Those images are already waiting or being compressed.');
     return;
   }
-  const before = queued.map(({ id, state, error }) => ({ id, state, error }));
+  const before = queued.map(({ id, state, reason }) => ({ id, state, reason }));
   const ids = queued.map((record) => record.id);
   store.markWaiting(ids);
   batch.join(ids);
@@ -176,7 +192,7 @@ async function changeOnServer(records, { call, applyLocally, done, verb }) {
     applyLocally(ids, refused);
     batch.drop(ids);
     schedulePaint();
-    earlier.refreshSoon();
+    earlier.refresh();
     const kept = records.filter((record) => Object.hasOwn(refused, record.id));
     const changed = records.filter((record) => !Object.hasOwn(refused, record.id));
     if (changed.length > 0) messages.info(`${done} ${imagesNamed(changed)}.`);
@@ -207,24 +223,16 @@ function rowAction(action, record) {
 $('#compress-selected').addEventListener('click', () => compress(store.selectedRecords()));
 $('#compress-all').addEventListener('click', () => compress(store.records));
 
+// The list is read first: where this batch's outputs went is known only from there.
 $('#restore-selected').addEventListener('click', async () => {
+  await server.sync();
   const records = store.selectedRecords();
-  const ok = await confirmAction({
-    title: `Restore ${plural(records.length, 'image')}?`,
-    text: 'Each compressed image gets its original back; images waiting to be compressed are taken out of the queue. They stay in the list.',
-    action: 'Restore',
-  });
-  if (ok) restore(records);
+  if (records.length > 0 && await confirmAction(restoreQuestion(records))) restore(records);
 });
 
 $('#remove-selected').addEventListener('click', async () => {
   const records = store.selectedRecords();
-  const ok = await confirmAction({
-    title: `Remove ${plural(records.length, 'image')} from the list?`,
-    text: 'Images compressed in place get their original back, then zorv forgets them. Files saved into another folder stay there.',
-    action: 'Remove',
-  });
-  if (ok) remove(records);
+  if (await confirmAction(removeQuestion(records))) remove(records);
 });
 
 // ---- list controls
@@ -244,7 +252,8 @@ $('#choose-output').addEventListener('click', async () => {
   const folder = await browser.open({
     title: 'Choose the output folder',
     action: 'Use this folder',
-    start: $('#output-folder').value,
+    start: $('#output-folder').value.trim(),
+    canMake: true,
   });
   if (folder !== null) settings.useFolder(folder);
 });

@@ -1,7 +1,7 @@
 // What the page's lists share: records that stand for a file (its name and folder worked out from the
 // path on first use), and a list of them with a filtered, ordered view and a selection.
 
-import { splitPath } from './format.mjs';
+import { splitPath } from './folder-path.mjs';
 
 // The name, folder and lower-case keys are worked out on first use: a list of 100 000 records is read much
 // faster when only the rows shown and the sort or filter in use need them.

@@ -5,6 +5,7 @@
 import { api, OfflineError } from './api.mjs';
 import { EventChannel } from './channel.mjs';
 import { coalesced } from './coalesce.mjs';
+import { endOf } from './outcome.mjs';
 import { State } from './store.mjs';
 
 const IDLE = { running: [], waiting: [] };
@@ -34,9 +35,12 @@ export class ServerState {
     this.channel = new EventChannel(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/ws`, {
       onEvents: (events) => {
         const changed = store.applyEvents(events);
+        const running = !batch.finished;
         batch.observe(events);
         hooks.onEvents(changed);
         hooks.onChange();
+        // The listing tells what the events do not: where the outputs went.
+        if (running && batch.finished) this.sync();
       },
       onOnline: () => this.online(),
       onOffline: (retryAt) => banner.show(retryAt),
@@ -76,7 +80,7 @@ export class ServerState {
       this.store.replaceAll(files, activity);
       this.listRead = true;
       const active = new Set([...activity.running, ...activity.waiting]);
-      this.batch.resync(active, (id) => this.store.get(id)?.state === State.Done);
+      this.batch.resync(active, (id) => endOf(this.store.get(id)));
       this.hooks.onChange();
     } catch (error) {
       if (!(error instanceof OfflineError)) this.messages.problem(`Could not read the image list: ${error.message}`);

@@ -2,13 +2,22 @@
 
 const $ = (selector) => document.querySelector(selector);
 
+// The lowest score a target may ask for, and the highest; 0 keeps the fixed settings.
+const TARGET_RANGE = { min: 50, max: 95 };
+const CUSTOM = 'custom';
+
 export class CompressSettings {
   constructor() {
     this.format = $('#format-select');
+    this.quality = $('#quality-select');
+    this.score = $('#quality-score');
     this.folder = $('#output-folder');
     this.keepDates = $('#keep-dates');
-    const controls = '#format-select, input[name="output"], #output-folder, #keep-dates';
+    const controls = '#format-select, #quality-select, #quality-score, input[name="output"], #output-folder, #keep-dates';
     for (const control of document.querySelectorAll(controls)) control.addEventListener('change', () => this.save());
+    this.quality.addEventListener('change', () => {
+      if (this.quality.value === CUSTOM) this.score.focus();
+    });
     this.load();
     this.save();
   }
@@ -17,12 +26,30 @@ export class CompressSettings {
     return document.querySelector('input[name="output"]:checked').value === 'folder';
   }
 
+  // The score asked for: 0 for the fixed settings, NaN for a number that is none.
+  get target() {
+    return this.quality.value === CUSTOM ? Number(this.score.value) : Number(this.quality.value);
+  }
+
+  // What stands in the way of a compression request, as { text, control }, or null.
+  problem() {
+    if (this.toFolder && this.folder.value.trim() === '') {
+      return { text: 'Choose the output folder first, or pick “Replace the originals”.', control: this.folder };
+    }
+    const { target } = this;
+    if (target !== 0 && !(Number.isInteger(target) && target >= TARGET_RANGE.min && target <= TARGET_RANGE.max)) {
+      return { text: `The score to reach is a whole number from ${TARGET_RANGE.min} to ${TARGET_RANGE.max}.`, control: this.score };
+    }
+    return null;
+  }
+
   // The option of a compression request.
   option() {
     return {
       format: this.format.value,
       outputDir: this.toFolder ? this.folder.value.trim() : '',
       keepDates: this.keepDates.checked,
+      target: this.target,
     };
   }
 
@@ -38,8 +65,10 @@ export class CompressSettings {
       output: this.toFolder ? 'folder' : 'replace',
       folder: this.folder.value,
       keepDates: this.keepDates.checked,
+      target: this.target,
     }));
     $('#folder-choice').classList.toggle('dimmed', !this.toFolder);
+    this.score.hidden = this.quality.value !== CUSTOM;
   }
 
   load() {
@@ -49,6 +78,18 @@ export class CompressSettings {
       document.querySelector(`input[name="output"][value="${options.output}"]`).checked = true;
     if (typeof options.folder === 'string') this.folder.value = options.folder;
     this.keepDates.checked = options.keepDates === true;
+    this.loadTarget(options.target);
+  }
+
+  loadTarget(target) {
+    if (!Number.isFinite(target)) return;
+    const preset = [...this.quality.options].find((option) => option.value === String(target));
+    if (preset) {
+      this.quality.value = preset.value;
+    } else {
+      this.quality.value = CUSTOM;
+      this.score.value = String(target);
+    }
   }
 }
 

@@ -3,16 +3,22 @@
 // change only through these methods, each of which bumps the record's version so the list repaints it.
 
 import { savingRatio } from './format.mjs';
+import { folderKey } from './folder-path.mjs';
 import { byPath, PathRecord, SelectableList } from './selectable.mjs';
 
-// waiting: queued on the server; running: being compressed; done: compressed; failed: the last try
-// failed (error says why); idle: none of these. A record's refusal says why the server refused to restore
-// it, until its state changes.
+// waiting: queued on the server; running: being compressed; done: compressed; kept: the last try left the
+// image as it was (not smaller, say); failed: the last try failed; idle: none of these. The reason says why
+// an image was kept or failed. A record's refusal says why the server refused to restore it or keep it
+// compressed, until its state changes.
 export const State = Object.freeze({
-  Idle: 'idle', Waiting: 'waiting', Running: 'running', Done: 'done', Failed: 'failed',
+  Idle: 'idle', Waiting: 'waiting', Running: 'running', Done: 'done', Kept: 'kept', Failed: 'failed',
 });
 
-// One registered image.
+// The listing's "state" of an image whose last compression left no result.
+const ENDED = { kept: State.Kept, failed: State.Failed };
+
+// One registered image. A compressed one has its compressed size, its score once measured, its output
+// when that is another file than the image, and whether its original can still be put back.
 class ImageRecord extends PathRecord {
   constructor(file) {
     super(file.path);
@@ -20,22 +26,31 @@ class ImageRecord extends PathRecord {
     this.originalSize = file.originalSize;
     const compressed = file.compressedSize !== undefined;
     this.compressedSize = compressed ? file.compressedSize : 0;
-    this.state = compressed ? State.Done : State.Idle;
-    this.error = '';
+    this.state = compressed ? State.Done : (ENDED[file.state] ?? State.Idle);
+    this.reason = compressed ? '' : (file.reason ?? '');
+    this.score = file.score;
+    this.outputPath = file.outputPath ?? '';
+    this.undoable = file.undoable !== false;
     this.refusal = '';
+  }
+
+  // Compressed into another folder: the image itself was never touched.
+  get outputElsewhere() {
+    return this.outputPath !== '' && folderKey(this.outputPath) !== folderKey(this.path);
+  }
+
+  // Compressed in place, its original in a backup that keeping it compressed would free.
+  get keepable() {
+    return this.state === State.Done && this.undoable && !this.outputElsewhere;
   }
 }
 
-// What only the page knows of an image it showed before (its selection, why it failed and why its
-// restore was refused) stays with it while the server still lists the same image under the same path.
+// What only the page knows of an image it showed before (its selection, and why its restore was refused)
+// stays with it while the server still lists the same image under the same path.
 function keepPageState(record, old) {
   if (!old || old.path !== record.path) return;
   record.selected = old.selected;
   record.version = old.version + 1;
-  if (old.state === State.Failed && record.state === State.Idle) {
-    record.state = State.Failed;
-    record.error = old.error;
-  }
   if (old.state === State.Done && record.state === State.Done) record.refusal = old.refusal;
 }
 
@@ -43,6 +58,8 @@ const COMPARE = {
   path: byPath,
   name: (a, b) => (a.nameKey < b.nameKey ? -1 : a.nameKey > b.nameKey ? 1 : byPath(a, b)),
   size: (a, b) => a.originalSize - b.originalSize || byPath(a, b),
+  // Images without a score sort below every score.
+  score: (a, b) => (a.score ?? -Infinity) - (b.score ?? -Infinity) || byPath(a, b),
   // Images without a result sort below every saving.
   saving: (a, b) => savingOf(a) - savingOf(b) || byPath(a, b),
 };
@@ -71,7 +88,7 @@ export class ImageStore extends SelectableList {
   }
 
   // Takes the server's list as the truth: records of images still registered under the same path keep
-  // their selection and failure; states come from the list and the queue's activity.
+  // their selection; states come from the list and the queue's activity.
   replaceAll(files, activity = { running: [], waiting: [] }) {
     const previous = this.records.length > 0 ? this.index() : null;
     const records = new Array(files.length);
@@ -130,6 +147,19 @@ export class ImageStore extends SelectableList {
     this.emit('records');
   }
 
+  // After a keep: the images the server kept compressed for good have no original left to restore; those
+  // it refused (refused: id → reason) stay as they are, with the reason.
+  keptCompressed(ids, refused) {
+    for (const id of ids) {
+      const record = this.get(id);
+      if (!record) continue;
+      if (Object.hasOwn(refused, id)) record.refusal = refused[id];
+      else record.undoable = false;
+      record.version += 1;
+    }
+    this.emit('records');
+  }
+
   markWaiting(ids) {
     for (const id of ids) this.setState(this.get(id), State.Waiting);
     this.emit('records');
@@ -137,10 +167,10 @@ export class ImageStore extends SelectableList {
 
   // Puts records back as they were before an optimistic change that the server refused.
   revert(snapshots) {
-    for (const { id, state, error } of snapshots) {
+    for (const { id, state, reason } of snapshots) {
       const record = this.get(id);
       if (!record) continue;
-      record.error = error;
+      record.reason = reason;
       this.setState(record, state);
     }
     this.emit('records');
@@ -165,17 +195,17 @@ export class ImageStore extends SelectableList {
       case 'COMPRESS_START':
         // A start that arrives after the result of the same run must not undo it.
         if (record.state === State.Done) return false;
-        record.error = '';
+        record.reason = '';
         return this.setState(record, State.Running);
       case 'COMPRESS_SUCCESS':
-        record.error = '';
-        this.setCompressed(record, true, payload.compressed_size);
+        record.reason = '';
+        this.setCompressed(record, true, payload.compressed_size, payload.score);
         return this.setState(record, State.Done, true);
       case 'COMPRESS_FAILED':
         // A second try on a compressed image fails, but the image stays compressed.
         if (record.state === State.Done) return false;
-        record.error = payload.error;
-        return this.setState(record, State.Failed, true);
+        record.reason = payload.reason ?? '';
+        return this.setState(record, payload.error === 'COMPRESS_LARGER' ? State.Kept : State.Failed, true);
       default:
         return false;
     }
@@ -189,8 +219,12 @@ export class ImageStore extends SelectableList {
     return true;
   }
 
-  setCompressed(record, compressed, size) {
+  // Where the output went is known again at the next listing, which follows every batch.
+  setCompressed(record, compressed, size, score) {
     record.compressedSize = compressed ? size : 0;
+    record.score = compressed ? score : undefined;
+    record.outputPath = '';
+    record.undoable = true;
     record.refusal = '';
     if (!compressed && record.state === State.Done) record.state = State.Idle;
     record.version += 1;

@@ -2,7 +2,8 @@
 // moved and refilled as the grid scrolls, so 100 000 records cost as much as fifty; each row is refilled
 // only when its record's version changed. The grid element holds the focus and names the active row
 // through aria-activedescendant: ↑ ↓ Page Up/Down Home End move, Space selects, Shift extends, Ctrl+A
-// selects all shown.
+// selects all shown. Every row is as high as the grid's CSS property --row-height says, which the
+// layout for the grid's width sets.
 
 const OVERSCAN = 6;
 
@@ -63,8 +64,8 @@ export class PathCell {
 // One row of the pool: a checkbox that selects it, and the cells a subclass adds. Subclasses show a
 // record in show(record, rebound) and list their buttons in this.buttons.
 export class GridRow {
-  constructor(height) {
-    this.height = height;
+  constructor() {
+    this.height = 0;
     this.index = -1;
     this.record = null;
     this.version = -1;
@@ -72,7 +73,6 @@ export class GridRow {
     const el = document.createElement('div');
     el.className = 'row';
     el.setAttribute('role', 'row');
-    el.style.height = `${height}px`;
     this.check = document.createElement('input');
     this.check.type = 'checkbox';
     this.check.tabIndex = -1;
@@ -80,9 +80,11 @@ export class GridRow {
     this.el = el;
   }
 
-  place(index) {
-    if (this.index === index) return;
+  place(index, height) {
+    if (this.index === index && this.height === height) return;
+    if (this.height !== height) this.el.style.height = `${height}px`;
     this.index = index;
+    this.height = height;
     this.el.style.transform = `translateY(${index * this.height}px)`;
     this.el.setAttribute('aria-rowindex', String(index + 2));
   }
@@ -107,14 +109,16 @@ export class GridRow {
   }
 }
 
+const rowHeightOf = (grid) => Number.parseFloat(getComputedStyle(grid).getPropertyValue('--row-height')) || 56;
+
 export class VirtualGrid {
-  // model: a SelectableList. options: rowHeight; makeRow() gives a new GridRow; onAction(action, record)
-  // for a click on a row's button (its data-action); onSelection() after the selection changed.
-  constructor(grid, body, model, { rowHeight, makeRow, onAction, onSelection }) {
+  // model: a SelectableList. options: makeRow() gives a new GridRow; onAction(action, record, button) for
+  // a click on a row's button (its data-action); onSelection() after the selection changed.
+  constructor(grid, body, model, { makeRow, onAction, onSelection }) {
     this.grid = grid;
     this.body = body;
     this.model = model;
-    this.rowHeight = rowHeight;
+    this.rowHeight = rowHeightOf(grid);
     this.makeRow = makeRow;
     this.onAction = onAction;
     this.onSelection = onSelection;
@@ -125,7 +129,7 @@ export class VirtualGrid {
     this.frame = 0;
     this.head = grid.querySelector('.grid-head');
     grid.addEventListener('scroll', () => this.schedule(), { passive: true });
-    new ResizeObserver(() => this.schedule()).observe(grid);
+    new ResizeObserver(() => this.resized()).observe(grid);
     grid.addEventListener('keydown', (event) => this.onKey(event));
     body.addEventListener('click', (event) => this.onClick(event));
     body.addEventListener('focusin', (event) => {
@@ -141,6 +145,18 @@ export class VirtualGrid {
       this.frame = 0;
       this.paint();
     });
+  }
+
+  // A new width may bring a layout with another row height: the first row in view stays in view.
+  resized() {
+    const height = rowHeightOf(this.grid);
+    if (height !== this.rowHeight) {
+      const first = Math.floor(Math.max(0, this.grid.scrollTop - this.head.offsetHeight) / this.rowHeight);
+      this.rowHeight = height;
+      this.viewChanged();
+      this.grid.scrollTop = first * height;
+    }
+    this.schedule();
   }
 
   viewChanged() {
@@ -181,7 +197,7 @@ export class VirtualGrid {
       else free.push(row);
     }
     for (let index = from; index <= to; index += 1) {
-      if (!shown.has(index)) free.pop().place(index);
+      if (!shown.has(index)) free.pop().place(index, this.rowHeight);
     }
     for (const row of this.rows) {
       const inRange = row.index >= from && row.index <= to;
@@ -247,9 +263,9 @@ export class VirtualGrid {
   onClick(event) {
     const row = event.target.closest('.row')?.row;
     if (!row) return;
-    const action = event.target.closest('button')?.dataset.action;
-    if (action) {
-      this.onAction(action, row.record);
+    const button = event.target.closest('button');
+    if (button?.dataset.action) {
+      this.onAction(button.dataset.action, row.record, button);
       return;
     }
     if (event.target === row.check) {
