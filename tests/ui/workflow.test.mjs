@@ -131,7 +131,8 @@ describe('a session with fake compressors', () => {
       const outcomes = {
         'beach.png': ['Done', ''],
         'larger-logo.png': ['Already small', ''],
-        'broken-dog.png': ['Failed', `the compressor pngquant-mod failed: cannot read ${file('pets/broken-dog.png')}`],
+        // The row shows the folder: the reason names the image by its name.
+        'broken-dog.png': ['Failed', 'the compressor pngquant-mod failed: cannot read broken-dog.png'],
       };
       const shown = async (name) => [await row(page, name).locator('.badge').textContent(),
         await row(page, name).locator('.detail').textContent()];

@@ -44,8 +44,11 @@ export class KeepCompressed {
     if (records.length === 0) return;
     setText(this.button, `Keep compressed: frees ${formatBytes(frees)}`);
     this.button.disabled = this.busy;
-    const which = selection ? `the ${plural(records.length, 'selected image')}` : `all ${plural(records.length, 'image')} compressed in place`;
-    setText(this.hint, `For ${which}; their originals are then gone for good.`);
+    const one = records.length === 1;
+    const which = selection
+      ? (one ? 'the selected image' : `the ${plural(records.length, 'selected image')}`)
+      : (one ? 'the image compressed in place' : `all ${plural(records.length, 'image')} compressed in place`);
+    setText(this.hint, `For ${which}; ${one ? 'its original is' : 'their originals are'} then gone for good.`);
   }
 
   async act() {

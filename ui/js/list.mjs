@@ -94,10 +94,11 @@ class Row extends GridRow {
     setText(this.scoreNumber, scored ? formatScore(record.score) : '');
     setText(this.scoreWord, scored ? scoreWord(record.score) : '');
     // Why a restore or a keep was refused comes first; else why the image was kept or failed, or what
-    // the result adds.
-    const detail = record.refusal || reason || (done ? resultNote(record) : '');
+    // the result adds. The row shows the image's folder already: a reason names the image by its name.
+    const why = record.refusal || reason;
+    const detail = why ? why.replaceAll(record.path, record.name) : done ? resultNote(record) : '';
     setText(this.detail, detail);
-    this.detail.title = done && record.outputPath !== '' && !record.refusal ? record.outputPath : detail;
+    this.detail.title = why || (done ? record.outputPath : '');
     this.el.dataset.refused = String(record.refusal !== '');
     this.restore.disabled = !canRestore(record);
   }

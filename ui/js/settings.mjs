@@ -14,7 +14,10 @@ export class CompressSettings {
     this.folder = $('#output-folder');
     this.keepDates = $('#keep-dates');
     const controls = '#format-select, #quality-select, #quality-score, input[name="output"], #output-folder, #keep-dates';
-    for (const control of document.querySelectorAll(controls)) control.addEventListener('change', () => this.save());
+    // Typed text is kept as it is typed: a reload before the field is left keeps it too.
+    for (const control of document.querySelectorAll(controls)) {
+      for (const kind of ['input', 'change']) control.addEventListener(kind, () => this.save());
+    }
     this.quality.addEventListener('change', () => {
       if (this.quality.value === CUSTOM) this.score.focus();
     });

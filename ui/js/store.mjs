@@ -30,13 +30,11 @@ class ImageRecord extends PathRecord {
     this.reason = compressed ? '' : (file.reason ?? '');
     this.score = file.score;
     this.outputPath = file.outputPath ?? '';
+    // Compressed into another folder: the image itself was never touched. Worked out once: the keep
+    // button asks it of every record.
+    this.outputElsewhere = this.outputPath !== '' && folderKey(this.outputPath) !== folderKey(this.path);
     this.undoable = file.undoable !== false;
     this.refusal = '';
-  }
-
-  // Compressed into another folder: the image itself was never touched.
-  get outputElsewhere() {
-    return this.outputPath !== '' && folderKey(this.outputPath) !== folderKey(this.path);
   }
 
   // Compressed in place, its original in a backup that keeping it compressed would free.
@@ -224,6 +222,7 @@ export class ImageStore extends SelectableList {
     record.compressedSize = compressed ? size : 0;
     record.score = compressed ? score : undefined;
     record.outputPath = '';
+    record.outputElsewhere = false;
     record.undoable = true;
     record.refusal = '';
     if (!compressed && record.state === State.Done) record.state = State.Idle;

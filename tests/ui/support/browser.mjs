@@ -54,9 +54,10 @@ export async function withPage(t, browser, body) {
   }
 }
 
-// The text of the row showing the image whose path ends in name.
+// The row showing the image named name.
 export function row(page, name) {
-  return page.locator('.row:not([hidden])', { has: page.locator('.name', { hasText: new RegExp(`^${name}$`) }) });
+  const exactly = new RegExp(`^${name.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&')}$`);
+  return page.locator('.row:not([hidden])', { has: page.locator('.name', { hasText: exactly }) });
 }
 
 // Polls check() until it returns a truthy value (then returns it) or fails after timeout with what it
