@@ -36,11 +36,13 @@ task::Hooks ReportingTo(Report& report) {
   task::Hooks hooks;
   hooks.OnCompressSuccess = [&report](const task::ImagePtr& image) {
     std::string output = image->CompressedImagePath();
+    const std::shared_ptr<const task::TaskImage::View> view = image->Snapshot();
     report.Add({.What = Outcome::Kind::Compressed,
                 .Path = image->Path,
                 .OriginalSize = image->OriginalSize,
-                .CompressedSize = image->Snapshot()->CompressedSize,
-                .Output = output == image->Path ? "" : std::move(output)});
+                .CompressedSize = view->CompressedSize,
+                .Output = output == image->Path ? "" : std::move(output),
+                .Score = view->Score});
   };
   hooks.OnCompressFailed = [&report](const task::ImagePtr& image, const base::Error&, const task::Outcome& outcome) {
     report.Add(FailureOf(image, outcome));
@@ -155,6 +157,8 @@ int Compress(const std::vector<std::string>& args) {
   const std::string* outputDir =
       flags.String("outputDir", "", "dir for the outputs (default: next to each image, replacing it)");
   const bool* keepDates = flags.Bool("keepDates", false, "give each output its image's modification time");
+  const int32_t* minScore = flags.Int("minScore", task::kDefaultMinScore,
+                                      "keep no result that scores under this, from 0 (keep every one) to 100");
   const bool* json = flags.Bool("json", false, "print one JSON object per image and one with the totals");
   const bool* dryRun = flags.Bool("n", false, "list the images that would be compressed, touching nothing");
   if (std::optional<int> status = ParseOrExit(kCompress, flags, args)) return *status;
@@ -167,8 +171,9 @@ int Compress(const std::vector<std::string>& args) {
   SetupLogging(config);
   const Report::Style style = *json ? Report::Style::JSON : Report::Style::Text;
   if (*dryRun) return DryRun(paths, config.CacheDir, style);
-  auto option = std::make_shared<const task::Option>(task::Option{*outputDir, *format, *keepDates});
-  return Run(paths, config, std::move(option), style);
+  const task::Option option{.OutputDir = *outputDir, .Format = *format, .KeepDates = *keepDates, .MinScore = *minScore};
+  if (base::Error err = task::CheckOption(option)) return UsageError(kCompress, flags, err.Message());
+  return Run(paths, config, std::make_shared<const task::Option>(option), style);
 }
 
 }  // namespace cli

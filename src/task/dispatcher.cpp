@@ -1,13 +1,43 @@
 #include "task/dispatcher.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "log/log.h"
 #include "platform/files.h"
 #include "task/errors.h"
 
 namespace task {
 
-Dispatcher::Dispatcher(ImageQueue& queue, unsigned parallelism)
-    : queue_(queue), slots_(static_cast<std::ptrdiff_t>(parallelism)) {
+namespace {
+
+// Each scorer holds two decoded pictures: half as many as there are slots keep up with the tools, whose
+// work per image is several times a score's.
+unsigned ScorersFor(unsigned parallelism) { return std::max(parallelism / 2, 1u); }
+
+}  // namespace
+
+// A worker's compression slot, given back once: when its tools are done, or when it ends.
+class Dispatcher::SlotLease {
+ public:
+  explicit SlotLease(std::counting_semaphore<>& slots) : slots_(slots) {}
+  ~SlotLease() { Release(); }
+  SlotLease(const SlotLease&) = delete;
+  SlotLease& operator=(const SlotLease&) = delete;
+  void Release() {
+    if (std::exchange(held_, false)) slots_.release();
+  }
+
+ private:
+  std::counting_semaphore<>& slots_;
+  bool held_ = true;
+};
+
+Dispatcher::Dispatcher(ImageQueue& queue, unsigned parallelism, ScorePool::Measure measure)
+    : queue_(queue),
+      slots_(static_cast<std::ptrdiff_t>(parallelism)),
+      room_(static_cast<std::ptrdiff_t>(parallelism + 1 + 2 * ScorersFor(parallelism))),
+      scores_(ScorersFor(parallelism), std::move(measure)) {
   thread_ = std::thread([this] { ForeverDoCompress(); });
 }
 
@@ -52,7 +82,11 @@ void Dispatcher::ForeverDoCompress() {
   const std::stop_token stop = stop_.get_token();
   while (queue_.WaitForAny(stop) && !Stopping()) {
     JoinEndedWorkers();
-    if (!StartNextWorker()) continue;
+    room_.acquire();
+    if (!StartNextWorker()) {
+      room_.release();
+      continue;
+    }
     // Taken after the worker started: with N slots taken, one more worker runs while this waits.
     slots_.acquire();
   }
@@ -64,8 +98,11 @@ bool Dispatcher::StartNextWorker() {
   if (!image || image->Retired()) return false;
   const auto worker = workers_.insert(workers_.end(), Worker{image, {}, false});
   worker->Thread = std::thread([this, worker] {
-    DoCompress(worker->Image);
-    slots_.release();
+    {
+      SlotLease slot(slots_);
+      DoCompress(worker->Image, slot);
+    }
+    room_.release();
     base::MutexLock ended(workersMu_);
     worker->Ended = true;
   });
@@ -86,17 +123,34 @@ void Dispatcher::JoinEndedWorkers() {
   for (Worker& worker : ended) worker.Thread.join();
 }
 
-void Dispatcher::DoCompress(const ImagePtr& image) {
+void Dispatcher::DoCompress(const ImagePtr& image, SlotLease& slot) {
   logging::Info("[task] compress ... %v", image->Path);
   hooks_.OnCompressStart(image);
-  if (base::Error err = image->Compress(stop_.get_token())) {
-    logging::Info("[task] compress !!! %v %v", image->Path, err);
-    const Outcome outcome = OutcomeOf(err);
-    hooks_.OnCompressFailed(image, outcome.What == Outcome::State::Kept ? ErrorCompressLarger : ErrorCompressFailed,
-                            outcome);
+  const TaskImage::CompressResult result = image->Compress(stop_.get_token(), ScorerFor(image, slot));
+  if (result.Err) {
+    logging::Info("[task] compress !!! %v %v", image->Path, result.Err);
+    const bool kept = result.Ended.What == Outcome::State::Kept;
+    hooks_.OnCompressFailed(image, kept ? ErrorCompressLarger : ErrorCompressFailed, result.Ended);
     return;
   }
   ReportCompressed(image);
+}
+
+// A result that cannot be scored (a picture too small for the measure, one too big to decode) stands
+// without a score, as it did before scores were measured.
+TaskImage::Scorer Dispatcher::ScorerFor(const ImagePtr& image, SlotLease& slot) {
+  return [this, image, &slot](const std::string& original,
+                              const std::string& result) -> std::pair<std::optional<double>, base::Error> {
+    slot.Release();
+    auto [score, err] = scores_.Score(original, result, stop_.get_token());
+    if (err.Is(ErrorStopped)) return {std::nullopt, err};
+    if (err) {
+      logging::Info("[task] score !!! %v %v", image->Path, err);
+      return {std::nullopt, {}};
+    }
+    logging::Debug("[task] score %v %v", image->Path, score);
+    return {score, {}};
+  };
 }
 
 // The output can be gone already when the image was restored in the meantime.

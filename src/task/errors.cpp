@@ -8,6 +8,8 @@ const base::Error ErrorCompressFileFailed = base::Error::New("COMPRESS_FILE_FAIL
 
 const base::Error ErrorLostFrames = base::Error::New("the result lost frames");
 const base::Error ErrorChangedSize = base::Error::New("the result changed size");
+const base::Error ErrorVisiblyWorse = base::Error::New("visibly worse");
+const base::Error ErrorStopped = base::Error::New("stopped");
 
 const base::Error ErrorFormatNotSupported = base::Error::New("format not supported");
 const base::Error errorAlreadyCompressed = base::Error::New("already comporessed");

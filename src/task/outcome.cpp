@@ -1,5 +1,6 @@
 #include "task/outcome.h"
 
+#include "base/text.h"
 #include "store/errors.h"
 #include "task/errors.h"
 
@@ -7,9 +8,12 @@ namespace task {
 
 // Most failures say what happened in their own words already (the store's, the tools'); a few fixed
 // ones get words of their own.
-Outcome OutcomeOf(const base::Error& err) {
+Outcome OutcomeOf(const base::Error& err, std::optional<double> score) {
   if (!err) return {Outcome::State::Compressed, ""};
   if (err.Is(ErrorCompressLarger)) return {Outcome::State::Kept, "not smaller: kept as it was"};
+  if (err.Is(ErrorVisiblyWorse) && score) {
+    return {Outcome::State::Kept, "visibly worse (score " + base::OneDecimal(*score) + ")"};
+  }
   if (err.Is(store::ErrorImageChanged)) return {Outcome::State::Failed, "changed on disk during the compression"};
   if (err.Is(ErrorFormatNotSupported)) return {Outcome::State::Failed, "not a PNG, JPEG or GIF image"};
   if (err.Is(errorAlreadyCompressed)) {

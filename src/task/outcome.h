@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,9 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// The outcome of a compression that ended with err (success when it is none).
-Outcome OutcomeOf(const base::Error& err);
+// The outcome of a compression that ended with err (success when it is none); score is the result's,
+// when it was measured.
+Outcome OutcomeOf(const base::Error& err, std::optional<double> score = std::nullopt);
 
 // "compressed", "kept", "failed", or "" for State::None.
 std::string_view StateName(Outcome::State state);

@@ -125,33 +125,37 @@ struct TaskImage::Attempt {
   std::shared_ptr<const task::Option> Option;
   std::optional<store::Replacement> Files;  // rolled back when it goes uncommitted
   int64_t Size = 0;                         // the measured output
+  std::optional<double> Score;              // once measured
 };
 
 // Runs the tools with the image marked busy and its lock let go, so readers of the image and every
 // other request go on; only a restore or removal of this image waits. The outcome is settled under the
 // lock: commit, or roll-back of everything written.
-base::Error TaskImage::Compress(std::stop_token stop) {
+TaskImage::CompressResult TaskImage::Compress(std::stop_token stop, const Scorer& score) {
   Attempt attempt;
   {
     base::UniqueMutexLock lock(mu_);
     WaitUntilIdle(lock);
-    if (retired_) return errorRetired;
-    if (Compressed()) return errorAlreadyCompressed;
+    if (retired_) return {errorRetired, OutcomeOf(errorRetired)};
+    if (Compressed()) return {errorAlreadyCompressed, OutcomeOf(errorAlreadyCompressed)};
     attempt.Option = option_;
     SetBusy(true);
   }
   base::Error err = RunTools(attempt, std::move(stop));
+  if (!err && score) err = Appraise(attempt, score);
   base::MutexLock lock(mu_);
   if (!err) err = Commit(attempt);
+  const Outcome outcome = OutcomeOf(err, attempt.Score);
   if (err) {
     attempt.Files.reset();
     View ended;
     ended.CompressedSize = attempt.Size;
-    ended.Last = OutcomeOf(err);
+    ended.Score = attempt.Score;
+    ended.Last = outcome;
     Publish(std::move(ended));
   }
   SetBusy(false);
-  return err;
+  return {err, outcome};
 }
 
 namespace {
@@ -195,6 +199,16 @@ base::Error TaskImage::RunTools(Attempt& attempt, std::stop_token stop) const {
   return err;
 }
 
+// The untouched image is still at Path: nothing is committed yet.
+base::Error TaskImage::Appraise(Attempt& attempt, const Scorer& score) const {
+  auto [measured, err] = score(Path, attempt.Files->ScratchPath());
+  if (err) return err;
+  attempt.Score = measured;
+  const int floor = attempt.Option ? attempt.Option->MinScore : kDefaultMinScore;
+  // Scores go below 0 too: a floor of 0 is none.
+  return floor > 0 && measured && *measured < floor ? ErrorVisiblyWorse : base::Error();
+}
+
 // Lock held, so that the image's state and its files change together for readers.
 base::Error TaskImage::Commit(Attempt& attempt) {
   auto [entry, err] = attempt.Files->Commit();
@@ -204,6 +218,7 @@ base::Error TaskImage::Commit(Attempt& attempt) {
   View committed;
   committed.IsCompressed = true;
   committed.CompressedSize = attempt.Size;
+  committed.Score = attempt.Score;
   committed.Undoable = true;
   if (entry.OutputPath != Path) committed.OutputPath = entry.OutputPath;
   committed.Last = OutcomeOf({});

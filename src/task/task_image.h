@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -85,10 +86,21 @@ class TaskImage {
   // The name of the backup that holds the untouched image while a compression in place stands, else "".
   std::string HeldBackup() const;
 
-  // Compresses the image with the option it was queued with. A stop request ends the tool under way; the
-  // compression then fails and is rolled back. A result that is not smaller fails with
-  // ErrorCompressLarger.
-  base::Error Compress(std::stop_token stop = {});
+  // How a compression ended: its error (none on success) and the outcome in words.
+  struct CompressResult {
+    base::Error Err;
+    Outcome Ended;
+  };
+  // Measures a result that passed every other check, with the image busy and no lock held: its score
+  // against the untouched image at `image`, nullopt for none (the result stands without one), or the
+  // error that ends the compression.
+  using Scorer =
+      std::function<std::pair<std::optional<double>, base::Error>(const std::string& image, const std::string& result)>;
+  // Compresses the image with the option it was queued with, scoring the result with score when one is
+  // given. A stop request ends the tool under way; the compression then fails and is rolled back. A
+  // result that is not smaller is rolled back with ErrorCompressLarger, one that scores under the option's
+  // floor with ErrorVisiblyWorse.
+  CompressResult Compress(std::stop_token stop = {}, const Scorer& score = {});
   // Undoes a committed compression (see store::PendingRestore): a file that zorv did not leave where the
   // untouched image goes back is never replaced, and the image then stays compressed.
   base::Error Restore();
@@ -144,6 +156,8 @@ class TaskImage {
   // The tools' part of a compression, with the image busy and its lock let go: the files are begun, the
   // compressor run and its output measured.
   base::Error RunTools(Attempt& attempt, std::stop_token stop) const EXCLUDES(mu_);
+  // The result's score, held to the option's floor; no lock held either.
+  base::Error Appraise(Attempt& attempt, const Scorer& score) const EXCLUDES(mu_);
   base::Error Commit(Attempt& attempt) REQUIRES(mu_);
   // Undoes the committed compression: the backup is copied with the image busy and its lock let go, and
   // put in place under the lock. Retiring marks the image retired first and leaves an output in another

@@ -17,7 +17,8 @@ const auto kIDList = http::Record<IDList>("IDList").Texts("ids", &IDList::IDs);
 const auto kOption = http::Record<task::Option>("Option")
                          .Text("outputDir", &task::Option::OutputDir)
                          .Text("format", &task::Option::Format)
-                         .Bool("keepDates", &task::Option::KeepDates);
+                         .Bool("keepDates", &task::Option::KeepDates)
+                         .Int("minScore", &task::Option::MinScore);
 const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
                                .Texts("ids", &IDsAndOption::IDs)
                                .Nested("option", &IDsAndOption::Option, kOption);
@@ -128,6 +129,9 @@ void KeepCompressed(task::TaskManager& manager, http::Context& ctx) {
 void Compress(task::TaskManager& manager, http::Context& ctx) {
   IDsAndOption request;
   if (!ctx.BindJSON(kIDsAndOption, request) || RefusedImpossiblePath(ctx, {request.Option.OutputDir})) return;
+  if (base::Error err = task::CheckOption(request.Option)) {
+    return ctx.Data(400, "text/plain; charset=utf-8", err.Message());
+  }
   manager.Compress(request.IDs, std::make_shared<const task::Option>(std::move(request.Option)));
   ctx.JSON(200, http::JSONValue::Map{{"ack", true}});
 }

@@ -204,6 +204,16 @@ TEST_F(E2EWebAPI, RefusesPathsThatCanNameNoFile) {
   EXPECT_EQ(server_.Get("/images").Body, "{\"files\":[]}");
 }
 
+TEST_F(E2EWebAPI, RefusesAFloorOutsideTheScores) {
+  IncludeAll();
+  for (const char* floor : {"-1", "101"}) {
+    const auto answer = server_.Post("/compress", std::string("{\"ids\":[],\"option\":{\"minScore\":") + floor + "}}");
+    EXPECT_EQ(answer.Status, 400) << floor;
+    EXPECT_EQ(answer.Body, "minScore must be from 0 to 100") << floor;
+  }
+  EXPECT_EQ(server_.Get("/images").Body.find("compressedSize"), std::string::npos);
+}
+
 TEST_F(E2EWebAPI, ServesTheImageItselfWhenItsThumbnailCannotBeMade) {
   IncludeAll();
   const auto answer = server_.Get("/image/3/thumbnail");

@@ -27,10 +27,10 @@ class HookRecorder {
  public:
   task::Hooks Hooks() {
     return task::Hooks{
-        [this](const ImagePtr& image) { Record("start " + image->ID(), +1); },
-        [this](const ImagePtr& image) { Record("success " + image->ID(), -1); },
+        [this](const ImagePtr& image) { Record("start " + image->ID(), false); },
+        [this](const ImagePtr& image) { Record("success " + image->ID(), true); },
         [this](const ImagePtr& image, const base::Error& err, const Outcome&) {
-          Record("failed " + image->ID() + " " + err.Message(), -1);
+          Record("failed " + image->ID() + " " + err.Message(), true);
         },
     };
   }
@@ -56,24 +56,18 @@ class HookRecorder {
     }
     return true;
   }
-  int MaxRunning() {
-    std::scoped_lock lock(mu_);
-    return maxRunning_;
-  }
 
  private:
-  void Record(std::string event, int delta) {
+  void Record(std::string event, bool end) {
     std::scoped_lock lock(mu_);
     events_.emplace_back(std::move(event), std::this_thread::get_id());
-    running_ += delta;
-    maxRunning_ = std::max(maxRunning_, running_);
-    if (delta < 0) ++endCount_;
+    if (end) ++endCount_;
     changed_.notify_all();
   }
   std::mutex mu_;
   std::condition_variable changed_;
   std::vector<std::pair<std::string, std::thread::id>> events_;
-  int running_ = 0, maxRunning_ = 0, endCount_ = 0;
+  int endCount_ = 0;
 };
 
 std::vector<std::string> Paths(const std::vector<ImagePtr>& images) {
@@ -273,14 +267,23 @@ TEST_F(TaskManagerTest, TheChangeCountMovesWithEachChangeOfTheListOrAStateAlone)
   EXPECT_TRUE(moved()) << "removal";
 }
 
-TEST_F(TaskManagerTest, RunsAtMostOneWorkerMoreThanItHasSlots) {
-  tools_.AddAll("sleep 0.2\ncase \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
+// A worker lets its slot go when its tools are done, so what is bounded is the tools running at once.
+TEST_F(TaskManagerTest, RunsTheToolsOfAtMostOneImageMoreThanItHasSlots) {
+  const std::string runs = temp_ / "runs";
+  tools_.AddAll("echo + >> '" + runs + "'; sleep 0.2; echo - >> '" + runs + "'\n" +
+                "case \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
   for (int i = 0; i < 8; ++i) MakeImage("i" + std::to_string(i) + ".gif", "gif");
   manager_.Include({images_});
   manager_.Compress({}, InPlace());
   ASSERT_TRUE(recorder_.WaitForEnds(8));
-  EXPECT_LE(recorder_.MaxRunning(), 3);
-  EXPECT_GE(recorder_.MaxRunning(), 2);
+  int running = 0;
+  int most = 0;
+  for (const char c : ReadFile(runs)) {
+    if (c == '+') most = std::max(most, ++running);
+    if (c == '-') --running;
+  }
+  EXPECT_LE(most, 3);
+  EXPECT_GE(most, 2);
 }
 
 TEST_F(TaskManagerTest, ShutdownEndsRunningToolsAndRollsBack) {
