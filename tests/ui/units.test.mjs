@@ -26,8 +26,8 @@ test('sizes, savings and counts read as people write them', () => {
 });
 
 test('scores read as a number and a word, the number never above its word', () => {
-  const cases = [[100, '100.0', 'visually lossless'], [90, '90.0', 'visually lossless'], [89.96, '89.9', 'very high'],
-    [80.3, '80.3', 'very high'], [79.99, '79.9', 'high'], [70, '70.0', 'high'], [50, '50.0', 'medium'],
+  const cases = [[100, '100', 'visually lossless'], [90, '90', 'visually lossless'], [89.96, '89.9', 'very high'],
+    [80.3, '80.3', 'very high'], [79.99, '79.9', 'high'], [70, '70', 'high'], [50, '50', 'medium'],
     [49.99, '49.9', 'low'], [-12.5, '-12.5', 'low']];
   for (const [score, number, word] of cases) assert.deepEqual([formatScore(score), scoreWord(score)], [number, word], String(score));
 });

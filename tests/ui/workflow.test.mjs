@@ -138,6 +138,8 @@ describe('a session with fake compressors', () => {
         await row(page, name).locator('.detail').textContent()];
       for (const [name, outcome] of Object.entries(outcomes)) assert.deepEqual(await shown(name), outcome, name);
       assert.match(await row(page, 'beach.png').locator('.c-saving').textContent(), /^\d+%$/);
+      // The fake tools write the same pixels: the server scores the result as the original itself.
+      assert.equal(await row(page, 'beach.png').locator('.score').textContent(), '100 visually lossless');
       // A reason is read whole, without hovering: nothing of it is cut off.
       const reason = row(page, 'broken-dog.png').locator('.c-state');
       assert.ok(await reason.evaluate((cell) => cell.scrollHeight <= cell.clientHeight), 'the whole reason shows');
@@ -160,7 +162,7 @@ describe('a session with fake compressors', () => {
       const dialog = page.locator('#compare-dialog');
       await until(() => dialog.isVisible(), 'the compare view');
       assert.equal(await dialog.locator('#compare-title').textContent(), 'beach.png');
-      assert.match(await dialog.locator('#compare-sizes').textContent(), /^Original .* · Compressed .* · saves \d+%$/);
+      assert.match(await dialog.locator('#compare-sizes').textContent(), /^Original .* · Compressed .* · saves \d+% · score 100, visually lossless$/);
       await until(() => page.$eval('#img-compressed', (img) => img.complete && img.naturalWidth > 0), 'the image');
 
       const divider = dialog.getByRole('slider', { name: 'Split between original and compressed' });

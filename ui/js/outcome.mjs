@@ -39,10 +39,10 @@ export function scoreWord(score) {
   return WORDS.find(([floor]) => score >= floor)?.[1] ?? 'low';
 }
 
-// 83.21 -> "83.2": rounded down, so that the number never shows more than its word says (89.96 is "very
-// high", shown as 89.9, not 90.0).
+// 83.21 -> "83.2", 100 -> "100": rounded down, so that the number never shows more than its word says
+// (89.96 is "very high", shown as 89.9, not 90).
 export function formatScore(score) {
-  return (Math.floor(score * 10 + 1e-9) / 10).toFixed(1);
+  return String(Math.floor(score * 10 + 1e-9) / 10);
 }
 
 // A sentence from a reason: its first letter in capitals.

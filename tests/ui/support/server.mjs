@@ -26,15 +26,33 @@ export async function freePort() {
   return port;
 }
 
-// Images made with ImageMagick: noise, so that a real compressor has work to do.
-export function makeImage(path, size = '64x48', seed = 1) {
-  mkdirSync(resolve(path, '..'), { recursive: true });
-  execFileSync('convert', ['-seed', String(seed), '-size', size, 'plasma:fractal', path]);
+const BASE64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+
+// Text that no compressor makes shorter, the same for the same seed.
+function filler(seed, length = 6000) {
+  let state = (seed * 2654435761) >>> 0 || 1;
+  let text = '';
+  for (let i = 0; i < length; i += 1) {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    state >>>= 0;
+    text += BASE64[state % 64];
+  }
+  return text;
 }
 
-// Each fake tool waits while the file "hold" exists in its folder, then writes its input in four
-// colours, the same picture and much smaller, as its output. An input whose name holds "larger" comes out
-// unchanged (not smaller); one whose name holds "broken" makes the tool fail.
+// Images made with ImageMagick: noise, so that a real compressor has work to do, with a comment of a few
+// kilobytes that the fake compressors drop.
+export function makeImage(path, size = '64x48', seed = 1) {
+  mkdirSync(resolve(path, '..'), { recursive: true });
+  execFileSync('convert', ['-seed', String(seed), '-size', size, 'plasma:fractal', '-set', 'comment', filler(seed), path]);
+}
+
+// Each fake tool waits while the file "hold" exists in its folder, then writes its input's pixels again
+// without the metadata (the WebP tools as lossless WebP): the same picture, much smaller, scoring as
+// high as the server's floor asks. An input whose name holds "larger" comes out unchanged (not smaller);
+// one whose name holds "broken" makes the tool fail.
 export function writeFakeTools(dir) {
   mkdirSync(dir, { recursive: true });
   const prelude = (input, output) => `#!/bin/sh
@@ -43,7 +61,7 @@ while [ -e "$tools/hold" ]; do sleep 0.05; done
 in=${input}
 out=${output}
 case "$in" in *broken*) echo "cannot read $in" >&2; exit 1;; esac
-shrink() { case "$in" in *larger*) cat "$in";; *) convert "$in[0]" -strip -colors 4 -quality 5 "$1:-";; esac; }
+shrink() { case "$in" in *larger*) cat "$in";; *) convert "$in[0]" -strip "$1:-";; esac; }
 `;
   const tools = {
     'pngquant-mod': prelude('"$1"', '"${2#--output=}"') + 'shrink png > "$out"\n',
@@ -56,7 +74,7 @@ shrink() { case "$in" in *larger*) cat "$in";; *) convert "$in[0]" -strip -color
 tools=$(dirname "$0")
 while [ -e "$tools/hold" ]; do sleep 0.05; done
 while [ $# -gt 0 ]; do case "$1" in -o) out=$2; shift;; --) in=$2; break;; esac; shift; done
-convert "$in[0]" -strip -colors 4 png:"$out"
+convert "$in[0]" -strip -define webp:lossless=true webp:"$out"
 `;
   tools.cwebp = webp;
   tools.gif2webp = webp;
