@@ -27,6 +27,7 @@ describe('backups', () => {
   before(async () => {
     zorv = new Zorv();
     ['a.png', 'b.png', 'c.png', 'd.png'].forEach((name, i) => makeImage(file(name), '64x48', i + 1));
+    makeImage(join(zorv.root, 'later', 'e.png'), '64x48', 5);
     await zorv.start();
     browser = await launchBrowser();
   });
@@ -86,16 +87,27 @@ describe('backups', () => {
       await page.goto(zorv.url);
       await until(async () => (await rowNames(page)).length === 4, 'the rows');
       assert.equal(await row(page, 'c.png').locator('.detail').textContent(), `in ${folder('web')}`);
+      // One compressed by this page: its events do not say where its output went.
+      await page.getByLabel('Folder or file path').fill(join(zorv.root, 'later'));
+      await page.getByRole('button', { name: 'Add', exact: true }).click();
+      await row(page, 'e.png').getByRole('checkbox').check();
+      await page.getByLabel('Save into a folder').check();
+      await page.getByRole('textbox', { name: 'Output folder' }).fill(folder('web'));
+      await page.getByRole('button', { name: 'Compress selected' }).click();
+      await until(async () => (await row(page, 'e.png').getAttribute('data-state')) === 'done', 'the compression');
+
       for (const name of ['a.png', 'c.png', 'd.png']) await row(page, name).getByRole('checkbox').check();
       await page.getByRole('button', { name: 'Restore selected' }).click();
-      const confirm = page.getByRole('dialog', { name: 'Restore 3 images?' });
+      const confirm = page.getByRole('dialog', { name: 'Restore 4 images?' });
       assert.ok((await confirm.locator('#confirm-text').textContent()).includes(
-        ` 2 compressed files saved into other folders are deleted, in ${folder('web')}, ${folder('print')}; `));
-      const copies = { c: readFileSync(file('c.png')), d: readFileSync(file('d.png')) };
+        ` 3 compressed files saved into other folders are deleted, in ${folder('web')}, ${folder('print')}; `));
+      const images = ['c.png', 'd.png'].map((name) => file(name)).concat(join(zorv.root, 'later', 'e.png'));
+      const copies = images.map((path) => readFileSync(path));
       await confirm.getByRole('button', { name: 'Restore' }).click();
-      await until(async () => (await row(page, 'c.png').getAttribute('data-state')) === 'idle', 'the restore');
-      assert.ok(!existsSync(join(folder('web'), 'c.png')) && !existsSync(join(folder('print'), 'd.png')), 'the outputs are gone');
-      assert.deepEqual({ c: readFileSync(file('c.png')), d: readFileSync(file('d.png')) }, copies, 'the images untouched');
+      await until(async () => (await row(page, 'e.png').getAttribute('data-state')) === 'idle', 'the restore');
+      const outputs = [join(folder('web'), 'c.png'), join(folder('print'), 'd.png'), join(folder('web'), 'e.png')];
+      assert.deepEqual(outputs.filter((path) => existsSync(path)), [], 'the outputs are gone');
+      assert.deepEqual(images.map((path) => readFileSync(path)), copies, 'the images untouched');
     }));
 
   test('counts the backup of an image compressed by an earlier run as the list\'s once it is added again', (t) =>

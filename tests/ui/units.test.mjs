@@ -170,6 +170,15 @@ test('a listing tells where outputs went and which compressions may be kept for 
     [[false, true], [false, true], [true, false], [false, false], [false, true], [false, false]]);
   assert.equal(store.get('1').score, 91.5);
 
+  // A result of this page's own request replaces the image, or goes where only the next listing says.
+  store.markWaiting(['6'], true);
+  store.applyEvents([{ kind: 'COMPRESS_SUCCESS', payload: { id: '6', compressed_size: 40 } }]);
+  assert.deepEqual([store.get('6').outputPath, store.get('6').keepable], ['', true]);
+  store.restored(['6'], {});
+  store.markWaiting(['6'], false);
+  store.applyEvents([{ kind: 'COMPRESS_SUCCESS', payload: { id: '6', compressed_size: 40 } }]);
+  assert.deepEqual([store.get('6').outputPath, store.get('6').keepable], [null, false]);
+
   store.keptCompressed(['1', '2'], { 2: 'no backup holds its original' });
   assert.deepEqual(['1', '2'].map((id) => [store.get(id).undoable, store.get(id).refusal]),
     [[false, ''], [true, 'no backup holds its original']]);

@@ -23,7 +23,7 @@ const ACTIONS = [
 function resultNote(record) {
   const notes = [];
   if (record.outputElsewhere) notes.push(`in ${splitPath(record.outputPath).folder}`);
-  else if (record.outputPath !== '') notes.push(`as ${splitPath(record.outputPath).name}`);
+  else if (record.outputPath) notes.push(`as ${splitPath(record.outputPath).name}`);
   if (!record.undoable) notes.push('kept compressed for good');
   return notes.join(' · ');
 }
@@ -98,7 +98,7 @@ class Row extends GridRow {
     const why = record.refusal || reason;
     const detail = why ? why.replaceAll(record.path, record.name) : done ? resultNote(record) : '';
     setText(this.detail, detail);
-    this.detail.title = why || (done ? record.outputPath : '');
+    this.detail.title = why || (done && record.outputPath) || '';
     this.el.dataset.refused = String(record.refusal !== '');
     this.restore.disabled = !canRestore(record);
   }

@@ -140,7 +140,7 @@ const keeper = new KeepCompressed($('#keep-row'), {
   store,
   history: earlier.model,
   messages,
-  beforeAsking: () => server.sync(),
+  beforeAsking: () => server.knowOutputs(store.records),
   onKept: () => earlier.refresh(),
 });
 
@@ -169,7 +169,7 @@ async function compress(records) {
   }
   const before = queued.map(({ id, state, reason }) => ({ id, state, reason }));
   const ids = queued.map((record) => record.id);
-  store.markWaiting(ids);
+  store.markWaiting(ids, option.outputDir === '' && option.format === '');
   batch.join(ids);
   schedulePaint();
   try {
@@ -223,9 +223,8 @@ function rowAction(action, record) {
 $('#compress-selected').addEventListener('click', () => compress(store.selectedRecords()));
 $('#compress-all').addEventListener('click', () => compress(store.records));
 
-// The list is read first: where this batch's outputs went is known only from there.
 $('#restore-selected').addEventListener('click', async () => {
-  await server.sync();
+  await server.knowOutputs(store.selectedRecords());
   const records = store.selectedRecords();
   if (records.length > 0 && await confirmAction(restoreQuestion(records))) restore(records);
 });

@@ -39,13 +39,18 @@ export class ServerState {
         batch.observe(events);
         hooks.onEvents(changed);
         hooks.onChange();
-        // The listing tells what the events do not: where the outputs went.
-        if (running && batch.finished) this.sync();
+        if (running && batch.finished) this.knowOutputs(store.records);
       },
       onOnline: () => this.online(),
       onOffline: (retryAt) => banner.show(retryAt),
     });
     banner.onRetry(() => this.channel.retryNow());
+  }
+
+  // The listing tells what the events do not: where outputs went that are not their images. It is read
+  // again when any of the records was compressed into an output it does not know yet.
+  knowOutputs(records) {
+    return records.some((record) => record.state === State.Done && record.outputPath === null) ? this.sync() : Promise.resolve();
   }
 
   // The list is read at once, while the channel connects, so the first rows come quickly.

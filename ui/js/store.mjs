@@ -18,7 +18,8 @@ export const State = Object.freeze({
 const ENDED = { kept: State.Kept, failed: State.Failed };
 
 // One registered image. A compressed one has its compressed size, its score once measured, its output
-// when that is another file than the image, and whether its original can still be put back.
+// when that is another file than the image ('' for the image itself, null while only the next listing can
+// tell), and whether its original can still be put back.
 class ImageRecord extends PathRecord {
   constructor(file) {
     super(file.path);
@@ -33,21 +34,24 @@ class ImageRecord extends PathRecord {
     // Compressed into another folder: the image itself was never touched. Worked out once: the keep
     // button asks it of every record.
     this.outputElsewhere = this.outputPath !== '' && folderKey(this.outputPath) !== folderKey(this.path);
+    // Where this page's own request puts the next result: '' when it replaces the image in its own format.
+    this.nextOutput = null;
     this.undoable = file.undoable !== false;
     this.refusal = '';
   }
 
   // Compressed in place, its original in a backup that keeping it compressed would free.
   get keepable() {
-    return this.state === State.Done && this.undoable && !this.outputElsewhere;
+    return this.state === State.Done && this.undoable && this.outputPath !== null && !this.outputElsewhere;
   }
 }
 
-// What only the page knows of an image it showed before (its selection, and why its restore was refused)
-// stays with it while the server still lists the same image under the same path.
+// What only the page knows of an image it showed before (its selection, where the result of its own
+// request goes, and why its restore was refused) stays with it while the server still lists the same image under the same path.
 function keepPageState(record, old) {
   if (!old || old.path !== record.path) return;
   record.selected = old.selected;
+  record.nextOutput = old.nextOutput;
   record.version = old.version + 1;
   if (old.state === State.Done && record.state === State.Done) record.refusal = old.refusal;
 }
@@ -158,8 +162,14 @@ export class ImageStore extends SelectableList {
     this.emit('records');
   }
 
-  markWaiting(ids) {
-    for (const id of ids) this.setState(this.get(id), State.Waiting);
+  // Queued by this page; inPlace when the results replace the images in their own formats.
+  markWaiting(ids, inPlace) {
+    for (const id of ids) {
+      const record = this.get(id);
+      if (!record) continue;
+      record.nextOutput = inPlace ? '' : null;
+      this.setState(record, State.Waiting);
+    }
     this.emit('records');
   }
 
@@ -217,11 +227,12 @@ export class ImageStore extends SelectableList {
     return true;
   }
 
-  // Where the output went is known again at the next listing, which follows every batch.
+  // Where an output went that is not the image itself is known at the next listing.
   setCompressed(record, compressed, size, score) {
     record.compressedSize = compressed ? size : 0;
     record.score = compressed ? score : undefined;
-    record.outputPath = '';
+    record.outputPath = compressed ? record.nextOutput : '';
+    record.nextOutput = null;
     record.outputElsewhere = false;
     record.undoable = true;
     record.refusal = '';
