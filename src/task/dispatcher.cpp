@@ -11,9 +11,10 @@ namespace task {
 
 namespace {
 
-// Each scorer holds two decoded pictures: half as many as there are slots keep up with the tools, whose
-// work per image is several times a score's.
-unsigned ScorersFor(unsigned parallelism) { return std::max(parallelism / 2, 1u); }
+// A scorer holds two decoded pictures and what it measures them with, some 130 MB for a 9-megapixel
+// photo. A quarter as many scorers as slots keep up with the tools all the same: a score costs about a
+// sixth of an image's tools (on real photos, 0.45 s against 2.7 s of processor time).
+unsigned ScorersFor(unsigned parallelism) { return std::max(parallelism / 4, 1u); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/memory.h"
 #include "platform/thread_priority.h"
 #include "task/errors.h"
 
@@ -54,6 +55,8 @@ void ScorePool::Serve() {
     jobDone_.notify_all();
     lock.Unlock();
     std::pair<double, base::Error> answer = measure_(job.Image, job.Result);
+    // Two decoded pictures were just freed: without this, every scorer's arena keeps their pages.
+    platform::ReleaseFreeMemory();
     lock.Lock();
     job.Answer = std::move(answer);
     job.Done = true;

@@ -4,6 +4,7 @@
 
 #include "http/json.h"
 #include "http/websocket/connection.h"
+#include "http/websocket/errors.h"
 #include "log/log.h"
 
 namespace web {
@@ -60,7 +61,11 @@ void EventChannel::OnMessage(const ClientSet::Client& client, std::string_view t
 }
 
 void EventChannel::OnClose(const ClientSet::Client& client, const base::Error& reason) {
-  logging::Error("[ws] !!! %v", reason);
+  if (http::websocket::IsOrdinaryEnd(reason)) {
+    logging::Debug("[ws] !!! %v", reason);
+  } else {
+    logging::Error("[ws] !!! %v", reason);
+  }
   clients_.Remove(client);
   logging::Info("[ws] xxx %v", client->RemoteAddress());
 }

@@ -89,8 +89,8 @@ TEST(Execute, LogsBothStreamsOfAFailure) {
   EXPECT_TRUE(img::Execute(img::Tools{tools.Dir()}, "tool", {}).second);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("ERROR"));
-  EXPECT_THAT(log, HasSubstr("err\x1b[0m=to err "));
-  EXPECT_THAT(log, HasSubstr("std\x1b[0m=to out\n"));
+  EXPECT_THAT(log, HasSubstr("err=to err "));
+  EXPECT_THAT(log, HasSubstr("std=to out\n"));
 }
 
 TEST(Execute, PassesArgumentsUnchangedAndRunsInTheToolFolder) {
@@ -136,8 +136,8 @@ TEST(Execute, StartFailuresNameThePath) {
     EXPECT_EQ(output, "") << c.Name;
     EXPECT_EQ(err.Message(), c.Error) << c.Name;
     EXPECT_THAT(log, HasSubstr(": " + c.Error + " ")) << c.Name;
-    EXPECT_THAT(log, HasSubstr("err\x1b[0m= ")) << c.Name;
-    EXPECT_THAT(log, HasSubstr("std\x1b[0m=\n")) << c.Name;
+    EXPECT_THAT(log, HasSubstr("err= ")) << c.Name;
+    EXPECT_THAT(log, HasSubstr("std=\n")) << c.Name;
   }
 }
 
