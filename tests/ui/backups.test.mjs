@@ -64,7 +64,7 @@ describe('backups', () => {
       await keep.click();
       const one = page.getByRole('dialog', { name: 'Keep 1 image compressed?' });
       assert.match(await one.locator('#confirm-text').textContent(),
-        new RegExp(`^The backups of its original are deleted, which frees ${formatBytes(sizes.a)}\\. The originals are then gone for good`));
+        new RegExp(`^The backup of its original is deleted, which frees ${formatBytes(sizes.a)}\\. The originals are then gone for good`));
       await one.getByRole('button', { name: 'Cancel' }).click();
       assert.equal(backups().length, 2, 'nothing kept when cancelled');
 

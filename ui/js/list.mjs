@@ -52,14 +52,13 @@ class Row extends GridRow {
     const score = span('score');
     score.append(this.scoreNumber, ' ', this.scoreWord);
     this.detail = span('detail');
-    this.compare = button('compare', 'Compare');
-    this.restore = button('restore', 'Restore');
-    this.remove = button('remove', 'Remove');
+    this.actionButtons = ACTIONS.map(({ action, label }) => button(action, label));
+    this.restore = this.actionButtons.find((element) => element.dataset.action === 'restore');
     this.menu = button('menu', '⋯');
     this.menu.className = 'menu-button';
     this.menu.setAttribute('aria-haspopup', 'menu');
     this.menu.setAttribute('aria-expanded', 'false');
-    this.buttons = [this.compare, this.restore, this.remove, this.menu];
+    this.buttons = [...this.actionButtons, this.menu];
     this.el.append(
       cell('c-check', this.check),
       cell('c-thumb', this.thumb),
@@ -76,9 +75,7 @@ class Row extends GridRow {
     if (rebound) {
       this.thumbId = null;
       this.thumb.removeAttribute('src');
-      this.compare.setAttribute('aria-label', `Compare ${record.name}`);
-      this.restore.setAttribute('aria-label', `Restore ${record.name}`);
-      this.remove.setAttribute('aria-label', `Remove ${record.name}`);
+      for (const element of this.actionButtons) element.setAttribute('aria-label', `${element.textContent} ${record.name}`);
       this.menu.setAttribute('aria-label', `Actions for ${record.name}`);
       this.file.show(record);
       setText(this.original, formatBytes(record.originalSize));

@@ -35,10 +35,10 @@ export function removeQuestion(records) {
 }
 
 export function keepQuestion(records, frees) {
-  const these = records.length === 1 ? 'its original' : 'their originals';
+  const backups = records.length === 1 ? 'The backup of its original is' : 'The backups of their originals are';
   return {
     title: `Keep ${plural(records.length, 'image')} compressed?`,
-    text: `The backups of ${these} are deleted, which frees ${formatBytes(frees)}. The originals are then gone for good: these compressions can no longer be undone.`,
+    text: `${backups} deleted, which frees ${formatBytes(frees)}. The originals are then gone for good: these compressions can no longer be undone.`,
     action: 'Keep compressed',
   };
 }

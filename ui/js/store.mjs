@@ -47,7 +47,8 @@ class ImageRecord extends PathRecord {
 }
 
 // What only the page knows of an image it showed before (its selection, where the result of its own
-// request goes, and why its restore was refused) stays with it while the server still lists the same image under the same path.
+// request goes, and why its restore was refused) stays with it while the server still lists the same
+// image under the same path.
 function keepPageState(record, old) {
   if (!old || old.path !== record.path) return;
   record.selected = old.selected;
