@@ -49,7 +49,7 @@ test('sends the format, the score to reach and the output folder chosen, and rem
     await compress();
     assert.deepEqual(await lastSent(2), { format: 'avif', outputDir: '', keepDates: false, target: 85 });
 
-    await page.getByLabel('Quality').selectOption({ label: 'A score of my own…' });
+    await page.getByLabel('Quality').selectOption({ label: 'Custom score…' });
     const score = page.getByLabel('Score to reach, 50 to 95');
     assert.ok(await score.evaluate((input) => input === document.activeElement), 'the number takes the focus');
     await score.fill('96');
