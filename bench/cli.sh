@@ -44,10 +44,14 @@ write_inplace_chain "$work/chain.sh"
 measured() { /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null && awk '{ print $1, $2 + $3 }' "$work/time"; }
 
 # --- 200 images (or PHOTOS, a folder of real ones): zorv compress against xargs, rounds interleaved ------
+# The tools run as zorv runs them, in the idle class and on one thread each, so that the ratio is zorv's
+# own overhead: under any other load the idle class alone would make zorv look slower, and OpenMP's
+# thread per processor in each of N + 1 quantizers makes the chains many times slower than either.
 direct=() command=()
 for _ in $(seq "$rounds"); do
   fresh_images "$work/direct"
-  direct+=("$(measured sh -c "ls '$work/direct'/* | xargs -P $lanes -n 1 '$work/chain.sh' '$work/tools'")")
+  direct+=("$(measured env OMP_NUM_THREADS=1 chrt --idle 0 \
+    sh -c "ls '$work/direct'/* | xargs -P $lanes -n 1 '$work/chain.sh' '$work/tools'")")
   fresh_images "$work/command"
   rm -rf "$work/cache"
   command+=("$(measured "$zorv" compress -binDir "$work/tools" -cacheDir "$work/cache" "$work/command")")

@@ -36,7 +36,8 @@ done
 # The chains the server runs for an in-place compression to each image's own format, run in place too.
 write_inplace_chain "$work/chain.sh"
 direct_start=$(date +%s.%N)
-ls "$work/direct"/* | xargs -P "$lanes" -n 1 "$work/chain.sh" "$work/tools"
+# In the idle class and on one thread each, as zorv runs them (see bench/cli.sh).
+ls "$work/direct"/* | OMP_NUM_THREADS=1 chrt --idle 0 xargs -P "$lanes" -n 1 "$work/chain.sh" "$work/tools"
 direct_end=$(date +%s.%N)
 
 flow_port=$(free_port)

@@ -63,6 +63,7 @@ ToolResult Execute(const Tools& tools, const std::string& name, const std::vecto
   platform::ProcessRun run = platform::RunProcess(path, args,
                                                   {.WorkDir = tools.BinDir,
                                                    .IdlePriority = true,
+                                                   .OneThread = true,
                                                    .EndsWithCaller = true,
                                                    .Limits = {tools.Timeout, std::move(stop)}});
   if (!Failed(run)) return {std::move(run.Out), base::Error()};

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 extern char** environ;
 
@@ -48,7 +49,9 @@ struct Plan {
   const char* WorkDir = nullptr;       // null: the launcher's own
   const char* const* Paths = nullptr;  // where the program may be, tried in turn; null-terminated
   char* const* Argv = nullptr;         // null-terminated
+  char* const* Environment = environ;  // null-terminated
   bool Idle = false;
+  bool OneThread = false;
   bool EndsWithCaller = false;
   int Fds[SentCount] = {-1, -1, -1, -1, -1, -1};
 };
@@ -130,7 +133,7 @@ bool PlaceStreams(const Plan& plan, int fdLimit) {
   int failure = ENOENT;
   bool denied = false;
   for (const char* const* path = plan.Paths; *path; ++path) {
-    ::execve(*path, plan.Argv, environ);
+    ::execve(*path, plan.Argv, plan.Environment);
     failure = errno;
     if (failure == EACCES) {
       denied = true;
@@ -139,6 +142,20 @@ bool PlaceStreams(const Plan& plan, int fdLimit) {
     }
   }
   Fail(kReportFd, false, denied && (failure == ENOENT || failure == ENOTDIR) ? EACCES : failure);
+}
+
+// environ without its own OMP_NUM_THREADS and with OMP_NUM_THREADS=1, null-terminated: an OpenMP
+// program starts a thread per processor otherwise, and as many such programs side by side spend more
+// time waiting for each other's threads than computing.
+std::vector<char*> OneThreadEnvironment() {
+  static char oneThread[] = "OMP_NUM_THREADS=1";
+  std::vector<char*> variables;
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::strncmp(*variable, "OMP_NUM_THREADS=", 16) != 0) variables.push_back(*variable);
+  }
+  variables.push_back(oneThread);
+  variables.push_back(nullptr);
+  return variables;
 }
 
 // Whether the program has ended, leaving it unreaped, so its process group cannot yet be taken by another.
@@ -177,6 +194,7 @@ bool ReadPlan(char* bytes, std::size_t size, Plan& plan, char** strings) {
   plan.Paths = strings + head.HasWorkDir;
   plan.Argv = strings + head.HasWorkDir + head.PathCount + 1;
   plan.Idle = head.Idle != 0;
+  plan.OneThread = head.OneThread != 0;
   plan.EndsWithCaller = head.EndsWithCaller != 0;
   return true;
 }
@@ -221,7 +239,8 @@ int DescriptorLimit() {
 // The launcher's state and its work, in the launcher alone.
 class Launcher {
  public:
-  Launcher(int socket, int signals, int fdLimit) : socket_(socket), signals_(signals), fdLimit_(fdLimit) {}
+  Launcher(int socket, int signals, int fdLimit)
+      : socket_(socket), signals_(signals), fdLimit_(fdLimit), oneThread_(OneThreadEnvironment()) {}
 
   [[noreturn]] void Run() {
     for (;;) {
@@ -267,6 +286,7 @@ class Launcher {
     if (cut || fdCount != SentCount || !ReadPlan(bytes_, static_cast<std::size_t>(n), plan, strings_)) {
       if (fdCount > SentReport) Report(plan.Fds[SentReport], false, EINVAL);
     } else {
+      if (plan.OneThread) plan.Environment = oneThread_.data();
       Launch(plan);
     }
     // The program, when started, holds its streams; its control socket and status pipe were kept.
@@ -323,6 +343,8 @@ class Launcher {
   const int socket_;
   const int signals_;
   const int fdLimit_;
+  // The launcher's environment with OMP_NUM_THREADS=1 in it, for the programs asked to use one thread.
+  std::vector<char*> oneThread_;
   bool serverGone_ = false;
   int running_ = 0;
   Child children_[kMaxChildren];

@@ -20,6 +20,7 @@ struct LaunchHead {
   uint32_t ArgCount = 0;
   uint8_t HasWorkDir = 0;
   uint8_t Idle = 0;
+  uint8_t OneThread = 0;
   uint8_t EndsWithCaller = 0;
 };
 // A request at most this long, with at most this many strings, is taken.

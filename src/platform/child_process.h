@@ -23,6 +23,8 @@ struct ChildOptions {
   std::string WorkDir;          // its working folder; the caller's own when empty
   bool SearchPath = false;      // a bare program name is looked up in PATH
   bool IdlePriority = false;    // runs in the idle scheduling class: only on processor time nothing else wants
+  bool OneThread = false;       // asked to compute on one thread (OMP_NUM_THREADS=1), for a caller that runs
+                                // as many programs side by side as there are processors
   bool DiscardOutput = false;   // both output streams go to /dev/null, for a child whose own children
                                 // (a browser) would hold captured streams open long after it ended
   bool EndsWithCaller = false;  // nothing of the child outlives the caller: when the calling process dies,

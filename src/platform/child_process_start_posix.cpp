@@ -127,6 +127,7 @@ std::string LaunchRequest(const std::string& program, const std::vector<std::str
   head.ArgCount = static_cast<uint32_t>(args.size() + 1);
   head.HasWorkDir = workDir.empty() ? 0 : 1;
   head.Idle = options.IdlePriority ? 1 : 0;
+  head.OneThread = options.OneThread ? 1 : 0;
   head.EndsWithCaller = options.EndsWithCaller ? 1 : 0;
   if (std::size_t{head.HasWorkDir} + head.PathCount + head.ArgCount + 2 > kMaxLaunchStrings) return "";
   std::string request(reinterpret_cast<const char*>(&head), sizeof head);

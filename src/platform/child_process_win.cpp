@@ -4,8 +4,10 @@
 // time limit and a stop at once.
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/child_process.h"
@@ -16,6 +18,22 @@
 namespace platform {
 
 namespace {
+
+// This process's environment block without its own OMP_NUM_THREADS and with OMP_NUM_THREADS=1: an OpenMP
+// program starts a thread per processor otherwise, and as many such programs side by side spend more
+// time waiting for each other's threads than computing. Empty when the block cannot be had.
+std::wstring OneThreadEnvironment() {
+  LPWCH strings = ::GetEnvironmentStringsW();
+  if (!strings) return {};
+  std::wstring block;
+  for (const wchar_t* variable = strings; *variable; variable += std::wcslen(variable) + 1) {
+    if (::_wcsnicmp(variable, L"OMP_NUM_THREADS=", 16) != 0) block.append(variable).push_back(L'\0');
+  }
+  ::FreeEnvironmentStringsW(strings);
+  block.append(L"OMP_NUM_THREADS=1").push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -132,7 +150,9 @@ std::pair<Child, base::Error> Start(const std::string& program, const std::vecto
   DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   if (options.IdlePriority) flags |= IDLE_PRIORITY_CLASS;
   PROCESS_INFORMATION info{};
-  const BOOL created = ::CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+  std::wstring environment = options.OneThread ? OneThreadEnvironment() : std::wstring();
+  const BOOL created = ::CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                                        environment.empty() ? nullptr : environment.data(),
                                         workDir.empty() ? nullptr : workDir.c_str(), &startup.StartupInfo, &info);
   ::DeleteProcThreadAttributeList(list);
   if (!created) {

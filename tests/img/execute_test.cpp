@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stop_token>
 #include <thread>
@@ -102,6 +103,18 @@ TEST(Execute, PassesArgumentsUnchangedAndRunsInTheToolFolder) {
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(tools.LastArgs(), args);
   EXPECT_EQ(tools.LastWorkingDir(), tools.Dir());
+}
+
+// The tools run one per processor already: an OpenMP tool that started a thread per processor as well
+// would spend more time waiting for its threads than computing. The rest of the environment stays.
+TEST(Execute, EachToolComputesOnOneThreadInTheServersEnvironment) {
+  FakeTools tools;
+  tools.Add("tool", "printf '%s %s' \"$OMP_NUM_THREADS\" \"$HOME\"");
+  auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", {});
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(output, std::string("1 ") + std::getenv("HOME"));
+  const platform::ProcessRun plain = platform::RunProcess("/bin/sh", {"-c", "printf %s \"${OMP_NUM_THREADS-unset}\""});
+  EXPECT_EQ(plain.Out, "unset");
 }
 
 TEST(Execute, RelativeToolFolderIsTakenFromTheServersFolder) {

@@ -88,6 +88,18 @@ TEST(ChildProcessWindows, RunsInTheWorkingFolderGiven) {
   EXPECT_EQ(run.Out, "0123456789");
 }
 
+TEST(ChildProcessWindows, AProgramAskedForOneThreadGetsOMPNumThreadsAndTheRestOfTheEnvironment) {
+  TempDir dir;
+  const std::string tool = Tool(dir, "tool", "env OMP_NUM_THREADS\nenv PATH\n");
+  platform::ChildOptions options;
+  options.OneThread = true;
+  const platform::ProcessRun one = platform::RunProcess(tool, {}, options);
+  ASSERT_FALSE(one.StartError) << one.StartError.Message();
+  EXPECT_THAT(one.Out, testing::StartsWith("1\r\n"));
+  EXPECT_THAT(one.Out, testing::Not(HasSubstr("unset")));
+  EXPECT_THAT(platform::RunProcess(tool, {}).Out, testing::StartsWith("unset\r\n"));
+}
+
 // The tool's own child counts into a file; once the time-out ended the tool, the count stands still.
 TEST(ChildProcessWindows, TimeOutEndsTheProgramAndWhatItStarted) {
   TempDir dir;

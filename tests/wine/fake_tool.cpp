@@ -4,6 +4,7 @@
 //   record FILE              appends its arguments to FILE, each ended by a NUL, then a line feed
 //   copy FROM TO [N]         copies the first N bytes (all without N) of FROM to TO ("-": standard output)
 //   stdout TEXT / stderr TEXT  writes the rest of the line and a line feed
+//   env NAME                 writes the environment variable's value ("unset" when it is not) and a line feed
 //   sleep MS                 sleeps
 //   wait-while-exists FILE   waits until FILE is gone
 //   spawn-sleeper FILE       starts a child of its own that counts into FILE every 20 ms, and waits for it
@@ -98,6 +99,10 @@ int Follow(const fs::path& self, const std::vector<std::string>& args) {
     if (step == "copy") Copy(Resolve(first, args), Resolve(second, args), third.empty() ? -1 : std::stoll(third));
     if (step == "stdout") std::cout << rest << '\n' << std::flush;
     if (step == "stderr") std::cerr << rest << '\n' << std::flush;
+    if (step == "env") {
+      const char* value = std::getenv(first.c_str());
+      std::cout << (value ? value : "unset") << '\n' << std::flush;
+    }
     if (step == "sleep") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(first)));
     if (step == "wait-while-exists") {
       while (fs::exists(PathOf(Resolve(first, args)))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
