@@ -89,6 +89,7 @@ task::Hooks EventChannel::CompressionHooks() {
             const std::shared_ptr<const task::TaskImage::View> view = image->Snapshot();
             PayloadMap payload{{"id", image->ID()}, {"compressed_size", view->CompressedSize}};
             if (view->Score) payload.emplace("score", *view->Score);
+            if (!view->OutputPath.empty()) payload.emplace("outputPath", view->OutputPath);
             Broadcast("COMPRESS_SUCCESS", payload);
           },
       .OnCompressFailed =

@@ -107,7 +107,8 @@ TEST_F(E2EWebAPI, ConvertsToWebpIntoAnotherFolderAndLeavesTheImage) {
   const std::string out = server_.Root() / "out";
   std::filesystem::create_directories(out);
   server_.Post("/compress", "{\"ids\":[\"3\"],\"option\":{\"outputDir\":\"" + out + "\",\"format\":\"webp_lossy\"}}");
-  EXPECT_EQ(ReadTexts(ws, 2).back(), Event("COMPRESS_SUCCESS", "\"compressed_size\":10,\"id\":\"3\""));
+  EXPECT_EQ(ReadTexts(ws, 2).back(),
+            Event("COMPRESS_SUCCESS", "\"compressed_size\":10,\"id\":\"3\",\"outputPath\":\"" + out + "/z.png.webp\""));
   EXPECT_EQ(ReadFile(Image("z.png")), FakeImage("png", 'z'));
   EXPECT_EQ(ReadFile(out + "/z.png.webp"), FakeImage("png", 'z').substr(0, 10));
   EXPECT_EQ(server_.Get("/image/3/compressed").Body, FakeImage("png", 'z').substr(0, 10));
