@@ -82,8 +82,8 @@ std::vector<std::size_t> ScanSizes(const std::string& jpeg) {
     at += 2 + length;
     if (marker != 0xDA) continue;
     // The entropy-coded data runs to the next marker that is neither a stuffed zero nor a restart.
-    while (at + 1 < jpeg.size() && !(jpeg[at] == '\xFF' && jpeg[at + 1] != 0 &&
-                                     (static_cast<unsigned char>(jpeg[at + 1]) & 0xF8) != 0xD0)) {
+    while (at + 1 < jpeg.size() &&
+           !(jpeg[at] == '\xFF' && jpeg[at + 1] != 0 && (static_cast<unsigned char>(jpeg[at + 1]) & 0xF8) != 0xD0)) {
       ++at;
     }
     sizes.push_back(at - scanStart);

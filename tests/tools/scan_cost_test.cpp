@@ -26,9 +26,9 @@ jpeg_scan_info Scan(std::vector<int> components, int ss, int se, int ah, int al)
 // Every kind of scan: interleaved DC with its refinement, split and whole AC bands, refinements of one and
 // of two bits.
 const std::vector<jpeg_scan_info> kEveryKind = {
-    Scan({0, 1, 2}, 0, 0, 0, 1), Scan({0}, 1, 5, 0, 2),   Scan({1}, 1, 63, 0, 1), Scan({2}, 1, 63, 0, 0),
-    Scan({0}, 6, 63, 0, 2),      Scan({0}, 1, 63, 2, 1),  Scan({1}, 1, 63, 1, 0), Scan({0}, 1, 63, 1, 0),
-    Scan({0, 1, 2}, 0, 0, 1, 0),
+    Scan({0, 1, 2}, 0, 0, 0, 1), Scan({0}, 1, 5, 0, 2),  Scan({1}, 1, 63, 0, 1),
+    Scan({2}, 1, 63, 0, 0),      Scan({0}, 6, 63, 0, 2), Scan({0}, 1, 63, 2, 1),
+    Scan({1}, 1, 63, 1, 0),      Scan({0}, 1, 63, 1, 0), Scan({0, 1, 2}, 0, 0, 1, 0),
 };
 
 std::size_t Predicted(const std::vector<ComponentCoefficients>& all, const jpeg_scan_info& scan, int mcuColumns,
@@ -36,7 +36,8 @@ std::size_t Predicted(const std::vector<ComponentCoefficients>& all, const jpeg_
   std::vector<ComponentCoefficients> in;
   for (int i = 0; i < scan.comps_in_scan; ++i) in.push_back(all[scan.component_index[i]]);
   if (scan.Ss == 0) {
-    return scan.Ah == 0 ? FirstDCScanBytes(in, scan.Al, mcuColumns, mcuRows) : RefineDCScanBytes(in, mcuColumns, mcuRows);
+    return scan.Ah == 0 ? FirstDCScanBytes(in, scan.Al, mcuColumns, mcuRows)
+                        : RefineDCScanBytes(in, mcuColumns, mcuRows);
   }
   const SparseAC sparse = SparseACOf(in[0]);
   const Band band{scan.Ss, scan.Se};
@@ -92,9 +93,8 @@ TEST(ScanSearch, WritesAValidScriptNoLargerThanLibjpegsOwn) {
   for (const int components : {3, 1}) {
     SCOPED_TRACE(std::to_string(components) + " components");
     const std::vector<std::uint8_t> pixels = tools_test::MakeTestPicture(160, 96, components);
-    const std::string jpeg = tools_test::EncodeWithLibjpeg(pixels, 160, 96, components, [](jpeg_compress_struct& c) {
-      jpeg_set_quality(&c, 70, TRUE);
-    });
+    const std::string jpeg = tools_test::EncodeWithLibjpeg(
+        pixels, 160, 96, components, [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 70, TRUE); });
     tools_test::JPEGCoefficients read(jpeg);
     const std::vector<jpeg_scan_info> script =
         SmallestScript(read.Components(), components == 3, read.MCUColumns(), read.MCURows());

@@ -152,8 +152,8 @@ std::size_t RefineACScanBytes(const SparseAC& component, Band band, int ah) {
       const int k = component.Position[i];
       if (k >= band.First && k <= band.Last && (component.Magnitude[i] >> al) == 1) last = k;
     }
-    int run = 0;         // coefficients still zero since the last symbol
-    unsigned held = 0;   // correction bits of coefficients that were nonzero before, sent with the next symbol
+    int run = 0;        // coefficients still zero since the last symbol
+    unsigned held = 0;  // correction bits of coefficients that were nonzero before, sent with the next symbol
     int previous = band.First - 1;
     for (std::uint32_t i = begin; i < end; ++i) {
       const int k = component.Position[i];

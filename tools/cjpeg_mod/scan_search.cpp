@@ -67,12 +67,12 @@ jpeg_scan_info DCScan(int components, int ah, int al) {
 
 }  // namespace
 
-std::vector<jpeg_scan_info> SmallestScript(std::span<const ComponentCoefficients> components, bool ycc,
-                                           int mcuColumns, int mcuRows) {
+std::vector<jpeg_scan_info> SmallestScript(std::span<const ComponentCoefficients> components, bool ycc, int mcuColumns,
+                                           int mcuRows) {
   const int count = static_cast<int>(components.size());
-  const bool dcRefined = FirstDCScanBytes(components, 1, mcuColumns, mcuRows) +
-                             RefineDCScanBytes(components, mcuColumns, mcuRows) <
-                         FirstDCScanBytes(components, 0, mcuColumns, mcuRows);
+  const bool dcRefined =
+      FirstDCScanBytes(components, 1, mcuColumns, mcuRows) + RefineDCScanBytes(components, mcuColumns, mcuRows) <
+      FirstDCScanBytes(components, 0, mcuColumns, mcuRows);
   std::vector<ACChoice> choices;
   for (int c = 0; c < count; ++c) {
     const bool chroma = ycc && c > 0;

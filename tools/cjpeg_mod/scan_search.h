@@ -17,7 +17,7 @@ namespace tools {
 // choose from than the chroma. Each choice is made on its own, since every scan costs the same whatever
 // the others are (see scan_cost.h). The scans go in the order a viewer gains most from: DC, the low bands,
 // the high bands, the refinements.
-std::vector<jpeg_scan_info> SmallestScript(std::span<const ComponentCoefficients> components, bool ycc,
-                                           int mcuColumns, int mcuRows);
+std::vector<jpeg_scan_info> SmallestScript(std::span<const ComponentCoefficients> components, bool ycc, int mcuColumns,
+                                           int mcuRows);
 
 }  // namespace tools

@@ -3,7 +3,6 @@
 #include "cjpeg_mod/transcode.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -19,8 +18,10 @@ namespace tools {
 
 namespace {
 
-// Squared quantization steps of error that the trellis pays for one bit saved.
-constexpr float kLambda = 0.12F;
+// Squared quantization steps of error that the trellis pays for one bit saved. High-rate theory gives about
+// 0.12 for mean squared error; less keeps more of the detail that perceptual scores weigh, and was worth
+// more bytes at equal score on real photos.
+constexpr float kLambda = 0.05F;
 
 // The decoder and the encoder, which shares the decoder's error manager, and what passes between them: the
 // transformed blocks and the quantized ones, which live in coefficient arrays of the encoder's.
@@ -99,9 +100,7 @@ void MakeArrays(TranscodeSession& s) {
 // Each component on a thread of its own; nothing here calls libjpeg.
 void QuantizeAll(TranscodeSession& s) {
   const jpeg_compress_struct& out = s.Encoder.Cinfo;
-  TrellisSettings settings{kLambda};
-  if (const char* l = std::getenv("ZL")) settings.Lambda = std::strtof(l, nullptr);  // TUNING
-  if (const char* p = std::getenv("ZP")) settings.Passes = std::atoi(p);  // TUNING
+  const TrellisSettings settings{kLambda};
   std::vector<std::jthread> threads;
   for (std::size_t c = 0; c < s.Blocks.size(); ++c) {
     const JQUANT_TBL& table = *out.quant_tbl_ptrs[out.comp_info[c].quant_tbl_no];
@@ -132,7 +131,8 @@ void ChooseScript(TranscodeSession& s) {
     maxH = std::max(maxH, comp.h_samp_factor);
     maxV = std::max(maxV, comp.v_samp_factor);
   }
-  s.Script = SmallestScript(components, out.jpeg_color_space == JCS_YCbCr, s.Blocks[0].PaddedWidth / out.comp_info[0].h_samp_factor,
+  s.Script = SmallestScript(components, out.jpeg_color_space == JCS_YCbCr,
+                            s.Blocks[0].PaddedWidth / out.comp_info[0].h_samp_factor,
                             s.Blocks[0].PaddedHeight / out.comp_info[0].v_samp_factor);
 }
 
