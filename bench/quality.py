@@ -1,5 +1,10 @@
-"""The driver of bench/quality.sh: encodes every image with each cjpeg-mod and with mozjpeg (through sharp),
-scores the results against the input's pixels and prints the figures per corpus."""
+"""The driver of bench/quality.sh: encodes every image with each encoder of the run, scores the results
+against the input with zorv's SSIMULACRA2 scorer and prints the figures per corpus.
+
+An encoder is a function (one per encoder below) that takes the input and an output path and returns the
+processor time it took; a row of the report is an encoder with the reference it is compared with. JPEG rows
+are compared with mozjpeg image by image: the bytes mozjpeg needs for the row's score, from mozjpeg's own
+curve of score over quality (shared by every row of an image, and kept between runs in --cache)."""
 import argparse
 import json
 import os
@@ -10,6 +15,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 ZORV_OPTIONS = ["-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3"]
 MOZJPEG_QUALITY = 75
+FIXED_TARGETS = [80, 85, 90]
+CANNOT_REACH = 3  # cjpeg-mod -target's status when no candidate reaches the score smaller than the input
 
 
 def image_data(path):
@@ -24,63 +31,130 @@ def image_data(path):
     return size
 
 
-def run(args, **kw):
-    subprocess.run(args, check=True, stdout=kw.pop("stdout", subprocess.DEVNULL), **kw)
+def run(args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
 
-def timed(args, out_path):
-    """Runs a program with its standard output to out_path; returns its processor time."""
+def timed(args, out_path, allowed=(0,)):
+    """Runs a program with its standard output to out_path; returns its status and processor time."""
     with open(out_path, "wb") as out:
-        p = subprocess.Popen(args, stdout=out)
+        p = subprocess.Popen(args, stdout=out, stderr=subprocess.PIPE)
         _, status, usage = os.wait4(p.pid, 0)
-        p.returncode = os.waitstatus_to_exitcode(status)
-    if p.returncode != 0:
-        raise RuntimeError(f"{args[0]} failed on {args[-1]}")
-    return usage.ru_utime + usage.ru_stime
+        code = os.waitstatus_to_exitcode(status)
+        err = p.stderr.read().decode(errors="replace")
+    if code not in allowed:
+        raise RuntimeError(f"{' '.join(args)} failed ({code}): {err}")
+    return code, usage.ru_utime + usage.ru_stime
 
 
-class Scorer:
-    """SSIMULACRA2 from zorv's scorer (higher is better), or butteraugli's distance (lower is better)."""
+class PerThread:
+    """One long-running helper process per thread, asked one line at a time."""
 
-    def __init__(self, program):
-        self.program = program or "/usr/bin/butteraugli"
-        self.name = "SSIMULACRA2" if program else "butteraugli"
-        self.higher_is_better = bool(program)
+    def __init__(self, argv, cwd=None):
+        self.argv, self.cwd, self.local = argv, cwd, threading.local()
 
-    def __call__(self, reference, distorted):
-        out = subprocess.run([self.program, reference, distorted], check=True, capture_output=True, text=True).stdout
-        return float(out.split()[0])
-
-    def key(self, score):
-        """The score as a number that grows with quality."""
-        return score if self.higher_is_better else -score
-
-
-class Sharp:
-    """One node process running bench/quality_sharp.mjs per thread."""
-
-    local = threading.local()
-
-    def encode(self, source, quality, out_path):
-        if not hasattr(self.local, "node"):
-            here = os.path.dirname(os.path.abspath(__file__))
-            self.local.node = subprocess.Popen(["node", os.path.join(here, "quality_sharp.mjs")], cwd=here,
-                                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        node = self.local.node
-        node.stdin.write(json.dumps({"input": source, "quality": quality, "output": out_path}) + "\n")
-        node.stdin.flush()
-        return json.loads(node.stdout.readline())["cpu"]
+    def ask(self, line):
+        if not hasattr(self.local, "process"):
+            self.local.process = subprocess.Popen(self.argv, cwd=self.cwd, stdin=subprocess.PIPE,
+                                                  stdout=subprocess.PIPE, text=True)
+        p = self.local.process
+        p.stdin.write(line + "\n")
+        p.stdin.flush()
+        return p.stdout.readline().strip()
 
 
-def prepare(work, index, path, is_png, crop):
-    """The encoders' input JPEG and the reference pixels (PNG) it decodes to."""
-    source = os.path.join(work, f"{index}.in.jpg")
-    reference = os.path.join(work, f"{index}.ref.png")
+class Scorer(PerThread):
+    """zorv's SSIMULACRA2 (bench/ssimulacra2.cpp): both files decoded as zorv decodes them."""
+
+    def __call__(self, original, distorted):
+        answer = self.ask(f"{original}\t{distorted}")
+        if answer.startswith("error") or not answer:
+            raise RuntimeError(f"scoring {distorted}: {answer}")
+        return float(answer)
+
+
+class Sharp(PerThread):
+    """bench/quality_sharp.mjs: the encoders as sharp runs them."""
+
+    def __init__(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        super().__init__(["node", os.path.join(here, "quality_sharp.mjs")], cwd=here)
+
+    def mozjpeg(self, source, quality, out_path):
+        return json.loads(self.ask(json.dumps({"input": source, "quality": quality, "output": out_path})))["cpu"]
+
+
+# The encoders: each takes the run's tools, the input and an output path, and returns
+# (processor seconds, output path or None when the input is kept as it is).
+
+def cjpeg_mod(program):
+    def encode(tools, source, out):
+        return timed([program, *ZORV_OPTIONS, source], out)[1], out
+    return encode
+
+
+def cjpeg_mod_target(program, target):
+    def encode(tools, source, out):
+        code, cpu = timed([program, "-target", str(target), *ZORV_OPTIONS, source], out, (0, CANNOT_REACH))
+        return cpu, out if code == 0 else None
+    return encode
+
+
+def mozjpeg(quality):
+    def encode(tools, source, out):
+        return tools.sharp.mozjpeg(source, quality, out), out
+    return encode
+
+
+class MozjpegCurve:
+    """mozjpeg's score and bytes at each quality for one image, found as needed and kept in a file."""
+
+    def __init__(self, tools, key, source, work):
+        self.tools, self.source, self.work, self.key = tools, source, work, key
+        self.path = os.path.join(tools.cache, key + ".json") if tools.cache else None
+        self.points = {}
+        self.lock = threading.Lock()  # rows of one image on several threads share the curve
+        if self.path and os.path.exists(self.path):
+            self.points = {int(q): tuple(v) for q, v in json.load(open(self.path)).items()}
+
+    def at(self, q):
+        if q not in self.points:
+            out = os.path.join(self.work, f"{self.key}.moz{q}.jpg")
+            self.tools.sharp.mozjpeg(self.source, q, out)
+            self.points[q] = (self.tools.score(self.source, out), image_data(out))
+            os.remove(out)
+            if self.path:
+                json.dump(self.points, open(self.path, "w"))
+        return self.points[q]
+
+    def bytes_at(self, goal):
+        """The bytes at score goal, by bisection over the quality and linear between the two neighbours;
+        with True when even quality 100 stays below it."""
+        with self.lock:
+            return self._bytes_at(goal)
+
+    def _bytes_at(self, goal):
+        lo, hi = 1, 100
+        if self.at(hi)[0] < goal:
+            return self.at(hi)[1], True
+        if self.at(lo)[0] >= goal:
+            return self.at(lo)[1], False
+        while hi - lo > 1:
+            mid = (lo + hi) // 2
+            lo, hi = (lo, mid) if self.at(mid)[0] >= goal else (mid, hi)
+        (s0, b0), (s1, b1) = self.at(lo), self.at(hi)
+        return (b0 + (b1 - b0) * (goal - s0) / (s1 - s0) if s1 > s0 else b1), False
+
+
+def prepare(work, key, path, is_png, crop):
+    """The encoders' input: the photo itself, or a PNG made into a quality-100 JPEG as a photo arrives."""
+    source = os.path.join(work, f"{key}.in.jpg")
     if is_png:
-        pixels = os.path.join(work, f"{index}.ppm")
+        pixels = os.path.join(work, f"{key}.ppm")
         geometry = ["-gravity", "center", "-crop", f"{crop}x{crop}+0+0", "+repage"] if crop else []
         run(["convert", path, *geometry, "-alpha", "off", "-colorspace", "sRGB", "-type", "TrueColor", pixels])
         run(["cjpeg", "-quality", "100", "-sample", "1x1", "-outfile", source, pixels])
+        os.remove(pixels)
     elif crop:
         w, h = (int(v) for v in subprocess.run(["identify", "-format", "%w %h", path], check=True,
                                                capture_output=True, text=True).stdout.split())
@@ -88,98 +162,113 @@ def prepare(work, index, path, is_png, crop):
         run(["jpegtran", "-copy", "all", "-crop", f"{crop}x{crop}+{x}+{y}", "-outfile", source, path])
     else:
         os.symlink(path, source)
-    run(["convert", source, reference])
-    return source, reference
+    return source
 
 
-def equal_score_bytes(scorer, sharp, source, reference, target, work, index):
-    """mozjpeg's bytes at zorv's score: bisection over sharp's quality, linear between the two neighbours."""
-    cache = {}
-
-    def at(q):
-        if q not in cache:
-            out = os.path.join(work, f"{index}.moz{q}.jpg")
-            sharp.encode(source, q, out)
-            cache[q] = (scorer.key(scorer(reference, out)), image_data(out))
-        return cache[q]
-
-    goal = scorer.key(target)
-    lo, hi = 1, 100
-    if at(hi)[0] < goal:
-        return at(hi)[1], True
-    if at(lo)[0] >= goal:
-        return at(lo)[1], False
-    while hi - lo > 1:
-        mid = (lo + hi) // 2
-        if at(mid)[0] >= goal:
-            hi = mid
-        else:
-            lo = mid
-    (s0, b0), (s1, b1) = at(lo), at(hi)
-    return b0 + (b1 - b0) * (goal - s0) / (s1 - s0) if s1 > s0 else b1, False
+def measure(tools, image, name, encode, equal_score):
+    """One encoder on one image: bytes, score, processor time and, for JPEG rows, mozjpeg's bytes there."""
+    out = os.path.join(tools.work, f"{image['key']}.{name.replace(' ', '_')}.out")
+    cpu, written = encode(tools, image["source"], out)
+    kept = written is None
+    score = 100.0 if kept else tools.score(image["source"], written)
+    cell = dict(bytes=image_data(image["source"] if kept else written), score=score, cpu=cpu, kept=kept)
+    if equal_score:
+        cell["equal"], cell["capped"] = image["curve"].bytes_at(score)
+    if not kept:
+        os.remove(written)
+    return cell
 
 
-def measure(args, scorer, sharp, index, path, is_png):
-    source, reference = prepare(args.work, index, path, is_png, args.crop)
-    row = {"name": os.path.basename(path)}
-    for name, program in args.encoders:
-        out = os.path.join(args.work, f"{index}.{name}.jpg")
-        cpu = timed([program, *ZORV_OPTIONS, source], out)
-        score = scorer(reference, out)
-        equal, capped = equal_score_bytes(scorer, sharp, source, reference, score, args.work, index)
-        row[name] = dict(bytes=image_data(out), score=score, cpu=cpu, equal=equal, capped=capped)
-    out = os.path.join(args.work, f"{index}.mozjpeg.jpg")
-    cpu = sharp.encode(source, MOZJPEG_QUALITY, out)
-    row["mozjpeg"] = dict(bytes=image_data(out), score=scorer(reference, out), cpu=cpu)
-    return row
-
-
-def report(corpus, rows, scorer, encoders):
-    worst = min if scorer.higher_is_better else max
-    print(f"\n{corpus}: {len(rows)} images, {scorer.name} ({'higher' if scorer.higher_is_better else 'lower'} is "
-          f"better), image data without metadata")
-    print(f"{'encoder':<22} {'bytes':>11} {'median':>7} {'worst':>7} {'cpu s':>7} {'cpu/img':>8} "
-          f"{'equal-score ratio: median':>26} {'total':>6}")
-    for name in [n for n, _ in encoders] + ["mozjpeg"]:
-        cells = [r[name] for r in rows]
+def report_fixed(corpus, images, rows):
+    print(f"\n{corpus}: {len(images)} images, SSIMULACRA2 (higher is better), image data without metadata")
+    print(f"{'encoder':<26} {'bytes':>11} {'median':>7} {'worst':>7} {'cpu/img':>8}   "
+          f"bytes at equal score / mozjpeg's: {'median':>6} {'worst':>6} {'total':>6} {'>1.10':>5}")
+    for name, _, equal_score in rows:
+        cells = [i[name] for i in images]
         scores = [c["score"] for c in cells]
-        cpu = sum(c["cpu"] for c in cells)
-        line = (f"{name:<22} {sum(c['bytes'] for c in cells):>11} {statistics.median(scores):>7.2f} "
-                f"{worst(scores):>7.2f} {cpu:>7.2f} {cpu / len(cells):>8.3f}")
-        if "equal" in cells[0]:
+        line = (f"{name:<26} {sum(c['bytes'] for c in cells):>11} {statistics.median(scores):>7.2f} "
+                f"{min(scores):>7.2f} {sum(c['cpu'] for c in cells) / len(cells):>8.3f}")
+        if equal_score:
             ratios = [c["bytes"] / c["equal"] for c in cells]
             total = sum(c["bytes"] for c in cells) / sum(c["equal"] for c in cells)
+            line += (f"   {'':33} {statistics.median(ratios):>6.3f} {max(ratios):>6.3f} {total:>6.3f} "
+                     f"{sum(r > 1.10 for r in ratios):>5}")
             capped = sum(c["capped"] for c in cells)
-            line += f" {statistics.median(ratios):>26.3f} {total:>6.3f}"
             if capped:
                 line += f"  ({capped} above mozjpeg's quality 100)"
         print(line)
-    for r in rows:
-        cells = " ".join(f"{n} {r[n]['bytes'] / r[n]['equal']:.2f}x@{r[n]['score']:.1f}" for n, _ in encoders)
-        print(f"  {r['name'][:40]:<40} {cells}  mozjpeg q{MOZJPEG_QUALITY} {r['mozjpeg']['score']:.1f}")
+    names = [n for n, _, e in rows if e]
+    for i in images:
+        cells = " ".join(f"{i[n]['bytes'] / i[n]['equal']:.2f}x@{i[n]['score']:.1f}" for n in names)
+        print(f"  {i['name'][:40]:<40} {cells}  mozjpeg q{MOZJPEG_QUALITY} {i['mozjpeg q75']['score']:.1f}")
+
+
+def report_targets(images, rows, fixed):
+    reference = sum(i["mozjpeg q75"]["bytes"] for i in images)
+    fixed_cpu = sum(i[fixed]["cpu"] for i in images)
+    print(f"{'target search':<26} {'bytes':>11} {'/moz q75':>8} {'median':>7} {'worst':>7} {'reached':>8} "
+          f"{'kept':>5} {'cpu/img':>8} {'/fixed':>7}")
+    for name, target in rows:
+        cells = [i[name] for i in images]
+        total = sum(c["bytes"] for c in cells)
+        reached = sum(c["score"] >= target for c in cells)
+        scores = [c["score"] for c in cells]
+        cpu = sum(c["cpu"] for c in cells)
+        print(f"{name:<26} {total:>11} {total / reference:>8.3f} {statistics.median(scores):>7.2f} "
+              f"{min(scores):>7.2f} {reached:>4}/{len(cells):<3} {sum(c['kept'] for c in cells):>5} "
+              f"{cpu / len(cells):>8.3f} {cpu / fixed_cpu:>7.2f}")
+
+
+def run_corpus(pool, tools, args, corpus, paths, is_png):
+    def load(index, path):
+        key = f"{corpus.split()[0]}{index}-{os.path.basename(path)}-{args.crop}"
+        source = prepare(tools.work, key, path, is_png, args.crop)
+        return dict(key=key, name=os.path.basename(path), source=source,
+                    curve=MozjpegCurve(tools, key, source, tools.work))
+
+    images = list(pool.map(lambda ip: load(*ip), enumerate(paths)))
+    fixed = [("mozjpeg q75", mozjpeg(MOZJPEG_QUALITY), False), ("cjpeg-mod", cjpeg_mod(args.cjpeg_mod), True)]
+    if args.reference_cjpeg_mod:
+        fixed.append(("cjpeg-mod reference", cjpeg_mod(args.reference_cjpeg_mod), True))
+    measure_all(pool, tools, images, fixed)
+    report_fixed(corpus, images, fixed)
+    if not args.targets:
+        return
+    median = round(statistics.median(i["mozjpeg q75"]["score"] for i in images), 1)
+    targets = [(f"-target {t:g}" + (" (moz median)" if t == median else ""), t)
+               for t in sorted({median, *FIXED_TARGETS})]
+    measure_all(pool, tools, images, [(n, cjpeg_mod_target(args.cjpeg_mod, t), False) for n, t in targets])
+    report_targets(images, targets, "cjpeg-mod")
+
+
+def measure_all(pool, tools, images, rows):
+    jobs = {(i["key"], name): pool.submit(measure, tools, i, name, encode, equal)
+            for i in images for name, encode, equal in rows}
+    for i in images:
+        for name, _, _ in rows:
+            i[name] = jobs[(i["key"], name)].result()
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", required=True)
+    parser.add_argument("--cache", default="")
     parser.add_argument("--cjpeg-mod", required=True)
     parser.add_argument("--reference-cjpeg-mod", default="")
-    parser.add_argument("--scorer", default="")
+    parser.add_argument("--scorer", required=True)
     parser.add_argument("--crop", type=int, default=0)
     parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--targets", type=int, default=1)
     parser.add_argument("--photos", nargs="+", required=True)
-    parser.add_argument("--pngs", nargs="+", required=True)
+    parser.add_argument("--pngs", nargs="*", default=[])
     args = parser.parse_args()
-    args.encoders = [("cjpeg-mod", args.cjpeg_mod)]
-    if args.reference_cjpeg_mod:
-        args.encoders.append(("cjpeg-mod reference", args.reference_cjpeg_mod))
-    scorer, sharp = Scorer(args.scorer), Sharp()
-    corpora = [("photos", args.photos, False), ("PNGs as quality-100 JPEGs", args.pngs, True)]
+    tools = argparse.Namespace(work=args.work, cache=args.cache, score=Scorer([args.scorer]), sharp=Sharp())
+    if tools.cache:
+        os.makedirs(tools.cache, exist_ok=True)
     with ThreadPoolExecutor(args.jobs) as pool:
-        futures = {name: [pool.submit(measure, args, scorer, sharp, f"{name[0]}{i}", p, png)
-                          for i, p in enumerate(paths)] for name, paths, png in corpora}
-        for name, _, _ in corpora:
-            report(name, [f.result() for f in futures[name]], scorer, args.encoders)
+        run_corpus(pool, tools, args, "photos", args.photos, False)
+        if args.pngs:
+            run_corpus(pool, tools, args, "PNGs as quality-100 JPEGs", args.pngs, True)
 
 
 if __name__ == "__main__":

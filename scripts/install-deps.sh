@@ -39,8 +39,6 @@ if [[ "${1:-}" == "--bench" ]]; then
   packages+=(wrk hyperfine nginx-light libvips-tools time golang-go iproute2)
   # real photos for bench/cjpeg_mod.sh and bench/quality.sh
   packages+=(lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers)
-  # the score of bench/quality.sh until zorv's own SSIMULACRA2 scorer is built
-  packages+=(butteraugli)
 fi
 
 missing=()
