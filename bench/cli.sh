@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Benchmark of `zorv compress` beside references from the same run: 200 images compressed in place with
-# the real tools against the same tool chains run directly with xargs on N + 1 parallel lanes, and the
-# time from starting `zorv compress` to its first compressor started, against the same for xargs.
+# Benchmark of `zorv compress` beside references from the same run: 200 images (or the real ones in the
+# folder PHOTOS) compressed in place with the real tools against the same tool chains run directly with
+# xargs on N + 1 parallel lanes, with the processor time zorv spends itself, scoring every result, beside
+# the tools'; and the time from starting `zorv compress` to its first compressor started, against the
+# same for xargs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +25,10 @@ convert -seed 5 -size 320x240 plasma:fractal -blur 0x1 \( -clone 0 -roll +20+10 
 fresh_images() {  # folder
   rm -rf "$1"
   mkdir -p "$1"
+  if [[ -n ${PHOTOS:-} ]]; then
+    cp -p "$PHOTOS"/* "$1/"
+    return
+  fi
   for i in $(seq 200); do
     ext=$(echo png jpg gif | cut -d' ' -f$((i % 3 + 1)))
     cp "$work/base/p.$ext" "$1/$i.$ext"
@@ -32,22 +38,31 @@ fresh_images() {  # folder
 # The chains zorv runs for a compression in place to each image's own format, run in place too.
 write_inplace_chain "$work/chain.sh"
 
-seconds_of() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'; }
+# Wall seconds, then the processor seconds of the command and the children it waited for: for xargs the
+# tools themselves, for zorv its own work (the scores) but not its compressors, whose launcher it never
+# waits for.
+measured() { /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null && awk '{ print $1, $2 + $3 }' "$work/time"; }
 
-# --- 200 images: zorv compress against xargs, rounds interleaved ----------------------------------------
+# --- 200 images (or PHOTOS, a folder of real ones): zorv compress against xargs, rounds interleaved ------
 direct=() command=()
 for _ in $(seq "$rounds"); do
   fresh_images "$work/direct"
-  direct+=("$(seconds_of sh -c "ls '$work/direct'/* | xargs -P $lanes -n 1 '$work/chain.sh' '$work/tools'")")
+  direct+=("$(measured sh -c "ls '$work/direct'/* | xargs -P $lanes -n 1 '$work/chain.sh' '$work/tools'")")
   fresh_images "$work/command"
   rm -rf "$work/cache"
-  command+=("$(seconds_of sh -c "'$zorv' compress -binDir '$work/tools' -cacheDir '$work/cache' '$work/command' >/dev/null")")
+  command+=("$(measured "$zorv" compress -binDir "$work/tools" -cacheDir "$work/cache" "$work/command")")
 done
-python3 - "${direct[*]}" "${command[*]}" "$lanes" <<'PY'
+python3 - "$(printf '%s,' "${direct[@]}")" "$(printf '%s,' "${command[@]}")" "$lanes" "${PHOTOS:+real images}" <<'PY'
 import statistics, sys
-d, c = statistics.median(map(float, sys.argv[1].split())), statistics.median(map(float, sys.argv[2].split()))
-print(f"zorv compress, 200 images, real tools  {c:.2f} s  tool chains with xargs -P {sys.argv[3]}  {d:.2f} s  "
-      f"ratio {c / d:.2f} (target <= 1.0)")
+def runs(text): return [tuple(map(float, run.split())) for run in text.strip(",").split(",")]
+direct, command = runs(sys.argv[1]), runs(sys.argv[2])
+d, c = statistics.median(r[0] for r in direct), statistics.median(r[0] for r in command)
+tools, scores = statistics.median(r[1] for r in direct), statistics.median(r[1] for r in command)
+what = sys.argv[4] or "200 images"
+print(f"zorv compress, {what}, real tools  {c:.2f} s  tool chains with xargs -P {sys.argv[3]}  {d:.2f} s  "
+      f"ratio {c / d:.2f} (target <= 1.0 without the scores, 1.1 with them)")
+print(f"  processor time: tools {tools:.1f} s, zorv itself (scoring every result) {scores:.1f} s = "
+      f"{100 * scores / tools:.0f}% of the tools'")
 PY
 
 # --- Start-up to the first compressor started ---------------------------------------------------------

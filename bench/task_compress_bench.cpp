@@ -61,7 +61,7 @@ void BmCompressQueue(benchmark::State& state) {
     Finish finish(kImages);
     task::Hooks hooks;
     hooks.OnCompressSuccess = [&](const task::ImagePtr&) { finish.Done(); };
-    hooks.OnCompressFailed = [&](const task::ImagePtr&, const base::Error&) { finish.Done(); };
+    hooks.OnCompressFailed = [&](const task::ImagePtr&, const base::Error&, const task::Outcome&) { finish.Done(); };
     manager.SetHooks(std::move(hooks));
     manager.Include({tree.Images()});
     const auto start = Clock::now();

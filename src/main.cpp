@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cfg/cfg.h"
@@ -21,7 +20,7 @@
 #include "store/cache_folder.h"
 #include "store/cache_lock.h"
 #include "store/errors.h"
-#include "base/panic.h"
+#include "base/format.h"
 #include "web/application.h"
 #include "web/browser.h"
 
@@ -91,21 +90,23 @@ void OpenJournal(web::Application& app, const Options& options) {
   std::exit(2);
 }
 
-std::thread WriteStartupLines(const cfg::Config& config, int32_t port) {
-  return std::thread([text = config.ToString(), port] {
-    logging::Info("%v", text);
-    logging::Info("Server Starting...");
-    logging::Info("port=%v", port);
-  });
+void WriteStartupLines(const cfg::Config& config, int32_t port) {
+  logging::Info("%v", config.ToString());
+  logging::Info("Server Starting...");
+  logging::Info("port=%v", port);
 }
 
-// Serves until SIGINT or SIGTERM; a failure to serve is raised. Once listening, names the page's
-// address (with the port the system chose, for port 0) and opens it when asked. At the end stops serving,
-// closing the WebSocket clients, and ends the running compressions, rolling their images back.
-void StartServer(web::Application& app, const Options& options) {
+// Serves until SIGINT or SIGTERM, then returns the exit status: 0, or 2 with one line saying why when the
+// port cannot be had. Once listening, names the page's address (with the port the system chose, for port
+// 0) and opens it when asked. At the end stops serving, closing the WebSocket clients, and ends the
+// running compressions, rolling their images back.
+int StartServer(web::Application& app, const Options& options) {
   std::unique_ptr<http::Engine> engine = web::Router(app);
   http::Server server(*engine);
-  base::PanicIf(server.Start({options.Host, options.Port}));
+  if (base::Error err = server.Start({options.Host, options.Port})) {
+    platform::WriteStderr(base::Format("cannot serve on port %d: %v (choose another with -port)\n", options.Port, err));
+    return 2;
+  }
   // Without the cache folder's lock (a folder refused as unsafe) there is no one to tell.
   (void)app.Manager().SayHolder(cli::ServerHolder(server.Port()));
   const std::string page = web::PageAddress(options.Host, server.Port());
@@ -116,6 +117,7 @@ void StartServer(web::Application& app, const Options& options) {
   logging::Info("Server Stopping... (%v)", signal);
   server.Stop();
   app.Manager().Shutdown();
+  return 0;
 }
 
 }  // namespace
@@ -130,13 +132,6 @@ int main(int argc, char** argv) {
   web::Application app(std::move(config), platform::AvailableProcessors());
   OpenJournal(app, options);
   if (base::Error err = platform::RaiseOpenFileLimit()) logging::Warn("raising the open file limit: %v", err);
-  std::thread startupLines = WriteStartupLines(app.Config(), options.Port);
-  try {
-    StartServer(app, options);
-  } catch (const base::Panic& failure) {
-    platform::WriteStderr("panic: " + std::string(failure.what()) + "\n");
-    // Ends at once: the start-up thread may still be writing, and nothing needs flushing.
-    std::_Exit(2);
-  }
-  startupLines.join();
+  WriteStartupLines(app.Config(), options.Port);
+  return StartServer(app, options);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 // A mutex and its locks that Clang's thread-safety analysis understands: fields marked GUARDED_BY(mu_)
 // may only be touched with mu_ held, functions marked REQUIRES(mu_) only be called with it held, and
@@ -79,6 +80,11 @@ class SCOPED_CAPABILITY UniqueMutexLock {
   // Lets the mutex go until cv is notified (or wakes without cause), then takes it again: callers wait in
   // a loop on their condition.
   void Wait(std::condition_variable_any& cv) { cv.wait(mu_); }
+  // Lets the mutex go until done() holds or stop is asked for; the last done().
+  template <class Predicate>
+  bool WaitUnlessStopped(std::condition_variable_any& cv, std::stop_token stop, Predicate done) {
+    return cv.wait(mu_, std::move(stop), std::move(done));
+  }
   // The same, waiting at most until the time point; false when it passed.
   template <class Clock, class Duration>
   bool WaitUntil(std::condition_variable_any& cv, const std::chrono::time_point<Clock, Duration>& deadline) {

@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <charconv>
+
 namespace base {
 
 namespace {
@@ -103,6 +105,13 @@ std::size_t UTF8SequenceLength(std::string_view text, std::size_t at) {
     if (!IsContinuation(byte(i))) return 0;
   }
   return length;
+}
+
+std::string OneDecimal(double value) {
+  char digits[48];
+  std::string text(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr);
+  // A value that rounds to zero shows no sign.
+  return text == "-0.0" ? "0.0" : text;
 }
 
 }  // namespace base

@@ -29,6 +29,9 @@ std::string Quote(std::string_view text);
 // host as it stands before ":port": an IPv6 address (it holds a colon) in brackets, anything else as it is.
 std::string BracketHost(std::string_view host);
 
+// value rounded to one decimal, as people read sizes, shares and scores: "26.7", "-3.0".
+std::string OneDecimal(double value);
+
 // The value of a hexadecimal digit, or -1 when c is none.
 int HexDigitValue(char c);
 

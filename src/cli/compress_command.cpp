@@ -23,38 +23,30 @@ const Synopsis kCompress{"compress", "PATH...",
                          "Compresses the PNG, JPEG and GIF images under the paths as the server does, keeping a\n"
                          "  result only when it is smaller; exits 0, 1 when any failed, 130 when interrupted."};
 
-// What a failed compression comes to, in words where the error is not already so.
-Outcome FailureOf(const task::ImagePtr& image, const base::Error& reported, const base::Error& cause) {
-  Outcome outcome{.What = Outcome::Kind::Failed, .Path = image->Path, .OriginalSize = image->OriginalSize};
-  if (reported.Is(task::ErrorCompressLarger)) {
-    outcome.What = Outcome::Kind::NotSmaller;
-  } else if (cause.Is(store::ErrorImageChanged)) {
-    outcome.Reason = "changed on disk during the compression";
-  } else if (cause.Is(task::ErrorFormatNotSupported)) {
-    outcome.Reason = "not a PNG, JPEG or GIF image";
-  } else if (cause.Is(store::ErrorNoJournal) || cause.Is(task::ErrorLostFrames) || cause.Is(task::ErrorChangedSize) ||
-             cause.Message().ends_with(" already exists")) {
-    outcome.Reason = cause.Message();
-  } else if (reported.Is(task::ErrorCompressFileFailed)) {
-    outcome.Reason = "the compressed file is gone: " + cause.Message();
-  } else {
-    outcome.Reason = "the compressor failed: " + cause.Message();
-  }
-  return outcome;
+// A compression that left no result: kept as it was, or failed, in the words the page shows too.
+Outcome FailureOf(const task::ImagePtr& image, const task::Outcome& outcome) {
+  const bool kept = outcome.What == task::Outcome::State::Kept;
+  return {.What = kept ? Outcome::Kind::NotSmaller : Outcome::Kind::Failed,
+          .Path = image->Path,
+          .OriginalSize = image->OriginalSize,
+          .Reason = outcome.Reason};
 }
 
 task::Hooks ReportingTo(Report& report) {
   task::Hooks hooks;
   hooks.OnCompressSuccess = [&report](const task::ImagePtr& image) {
     std::string output = image->CompressedImagePath();
+    const std::shared_ptr<const task::TaskImage::View> view = image->Snapshot();
     report.Add({.What = Outcome::Kind::Compressed,
                 .Path = image->Path,
                 .OriginalSize = image->OriginalSize,
-                .CompressedSize = image->Snapshot().CompressedSize,
-                .Output = output == image->Path ? "" : std::move(output)});
+                .CompressedSize = view->CompressedSize,
+                .Output = output == image->Path ? "" : std::move(output),
+                .Score = view->Score});
   };
-  hooks.OnCompressFailedCause = [&report](const task::ImagePtr& image, const base::Error& reported,
-                                          const base::Error& cause) { report.Add(FailureOf(image, reported, cause)); };
+  hooks.OnCompressFailed = [&report](const task::ImagePtr& image, const base::Error&, const task::Outcome& outcome) {
+    report.Add(FailureOf(image, outcome));
+  };
   return hooks;
 }
 
@@ -143,7 +135,7 @@ int Run(const std::vector<std::string>& paths, const cfg::Config& config, std::s
   for (const Outcome& problem : problems) report.Add(problem);
   std::vector<std::string> queued;
   for (const task::ImagePtr& image : images) {
-    if (!image->Snapshot().IsCompressed) {
+    if (!image->Snapshot()->IsCompressed) {
       queued.push_back(image->ID());
       continue;
     }
@@ -165,6 +157,8 @@ int Compress(const std::vector<std::string>& args) {
   const std::string* outputDir =
       flags.String("outputDir", "", "dir for the outputs (default: next to each image, replacing it)");
   const bool* keepDates = flags.Bool("keepDates", false, "give each output its image's modification time");
+  const int32_t* minScore = flags.Int("minScore", task::kDefaultMinScore,
+                                      "keep no result that scores under this, from 0 (keep every one) to 100");
   const bool* json = flags.Bool("json", false, "print one JSON object per image and one with the totals");
   const bool* dryRun = flags.Bool("n", false, "list the images that would be compressed, touching nothing");
   if (std::optional<int> status = ParseOrExit(kCompress, flags, args)) return *status;
@@ -177,8 +171,9 @@ int Compress(const std::vector<std::string>& args) {
   SetupLogging(config);
   const Report::Style style = *json ? Report::Style::JSON : Report::Style::Text;
   if (*dryRun) return DryRun(paths, config.CacheDir, style);
-  auto option = std::make_shared<const task::Option>(task::Option{*outputDir, *format, *keepDates});
-  return Run(paths, config, std::move(option), style);
+  const task::Option option{.OutputDir = *outputDir, .Format = *format, .KeepDates = *keepDates, .MinScore = *minScore};
+  if (base::Error err = task::CheckOption(option)) return UsageError(kCompress, flags, err.Message());
+  return Run(paths, config, std::make_shared<const task::Option>(option), style);
 }
 
 }  // namespace cli

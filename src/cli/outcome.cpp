@@ -7,19 +7,14 @@
 #include "log/escape.h"
 #include "base/duration.h"
 #include "base/format.h"
+#include "base/text.h"
 
 namespace cli {
 
 namespace {
 
-// One decimal, as people read sizes and shares: "26.7".
-std::string OneDecimal(double value) {
-  const auto tenths = static_cast<int64_t>(std::llround(value * 10));
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
 std::string Percent(int64_t part, int64_t whole) {
-  return OneDecimal(whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0) + "%";
+  return base::OneDecimal(whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0) + "%";
 }
 
 // Whole seconds above ten seconds, tenths below: progress and totals need no more.
@@ -28,6 +23,15 @@ std::string Rounded(std::chrono::nanoseconds d) {
   using std::chrono::seconds;
   if (d >= seconds(10)) return base::FormatDuration(std::chrono::round<seconds>(d));
   return base::FormatDuration(std::chrono::round<milliseconds>(d) / 100 * 100);
+}
+
+// How a score reads: what people see of the difference from the original.
+const char* ScoreWord(double score) {
+  if (score >= 90) return "visually lossless";
+  if (score >= 80) return "very high";
+  if (score >= 70) return "high";
+  if (score >= 50) return "medium";
+  return "low";
 }
 
 const char* StatusName(Outcome::Kind kind) {
@@ -69,7 +73,7 @@ std::string HumanSize(int64_t bytes) {
     value /= 1024;
     ++unit;
   }
-  return OneDecimal(value) + " " + kUnits[unit];
+  return base::OneDecimal(value) + " " + kUnits[unit];
 }
 
 std::string TextLine(const Outcome& outcome) {
@@ -79,9 +83,12 @@ std::string TextLine(const Outcome& outcome) {
       line += base::Format("%s → %s, saved %s (%s)", HumanSize(outcome.OriginalSize), HumanSize(outcome.CompressedSize),
                            HumanSize(outcome.OriginalSize - outcome.CompressedSize),
                            Percent(outcome.OriginalSize - outcome.CompressedSize, outcome.OriginalSize));
+      if (outcome.Score) line += ", score " + base::OneDecimal(*outcome.Score) + " (" + ScoreWord(*outcome.Score) + ")";
       if (!outcome.Output.empty()) line += ", written to " + logging::Escaped(outcome.Output);
       break;
-    case Outcome::Kind::NotSmaller: line += "not smaller: kept as it was"; break;
+    case Outcome::Kind::NotSmaller:
+      line += outcome.Reason.empty() ? "not smaller: kept as it was" : logging::Escaped(outcome.Reason);
+      break;
     case Outcome::Kind::AlreadyCompressed: line += "compressed by zorv before: kept as it is"; break;
     case Outcome::Kind::Failed: line += logging::Escaped(outcome.Reason); break;
     case Outcome::Kind::Interrupted: line += "interrupted: kept as it was"; break;
@@ -99,8 +106,9 @@ std::string JSONLine(const Outcome& outcome) {
   if (outcome.What == Outcome::Kind::Compressed) {
     json.Field("compressedSize", outcome.CompressedSize);
     json.Field("output", outcome.Output.empty() ? outcome.Path : outcome.Output);
+    if (outcome.Score) json.DecimalField("score", *outcome.Score);
   }
-  if (outcome.What == Outcome::Kind::Failed) json.Field("reason", outcome.Reason);
+  if (!outcome.Reason.empty()) json.Field("reason", outcome.Reason);
   json.EndObject();
   return line;
 }

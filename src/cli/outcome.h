@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What `zorv compress` says about each image and about the whole run, for a person (one line of text)
@@ -14,9 +15,10 @@ struct Outcome {
   Kind What = Kind::Failed;
   std::string Path{};
   int64_t OriginalSize = 0;
-  int64_t CompressedSize = 0;  // Compressed only
-  std::string Output{};        // Compressed only: the compressed file, when it is not Path
-  std::string Reason{};        // Failed only, in words
+  int64_t CompressedSize = 0;     // Compressed only
+  std::string Output{};           // Compressed only: the compressed file, when it is not Path
+  std::string Reason{};           // Failed and NotSmaller (kept as it was), in words
+  std::optional<double> Score{};  // Compressed, when measured: the result's SSIMULACRA2 score
 };
 
 // The outcomes so far, counted.
@@ -38,10 +40,11 @@ struct Totals {
 // "1.5 MB", "812.0 KB", "96 B": powers of 1024, one decimal above bytes.
 std::string HumanSize(int64_t bytes);
 
-// "/a/b.png: 1.5 MB → 1.1 MB, saved 409.6 KB (26.7%)", "/a/c.png: not smaller: kept as it was", ...; no
-// line feed. Paths and reasons are escaped as the log escapes them, so a file name cannot split a line.
+// "/a/b.png: 1.5 MB → 1.1 MB, saved 409.6 KB (26.7%), score 84.2 (very high)", "/a/c.png: not smaller: kept as it was",
+// ...; no line feed. Paths and reasons are escaped as the log escapes them, so a file name cannot split a line.
 std::string TextLine(const Outcome& outcome);
-// {"path":P,"status":S,"originalSize":N[,"compressedSize":N,"output":P][,"reason":R]}, S being
+// {"path":P,"status":S,"originalSize":N[,"compressedSize":N,"output":P[,"score":D]][,"reason":R]}, the reason of an
+// image kept as it was too, S being
 // "compressed", "not_smaller", "already_compressed", "failed" or "interrupted"; no line feed.
 std::string JSONLine(const Outcome& outcome);
 

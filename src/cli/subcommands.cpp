@@ -16,6 +16,7 @@ constexpr Subcommand kSubcommands[] = {
     {"compress", Compress, "compresses the images under the paths, prints what it did and exits"},
     {"restore", Restore, "undoes the compressions in place of the images under the paths"},
     {"history", History, "lists the compressions in place that can be undone, newest first"},
+    {"keep", Keep, "keeps the compressed images under the paths for good, deleting their originals"},
 };
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/beast/core/string.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
 #include "base/format.h"
 
 namespace http {
@@ -27,6 +31,7 @@ const char* Want(const Field& field) {
     case RecordShape::Kind::Texts: return "[]string";
     case RecordShape::Kind::Nested: return field.Nested->Name.c_str();
     case RecordShape::Kind::Bool: return "bool";
+    case RecordShape::Kind::Int: return "int32";
   }
   return "value";
 }
@@ -80,9 +85,9 @@ class Binder {
     return true;
   }
   bool on_number_part(json::string_view, json::error_code&) { return true; }
-  bool on_int64(int64_t, json::string_view, json::error_code&) { return Scalar("number"); }
-  bool on_uint64(uint64_t, json::string_view, json::error_code&) { return Scalar("number"); }
-  bool on_double(double, json::string_view, json::error_code&) { return Scalar("number"); }
+  bool on_int64(int64_t value, json::string_view, json::error_code&) { return Number(static_cast<double>(value)); }
+  bool on_uint64(uint64_t value, json::string_view, json::error_code&) { return Number(static_cast<double>(value)); }
+  bool on_double(double value, json::string_view, json::error_code&) { return Number(value); }
   bool on_bool(bool value, json::error_code&) {
     flag_ = value;
     return Scalar("bool");
@@ -154,7 +159,14 @@ class Binder {
     return true;
   }
 
-  // A string (its text in text_), number, boolean (in flag_) or null.
+  // Every whole number of 32 bits is a double exactly; a bigger one fits no field.
+  bool Number(double value) {
+    const bool whole = value == std::trunc(value) && value >= INT32_MIN && value <= INT32_MAX;
+    whole_ = whole ? std::optional<int32_t>(static_cast<int32_t>(value)) : std::nullopt;
+    return Scalar("number");
+  }
+
+  // A string (its text in text_), number (a whole one in whole_), boolean (in flag_) or null.
   bool Scalar(std::string_view kind) {
     const bool null = kind == "null";
     if (frames_.empty()) {
@@ -174,6 +186,8 @@ class Binder {
         *static_cast<std::string*>(top.Field->Locate(top.Record)) = text_;
       } else if (kind == "bool" && top.Field->Kind == RecordShape::Kind::Bool) {
         *static_cast<bool*>(top.Field->Locate(top.Record)) = flag_;
+      } else if (kind == "number" && whole_ && top.Field->Kind == RecordShape::Kind::Int) {
+        *static_cast<int32_t*>(top.Field->Locate(top.Record)) = *whole_;
       } else if (!null) {
         TypeError(kind, *top.Shape, *top.Field, Want(*top.Field));
       }
@@ -187,7 +201,8 @@ class Binder {
   std::vector<Frame> frames_;
   std::string key_;
   std::string text_;
-  bool flag_ = false;  // the boolean under way
+  bool flag_ = false;             // the boolean under way
+  std::optional<int32_t> whole_;  // the number under way, when it is whole and fits
   base::Error error_;
 };
 

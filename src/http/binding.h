@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ namespace http {
 
 // The type-erased description the binder walks.
 struct RecordShape {
-  enum class Kind { Text, Texts, Nested, Bool };
+  enum class Kind { Text, Texts, Nested, Bool, Int };
   struct Field {
     std::string Key;
     RecordShape::Kind Kind;
@@ -41,6 +42,10 @@ class Record {
   }
   Record& Bool(std::string key, bool T::*member) {
     return Add(std::move(key), RecordShape::Kind::Bool, member, nullptr);
+  }
+  // A whole number that fits: 80 and 80.0, not 80.5.
+  Record& Int(std::string key, int32_t T::*member) {
+    return Add(std::move(key), RecordShape::Kind::Int, member, nullptr);
   }
   Record& Texts(std::string key, std::vector<std::string> T::*member) {
     return Add(std::move(key), RecordShape::Kind::Texts, member, nullptr);

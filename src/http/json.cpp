@@ -26,6 +26,8 @@ void JSONValue::WriteTo(JSONWriter& out) const {
           out.Bool(v);
         } else if constexpr (std::is_same_v<T, int64_t>) {
           out.Int(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          out.Decimal(v);
         } else if constexpr (std::is_same_v<T, std::string>) {
           out.String(v);
         } else if constexpr (std::is_same_v<T, List>) {

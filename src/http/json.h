@@ -27,6 +27,7 @@ class JSONValue {
   JSONValue(long v) : value_(static_cast<int64_t>(v)) {}
   JSONValue(long long v) : value_(static_cast<int64_t>(v)) {}
   JSONValue(unsigned v) : value_(static_cast<int64_t>(v)) {}
+  JSONValue(double v) : value_(v) {}
   JSONValue(const char* s) : value_(std::string(s)) {}
   JSONValue(std::string s) : value_(std::move(s)) {}
   JSONValue(std::string_view s) : value_(std::string(s)) {}
@@ -40,7 +41,7 @@ class JSONValue {
 
  private:
   void WriteTo(JSONWriter& out) const;
-  std::variant<std::nullptr_t, bool, int64_t, std::string, List, Map, Record> value_;
+  std::variant<std::nullptr_t, bool, int64_t, double, std::string, List, Map, Record> value_;
 };
 
 }  // namespace http

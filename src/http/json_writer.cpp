@@ -1,5 +1,7 @@
 #include "http/json_writer.h"
 
+#include <cmath>
+
 #include <charconv>
 
 #include "base/text.h"
@@ -80,6 +82,18 @@ void JSONWriter::Int(int64_t value) {
   Separate();
   char digits[24];
   out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void JSONWriter::Decimal(double value) {
+  if (!std::isfinite(value)) return Null();
+  Separate();
+  char digits[48];
+  char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2).ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  // "-0" reads as a number too, but shows a sign that means nothing.
+  const bool negativeZero = end - digits == 2 && digits[0] == '-' && digits[1] == '0';
+  out_.append(negativeZero ? digits + 1 : digits, end);
 }
 
 void JSONWriter::Bool(bool value) {

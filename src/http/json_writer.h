@@ -24,6 +24,9 @@ class JSONWriter {
 
   void String(std::string_view value);
   void Int(int64_t value);
+  // A number with two decimals at most, trailing zeros dropped ("83.2", "100"); one that is not finite
+  // goes as null, which JSON has instead.
+  void Decimal(double value);
   void Bool(bool value);
   void Null();
 
@@ -35,6 +38,10 @@ class JSONWriter {
   void Field(std::string_view key, int64_t value) {
     Key(key);
     Int(value);
+  }
+  void DecimalField(std::string_view key, double value) {
+    Key(key);
+    Decimal(value);
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <boost/stacktrace.hpp>
 #include <ctime>
 
+#include "log/log.h"
 #include "platform/console.h"
 #include "platform/time_format.h"
 #include "base/format.h"
@@ -23,10 +24,9 @@ std::string Now() { return platform::FormatLocalTime(std::time(nullptr), "%Y/%m/
 
 void ReportRecoveredFailure(const Request& request, std::string_view message) {
   std::string stack = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
-  platform::WriteStderr(
-      "\n\n\x1b[31m" + Now() + " " +
-      base::Format("[Recovery] panic recovered:\n%s\n%s\n%s%s", RequestHead(request), message, stack, "\x1b[0m") +
-      "\n");
+  const bool colours = logging::ColoursFor(logging::Output::Stderr);
+  platform::WriteStderr(base::Format("\n\n%s%s [Recovery] panic recovered:\n%s\n%s\n%s%s\n", colours ? "\x1b[31m" : "",
+                                     Now(), RequestHead(request), message, stack, colours ? "\x1b[0m" : ""));
 }
 
 }  // namespace http

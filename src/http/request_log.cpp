@@ -3,8 +3,7 @@
 #include <ctime>
 
 #include "log/escape.h"
-#include "platform/console.h"
-#include "platform/environment.h"
+#include "log/log.h"
 #include "platform/time_format.h"
 #include "base/duration.h"
 #include "base/format.h"
@@ -68,7 +67,7 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
   line += ' ';
   AppendRightAligned(line, std::to_string(e.Status), 3);
   line += ' ';
-  line += kReset;
+  if (colours) line += kReset;
   line += "| ";
   AppendRightAligned(line, base::FormatDuration(e.Latency), 13);
   line += " | ";
@@ -78,7 +77,7 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
   line += "  ";
   logging::AppendEscaped(line, e.Method);
   line += ' ';
-  line += kReset;
+  if (colours) line += kReset;
   line += "    ";  // the reset code left-aligned in seven characters
   logging::AppendEscaped(line, e.Path);
   line += '\n';
@@ -89,9 +88,7 @@ std::string FormatRequestLog(const RequestLogEntry& e, bool colours) {
 }
 
 bool RequestLogColours() {
-  static const bool kColours = [] {
-    return platform::StdoutIsConsole() && platform::EnvironmentValue("TERM") != "dumb";
-  }();
+  static const bool kColours = logging::ColoursFor(logging::Output::Stdout);
   return kColours;
 }
 

@@ -21,7 +21,7 @@ struct RequestLogEntry {
 // The whole log text of a request: its line and one "Error #NN: text" line per recorded error.
 std::string FormatRequestLog(const RequestLogEntry& entry, bool colours);
 
-// Whether the request log is coloured: standard output is a terminal and TERM is not "dumb".
+// Whether the request log is coloured: as the application log on standard output is.
 bool RequestLogColours();
 
 // The client's address: the first X-Forwarded-For entry, else X-Real-Ip, else the host of remote

@@ -32,13 +32,29 @@ std::pair<std::vector<std::string>, base::Error> Absolute(std::initializer_list<
   return {std::move(absolute), base::Error()};
 }
 
-bool Contains(const base::Error& err, std::string_view fragment) {
-  return err.Message().find(fragment) != std::string::npos;
+bool Says(const platform::ProcessRun& run, std::string_view fragment) {
+  return run.Err.find(fragment) != std::string::npos;
 }
 
-const std::vector<std::string>& WarningWhitelist() {
-  static const std::vector<std::string> kFragments = {"too many colors", "huge GIF, conserving memory"};
-  return kFragments;
+// The quality floor could not be met: the quantizer wrote nothing, and the lossless step still runs.
+bool QualityFloorMissed(const platform::ProcessRun& run) { return run.ExitCode == 99; }
+
+// Warnings gifsicle gives about an image it still wrote.
+bool GifsicleWarned(const platform::ProcessRun& run) {
+  return Says(run, "too many colors") || Says(run, "huge GIF, conserving memory");
+}
+
+// The WebP tools report their statistics on standard error; a report naming the bytes written is how a
+// finished encode looks.
+bool WebpReported(const platform::ProcessRun& run) { return Says(run, "bytes"); }
+
+// Gives output a copy of input, unless it is the input itself or holds something already.
+base::Error CopyUnlessThere(const std::string& input, const std::string& output) {
+  if (platform::SameFile(input, output)) return {};
+  if (auto [size, err] = platform::FileSize(output); !err && size > 0) return {};
+  auto [bytes, readErr] = platform::ReadFile(input);
+  if (readErr) return readErr;
+  return platform::WriteFile(output, bytes, 0666);
 }
 
 }  // namespace
@@ -47,7 +63,8 @@ ToolResult Pngquant(const Tools& tools, const std::string& fullPath, const std::
                     std::stop_token stop) {
   auto [paths, err] = Absolute({fullPath, outputPath});
   if (err) return {std::string(), err};
-  return Execute(tools, "pngquant-mod", {paths[0], "--output=" + paths[1], "--quality=10-98", "-f"}, stop);
+  return Execute(tools, "pngquant-mod", {paths[0], "--output=" + paths[1], "--quality=10-98", "-f"}, stop,
+                 QualityFloorMissed);
 }
 
 ToolResult Advpng(const Tools& tools, const std::string& fullPath, std::stop_token stop) {
@@ -77,8 +94,9 @@ ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const st
     original = std::move(read);
   }
   ToolResult quantized = Pngquant(tools, fullPath, outputPath, stop);
-  // Status 99: the quality floor could not be met; the lossless step still runs on what is there.
-  if (quantized.second && !Contains(quantized.second, "status 99")) return quantized;
+  if (quantized.second) return quantized;
+  // The quantizer missed its quality floor and wrote nothing: the lossless step works on a copy.
+  if (base::Error err = CopyUnlessThere(fullPath, outputPath)) return {std::string(), err};
   if (!inPlace) {
     auto [read, readErr] = input.ReadAll();
     if (readErr) return {std::string(), readErr};
@@ -89,11 +107,7 @@ ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const st
 
 ToolResult CompressAnimatedPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                                std::stop_token stop) {
-  if (!platform::SameFile(fullPath, outputPath)) {
-    auto [bytes, readErr] = platform::ReadFile(fullPath);
-    if (readErr) return {std::string(), readErr};
-    if (base::Error err = platform::WriteFile(outputPath, bytes, 0666)) return {std::string(), err};
-  }
+  if (base::Error err = CopyUnlessThere(fullPath, outputPath)) return {std::string(), err};
   return Advdef(tools, outputPath, stop);
 }
 
@@ -111,11 +125,7 @@ ToolResult Gifsicle(const Tools& tools, const std::string& fullPath, const std::
                     std::stop_token stop) {
   auto [paths, err] = Absolute({fullPath, outputPath});
   if (err) return {std::string(), err};
-  ToolResult result = Execute(tools, "gifsicle", {"-O5", "--lossy=30", "-o", paths[1], paths[0]}, stop);
-  for (const std::string& fragment : WarningWhitelist()) {
-    if (result.second && Contains(result.second, fragment)) result.second = base::Error();
-  }
-  return result;
+  return Execute(tools, "gifsicle", {"-O5", "--lossy=30", "-o", paths[1], paths[0]}, stop, GifsicleWarned);
 }
 
 ToolResult CompressWebp(const Tools& tools, const std::string& inputPath, const std::string& outputPath, bool lossless,
@@ -135,11 +145,7 @@ ToolResult CompressWebp(const Tools& tools, const std::string& inputPath, const 
   auto [paths, err] = Absolute({inputPath, outputPath});
   if (err) return {std::string(), err};
   args.insert(args.end(), {"-o", paths[1], "--", paths[0]});
-  ToolResult result = Execute(tools, tool, args, stop);
-  // The WebP tools report their statistics on standard error; a report naming the bytes written is
-  // how a finished encode looks.
-  if (result.second && Contains(result.second, "bytes")) result.second = base::Error();
-  return result;
+  return Execute(tools, tool, args, stop, WebpReported);
 }
 
 }  // namespace img

@@ -15,7 +15,7 @@ void AppendHexEscape(std::string& out, unsigned char byte) {
   base::AppendHexByte(out, byte);
 }
 
-bool IsPlainAscii(char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
+bool IsPlainAscii(char c) { return c >= 0x20 && c < 0x7F; }
 
 }  // namespace
 
@@ -33,7 +33,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
         default: AppendHexEscape(out, byte);
       }
       ++i;

@@ -8,6 +8,7 @@
 
 #include "log/escape.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 
 namespace logging {
 
@@ -36,6 +37,7 @@ struct Handler {
   std::atomic<int> Level{static_cast<int>(Level::Info)};
   std::atomic<Clock::rep> Start{Clock::now().time_since_epoch().count()};
   std::atomic<bool> ToStderr{false};
+  std::atomic<bool> Colours{ColoursFor(Output::Stdout)};
   std::mutex Output;  // guards standard output: one whole line at a time
 };
 
@@ -64,19 +66,26 @@ long long SecondsSinceStart() {
 void Setup(Level level, Output output) {
   TheHandler().Start.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   TheHandler().ToStderr.store(output == Output::Stderr, std::memory_order_relaxed);
+  TheHandler().Colours.store(ColoursFor(output), std::memory_order_relaxed);
   TheHandler().Level.store(static_cast<int>(level), std::memory_order_relaxed);
 }
 
 bool Enabled(Level level) { return static_cast<int>(level) >= TheHandler().Level.load(std::memory_order_relaxed); }
 
-std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields) {
+bool ColoursFor(Output output) {
+  const bool terminal = output == Output::Stderr ? platform::StderrIsConsole() : platform::StdoutIsConsole();
+  return terminal && platform::EnvironmentValue("TERM") != "dumb" && platform::EnvironmentValue("NO_COLOR").empty();
+}
+
+std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields, bool colours) {
   const LevelStyle style = StyleOf(level);
-  const std::string colour = "\x1b[" + std::to_string(style.Colour) + "m";
+  const std::string colour = colours ? "\x1b[" + std::to_string(style.Colour) + "m" : "";
+  const std::string reset = colours ? "\x1b[0m" : "";
   std::string line;
   line.reserve(64 + message.size());
   line += colour;
   line += base::Format("%6s", style.Name);
-  line += "\x1b[0m";
+  line += reset;
   line += base::Format("[%04d] ", seconds);
   line += base::Format("%-25s", Escaped(message));
   std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -84,7 +93,8 @@ std::string FormatLine(Level level, long long seconds, std::string_view message,
     line += ' ';
     line += colour;
     AppendEscaped(line, name);
-    line += "\x1b[0m=";
+    line += reset;
+    line += '=';
     AppendEscaped(line, value);
   }
   line += '\n';
@@ -93,7 +103,8 @@ std::string FormatLine(Level level, long long seconds, std::string_view message,
 
 void Write(Level level, std::string_view message, Fields fields) {
   if (!Enabled(level)) return;
-  WriteLine(FormatLine(level, SecondsSinceStart(), message, std::move(fields)));
+  WriteLine(FormatLine(level, SecondsSinceStart(), message, std::move(fields),
+                       TheHandler().Colours.load(std::memory_order_relaxed)));
 }
 
 }  // namespace logging

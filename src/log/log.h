@@ -7,8 +7,8 @@
 
 #include "base/format.h"
 
-// The application log: one process-wide levelled logger writing one coloured line per entry to standard
-// output. Every function here may be called from any thread; lines never interleave.
+// The application log: one process-wide levelled logger writing one line per entry to standard output. Every function
+// here may be called from any thread; lines never interleave.
 namespace logging {
 
 enum class Level { Debug, Info, Warn, Error, Fatal };
@@ -28,9 +28,14 @@ bool Enabled(Level level);
 // Writes one entry: the message with its named fields.
 void Write(Level level, std::string_view message, Fields fields = {});
 
-// The line of one entry, exactly as written: colour, level, seconds counter, padded message, fields. The
-// message and the fields are escaped as log/escape.h says, since they carry text from outside.
-std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields);
+// The line of one entry, exactly as written: level (coloured, with the field names, when colours),
+// seconds counter, padded message, fields. The message and the fields are escaped as log/escape.h says,
+// since they carry text from outside.
+std::string FormatLine(Level level, long long seconds, std::string_view message, Fields fields, bool colours);
+
+// Whether lines written to output carry colours: only on a terminal (not "dumb"), unless NO_COLOR is set
+// to anything. A file or pipe gets plain text.
+bool ColoursFor(Output output);
 
 template <class... Args>
 void Debug(std::string_view format, const Args&... args) {
@@ -67,6 +72,10 @@ class Entry {
   template <class... Args>
   void Info(std::string_view format, const Args&... args) && {
     if (Enabled(Level::Info)) Write(Level::Info, base::Format(format, args...), std::move(fields_));
+  }
+  template <class... Args>
+  void Debug(std::string_view format, const Args&... args) && {
+    if (Enabled(Level::Debug)) Write(Level::Debug, base::Format(format, args...), std::move(fields_));
   }
 
  private:

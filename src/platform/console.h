@@ -11,7 +11,8 @@ namespace platform {
 void WriteStdout(std::string_view text);
 void WriteStderr(std::string_view text);
 
-// True when standard output, standard error is a terminal.
+// True when standard input, standard output, standard error is a terminal.
+bool StdinIsConsole();
 bool StdoutIsConsole();
 bool StderrIsConsole();
 

@@ -43,6 +43,7 @@ void WriteStderr(std::string_view text) {
   static StreamWriter writer(STDERR_FILENO);
   writer.Write(text);
 }
+bool StdinIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
 bool StdoutIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
 bool StderrIsConsole() { return ::isatty(STDERR_FILENO) == 1; }
 

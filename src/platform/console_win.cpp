@@ -65,6 +65,11 @@ void WriteStderr(std::string_view text) {
   std::scoped_lock lock(stderrMu);
   WriteWhole(streams.Err, text);
 }
+bool StdinIsConsole() {
+  DWORD mode = 0;
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  return ::GetConsoleMode(in, &mode) != 0 || IsShellTerminal(in);
+}
 bool StdoutIsConsole() { return Standard().OutIsTerminal; }
 bool StderrIsConsole() { return Standard().ErrIsTerminal; }
 

@@ -9,6 +9,8 @@
 #include "base/mutex.h"
 #include "task/hooks.h"
 #include "task/image_queue.h"
+#include "task/result_score.h"
+#include "task/score_pool.h"
 #include "task/task_image.h"
 
 namespace task {
@@ -20,13 +22,14 @@ struct Activity {
 };
 
 // The engine that compresses what waits in a queue: a thread takes the images in order and compresses
-// each on a worker thread of its own, at most N + 1 at once, reporting through the hooks. Any thread may
-// call it.
+// each on a worker thread of its own, reporting through the hooks. At most N + 1 workers run their tools
+// at once; a worker whose tools are done lets its slot go to the next image while its result is scored
+// (in the idle class, by the score pool) and kept or rolled back. Any thread may call it.
 class Dispatcher {
  public:
   // Starts the dispatcher thread on queue, which must outlive it; parallelism is N, the number of workers
-  // holding a slot.
-  Dispatcher(ImageQueue& queue, unsigned parallelism);
+  // holding a slot. Results are scored with measure.
+  Dispatcher(ImageQueue& queue, unsigned parallelism, ScorePool::Measure measure = &ScoreResult);
   // Shuts down.
   ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
@@ -42,7 +45,10 @@ class Dispatcher {
 
  private:
   void ForeverDoCompress();
-  void DoCompress(const ImagePtr& image);
+  class SlotLease;
+  void DoCompress(const ImagePtr& image, SlotLease& slot);
+  // The result's score for TaskImage::Compress, measured once the slot is let go.
+  TaskImage::Scorer ScorerFor(const ImagePtr& image, SlotLease& slot);
   void ReportCompressed(const ImagePtr& image);
   // Takes the front waiting image and starts its worker; false when none is to be compressed.
   bool StartNextWorker() EXCLUDES(workersMu_);
@@ -54,7 +60,11 @@ class Dispatcher {
   // A slot per running worker, taken by the dispatcher after it started one: with N taken, one more runs
   // while the dispatcher waits for a slot.
   std::counting_semaphore<> slots_;
-  std::stop_source stop_;  // ends the tools of running compressions
+  // Room for the workers alive, with their slot or waiting for their score: the dispatcher starts no more
+  // while as many wait for the score pool as it can take at once, bounding the threads.
+  std::counting_semaphore<> room_;
+  std::stop_source stop_;  // ends the tools and score waits of running compressions
+  ScorePool scores_;
 
   struct Worker {
     ImagePtr Image;

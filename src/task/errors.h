@@ -14,7 +14,14 @@ extern const base::Error ErrorFormatNotSupported;
 // A result that does not show the same picture as the input: it is never kept.
 extern const base::Error ErrorLostFrames;
 extern const base::Error ErrorChangedSize;
+// A result that scores under the option's floor: kept no more than one that is not smaller.
+extern const base::Error ErrorVisiblyWorse;
+// A shutdown or a stop signal ended the compression before its result was judged.
+extern const base::Error ErrorStopped;
 extern const base::Error errorAlreadyCompressed;
+// A restore of an image whose original was dropped (DropOriginal), and a drop with no backup to drop.
+extern const base::Error errorOriginalDropped;
+extern const base::Error ErrorNothingToDrop;
 extern const base::Error errorNotCompressed;
 extern const base::Error errorRetired;
 // A journal entry whose image is in the list, or a backup that one may hold: the list's restore comes first.

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "base/error.h"
+#include "task/outcome.h"
 #include "task/task_image.h"
 
 namespace task {
@@ -12,14 +13,12 @@ namespace task {
 // may run at the same time.
 struct Hooks {
   std::function<void(const ImagePtr&)> OnCompressStart = [](const ImagePtr&) {};
+  // The image's view holds the result's size and, once measured, its score.
   std::function<void(const ImagePtr&)> OnCompressSuccess = [](const ImagePtr&) {};
-  // The error is ErrorCompressLarger, ErrorCompressFileFailed or ErrorCompressFailed.
-  std::function<void(const ImagePtr&, const base::Error&)> OnCompressFailed = [](const ImagePtr&, const base::Error&) {
-  };
-  // Right before OnCompressFailed, with the same error and the failure as the worker met it (a tool's
-  // message, the image changed meanwhile), for a caller that tells it in words.
-  std::function<void(const ImagePtr&, const base::Error&, const base::Error&)> OnCompressFailedCause =
-      [](const ImagePtr&, const base::Error&, const base::Error&) {};
+  // The error is ErrorCompressLarger (the image was kept as it was, for the reason the outcome gives),
+  // ErrorCompressFileFailed or ErrorCompressFailed; the outcome says in words what happened.
+  std::function<void(const ImagePtr&, const base::Error&, const Outcome&)> OnCompressFailed =
+      [](const ImagePtr&, const base::Error&, const Outcome&) {};
 };
 
 }  // namespace task

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "base/error.h"
+
 namespace task {
+
+// The bottom of "medium": what scores lower shows its compression at a glance.
+inline constexpr int32_t kDefaultMinScore = 50;
 
 // How one compression request wants its images compressed. Made once per request, shared by every
 // image it queues and never changed afterwards, so it is read without a lock.
@@ -13,7 +19,13 @@ struct Option {
   std::string Format;
   // Each output gets the image's modification time instead of the time it was written.
   bool KeepDates = false;
+  // A result scoring under this is rolled back as visibly worse; 0 keeps every result, however low it
+  // scores.
+  int32_t MinScore = kDefaultMinScore;
 };
+
+// Why the option's numbers cannot be used, or none: a floor outside 0 to 100.
+base::Error CheckOption(const Option& option);
 
 inline constexpr const char* kWebpLossy = "webp_lossy";
 inline constexpr const char* kWebpLossless = "webp_lossless";

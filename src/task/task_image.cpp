@@ -18,16 +18,14 @@ ImagePtr NewTaskImage(WorkspacePtr workspace, uint64_t number, std::string path,
   return std::make_shared<TaskImage>(TaskImage::Key(), std::move(workspace), number, std::move(path), size);
 }
 
-TaskImage::State TaskImage::Snapshot() const {
-  const int64_t packed = published_.load(std::memory_order_acquire);
-  return State{(packed & 1) != 0, packed >> 1};
-}
+std::shared_ptr<const TaskImage::View> TaskImage::Snapshot() const { return view_.load(std::memory_order_acquire); }
 
-bool TaskImage::Compressed() const { return (published_.load(std::memory_order_relaxed) & 1) != 0; }
+bool TaskImage::Compressed() const { return view_.load(std::memory_order_relaxed)->IsCompressed; }
 
-void TaskImage::SetState(bool compressed, int64_t size) {
-  const int64_t packed = static_cast<int64_t>(static_cast<uint64_t>(size) << 1) | (compressed ? 1 : 0);
-  if (published_.exchange(packed, std::memory_order_acq_rel) != packed) workspace_->Changes.Bump();
+void TaskImage::Publish(View view) {
+  view_.store(std::make_shared<const View>(std::move(view)), std::memory_order_release);
+  version_.fetch_add(1, std::memory_order_acq_rel);
+  workspace_->Changes.Bump();
 }
 
 // Besides the path rules, an output folder that leads to the image's own folder under another spelling
@@ -127,30 +125,37 @@ struct TaskImage::Attempt {
   std::shared_ptr<const task::Option> Option;
   std::optional<store::Replacement> Files;  // rolled back when it goes uncommitted
   int64_t Size = 0;                         // the measured output
+  std::optional<double> Score;              // once measured
 };
 
 // Runs the tools with the image marked busy and its lock let go, so readers of the image and every
 // other request go on; only a restore or removal of this image waits. The outcome is settled under the
 // lock: commit, or roll-back of everything written.
-base::Error TaskImage::Compress(std::stop_token stop) {
+TaskImage::CompressResult TaskImage::Compress(std::stop_token stop, const Scorer& score) {
   Attempt attempt;
   {
     base::UniqueMutexLock lock(mu_);
     WaitUntilIdle(lock);
-    if (retired_) return errorRetired;
-    if (Compressed()) return errorAlreadyCompressed;
+    if (retired_) return {errorRetired, OutcomeOf(errorRetired)};
+    if (Compressed()) return {errorAlreadyCompressed, OutcomeOf(errorAlreadyCompressed)};
     attempt.Option = option_;
     SetBusy(true);
   }
   base::Error err = RunTools(attempt, std::move(stop));
+  if (!err && score) err = Appraise(attempt, score);
   base::MutexLock lock(mu_);
   if (!err) err = Commit(attempt);
+  const Outcome outcome = OutcomeOf(err, attempt.Score);
   if (err) {
     attempt.Files.reset();
-    SetState(false, attempt.Size);
+    View ended;
+    ended.CompressedSize = attempt.Size;
+    ended.Score = attempt.Score;
+    ended.Last = outcome;
+    Publish(std::move(ended));
   }
   SetBusy(false);
-  return err;
+  return {err, outcome};
 }
 
 namespace {
@@ -194,15 +199,32 @@ base::Error TaskImage::RunTools(Attempt& attempt, std::stop_token stop) const {
   return err;
 }
 
+// The untouched image is still at Path: nothing is committed yet.
+base::Error TaskImage::Appraise(Attempt& attempt, const Scorer& score) const {
+  auto [measured, err] = score(Path, attempt.Files->ScratchPath());
+  if (err) return err;
+  attempt.Score = measured;
+  const int floor = attempt.Option ? attempt.Option->MinScore : kDefaultMinScore;
+  // Scores go below 0 too: a floor of 0 is none.
+  return floor > 0 && measured && *measured < floor ? ErrorVisiblyWorse : base::Error();
+}
+
 // Lock held, so that the image's state and its files change together for readers.
 base::Error TaskImage::Commit(Attempt& attempt) {
   auto [entry, err] = attempt.Files->Commit();
   if (err) return err;
   // The untouched content now lies only in the backup.
   if (!entry.Backup.empty()) ++generation_;
+  View committed;
+  committed.IsCompressed = true;
+  committed.CompressedSize = attempt.Size;
+  committed.Score = attempt.Score;
+  committed.Undoable = true;
+  if (entry.OutputPath != Path) committed.OutputPath = entry.OutputPath;
+  committed.Last = OutcomeOf({});
+  Publish(std::move(committed));
   undo_ = std::move(entry);
   option_ = std::move(attempt.Option);
-  SetState(true, attempt.Size);
   return {};
 }
 
@@ -217,7 +239,8 @@ base::Error TaskImage::Undo(Undoing why) {
     base::UniqueMutexLock lock(mu_);
     WaitUntilIdle(lock);
     if (why == Undoing::Retire) retired_ = true;
-    if (!Compressed() || !undo_) return errorNotCompressed;
+    if (!Compressed()) return errorNotCompressed;
+    if (!undo_) return errorOriginalDropped;
     // An output in another folder stays when its image leaves the list.
     if (why == Undoing::Retire && undo_->Backup.empty()) return errorNotCompressed;
     entry = *undo_;
@@ -230,9 +253,24 @@ base::Error TaskImage::Undo(Undoing why) {
   if (base::Error err = pending->Place(false)) return err;
   if (!undo_->Backup.empty()) ++generation_;
   undo_.reset();
-  SetState(false, 0);
+  Publish({});
   pending->Finish();
   return {};
+}
+
+std::pair<int64_t, base::Error> TaskImage::DropOriginal() {
+  base::UniqueMutexLock lock(mu_);
+  WaitUntilIdle(lock);
+  if (!Compressed() || !undo_ || undo_->Backup.empty()) return {0, ErrorNothingToDrop};
+  auto [size, sizeErr] = platform::FileSize(workspace_->Store.Cache().BackupPath(undo_->Backup));
+  if (base::Error err = workspace_->Store.Forget(undo_->Backup)) return {0, err};
+  // The compressed file is the image now: what was the original lay only in the backup.
+  ++generation_;
+  undo_.reset();
+  View kept = *Snapshot();
+  kept.Undoable = false;
+  Publish(std::move(kept));
+  return {sizeErr ? 0 : size, {}};
 }
 
 base::Error TaskImage::Retire() {
@@ -252,7 +290,12 @@ void TaskImage::Resume(const store::JournalEntry& entry) {
   base::MutexLock lock(mu_);
   option_ = std::make_shared<const Option>();
   undo_ = entry;
-  SetState(true, entry.CompressedSize);
+  View resumed;
+  resumed.IsCompressed = true;
+  resumed.CompressedSize = entry.CompressedSize;
+  resumed.Undoable = true;
+  resumed.Last = OutcomeOf({});
+  Publish(std::move(resumed));
 }
 
 std::string TaskImage::CachedThumbnailPath() const {

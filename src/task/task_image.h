@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -13,6 +14,7 @@
 #include "store/journal_entry.h"
 #include "store/replacement.h"
 #include "task/option.h"
+#include "task/outcome.h"
 #include "task/workspace.h"
 
 namespace task {
@@ -48,13 +50,20 @@ class TaskImage {
   std::string ID() const { return std::to_string(number_); }
   uint64_t Number() const { return number_; }
 
-  // The compression state as the last operation left it, read without the lock; the two values always
-  // belong together.
-  struct State {
+  // What the image shows of its compression as the last operation left it. A view is never changed once
+  // published, so everything in it belongs together.
+  struct View {
     bool IsCompressed = false;
-    int64_t CompressedSize = 0;
+    int64_t CompressedSize = 0;   // of the standing result; of one not kept, its measured size, or 0
+    std::string OutputPath;       // of the standing result, where it is not Path
+    std::optional<double> Score;  // of the standing result, once measured
+    bool Undoable = false;        // the standing result can be undone: its original was not dropped
+    Outcome Last;                 // how the last compression ended, in words
   };
-  State Snapshot() const;
+  // The current view, read without the lock.
+  std::shared_ptr<const View> Snapshot() const;
+  // A number that changes with every new view: a reader that saw the same number saw the same view.
+  uint64_t Version() const { return version_.load(std::memory_order_acquire); }
 
   // Where the untouched image can be read: the backup of an image compressed in place, else Path.
   std::string OriginalImagePath() const;
@@ -77,13 +86,28 @@ class TaskImage {
   // The name of the backup that holds the untouched image while a compression in place stands, else "".
   std::string HeldBackup() const;
 
-  // Compresses the image with the option it was queued with. A stop request ends the tool under way; the
-  // compression then fails and is rolled back. A result that is not smaller fails with
-  // ErrorCompressLarger.
-  base::Error Compress(std::stop_token stop = {});
+  // How a compression ended: its error (none on success) and the outcome in words.
+  struct CompressResult {
+    base::Error Err;
+    Outcome Ended;
+  };
+  // Measures a result that passed every other check, with the image busy and no lock held: its score
+  // against the untouched image at `image`, nullopt for none (the result stands without one), or the
+  // error that ends the compression.
+  using Scorer =
+      std::function<std::pair<std::optional<double>, base::Error>(const std::string& image, const std::string& result)>;
+  // Compresses the image with the option it was queued with, scoring the result with score when one is
+  // given. A stop request ends the tool under way; the compression then fails and is rolled back. A
+  // result that is not smaller is rolled back with ErrorCompressLarger, one that scores under the option's
+  // floor with ErrorVisiblyWorse.
+  CompressResult Compress(std::stop_token stop = {}, const Scorer& score = {});
   // Undoes a committed compression (see store::PendingRestore): a file that zorv did not leave where the
   // untouched image goes back is never replaced, and the image then stays compressed.
   base::Error Restore();
+  // Keeps the standing result of a compression in place for good: its backup and journal entry are
+  // dropped, so the space they took is free and the original is gone. The size freed, or the error;
+  // ErrorNothingToDrop when no backup holds the original.
+  [[nodiscard]] std::pair<int64_t, base::Error> DropOriginal();
   // Readies the image for leaving the registry: puts the untouched file back where a backup exists,
   // deletes the thumbnail, and refuses compressions from then on. The error is the restore's; a backup
   // that could not be put back stays, with its journal entry, for a restore from the journal.
@@ -123,7 +147,8 @@ class TaskImage {
   std::string ThumbnailPath() const;
 
   bool Compressed() const REQUIRES(mu_);
-  void SetState(bool compressed, int64_t size) REQUIRES(mu_);
+  // Publishes view as the image's, counted in the workspace's Changes.
+  void Publish(View view) REQUIRES(mu_);
   // Waits, letting the lock go, while a compression or restore works on the files.
   void WaitUntilIdle(base::UniqueMutexLock& lock) const REQUIRES(mu_);
   void SetBusy(bool busy) REQUIRES(mu_);
@@ -131,6 +156,8 @@ class TaskImage {
   // The tools' part of a compression, with the image busy and its lock let go: the files are begun, the
   // compressor run and its output measured.
   base::Error RunTools(Attempt& attempt, std::stop_token stop) const EXCLUDES(mu_);
+  // The result's score, held to the option's floor; no lock held either.
+  base::Error Appraise(Attempt& attempt, const Scorer& score) const EXCLUDES(mu_);
   base::Error Commit(Attempt& attempt) REQUIRES(mu_);
   // Undoes the committed compression: the backup is copied with the image busy and its lock let go, and
   // put in place under the lock. Retiring marks the image retired first and leaves an output in another
@@ -154,10 +181,9 @@ class TaskImage {
   bool retired_ GUARDED_BY(mu_) = false;
   // Set while a compression or restore works on the files with the lock let go.
   bool busy_ GUARDED_BY(mu_) = false;
-  // Written under the lock by SetState, read by Snapshot without it: the size shifted left by one, with
-  // the compressed flag in the low bit, so both change in one store. File sizes never come near 2^62.
-  // Each change is then counted in the workspace's Changes.
-  std::atomic<int64_t> published_{0};
+  // Written under the lock by Publish, read by Snapshot without it.
+  std::atomic<std::shared_ptr<const View>> view_{std::make_shared<const View>()};
+  std::atomic<uint64_t> version_{0};
 };
 
 template <class Opener>

@@ -105,6 +105,21 @@ Refusals TaskManager::Restore(const std::vector<std::string>& entries) {
   return refused;
 }
 
+std::pair<int64_t, Refusals> TaskManager::DropOriginals(const std::vector<std::string>& entries) {
+  int64_t freed = 0;
+  Refusals refused;
+  for (const ImagePtr& image : Targets(entries, false)) {
+    auto [size, err] = image->DropOriginal();
+    if (err) {
+      refused.emplace(image->ID(), err);
+      continue;
+    }
+    logging::Info("[history] kept %v compressed for good: its original is gone", image->Path);
+    freed += size;
+  }
+  return {freed, refused};
+}
+
 // An image named twice is queued once: the dispatcher may take it from the queue between two appends,
 // and appending it again would compress it twice.
 void TaskManager::Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option) {
@@ -135,16 +150,22 @@ std::function<bool(const std::string&)> TaskManager::ListedBackups() {
 JournaledCompressions TaskManager::Journaled() {
   JournaledCompressions journaled;
   std::unordered_set<std::string> named;
+  std::unordered_set<std::string> listedBackups;
   for (store::JournalEntry& entry : workspace_->Store.Entries()) {
     // Outputs elsewhere have no backup to list: their images were never touched.
     if (entry.Backup.empty()) continue;
     named.insert(entry.Backup);
-    if (!HolderOfBackup(entry)) journaled.Entries.push_back(std::move(entry));
+    if (HolderOfBackup(entry)) {
+      listedBackups.insert(entry.Backup);
+    } else {
+      journaled.Entries.push_back(std::move(entry));
+    }
   }
   // A backup being taken right now belongs to an image in the list, as does one whose entry was lost.
   const auto listed = ListedBackups();
   for (const store::BackupFile& file : workspace_->Store.Backups()) {
     journaled.BackupBytes += file.Size;
+    if (listedBackups.contains(file.Name)) journaled.ListedBackupBytes += file.Size;
     if (!named.contains(file.Name) && !listed(file.Name)) journaled.Orphans.push_back(file);
   }
   return journaled;
@@ -172,7 +193,7 @@ base::Error TaskManager::RestoreOneJournaled(const std::string& backup, bool for
   if (!entry || entry->Backup.empty()) return store::ErrorNoSuchEntry;
   if (const ImagePtr image = HolderOfBackup(*entry)) return image->Restore();
   // The image in the list was compressed again: its own restore comes first.
-  if (const ImagePtr image = GetImage(entry->ImagePath); image && image->Snapshot().IsCompressed) {
+  if (const ImagePtr image = GetImage(entry->ImagePath); image && image->Snapshot()->IsCompressed) {
     return errorInTheList;
   }
   const std::string path = entry->ImagePath;

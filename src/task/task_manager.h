@@ -34,11 +34,13 @@ struct CountedImages {
 };
 
 // What the cache keeps of compressions made in place: the journal's entries that the image list does
-// not show, the backups that no entry names (left by a crash), and the space all backups take.
+// not show, the backups that no entry names (left by a crash), and the space the backups take.
 struct JournaledCompressions {
   std::vector<store::JournalEntry> Entries;
   std::vector<store::BackupFile> Orphans;
   int64_t BackupBytes = 0;
+  // Of BackupBytes, what the backups of images in the list take: what DropOriginals of them frees.
+  int64_t ListedBackupBytes = 0;
 };
 
 // Why each of the named entries was refused, by the name it was asked for.
@@ -76,6 +78,9 @@ class TaskManager {
   // Undoes the compression of each image and cancels its waiting compression. Returns the refused
   // restores by image identifier.
   Refusals Restore(const std::vector<std::string>& entries);
+  // Keeps the standing results of the named images compressed in place for good, dropping their backups
+  // (TaskImage::DropOriginal). Returns the bytes freed and the refused ones by image identifier.
+  std::pair<int64_t, Refusals> DropOriginals(const std::vector<std::string>& entries);
   // Queues each named image (every registered image for an empty list) with option.
   void Compress(const std::vector<std::string>& entries, const std::shared_ptr<const Option>& option);
   // What waits and what runs now.

@@ -17,7 +17,8 @@ const auto kIDList = http::Record<IDList>("IDList").Texts("ids", &IDList::IDs);
 const auto kOption = http::Record<task::Option>("Option")
                          .Text("outputDir", &task::Option::OutputDir)
                          .Text("format", &task::Option::Format)
-                         .Bool("keepDates", &task::Option::KeepDates);
+                         .Bool("keepDates", &task::Option::KeepDates)
+                         .Int("minScore", &task::Option::MinScore);
 const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
                                .Texts("ids", &IDsAndOption::IDs)
                                .Nested("option", &IDsAndOption::Option, kOption);
@@ -115,9 +116,22 @@ void Restore(task::TaskManager& manager, http::Context& ctx) {
   ctx.JSON(200, http::JSONValue::Map{{"refused", http::JSONValue(std::move(reasons))}, {"success", true}});
 }
 
+void KeepCompressed(task::TaskManager& manager, http::Context& ctx) {
+  IDList request;
+  if (!ctx.BindJSON(kIDList, request)) return;
+  auto [freed, refused] = manager.DropOriginals(request.IDs);
+  http::JSONValue::Map reasons;
+  for (const auto& [id, reason] : refused) reasons.emplace(id, http::JSONValue(reason.Message()));
+  ctx.JSON(200, http::JSONValue::Map{{"freed", http::JSONValue(static_cast<long long>(freed))},
+                                     {"refused", http::JSONValue(std::move(reasons))}});
+}
+
 void Compress(task::TaskManager& manager, http::Context& ctx) {
   IDsAndOption request;
   if (!ctx.BindJSON(kIDsAndOption, request) || RefusedImpossiblePath(ctx, {request.Option.OutputDir})) return;
+  if (base::Error err = task::CheckOption(request.Option)) {
+    return ctx.Data(400, "text/plain; charset=utf-8", err.Message());
+  }
   manager.Compress(request.IDs, std::make_shared<const task::Option>(std::move(request.Option)));
   ctx.JSON(200, http::JSONValue::Map{{"ack", true}});
 }

@@ -35,6 +35,9 @@ void RegisterImages(task::TaskManager& manager, ImageListing& listing, http::Con
 void Remove(task::TaskManager& manager, ImageListing& listing, http::Context& ctx);
 // POST "/restore": undoes the compressions.
 void Restore(task::TaskManager& manager, http::Context& ctx);
+// POST "/keep": keeps the compressed images for good, dropping the backups of their originals;
+// {"freed":BYTES,"refused":{ID:REASON...}}.
+void KeepCompressed(task::TaskManager& manager, http::Context& ctx);
 // POST "/compress": queues the images (all of them for an empty list) with the option.
 void Compress(task::TaskManager& manager, http::Context& ctx);
 // GET "/image/:id/:type": the untouched image, its thumbnail or its compressed file.

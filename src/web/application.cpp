@@ -40,6 +40,7 @@ std::unique_ptr<http::Engine> Router(Application& app) {
   engine->POST("/remove", "web.Remove", [&manager, &listing](http::Context& ctx) { Remove(manager, listing, ctx); });
   engine->POST("/restore", "web.Restore", onManager(Restore));
   engine->POST("/compress", "web.Compress", onManager(Compress));
+  engine->POST("/keep", "web.KeepCompressed", onManager(KeepCompressed));
   engine->GET("/images", "web.RegisterImages",
               [&manager, &listing](http::Context& ctx) { RegisterImages(manager, listing, ctx); });
   engine->GET("/image/:id/:type", "web.Image", onManager(Image), http::RunOn::Loop);
@@ -48,6 +49,7 @@ std::unique_ptr<http::Engine> Router(Application& app) {
   engine->POST("/history/forget", "web.ForgetJournaled", onManager(ForgetJournaled));
   engine->GET("/queue", "web.Queue", onManager(Queue));
   engine->GET("/folders", "web.Folders", Folders);
+  engine->POST("/folders", "web.MakeFolder", MakeFolder);
   AddUIRoutes(*engine);
   return engine;
 }

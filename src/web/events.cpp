@@ -4,17 +4,18 @@
 
 #include "http/json.h"
 #include "http/websocket/connection.h"
+#include "http/websocket/errors.h"
 #include "log/log.h"
 
 namespace web {
 
 namespace {
 
-std::string ValueText(const std::variant<std::string, int64_t>& value) {
+std::string ValueText(const PayloadValue& value) {
   return std::visit([](const auto& v) { return base::ToText(v); }, value);
 }
 
-http::JSONValue ValueJSON(const std::variant<std::string, int64_t>& value) {
+http::JSONValue ValueJSON(const PayloadValue& value) {
   return std::visit([](const auto& v) { return http::JSONValue(v); }, value);
 }
 
@@ -60,7 +61,11 @@ void EventChannel::OnMessage(const ClientSet::Client& client, std::string_view t
 }
 
 void EventChannel::OnClose(const ClientSet::Client& client, const base::Error& reason) {
-  logging::Error("[ws] !!! %v", reason);
+  if (http::websocket::IsOrdinaryEnd(reason)) {
+    logging::Debug("[ws] !!! %v", reason);
+  } else {
+    logging::Error("[ws] !!! %v", reason);
+  }
   clients_.Remove(client);
   logging::Info("[ws] xxx %v", client->RemoteAddress());
 }
@@ -81,11 +86,14 @@ task::Hooks EventChannel::CompressionHooks() {
           },
       .OnCompressSuccess =
           [this](const task::ImagePtr& image) {
-            Broadcast("COMPRESS_SUCCESS", {{"id", image->ID()}, {"compressed_size", image->Snapshot().CompressedSize}});
+            const std::shared_ptr<const task::TaskImage::View> view = image->Snapshot();
+            PayloadMap payload{{"id", image->ID()}, {"compressed_size", view->CompressedSize}};
+            if (view->Score) payload.emplace("score", *view->Score);
+            Broadcast("COMPRESS_SUCCESS", payload);
           },
       .OnCompressFailed =
-          [this](const task::ImagePtr& image, const base::Error& err) {
-            Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.Message()}});
+          [this](const task::ImagePtr& image, const base::Error& err, const task::Outcome& outcome) {
+            Broadcast("COMPRESS_FAILED", {{"id", image->ID()}, {"error", err.Message()}, {"reason", outcome.Reason}});
           },
   };
 }

@@ -16,8 +16,9 @@
 // compression event, and its keep-alive "." answered.
 namespace web {
 
-// An event's data: texts and integers by key, written in ascending key order.
-using PayloadMap = std::map<std::string, std::variant<std::string, int64_t>>;
+// An event's data: texts, integers and decimals by key, written in ascending key order.
+using PayloadValue = std::variant<std::string, int64_t, double>;
+using PayloadMap = std::map<std::string, PayloadValue>;
 
 // The envelope of every event message: {"kind":...,"payload":{...}}.
 struct Msg {

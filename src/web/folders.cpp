@@ -4,6 +4,7 @@
 #include "platform/user.h"
 #include "files/folder_listing.h"
 #include "base/path.h"
+#include "http/binding.h"
 #include "web/path_check.h"
 #include "web/query.h"
 
@@ -14,6 +15,11 @@ namespace {
 void AnswerProblem(http::Context& ctx, int status, const std::string& text) {
   ctx.Data(status, "text/plain; charset=utf-8", text);
 }
+
+struct NewFolder {
+  std::string Path;
+};
+const auto kNewFolder = http::Record<NewFolder>("NewFolder").Text("path", &NewFolder::Path);
 
 }  // namespace
 
@@ -35,6 +41,15 @@ void Folders(http::Context& ctx) {
                     {"parent", parent == path ? std::string() : parent},
                     {"path", path},
                 });
+}
+
+void MakeFolder(http::Context& ctx) {
+  NewFolder request;
+  if (!ctx.BindJSON(kNewFolder, request) || RefusedImpossiblePath(ctx, {request.Path})) return;
+  if (!base::IsAbsolutePath(request.Path)) return AnswerProblem(ctx, 400, "not an absolute path: " + request.Path);
+  const std::string path = base::CleanPath(request.Path);
+  if (base::Error err = platform::MkdirAll(path, 0777)) return AnswerProblem(ctx, 400, err.Message());
+  ctx.JSON(200, http::JSONValue::Map{{"path", path}});
 }
 
 }  // namespace web

@@ -11,5 +11,9 @@ namespace web {
 // "parent" is "" at a root. A path that is relative, missing or no folder answers 400 or 404 with the reason as
 // plain text. Read-only; runs on any connection's thread.
 void Folders(http::Context& ctx);
+// POST "/folders" {"path":P}: makes the absolute folder P with its missing parents, as the user's own
+// (the mode the umask leaves), for the folder browser's "New folder"; answers {"path":P} cleaned, or 400
+// with the reason as plain text.
+void MakeFolder(http::Context& ctx);
 
 }  // namespace web

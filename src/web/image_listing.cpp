@@ -10,18 +10,28 @@ namespace {
 constexpr std::string_view kHead = "{\"files\":[";
 constexpr std::string_view kTail = "]}";
 
-// What an image's entry shows of its state: the compressed size, or -1 while not compressed.
-int64_t Shown(const task::TaskImage& image) {
-  const task::TaskImage::State state = image.Snapshot();
-  return state.IsCompressed ? state.CompressedSize : -1;
-}
+// Which of an image's views its entry shows: read before the view, so an entry is never older than the
+// version it is kept under.
+uint64_t Shown(const task::TaskImage& image) { return image.Version(); }
 
-void WriteImage(http::JSONWriter& json, const task::TaskImage& image, int64_t shown) {
+// The keys in byte order: compressedSize, id, originalSize, outputPath, path, reason, score, state,
+// undoable.
+void WriteImage(http::JSONWriter& json, const task::TaskImage& image) {
+  const std::shared_ptr<const task::TaskImage::View> view = image.Snapshot();
+  const bool ended = view->Last.What == task::Outcome::State::Kept || view->Last.What == task::Outcome::State::Failed;
   json.BeginObject();
-  if (shown >= 0) json.Field("compressedSize", shown);
+  if (view->IsCompressed) json.Field("compressedSize", view->CompressedSize);
   json.Field("id", image.ID());
   json.Field("originalSize", image.OriginalSize);
+  if (view->IsCompressed && !view->OutputPath.empty()) json.Field("outputPath", view->OutputPath);
   json.Field("path", image.Path);
+  if (ended) json.Field("reason", view->Last.Reason);
+  if (view->IsCompressed && view->Score) json.DecimalField("score", *view->Score);
+  if (ended) json.Field("state", task::StateName(view->Last.What));
+  if (view->IsCompressed && !view->Undoable) {
+    json.Key("undoable");
+    json.Bool(false);
+  }
   json.EndObject();
 }
 
@@ -33,7 +43,7 @@ void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& 
   json.reserve(size);
   http::JSONWriter writer(json);
   writer.BeginArray();
-  for (const task::ImagePtr& image : images) WriteImage(writer, *image, Shown(*image));
+  for (const task::ImagePtr& image : images) WriteImage(writer, *image);
   writer.EndArray();
 }
 
@@ -150,7 +160,7 @@ void ImageListing::Encode(const task::ImageList& images, std::optional<uint64_t>
   };
   for (std::size_t i = 0; i < list.size(); ++i) {
     const task::TaskImage& image = *list[i];
-    const int64_t shown = Shown(image);
+    const uint64_t shown = Shown(image);
     next.Shown[i] = shown;
     while (at < before.size() && before[at].get() != &image && before[at]->Path < image.Path) ++at;
     if (at < before.size() && before[at].get() == &image && last->Shown[at] == shown) {
@@ -166,7 +176,7 @@ void ImageListing::Encode(const task::ImageList& images, std::optional<uint64_t>
     if (i > 0) *body += ',';
     next.Starts[i] = body->size();
     http::JSONWriter writer(*body);
-    WriteImage(writer, image, shown);
+    WriteImage(writer, image);
   }
   copyRun();
   next.Starts.back() = body->size() + 1;

@@ -14,7 +14,10 @@
 namespace web {
 
 // Appends the JSON array of the images' forms to json, in the given order: objects with "compressedSize"
-// (only while the image is compressed), "id", "originalSize" and "path". Written straight to text, since
+// (only while the image is compressed), "id", "originalSize", "outputPath" (while compressed into another
+// file than the image), "path", "score" (of a compressed image, once measured), "reason" and "state"
+// ("kept" or "failed") when its last compression did not leave a result, and "undoable": false for a
+// compressed image whose original was dropped. Written straight to text, since
 // a listing may hold a hundred thousand images.
 void JsonableTaskImages(const std::vector<task::ImagePtr>& images, std::string& json);
 
@@ -55,7 +58,7 @@ class ImageListing {
   struct Encoding {
     task::ImageList Images;
     mutable std::atomic<uint64_t> CurrentAt{kNoCount};
-    std::vector<int64_t> Shown;
+    std::vector<uint64_t> Shown;
     std::vector<std::size_t> Starts;
     std::string Body;
     mutable base::Mutex GzipMu;

@@ -55,6 +55,7 @@ void ListJournal(task::TaskManager& manager, http::Context& ctx) {
   json.BeginArray();
   for (const store::JournalEntry& entry : journaled.Entries) WriteJournalEntry(json, entry);
   json.EndArray();
+  json.Field("listedBackupBytes", journaled.ListedBackupBytes);
   json.Key("orphans");
   json.BeginArray();
   for (const store::BackupFile& file : journaled.Orphans) WriteOrphan(json, file);

@@ -43,4 +43,30 @@ TEST(CLIOutcome, TotalsCountWhatAnInterruptionLeftUndone) {
             "/c\\n.png: gone");
 }
 
+TEST(CLIOutcome, AResultSaysHowItScoredInANumberAndAWord) {
+  const std::pair<double, std::string> cases[] = {
+      {92.04, "92.0 (visually lossless)"},
+      {80, "80.0 (very high)"},
+      {79.96, "80.0 (high)"},
+      {55.5, "55.5 (medium)"},
+      {-3.26, "-3.3 (low)"},
+  };
+  for (const auto& [score, words] : cases) {
+    const cli::Outcome outcome{.What = cli::Outcome::Kind::Compressed,
+                               .Path = "/a.jpg",
+                               .OriginalSize = 2048,
+                               .CompressedSize = 1024,
+                               .Score = score};
+    EXPECT_EQ(cli::TextLine(outcome), "/a.jpg: 2.0 KB → 1.0 KB, saved 1.0 KB (50.0%), score " + words) << score;
+  }
+  const cli::Outcome scored{.What = cli::Outcome::Kind::Compressed,
+                            .Path = "/a.jpg",
+                            .OriginalSize = 2048,
+                            .CompressedSize = 1024,
+                            .Score = 78.456};
+  EXPECT_EQ(cli::JSONLine(scored),
+            R"({"path":"/a.jpg","status":"compressed","originalSize":2048,"compressedSize":1024,"output":"/a.jpg",)"
+            R"("score":78.46})");
+}
+
 }  // namespace

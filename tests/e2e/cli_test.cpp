@@ -1,4 +1,4 @@
-// The subcommands run as a script runs them: `zorv compress`, `zorv restore` and `zorv history` on a
+// The subcommands run as a script runs them: `zorv compress`, `restore`, `history` and `keep` on a
 // folder of images with fake compressors, their outputs, exit statuses and files, and their sharing of the
 // cache folder with a server.
 #include <gmock/gmock.h>
@@ -89,8 +89,7 @@ TEST_F(E2ECLI, NotSmallerIsNoFailureButAFailedCompressorOrAnImageChangedMeanwhil
     const Ran ran = Zorv("compress", {images_});
     EXPECT_EQ(ran.Status, 1);
     EXPECT_THAT(ran.Out, HasSubstr(png_ + ": not smaller: kept as it was\n"));
-    EXPECT_THAT(ran.Out, HasSubstr(gif + ": the compressor failed: "));
-    EXPECT_THAT(ran.Out, HasSubstr("out of ink"));
+    EXPECT_THAT(ran.Out, HasSubstr(gif + ": the compressor gifsicle failed: out of ink\n"));
     EXPECT_THAT(ran.Out, HasSubstr("2 images: 0 compressed, 1 not smaller, 1 failed;"));
     EXPECT_EQ(ReadFile(gif), FakeImage("gif", 'g'));
   }
@@ -107,10 +106,34 @@ TEST_F(E2ECLI, NotSmallerIsNoFailureButAFailedCompressorOrAnImageChangedMeanwhil
   EXPECT_THAT(ran.Out, HasSubstr(jpg_ + ": changed on disk during the compression\n"));
 }
 
+TEST_F(E2ECLI, KeepDeletesOriginalsForGoodOnlyWhenConfirmed) {
+  ASSERT_EQ(Zorv("compress", {png_, jpg_}).Status, 0);
+  const Ran unconfirmed = Zorv("keep", {png_});
+  EXPECT_EQ(unconfirmed.Status, 2);
+  EXPECT_THAT(unconfirmed.Err, HasSubstr("keep deletes originals for good: confirm with -yes\n"));
+  const std::string history = Zorv("history", {}).Out;
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2);
+
+  const Ran kept = Zorv("keep", {"-yes", png_});
+  EXPECT_EQ(kept.Status, 0);
+  EXPECT_EQ(kept.Out, png_ + ": kept as compressed, its original deleted (100 B freed)\n");
+  EXPECT_EQ(ReadFile(png_), FakeImage("png", 'p').substr(0, 10));
+  EXPECT_EQ(Zorv("restore", {png_}).Out, png_ + ": nothing compressed in place here to restore\n");
+  EXPECT_THAT(Zorv("history", {}).Out, Not(HasSubstr(png_)));
+
+  EXPECT_THAT(Zorv("keep", {"-yes", "-json", images_}).Out, HasSubstr("\"kept\":true,\"freed\":100}"));
+  EXPECT_EQ(Zorv("keep", {"-yes", images_}).Out, "nothing compressed in place here to keep\n");
+  EXPECT_EQ(Tree(cache_ + "/backup").size(), 0u);
+}
+
 TEST_F(E2ECLI, UsageErrorsExitTwoWithTheUsageAndTheServerListsTheSubcommands) {
   // An option after a path would be taken for a path: the dry run would compress for real.
-  const std::vector<std::string> cases[] = {
-      {}, {"-format", "avif", images_}, {"-nope", images_}, {images_, "-n"}, {"-json", png_, "-n", jpg_}};
+  const std::vector<std::string> cases[] = {{},
+                                            {"-format", "avif", images_},
+                                            {"-nope", images_},
+                                            {images_, "-n"},
+                                            {"-json", png_, "-n", jpg_},
+                                            {"-minScore", "101", images_}};
   for (const auto& args : cases) {
     const Ran ran = Zorv("compress", args);
     EXPECT_EQ(ran.Status, 2);
@@ -134,7 +157,7 @@ TEST_F(E2ECLI, UsageErrorsExitTwoWithTheUsageAndTheServerListsTheSubcommands) {
   ChildProcess help(ZORV_BINARY, {"-h"});
   EXPECT_EQ(help.Wait(), 2);
   EXPECT_THAT(help.Stderr(), HasSubstr("  -port int\n"));
-  for (const char* name : {"compress", "restore", "history"}) {
+  for (const char* name : {"compress", "restore", "history", "keep"}) {
     EXPECT_THAT(help.Stderr(), HasSubstr(std::string("\n  ") + name + "\n"));
   }
 }

@@ -103,9 +103,12 @@ TEST(E2EResponsive, EndsAToolThatOutlivesTheTimeOut) {
   server.Post("/compress", "{\"ids\":[]}");
   const std::vector<std::string> events = ReadTexts(ws, 2);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1], "{\"kind\":\"COMPRESS_FAILED\",\"payload\":{\"error\":\"COMPRESS_FAILED\",\"id\":\"1\"}}");
+  EXPECT_EQ(events[1],
+            "{\"kind\":\"COMPRESS_FAILED\",\"payload\":{\"error\":\"COMPRESS_FAILED\",\"id\":\"1\",\"reason\":\"the "
+            "compressor gifsicle ran longer than the tool time-out of 500ms\"}}");
   EXPECT_THAT(server.Server().WaitForLine("[cmd]"),
-              HasSubstr("[cmd] " + tools / "gifsicle" + ": ran longer than the tool time-out of 500ms"));
+              HasSubstr("[cmd] " + tools / "gifsicle" +
+                        ": the compressor gifsicle ran longer than the tool time-out of 500ms"));
   EXPECT_EQ(ReadFile(gif), FakeImage("gif", 's'));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(server.Images()), {}), 1);
 }

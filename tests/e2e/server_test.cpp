@@ -22,7 +22,8 @@ TEST(E2EServer, WritesTheStartupLinesAndAnswersInfo) {
   testing_support::TempDir dir;
   ServerProcess server({"-cacheDir", dir.Path(), "-binDir", "/opt/tools", "-toolTimeout", "90s"},
                        {{"ZORV_WORKSPACE", "/ignored"}});
-  EXPECT_EQ(server.WaitForLine("Server Starting..."), "\x1b[34m  INFO\x1b[0m[0000] Server Starting...       ");
+  // Standard output is a pipe here: plain text, no colour codes.
+  EXPECT_EQ(server.WaitForLine("Server Starting..."), "  INFO[0000] Server Starting...       ");
   EXPECT_THAT(server.WaitForLine("CacheDir"),
               HasSubstr("{CacheDir:\"" + dir.Path() + "\" BinDir:\"/opt/tools\" Debug:false ToolTimeout:1m30s}"));
   EXPECT_THAT(server.WaitForLine("port="), HasSubstr("port=" + std::to_string(server.Port())));
@@ -34,8 +35,8 @@ TEST(E2EServer, WritesTheStartupLinesAndAnswersInfo) {
   // Standard output is a pipe: no colours, only the two reset codes.
   const std::string line = server.WaitForLine("/info");
   EXPECT_TRUE(std::regex_match(line, std::regex("\\[zorv\\] [0-9]{4}/[0-9]{2}/[0-9]{2} - [0-9]{2}:[0-9]{2}:[0-9]{2} "
-                                                "\\| 200 \x1b\\[0m\\| +[0-9.]+(ns|\xC2\xB5s|ms|s) "
-                                                "\\|        10\\.0\\.0\\.7 \\|  GET \x1b\\[0m    /info")))
+                                                "\\| 200 \\| +[0-9.]+(ns|\xC2\xB5s|ms|s) "
+                                                "\\|        10\\.0\\.0\\.7 \\|  GET     /info")))
       << line;
 }
 
@@ -68,8 +69,8 @@ TEST(E2EServer, AnswersUnroutedRequestsWithRedirectsAnd404) {
   // Redirects are not logged; the 404s are.
   Request(server.Port(), "GET", "/last");
   server.WaitForLine("/last");
-  EXPECT_THAT(server.Stdout(), testing::Not(HasSubstr("GET \x1b[0m    /info/")));
-  EXPECT_THAT(server.Stdout(), HasSubstr("| 404 \x1b[0m|"));
+  EXPECT_THAT(server.Stdout(), testing::Not(HasSubstr("GET     /info/")));
+  EXPECT_THAT(server.Stdout(), HasSubstr("| 404 |"));
 }
 
 TEST(E2EServer, BindingFailureAnswers400AndLogsTheDecoderError) {
@@ -79,8 +80,8 @@ TEST(E2EServer, BindingFailureAnswers400AndLogsTheDecoderError) {
   EXPECT_EQ(r.Body, "");
   EXPECT_FALSE(r.HasHeader("Content-Type"));
   std::string line = server.WaitForLine("/include");
-  EXPECT_THAT(line, HasSubstr("| 400 \x1b[0m|"));
-  EXPECT_THAT(line, HasSubstr("|  POST \x1b[0m    /include"));
+  EXPECT_THAT(line, HasSubstr("| 400 |"));
+  EXPECT_THAT(line, HasSubstr("|  POST     /include"));
   EXPECT_FALSE(server.WaitForLine("Error #01: ").empty());
 }
 
@@ -267,7 +268,7 @@ TEST(E2EServer, EndsWithStatus2OnOptionErrorsAndServingFailures) {
       {{"-nope"}, "flag provided but not defined: -nope\n" + usage},
       {{"-port"}, "flag needs an argument: -port\n"},
       {{"-port", "08080"}, "invalid value \"08080\" for flag -port"},
-      {{"-port=70000"}, "listen tcp: address :70000: invalid port"},
+      {{"-port=70000"}, "cannot serve on port 70000: listen tcp: address :70000: invalid port"},
   };
   testing_support::TempDir cacheHome;
   for (const auto& c : cases) {
@@ -283,8 +284,9 @@ TEST(E2EServer, ASecondInstanceOnTheSamePortEndsWithStatus2) {
   testing_support::TempDir cacheHome;
   ChildProcess second(ZORV_BINARY, {"-port", std::to_string(first.Port())}, {{"XDG_CACHE_HOME", cacheHome.Path()}});
   EXPECT_EQ(second.Wait(), 2);
-  EXPECT_THAT(second.Stderr(),
-              HasSubstr("127.0.0.1:" + std::to_string(first.Port()) + ": bind: Address already in use"));
+  const std::string port = std::to_string(first.Port());
+  EXPECT_EQ(second.Stderr(), "cannot serve on port " + port + ": listen tcp 127.0.0.1:" + port +
+                                 ": bind: Address already in use (choose another with -port)\n");
   EXPECT_EQ(Request(first.Port(), "GET", "/info").Status, 200);
 }
 

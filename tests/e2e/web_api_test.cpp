@@ -93,7 +93,10 @@ TEST_F(E2EWebAPI, CompressesFetchesRestoresAndRemovesWithEvents) {
 
   // An image that is still compressed fails its second compression.
   server_.Post("/compress", "{\"ids\":[\"2\"]}");
-  EXPECT_EQ(ReadTexts(ws, 2).back(), Event("COMPRESS_FAILED", "\"error\":\"COMPRESS_FAILED\",\"id\":\"2\""));
+  EXPECT_EQ(ReadTexts(ws, 2).back(),
+            Event("COMPRESS_FAILED",
+                  "\"error\":\"COMPRESS_FAILED\",\"id\":\"2\",\"reason\":\"compressed already: "
+                  "restore it to compress it again\""));
   EXPECT_THAT(server_.Server().WaitForLine("already comporessed"), HasSubstr("[task] compress !!! "));
 }
 
@@ -110,8 +113,44 @@ TEST_F(E2EWebAPI, ConvertsToWebpIntoAnotherFolderAndLeavesTheImage) {
   EXPECT_EQ(server_.Get("/image/3/compressed").Body, FakeImage("png", 'z').substr(0, 10));
 
   server_.Post("/compress", "{\"ids\":[\"1\"],\"option\":{\"format\":\"avif\"}}");
-  EXPECT_EQ(ReadTexts(ws, 2).back(), Event("COMPRESS_FAILED", "\"error\":\"COMPRESS_FAILED\",\"id\":\"1\""));
+  EXPECT_EQ(ReadTexts(ws, 2).back(),
+            Event("COMPRESS_FAILED",
+                  "\"error\":\"COMPRESS_FAILED\",\"id\":\"1\",\"reason\":\"not a PNG, JPEG or GIF "
+                  "image\""));
   EXPECT_EQ(ReadFile(Image("B.jpg")), FakeImage("jpg", 'b'));
+}
+
+// The listing carries how each image's last compression ended, so a reload shows it: a result with where
+// it lies, an image kept as it was, a failure, each with its reason.
+TEST_F(E2EWebAPI, TheListingShowsTheLastOutcomeOfEachImage) {
+  const std::string tools = server_.Root() / "tools";
+  WriteFile(tools + "/cjpeg-mod", "#!/bin/sh\necho 'Corrupt JPEG data' >&2\nexit 1\n", 0755);
+  WriteFile(tools + "/gifsicle", "#!/bin/sh\ncp \"$5\" \"$4\"\n", 0755);
+  IncludeAll();
+  WsClient ws(server_.Port());
+  ASSERT_TRUE(ws.Open());
+  const std::string out = server_.Root() / "out";
+  server_.Post("/compress", "{\"ids\":[],\"option\":{\"outputDir\":\"" + out + "\"}}");
+  ReadTexts(ws, 6);
+  const std::string listed = server_.Get("/images").Body;
+  EXPECT_THAT(listed,
+              HasSubstr("{\"id\":\"1\",\"originalSize\":100,\"path\":\"" + Image("B.jpg") +
+                        "\",\"reason\":\"the compressor cjpeg-mod failed: Corrupt JPEG data\",\"state\":\"failed\"}"));
+  EXPECT_THAT(listed, HasSubstr("{\"id\":\"2\",\"originalSize\":100,\"path\":\"" + Image("sub/a.GIF") +
+                                "\",\"reason\":\"not smaller: kept as it was\",\"state\":\"kept\"}"));
+  EXPECT_THAT(listed, HasSubstr("{\"compressedSize\":10,\"id\":\"3\",\"originalSize\":100,\"outputPath\":\"" + out +
+                                "/z.png\",\"path\":\"" + Image("z.png") + "\"}"));
+}
+
+TEST_F(E2EWebAPI, MakesAFolderWithItsParentsForTheFolderBrowser) {
+  const std::string folder = server_.Root() / "new/nested/out";
+  const auto made = server_.Post("/folders", "{\"path\":\"" + folder + "/\"}");
+  EXPECT_EQ(made.Status, 200);
+  EXPECT_EQ(made.Body, "{\"path\":\"" + folder + "\"}");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  const auto relative = server_.Post("/folders", "{\"path\":\"relative/folder\"}");
+  EXPECT_EQ(relative.Status, 400);
+  EXPECT_EQ(relative.Body, "not an absolute path: relative/folder");
 }
 
 TEST_F(E2EWebAPI, RefusesBadRequestsAndUnknownImages) {
@@ -163,6 +202,16 @@ TEST_F(E2EWebAPI, RefusesPathsThatCanNameNoFile) {
   EXPECT_EQ(listed.Status, 400);
   EXPECT_THAT(listed.Body, HasSubstr("holds a NUL byte"));
   EXPECT_EQ(server_.Get("/images").Body, "{\"files\":[]}");
+}
+
+TEST_F(E2EWebAPI, RefusesAFloorOutsideTheScores) {
+  IncludeAll();
+  for (const char* floor : {"-1", "101"}) {
+    const auto answer = server_.Post("/compress", std::string("{\"ids\":[],\"option\":{\"minScore\":") + floor + "}}");
+    EXPECT_EQ(answer.Status, 400) << floor;
+    EXPECT_EQ(answer.Body, "minScore must be from 0 to 100") << floor;
+  }
+  EXPECT_EQ(server_.Get("/images").Body.find("compressedSize"), std::string::npos);
 }
 
 TEST_F(E2EWebAPI, ServesTheImageItselfWhenItsThumbnailCannotBeMade) {

@@ -76,9 +76,10 @@ TEST(E2EWebSocket, AnswersKeepAliveAndPingsAndEndsOnClose) {
 
   client.SendFrame(0x8, "");
   EXPECT_TRUE(client.ClosedByServer());
-  EXPECT_THAT(server.Server().WaitForLine("[ws] !!!"), HasSubstr("[ws] !!! EOF"));
   EXPECT_THAT(server.Server().WaitForLine("[ws] xxx"), HasSubstr("[ws] xxx 127.0.0.1:"));
   EXPECT_THAT(server.Server().WaitForLine("/ws"), HasSubstr("| 200 "));
+  // A page closed as pages close is nothing to report.
+  EXPECT_THAT(server.Server().Stdout(), testing::Not(HasSubstr("[ws] !!!")));
 }
 
 TEST(E2EWebSocket, RefusesUnmaskedAndOversizedFrames) {

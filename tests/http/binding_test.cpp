@@ -7,6 +7,7 @@ namespace {
 struct Option {
   std::string OutputDir;
   std::string Format;
+  int32_t Target = 0;
 };
 struct Body {
   std::vector<std::string> Paths;
@@ -14,8 +15,10 @@ struct Body {
   ::Option Option;
 };
 
-const auto kOption =
-    http::Record<Option>("Option").Text("outputDir", &Option::OutputDir).Text("format", &Option::Format);
+const auto kOption = http::Record<Option>("Option")
+                         .Text("outputDir", &Option::OutputDir)
+                         .Text("format", &Option::Format)
+                         .Int("target", &Option::Target);
 const auto kBody = http::Record<Body>("Body")
                        .Texts("paths", &Body::Paths)
                        .Text("name", &Body::Name)
@@ -68,6 +71,31 @@ TEST(BindJSON, FailsOnEmptyMalformedAndMistypedBodies) {
     Body body;
     EXPECT_EQ(http::BindJSON(json, kBody, body).Message(), message) << json;
   }
+}
+
+TEST(BindJSON, TakesWholeNumbersThatFitForIntegers) {
+  const std::pair<std::string, int32_t> bound[] = {
+      {R"({"option":{"target":80}})", 80},
+      {R"({"option":{"target":80.0}})", 80},
+      {R"({"option":{"target":-2147483648}})", INT32_MIN},
+      {R"({"option":{"target":2.147483647e9}})", INT32_MAX},
+      {R"({"option":{"target":null}})", 0},
+  };
+  for (const auto& [json, want] : bound) {
+    Body body;
+    EXPECT_FALSE(http::BindJSON(json, kBody, body)) << json;
+    EXPECT_EQ(body.Option.Target, want) << json;
+  }
+  for (std::string json : {R"({"option":{"target":80.5}})", R"({"option":{"target":2147483648}})",
+                           R"({"option":{"target":18446744073709551615}})", R"({"option":{"target":"80"}})"}) {
+    Body body;
+    base::Error err = http::BindJSON(json, kBody, body);
+    EXPECT_TRUE(err) << json;
+    EXPECT_EQ(body.Option.Target, 0) << json;
+  }
+  Body body;
+  EXPECT_EQ(http::BindJSON(R"({"option":{"target":1.5}})", kBody, body).Message(),
+            "json: cannot unmarshal number into field Option.target of type int32");
 }
 
 }  // namespace

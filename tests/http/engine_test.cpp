@@ -117,7 +117,8 @@ TEST_F(EngineTest, RecoversFromHandlerFailures) {
   EXPECT_EQ(late.T.Status, 200);  // the client keeps what was sent
   EXPECT_EQ(late.LoggedStatus, 500);
   EXPECT_THAT(report, HasSubstr("[Recovery] panic recovered:\nGET /fail HTTP/1.1\r\nHost: localhost\r\n\nboom\n"));
-  EXPECT_THAT(report, HasSubstr("\n\n\x1b[31m"));
+  // Standard error is no terminal here: no colour.
+  EXPECT_THAT(report, testing::Not(HasSubstr("\x1b[")));
 }
 
 TEST_F(EngineTest, RefusesForeignHostsOnlyWhileOnLoopback) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(JSONEncode, EscapesTextTheWayTheFrontEndExpects) {
@@ -30,6 +32,17 @@ TEST(JSONEncode, WritesMapsInKeyOrderAndRecordsInDeclaredOrder) {
   http::JSONValue record =
       http::JSONValue::Record{{"id", "1"}, {"Size", 9007199254740993LL}, {"list", std::vector<std::string>{}}};
   EXPECT_EQ(record.Encode(), R"({"id":"1","Size":9007199254740993,"list":[]})");
+}
+
+TEST(JSONWriter, WritesDecimalsWithTwoPlacesAtMost) {
+  const std::pair<double, std::string> cases[] = {
+      {83.214, "83.21"}, {83.2, "83.2"}, {100.0, "100"}, {-12.5, "-12.5"}, {-0.001, "0"}, {std::nan(""), "null"},
+  };
+  for (const auto& [value, text] : cases) {
+    std::string out;
+    http::JSONWriter(out).Decimal(value);
+    EXPECT_EQ(out, text) << value;
+  }
 }
 
 TEST(JSONWriter, PlacesCommasAndColonsAcrossNesting) {

@@ -25,11 +25,11 @@ http::RequestLogEntry Entry() {
   return e;
 }
 
-TEST(RequestLog, LineWithoutColoursKeepsBothResetCodes) {
+TEST(RequestLog, LineWithoutColoursHasNoColourCodesAtAll) {
   auto e = Entry();
   e.Errors = {"EOF", "second"};
   EXPECT_EQ(http::FormatRequestLog(e, false),
-            "[zorv] 2019/03/04 - 17:05:09 | 400 \x1b[0m|         1.5\xC2\xB5s |       127.0.0.1 |  POST \x1b[0m    "
+            "[zorv] 2019/03/04 - 17:05:09 | 400 |         1.5\xC2\xB5s |       127.0.0.1 |  POST     "
             "/include\nError #01: EOF\nError #02: second\n");
 }
 
@@ -52,11 +52,10 @@ TEST(RequestLog, EscapesWhatTheClientSent) {
   e.Method = "GE\x7fT";
   e.Path = "/\x1b]52;c;Zm9yZ2Vk\x07\n[zorv] forged\xC2\x9B";
   e.Errors = {"invalid URL escape in /a\r\nb"};
-  EXPECT_EQ(
-      http::FormatRequestLog(e, false),
-      "[zorv] 2019/03/04 - 17:05:09 | 400 \x1b[0m|         1.5\xC2\xB5s | \\x1b[2J10.0.0.1 |  GE\\x7fT \x1b[0m    "
-      "/\\x1b]52;c;Zm9yZ2Vk\\x07\\n[zorv] forged\\xc2\\x9b\n"
-      "Error #01: invalid URL escape in /a\\r\\nb\n");
+  EXPECT_EQ(http::FormatRequestLog(e, false),
+            "[zorv] 2019/03/04 - 17:05:09 | 400 |         1.5\xC2\xB5s | \\x1b[2J10.0.0.1 |  GE\\x7fT     "
+            "/\\x1b]52;c;Zm9yZ2Vk\\x07\\n[zorv] forged\\xc2\\x9b\n"
+            "Error #01: invalid URL escape in /a\\r\\nb\n");
 }
 
 TEST(RequestLog, ClientAddressPrefersForwardingHeaders) {

@@ -93,13 +93,23 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
   }
 }
 
+// Into another file, the quantizer that missed its floor wrote nothing there: the lossless step works on
+// a copy of the image.
+TEST_F(Compressors, CompressPNGCopiesTheImageForTheLosslessStepAfterStatus99) {
+  tools_.Add("pngquant-mod", "exit 99");
+  WriteFile(work_ / "out.png", "");
+  auto [output, err] = img::CompressPNG(Tools(), "in.png", "out.png");
+  EXPECT_TRUE(err.Ok()) << err.Message();
+  EXPECT_EQ(ReadFile(work_ / "out.png"), ReadFile(work_ / "in.png"));
+}
+
 TEST_F(Compressors, CompressPNGRunsTheLosslessStepAfterStatus99) {
   tools_.Add("pngquant-mod", "exit 99");
   tools_.Add("advpng", "printf 'advpng broke' >&2; exit 5");
   testing::internal::CaptureStdout();
   auto [output, err] = img::CompressPNG(Tools(), "in.png", "in.png");
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err.Message(), "exit status 5|advpng broke");
+  EXPECT_EQ(err.Message(), "the compressor advpng failed: advpng broke");
   EXPECT_THAT(tools_.Calls(),
               ElementsAre(::testing::StartsWith("pngquant-mod"), "advpng -z -3 " + work_.Path() + "/in.png"));
 }
@@ -160,7 +170,7 @@ TEST_F(Compressors, CjpegFailureLeavesTheOutputAlone) {
   testing::internal::CaptureStdout();
   auto [output, err] = img::Cjpeg(Tools(), "in.jpg", "o.jpg");
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err.Message(), "Corrupt JPEG data");
+  EXPECT_EQ(err.Message(), "the compressor cjpeg-mod failed: Corrupt JPEG data");
   EXPECT_EQ(ReadFile(work_ / "o.jpg"), "before");
 }
 

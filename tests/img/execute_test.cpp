@@ -13,6 +13,7 @@
 
 #include "support/fake_tools.h"
 #include "img/compress.h"
+#include "log/log.h"
 #include "platform/child_process.h"
 #include "support/test_support.h"
 
@@ -32,15 +33,15 @@ struct RunCase {
 TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
   const RunCase cases[] = {
       {"silent success", "printf 'out\\n'", "out\n", ""},
-      {"warning on a clean exit", "printf out; printf 'warning\\n' >&2", "warning\n", "warning\n", "warning\\n"},
-      {"exit 99", "exit 99", "", "exit status 99"},
-      {"exit 99 with text", "printf 'bad file' >&2; exit 99", "", "exit status 99|bad file"},
-      {"both streams and a failure", "printf o; printf e >&2; exit 3", "", "exit status 3|e"},
-      {"percent signs and line breaks", "printf '100%% %%s %%d\\nnext\\n' >&2; exit 1", "",
-       "exit status 1|100% %s %d\nnext\n", "exit status 1|100% %s %d\\nnext\\n"},
-      {"terminal commands", "printf '\\033]52;c;Zm9v\\007' >&2; exit 1", "", "exit status 1|\x1b]52;c;Zm9v\x07",
-       "exit status 1|\\x1b]52;c;Zm9v\\x07"},
-      {"killed", "kill -KILL $$", "", "signal: Killed"},
+      {"warning on a clean exit", "printf out; printf 'warning\\n' >&2", "", "the compressor tool failed: warning"},
+      {"exit 99", "exit 99", "", "the compressor tool failed: exit status 99"},
+      {"exit 99 with text", "printf 'bad file' >&2; exit 99", "", "the compressor tool failed: bad file"},
+      {"both streams and a failure", "printf o; printf e >&2; exit 3", "", "the compressor tool failed: e"},
+      {"percent signs and line breaks", "printf '\\n100%% %%s %%d\\nnext\\n' >&2; exit 1", "",
+       "the compressor tool failed: 100% %s %d"},
+      {"terminal commands", "printf '\\033]52;c;Zm9v\\007' >&2; exit 1", "",
+       "the compressor tool failed: \x1b]52;c;Zm9v\x07", "the compressor tool failed: \\x1b]52;c;Zm9v\\x07"},
+      {"killed", "kill -KILL $$", "", "the compressor tool failed: signal: Killed"},
       {"stdin is empty", "if read line; then echo got; else echo eof; fi", "eof\n", ""},
   };
   for (const auto& c : cases) {
@@ -62,6 +63,25 @@ TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
   }
 }
 
+// What its compressor expects of a tool (cwebp's statistics, the quantizer's status 99) is a success,
+// logged at debug level with both streams, never as an error.
+TEST(Execute, AnExpectedFailureIsASuccessLoggedAtDebugLevel) {
+  FakeTools tools;
+  tools.Add("tool", "printf out; printf 'Output: 144 bytes' >&2; exit 99");
+  const img::Expected expected = [](const platform::ProcessRun& run) { return run.ExitCode == 99; };
+  logging::Setup(logging::Level::Debug);
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", {}, {}, expected);
+  const std::string log = testing::internal::GetCapturedStdout();
+  logging::Setup(logging::Level::Info);
+  EXPECT_TRUE(err.Ok()) << err.Message();
+  EXPECT_EQ(output, "out");
+  EXPECT_THAT(log, HasSubstr("DEBUG"));
+  EXPECT_THAT(log, HasSubstr("as expected, exit status 99"));
+  EXPECT_THAT(log, HasSubstr("Output: 144 bytes"));
+  EXPECT_THAT(log, testing::Not(HasSubstr("ERROR")));
+}
+
 TEST(Execute, LogsBothStreamsOfAFailure) {
   FakeTools tools;
   tools.Add("tool", "printf 'to out'; printf 'to err' >&2; exit 2");
@@ -69,8 +89,8 @@ TEST(Execute, LogsBothStreamsOfAFailure) {
   EXPECT_TRUE(img::Execute(img::Tools{tools.Dir()}, "tool", {}).second);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_THAT(log, HasSubstr("ERROR"));
-  EXPECT_THAT(log, HasSubstr("err\x1b[0m=to err "));
-  EXPECT_THAT(log, HasSubstr("std\x1b[0m=to out\n"));
+  EXPECT_THAT(log, HasSubstr("err=to err "));
+  EXPECT_THAT(log, HasSubstr("std=to out\n"));
 }
 
 TEST(Execute, PassesArgumentsUnchangedAndRunsInTheToolFolder) {
@@ -104,9 +124,10 @@ TEST(Execute, StartFailuresNameThePath) {
   tools.Add("plain", "", 0644);
   const std::string missingDir = tools.Dir() + "/missing";
   const Case cases[] = {
-      {"missing", "nope", "", "fork/exec " + tools.Dir() + "/nope: No such file or directory"},
-      {"not executable", "plain", "", "fork/exec " + tools.Dir() + "/plain: Permission denied"},
-      {"missing tool folder", "tool", missingDir, "chdir " + missingDir + ": No such file or directory"},
+      {"missing", "nope", "", "the compressor nope is missing from " + tools.Dir()},
+      {"not executable", "plain", "",
+       "the compressor plain could not be started: fork/exec " + tools.Dir() + "/plain: Permission denied"},
+      {"missing tool folder", "tool", missingDir, "the compressor tool is missing from " + missingDir},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStdout();
@@ -115,8 +136,8 @@ TEST(Execute, StartFailuresNameThePath) {
     EXPECT_EQ(output, "") << c.Name;
     EXPECT_EQ(err.Message(), c.Error) << c.Name;
     EXPECT_THAT(log, HasSubstr(": " + c.Error + " ")) << c.Name;
-    EXPECT_THAT(log, HasSubstr("err\x1b[0m= ")) << c.Name;
-    EXPECT_THAT(log, HasSubstr("std\x1b[0m=\n")) << c.Name;
+    EXPECT_THAT(log, HasSubstr("err= ")) << c.Name;
+    EXPECT_THAT(log, HasSubstr("std=\n")) << c.Name;
   }
 }
 
@@ -127,8 +148,8 @@ TEST(Execute, DrainsBothStreamsOfALoudTool) {
   testing::internal::CaptureStdout();
   auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "loud", {});
   const std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(output, std::string(3000000, 'e'));
-  EXPECT_EQ(err.Message(), std::string(3000000, 'e'));
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(err.Message(), "the compressor loud failed: " + std::string(240, 'e') + "…");
   EXPECT_THAT(log, HasSubstr(std::string(5000000, 'o')));
 
   tools.Add("big", "head -c 5000000 /dev/zero | tr '\\0' o");
@@ -159,7 +180,7 @@ TEST(Execute, ToolsRunningAtOnceKeepTheirOwnOutputAndStatus) {
       EXPECT_FALSE(err) << i << ": " << err.Message();
       EXPECT_EQ(output, "out " + std::to_string(i));
     } else {
-      EXPECT_EQ(err.Message(), "exit status " + std::to_string(i % 3) + "|err " + std::to_string(i)) << i;
+      EXPECT_EQ(err.Message(), "the compressor tool failed: err " + std::to_string(i)) << i;
     }
   }
 }
@@ -207,8 +228,9 @@ TEST_F(EndedTool, AfterTheTimeLimit) {
   testing::internal::CaptureStdout();
   auto [output, err] = img::Execute({tools_.Dir(), std::chrono::milliseconds(300)}, "hang", {});
   const std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(err.Message(), "ran longer than the tool time-out of 300ms");
-  EXPECT_THAT(log, HasSubstr("[cmd] " + tools_.Dir() + "/hang: ran longer than the tool time-out of 300ms"));
+  EXPECT_EQ(err.Message(), "the compressor hang ran longer than the tool time-out of 300ms");
+  EXPECT_THAT(log, HasSubstr("[cmd] " + tools_.Dir() +
+                             "/hang: the compressor hang ran longer than the tool time-out of 300ms"));
   EXPECT_TRUE(EventuallyGone(Child()));
 }
 

@@ -40,7 +40,13 @@ TEST(LogLine, FormatsLevelCounterMessageAndFields) {
        {{"std", "x\r\n\x1b]52;c;Zm9v\x07"}},
        "\x1b[33m  WARN\x1b[0m[0001] /p/\\x1b[2Ja\\nb            \x1b[33mstd\x1b[0m=x\\r\\n\\x1b]52;c;Zm9v\\x07\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(logging::FormatLine(c.Level, c.Seconds, c.Message, c.Fields), c.Line);
+  for (const auto& c : cases) EXPECT_EQ(logging::FormatLine(c.Level, c.Seconds, c.Message, c.Fields, true), c.Line);
+}
+
+// A file or pipe gets the same line without a single colour code.
+TEST(LogLine, WithoutColoursHoldsNoEscapeSequence) {
+  EXPECT_EQ(logging::FormatLine(logging::Level::Error, 3, "[cmd] failed", {{"std", "out"}, {"err", "C:\\x\\y"}}, false),
+            " ERROR[0003] [cmd] failed              err=C:\\x\\y std=out\n");
 }
 
 }  // namespace

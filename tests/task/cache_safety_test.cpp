@@ -45,7 +45,7 @@ TEST_F(CacheSafety, ALinkPlantedUnderACacheNameIsReplacedNeverFollowed) {
   }
 
   ASSERT_TRUE(image->ThumbnailImagePath().second.Ok());
-  ASSERT_TRUE(image->Compress().Ok());
+  ASSERT_TRUE(image->Compress().Err.Ok());
   EXPECT_EQ(ReadFile(victim), "precious");
   const std::string backup = TaskImagePeer::BackupPath(*image);
   EXPECT_TRUE(S_ISREG(Mode(backup)));

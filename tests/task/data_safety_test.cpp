@@ -26,8 +26,9 @@ using testing_support::WriteFile;
 class Outcomes {
  public:
   task::Hooks Hooks() {
-    return task::Hooks{[](const ImagePtr&) {}, [this](const ImagePtr& image) { Record(image->Path, "success"); },
-                       [this](const ImagePtr& image, const base::Error& err) { Record(image->Path, err.Message()); }};
+    return task::Hooks{
+        [](const ImagePtr&) {}, [this](const ImagePtr& image) { Record(image->Path, "success"); },
+        [this](const ImagePtr& image, const base::Error& err, const Outcome&) { Record(image->Path, err.Message()); }};
   }
   std::string WaitFor(const std::string& path) {
     std::unique_lock lock(mu_);

@@ -59,8 +59,8 @@ TEST(TaskImageIdentity, RegistryNumbersFromOneAlongThePathsAndFieldsStartEmpty) 
   EXPECT_EQ(first[0]->ID() + first[0]->Path + first[1]->ID() + first[1]->Path + second[0]->ID() + second[0]->Path,
             "1/a.png2/b.png3/c.png");
   EXPECT_EQ(first[1]->OriginalSize, 5);
-  EXPECT_FALSE(first[1]->Snapshot().IsCompressed);
-  EXPECT_EQ(first[1]->Snapshot().CompressedSize, 0);
+  EXPECT_FALSE(first[1]->Snapshot()->IsCompressed);
+  EXPECT_EQ(first[1]->Snapshot()->CompressedSize, 0);
 }
 
 class TaskImageCompress : public TaskTest {
@@ -70,7 +70,7 @@ class TaskImageCompress : public TaskTest {
     TaskImagePeer::SetOption(*image, std::move(option));
     return image;
   }
-  static bool Compressed(TaskImage& image) { return image.Snapshot().IsCompressed; }
+  static bool Compressed(TaskImage& image) { return image.Snapshot()->IsCompressed; }
   static mode_t Mode(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -84,29 +84,29 @@ TEST_F(TaskImageCompress, InPlaceKeepsABackupAndReplacesTheImageWhole) {
   ::chmod(image->Path.c_str(), 0640);
   const std::string before = ReadFile(image->Path);
 
-  ASSERT_TRUE(image->Compress().Ok());
+  ASSERT_TRUE(image->Compress().Err.Ok());
   const std::string backup = TaskImagePeer::BackupPath(*image);
   EXPECT_EQ(backup.rfind(BackupFolder() + "/" + store::CacheName(image->Path) + ".", 0), 0u) << backup;
   EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
   EXPECT_EQ(Mode(image->Path), 0640u);
   EXPECT_EQ(ReadFile(backup), before);
   EXPECT_EQ(ListFolder(images_), "a.png");  // no scratch copy left
-  EXPECT_TRUE(image->Snapshot().IsCompressed);
-  EXPECT_EQ(image->Snapshot().CompressedSize, 100);
+  EXPECT_TRUE(image->Snapshot()->IsCompressed);
+  EXPECT_EQ(image->Snapshot()->CompressedSize, 100);
   {
     EXPECT_EQ(image->OriginalImagePath(), backup);
     EXPECT_EQ(image->CompressedImagePath(), image->Path);
   }
 
-  EXPECT_TRUE(image->Compress().Is(errorAlreadyCompressed));
+  EXPECT_TRUE(image->Compress().Err.Is(errorAlreadyCompressed));
   EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
 
   ASSERT_TRUE(image->Restore().Ok());
   EXPECT_EQ(ReadFile(image->Path), before);
   EXPECT_EQ(Mode(image->Path), 0640u);
   EXPECT_EQ(ListFolder(BackupFolder()), "");
-  EXPECT_FALSE(image->Snapshot().IsCompressed);
-  EXPECT_EQ(image->Snapshot().CompressedSize, 0);
+  EXPECT_FALSE(image->Snapshot()->IsCompressed);
+  EXPECT_EQ(image->Snapshot()->CompressedSize, 0);
   EXPECT_TRUE(image->Restore().Is(errorNotCompressed));
 }
 
@@ -117,7 +117,7 @@ TEST_F(TaskImageCompress, EachFormatGoesToItsCompressorByContent) {
   for (const auto& [format, tool] : cases) {
     SCOPED_TRACE(format);
     auto image = Image(format + "-named.jpeg", format);
-    ASSERT_TRUE(image->Compress().Ok());
+    ASSERT_TRUE(image->Compress().Err.Ok());
     EXPECT_NE(tools_.CallLog().find(tool + " "), std::string::npos);
     EXPECT_EQ(ReadFile(image->Path), std::string(100, '\0'));
   }
@@ -128,7 +128,7 @@ TEST_F(TaskImageCompress, WebpInPlaceReplacesTheImageWithASibling) {
   auto image = Image("photo.png", "png", {"", "webp_lossy"});
   const std::string before = ReadFile(image->Path);
 
-  ASSERT_TRUE(image->Compress().Ok());
+  ASSERT_TRUE(image->Compress().Err.Ok());
   EXPECT_EQ(ListFolder(images_), "photo.png.webp");
   // The tool writes a scratch file beside the output, which takes the output's name only on success.
   EXPECT_THAT(tools_.CallLog(),
@@ -149,7 +149,7 @@ TEST_F(TaskImageCompress, OutputElsewhereLeavesTheImageAlone) {
   auto image = Image("a.gif", "gif", {out + "/", ""});
   const std::string before = ReadFile(image->Path);
 
-  ASSERT_TRUE(image->Compress().Ok());
+  ASSERT_TRUE(image->Compress().Err.Ok());
   EXPECT_EQ(ReadFile(out + "/a.gif"), std::string(100, '\0'));
   EXPECT_EQ(ReadFile(image->Path), before);
   EXPECT_EQ(TaskImagePeer::BackupPath(*image), "");
@@ -176,12 +176,12 @@ TEST_F(TaskImageCompress, AnOutputFolderAliasingTheImageFolderIsInPlace) {
     EXPECT_EQ(TaskImagePeer::Plan(*image).Converted, !format.empty());
 
     tools_.AddAllWritingZeros(5000);
-    EXPECT_TRUE(image->Compress().Is(ErrorCompressLarger));
+    EXPECT_TRUE(image->Compress().Err.Is(ErrorCompressLarger));
     EXPECT_EQ(ReadFile(image->Path), before);
     EXPECT_EQ(ListFolder(images_), "a.png");
 
     tools_.AddAllWritingZeros(100);
-    ASSERT_TRUE(image->Compress().Ok());
+    ASSERT_TRUE(image->Compress().Err.Ok());
     EXPECT_NE(TaskImagePeer::BackupPath(*image), "");
     ASSERT_EQ(image->Restore().Message(), "");
     EXPECT_EQ(ReadFile(image->Path), before);
@@ -196,12 +196,12 @@ TEST_F(TaskImageCompress, OutputsNotSmallerRollBack) {
     for (const Option& option : {Option{}, Option{"", "webp_lossless"}}) {
       auto image = Image("a.png", "png", option);
       const std::string before = ReadFile(image->Path);
-      EXPECT_TRUE(image->Compress().Is(ErrorCompressLarger));
+      EXPECT_TRUE(image->Compress().Err.Is(ErrorCompressLarger));
       EXPECT_EQ(ReadFile(image->Path), before);
       EXPECT_EQ(ListFolder(images_), "a.png");
       EXPECT_EQ(ListFolder(BackupFolder()), "");
       EXPECT_FALSE(Compressed(*image));
-      EXPECT_EQ(image->Snapshot().CompressedSize, size);
+      EXPECT_EQ(image->Snapshot()->CompressedSize, size);
     }
   }
 }
@@ -212,7 +212,7 @@ TEST_F(TaskImageCompress, AFailingCompressorLeavesTheImageUntouched) {
     SCOPED_TRACE(format);
     auto image = Image(std::string("a.") + format, format);
     const std::string before = ReadFile(image->Path);
-    const base::Error err = image->Compress();
+    const base::Error err = image->Compress().Err;
     EXPECT_TRUE(err);
     EXPECT_FALSE(err.Is(ErrorCompressLarger));
     EXPECT_EQ(ReadFile(image->Path), before);
@@ -233,11 +233,11 @@ TEST_F(TaskImageCompress, RefusesWhatItCannotCompressWithoutRunningATool) {
   };
   for (const auto& image : refused) {
     SCOPED_TRACE(image->Path);
-    EXPECT_TRUE(image->Compress().Is(ErrorFormatNotSupported));
+    EXPECT_TRUE(image->Compress().Err.Is(ErrorFormatNotSupported));
   }
   auto avif = Image("a.png", "png", {"", "avif"});
   const std::string before = ReadFile(avif->Path);
-  EXPECT_TRUE(avif->Compress().Is(ErrorFormatNotSupported));
+  EXPECT_TRUE(avif->Compress().Err.Is(ErrorFormatNotSupported));
   EXPECT_EQ(ReadFile(avif->Path), before);
   EXPECT_EQ(ListFolder(BackupFolder()), "");
   EXPECT_EQ(tools_.CallLog(), "");
@@ -247,7 +247,7 @@ TEST_F(TaskImageCompress, AFailedRollBackKeepsTheBackupUntilARetrySucceeds) {
   tools_.AddAllWritingZeros(100);
   auto image = Image("a.png", "png");
   const std::string before = ReadFile(image->Path);
-  ASSERT_TRUE(image->Compress().Ok());
+  ASSERT_TRUE(image->Compress().Err.Ok());
   const std::string backup = TaskImagePeer::BackupPath(*image);
   std::filesystem::rename(backup, backup + ".away");
 
@@ -270,7 +270,7 @@ TEST_F(TaskImageCompress, AFailedBackupRunsNoTool) {
   testing_support::WriteFile(temp_ / "cache", "a file where the cache folder should be");
   Reopen();
   auto image = Image("a.png", "png");
-  EXPECT_TRUE(image->Compress());
+  EXPECT_TRUE(image->Compress().Err);
   EXPECT_EQ(tools_.CallLog(), "");
   EXPECT_FALSE(Compressed(*image));
 }
@@ -297,11 +297,13 @@ TEST_F(TaskImageCompress, AResultThatIsNotTheSamePictureRollsBack) {
     testing_support::WriteFile(images_ + "/a.png", c.Input);
     auto image = NewImage(images_ + "/a.png", static_cast<int64_t>(c.Input.size()));
     TaskImagePeer::SetOption(*image, c.Queued);
-    EXPECT_TRUE(image->Compress().Is(c.Want));
+    EXPECT_TRUE(image->Compress().Err.Is(c.Want));
     EXPECT_EQ(ReadFile(image->Path), c.Input);
     EXPECT_EQ(ListFolder(images_), "a.png");
     EXPECT_EQ(ListFolder(BackupFolder()), "");
-    if (c.Input == animated) EXPECT_THAT(tools_.CallLog(), testing::Not(testing::HasSubstr("pngquant-mod")));
+    if (c.Input == animated) {
+      EXPECT_THAT(tools_.CallLog(), testing::Not(testing::HasSubstr("pngquant-mod")));
+    }
   }
 }
 
@@ -319,7 +321,7 @@ TEST_F(TaskImageCompress, AnImageChangedOnDiskMeanwhileIsLeftAsItIs) {
                   "; head -c 100 /dev/zero > \"$out\" ;; esac");
     for (const Option& option : {Option{}, Option{"", "webp_lossy"}}) {
       auto image = Image("a.png", "png", option);
-      EXPECT_TRUE(image->Compress());
+      EXPECT_TRUE(image->Compress().Err);
       EXPECT_EQ(ReadFile(image->Path), after);
       EXPECT_EQ(ListFolder(images_), after.empty() ? "" : "a.png");
       EXPECT_EQ(ListFolder(BackupFolder()), "");
@@ -337,7 +339,7 @@ TEST_F(TaskImageCompress, OpeningTheOriginalAsACommitLandsReadsTheUntouchedImage
   std::vector<std::string> opened;
   const std::string content = image->OpenOriginal([&](const std::string& path) {
     if (opened.empty()) {
-      EXPECT_TRUE(image->Compress().Ok());
+      EXPECT_TRUE(image->Compress().Err.Ok());
     }
     opened.push_back(path);
     return ReadFile(path);
@@ -373,7 +375,7 @@ TEST_F(TaskImageCompress, OutputsInPlaceKeepTheImagesModeOwnerAndOnRequestItsDat
     const auto taken = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30);
     std::filesystem::last_write_time(image->Path, taken);
 
-    ASSERT_TRUE(image->Compress().Ok()) << c.Format << " " << c.OptionFormat;
+    ASSERT_TRUE(image->Compress().Err.Ok()) << c.Format << " " << c.OptionFormat;
     const std::string output = image->CompressedImagePath();
     EXPECT_EQ(Mode(output) & 07777, c.Mode) << output;
     EXPECT_EQ(std::filesystem::last_write_time(output) == taken, c.KeepDates) << output;

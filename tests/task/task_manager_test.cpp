@@ -27,10 +27,10 @@ class HookRecorder {
  public:
   task::Hooks Hooks() {
     return task::Hooks{
-        [this](const ImagePtr& image) { Record("start " + image->ID(), +1); },
-        [this](const ImagePtr& image) { Record("success " + image->ID(), -1); },
-        [this](const ImagePtr& image, const base::Error& err) {
-          Record("failed " + image->ID() + " " + err.Message(), -1);
+        [this](const ImagePtr& image) { Record("start " + image->ID(), false); },
+        [this](const ImagePtr& image) { Record("success " + image->ID(), true); },
+        [this](const ImagePtr& image, const base::Error& err, const Outcome&) {
+          Record("failed " + image->ID() + " " + err.Message(), true);
         },
     };
   }
@@ -56,24 +56,18 @@ class HookRecorder {
     }
     return true;
   }
-  int MaxRunning() {
-    std::scoped_lock lock(mu_);
-    return maxRunning_;
-  }
 
  private:
-  void Record(std::string event, int delta) {
+  void Record(std::string event, bool end) {
     std::scoped_lock lock(mu_);
     events_.emplace_back(std::move(event), std::this_thread::get_id());
-    running_ += delta;
-    maxRunning_ = std::max(maxRunning_, running_);
-    if (delta < 0) ++endCount_;
+    if (end) ++endCount_;
     changed_.notify_all();
   }
   std::mutex mu_;
   std::condition_variable changed_;
   std::vector<std::pair<std::string, std::thread::id>> events_;
-  int running_ = 0, maxRunning_ = 0, endCount_ = 0;
+  int endCount_ = 0;
 };
 
 std::vector<std::string> Paths(const std::vector<ImagePtr>& images) {
@@ -159,7 +153,7 @@ TEST_F(TaskManagerTest, WorkersReportStartThenTheirEnd) {
     EXPECT_EQ(recorder_.EventsOf(image), (std::vector<std::string>{"start " + image->ID(), endEvent})) << name;
   }
   EXPECT_TRUE(recorder_.StartAndEndShareAWorkerThread());
-  EXPECT_TRUE(byName("good.png")->Snapshot().IsCompressed);
+  EXPECT_TRUE(byName("good.png")->Snapshot()->IsCompressed);
 }
 
 TEST_F(TaskManagerTest, CompressingACompressedImageKeepsItsOptionAndFails) {
@@ -204,7 +198,7 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
 
   manager_.Restore({images[1]->Path});
   EXPECT_EQ(ReadFile(images[1]->Path).size(), 1000u);
-  EXPECT_FALSE(images[1]->Snapshot().IsCompressed);
+  EXPECT_FALSE(images[1]->Snapshot()->IsCompressed);
 
   manager_.Remove({images[0]->ID(), images[2]->Path, "nothing"});
   EXPECT_EQ(ReadFile(images[0]->Path).size(), 1000u);
@@ -216,6 +210,30 @@ TEST_F(TaskManagerTest, RestoreAndRemoveBringBackTheUntouchedFile) {
   const auto again = manager_.Include({this->images_});
   ASSERT_EQ(Paths(again), (std::vector<std::string>{images[0]->Path, images[2]->Path}));
   EXPECT_GT(std::stoll(again[0]->ID()), std::stoll(images[2]->ID()));
+}
+
+// Keeping a result for good frees its backup's space: the original is gone, so nothing is left to
+// restore, and the journal no longer names it.
+TEST_F(TaskManagerTest, DroppingOriginalsFreesTheirBackupsAndEndsTheirUndo) {
+  tools_.AddAllWritingZeros(100);
+  const std::string out = temp_ / "out";
+  const auto images = manager_.Include({MakeImage("a.png", "png"), MakeImage("b.png", "png")});
+  manager_.Compress({images[0]->ID()}, InPlace());
+  manager_.Compress({images[1]->ID()}, std::make_shared<const Option>(Option{out, ""}));
+  ASSERT_TRUE(recorder_.WaitForEnds(2));
+  EXPECT_EQ(manager_.Journaled().ListedBackupBytes, 1000);
+
+  auto [freed, refused] = manager_.DropOriginals({images[0]->ID(), images[1]->ID()});
+  EXPECT_EQ(freed, 1000);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_TRUE(refused.at(images[1]->ID()).Is(ErrorNothingToDrop));
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
+  EXPECT_EQ(manager_.Journaled().BackupBytes, 0);
+  EXPECT_TRUE(images[0]->Snapshot()->IsCompressed);
+  EXPECT_FALSE(images[0]->Snapshot()->Undoable);
+  EXPECT_EQ(manager_.Restore({images[0]->ID()}).at(images[0]->ID()).Message(),
+            "its original was dropped: there is nothing to restore");
+  EXPECT_EQ(ReadFile(images[0]->Path), std::string(100, '\0'));
 }
 
 // A listing made at a count is reused for as long as the count stays: each change of the list or of a
@@ -249,14 +267,23 @@ TEST_F(TaskManagerTest, TheChangeCountMovesWithEachChangeOfTheListOrAStateAlone)
   EXPECT_TRUE(moved()) << "removal";
 }
 
-TEST_F(TaskManagerTest, RunsAtMostOneWorkerMoreThanItHasSlots) {
-  tools_.AddAll("sleep 0.2\ncase \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
+// A worker lets its slot go when its tools are done, so what is bounded is the tools running at once.
+TEST_F(TaskManagerTest, RunsTheToolsOfAtMostOneImageMoreThanItHasSlots) {
+  const std::string runs = temp_ / "runs";
+  tools_.AddAll("echo + >> '" + runs + "'; sleep 0.2; echo - >> '" + runs + "'\n" +
+                "case \"$(basename \"$0\")\" in advpng|advdef) ;; *) echo small > \"$out\" ;; esac");
   for (int i = 0; i < 8; ++i) MakeImage("i" + std::to_string(i) + ".gif", "gif");
   manager_.Include({images_});
   manager_.Compress({}, InPlace());
   ASSERT_TRUE(recorder_.WaitForEnds(8));
-  EXPECT_LE(recorder_.MaxRunning(), 3);
-  EXPECT_GE(recorder_.MaxRunning(), 2);
+  int running = 0;
+  int most = 0;
+  for (const char c : ReadFile(runs)) {
+    if (c == '+') most = std::max(most, ++running);
+    if (c == '-') --running;
+  }
+  EXPECT_LE(most, 3);
+  EXPECT_GE(most, 2);
 }
 
 TEST_F(TaskManagerTest, ShutdownEndsRunningToolsAndRollsBack) {

@@ -44,7 +44,7 @@ TEST_F(ThumbnailPath, OfAnImageCompressedInPlaceShowsTheBackup) {
   InstallToolsWritingPNG(8);
   auto image = PNGImage("a.png");
   TaskImagePeer::SetOption(*image, {});
-  ASSERT_TRUE(image->Compress().Ok());
+  ASSERT_TRUE(image->Compress().Err.Ok());
   auto [path, err] = image->ThumbnailImagePath();
   EXPECT_TRUE(err.Ok()) << err.Message();
   EXPECT_EQ(path, Expected(*image));

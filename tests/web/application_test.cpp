@@ -126,7 +126,8 @@ TEST_F(Applications, ImageAnswersWithoutWaitingAreThoseWithWaiting) {
   served.Post("/include", R"({"paths":[")" + images_ + R"("]})");
   EXPECT_FALSE(served.Run("/image/1/thumbnail", false));
   ASSERT_TRUE(served.Run("/image/1/thumbnail", true));
-  served.Post("/compress", R"({"ids":["1"],"option":{}})");
+  // The flat picture scores far under any floor.
+  served.Post("/compress", R"({"ids":["1"],"option":{"minScore":0}})");
   ASSERT_THAT(served.ImagesWhenIdle(), HasSubstr("\"compressedSize\":" + std::to_string(PNGBytes(32, false).size())));
 
   for (const char* target :

@@ -43,7 +43,7 @@ TEST_F(ImageListingTest, ReencodesWhatChangedAndReadsAsAFreshEncoding) {
   EXPECT_EQ(*first, FullListing(all));
   EXPECT_EQ(listing.Body(all), first);
 
-  for (int i : {0, 255, 256, 699}) ASSERT_TRUE(images[i]->Compress().Ok());
+  for (int i : {0, 255, 256, 699}) ASSERT_TRUE(images[i]->Compress().Err.Ok());
   const auto second = listing.Body(all);
   EXPECT_EQ(*second, FullListing(all));
   EXPECT_NE(*second, *first);
@@ -89,7 +89,7 @@ TEST_F(ImageListingTest, ACountedListShowsEveryChangeInTheNextBody) {
   };
   expectCurrent("include");
   expectCurrent("nothing");
-  ASSERT_TRUE(a->Compress().Ok());
+  ASSERT_TRUE(a->Compress().Err.Ok());
   expectCurrent("compression");
   ASSERT_TRUE(a->Restore().Ok());
   expectCurrent("restore");
@@ -114,7 +114,7 @@ TEST_F(ImageListingTest, KeepsTheEntriesOfImagesThatStayAcrossRemovalsAndAdditio
   const task::ImageList first = without({5, 17});
   EXPECT_EQ(*listing.Body(first), FullListing(first));
 
-  ASSERT_TRUE(images[20]->Compress().Ok());
+  ASSERT_TRUE(images[20]->Compress().Err.Ok());
   const task::ImageList second = without({0, 10, 11, 39});
   EXPECT_EQ(*listing.Body(second), FullListing(second));
   EXPECT_EQ(*listing.Body(first), FullListing(first));
@@ -188,7 +188,7 @@ TEST_F(ImageListingTest, AGzippedLongListInflatesToTheBodyAcrossChanges) {
   const task::ImageList all = without({});
   expectInflatesToTheBody(all, "the first");
   expectInflatesToTheBody(without({0, 4000, 12345, 19999}), "removals at both ends and in between");
-  ASSERT_TRUE(images[7000]->Compress().Ok());
+  ASSERT_TRUE(images[7000]->Compress().Err.Ok());
   expectInflatesToTheBody(without({4000}), "a compression and images back");
   EXPECT_EQ(*listing.Body(without({1, 2, 3})), FullListing(without({1, 2, 3})));
   expectInflatesToTheBody(without({1, 2, 3}), "a body listed without gzip first");

@@ -14,4 +14,7 @@ extern const base::Error errorClosed;
 extern const base::Error errorGoingAway;
 extern const base::Error errorSendTimeout;
 
+// True for the ends nobody need hear of: the peer closed or went away, or this side did.
+bool IsOrdinaryEnd(const base::Error& reason);
+
 }  // namespace http::websocket

@@ -32,35 +32,31 @@ export function makeImage(path, size = '64x48', seed = 1) {
   execFileSync('convert', ['-seed', String(seed), '-size', size, 'plasma:fractal', path]);
 }
 
-// Each fake tool waits while the file "hold" exists in its folder, then writes the folder's small
-// image of the right kind as its output. An input whose name holds "larger" comes out unchanged (not
-// smaller); one whose name holds "broken" makes the tool fail.
+// Each fake tool waits while the file "hold" exists in its folder, then writes its input in four
+// colours, the same picture and much smaller, as its output. An input whose name holds "larger" comes out
+// unchanged (not smaller); one whose name holds "broken" makes the tool fail.
 export function writeFakeTools(dir) {
   mkdirSync(dir, { recursive: true });
-  makeImage(join(dir, 'small.png'), '4x4');
-  makeImage(join(dir, 'small.jpg'), '4x4');
-  makeImage(join(dir, 'small.gif'), '4x4');
   const prelude = (input, output) => `#!/bin/sh
 tools=$(dirname "$0")
 while [ -e "$tools/hold" ]; do sleep 0.05; done
 in=${input}
 out=${output}
 case "$in" in *broken*) echo "cannot read $in" >&2; exit 1;; esac
-case "$in" in *larger*) small="$in";; esac
-put() { [ "$1" = "$out" ] || cp "$1" "$out"; }
+shrink() { case "$in" in *larger*) cat "$in";; *) convert "$in[0]" -strip -colors 4 -quality 5 "$1:-";; esac; }
 `;
   const tools = {
-    'pngquant-mod': prelude('"$1"', '"${2#--output=}"') + 'put "${small:-$tools/small.png}"\n',
+    'pngquant-mod': prelude('"$1"', '"${2#--output=}"') + 'shrink png > "$out"\n',
     advpng: '#!/bin/sh\nexit 0\n',
     advdef: '#!/bin/sh\nexit 0\n',
-    'cjpeg-mod': prelude('"$8"', '') + 'cat "${small:-$tools/small.jpg}"\n',
-    gifsicle: prelude('"$5"', '"$4"') + 'put "${small:-$tools/small.gif}"\n',
+    'cjpeg-mod': prelude('"$8"', '') + 'shrink jpg\n',
+    gifsicle: prelude('"$5"', '"$4"') + 'shrink gif > "$out"\n',
   };
   const webp = `#!/bin/sh
 tools=$(dirname "$0")
 while [ -e "$tools/hold" ]; do sleep 0.05; done
 while [ $# -gt 0 ]; do case "$1" in -o) out=$2; shift;; --) in=$2; break;; esac; shift; done
-cp "$tools/small.png" "$out"
+convert "$in[0]" -strip -colors 4 png:"$out"
 `;
   tools.cwebp = webp;
   tools.gif2webp = webp;
