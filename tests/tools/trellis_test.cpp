@@ -93,5 +93,58 @@ TEST(Trellis, FindsTheCheapestBlockThatEveryChoiceOfValuesGives) {
   }
 }
 
+// What a chain of DC values costs as the trellis weighs it: the bits of each difference from the value
+// before (0 before the first), plus `weight` times the squared error in steps.
+float DCCost(const std::vector<std::int16_t>& dct, const std::vector<int>& values, int step, const CodeLengths& lengths,
+             float weight) {
+  float cost = 0;
+  int last = 0;
+  for (std::size_t i = 0; i < dct.size(); ++i) {
+    const int size = std::bit_width(static_cast<unsigned>(std::abs(values[i] - last)));
+    const float error = static_cast<float>(dct[i]) / static_cast<float>(step) - static_cast<float>(values[i]);
+    cost += static_cast<float>(lengths[size] + size) + weight * error * error;
+    last = values[i];
+  }
+  return cost;
+}
+
+TEST(Trellis, ChoosesTheCheapestChainOfDCValues) {
+  CodeLengths lengths{};
+  const std::uint8_t sizes[] = {1, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  std::copy(std::begin(sizes), std::end(sizes), lengths.begin());
+  constexpr int kStep = 8 * 10;
+  unsigned seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int trial = 0; trial < 40; ++trial) {
+    // A slow ramp with noise, as a smooth sky gives, some values near a half step.
+    std::vector<std::int16_t> dct(10);
+    for (std::size_t i = 0; i < dct.size(); ++i) {
+      dct[i] = static_cast<std::int16_t>(200 + 23 * static_cast<int>(i) + static_cast<int>(next() % 60) - 30);
+    }
+    std::vector<std::array<JCOEF, 64>> blocks(dct.size());
+    std::vector<const std::int16_t*> in;
+    std::vector<JCOEF*> out;
+    std::vector<std::array<std::int16_t, 64>> coefficients(dct.size());
+    for (std::size_t i = 0; i < dct.size(); ++i) {
+      coefficients[i][0] = dct[i];
+      in.push_back(coefficients[i].data());
+      out.push_back(blocks[i].data());
+    }
+    const float weight = 0.5F + static_cast<float>(trial % 4) * 3;
+    TrellisQuantizeDC(in, out, kStep, lengths, weight);
+
+    // Every chain of the step below or above each value: 2^10 of them.
+    float best = INFINITY;
+    for (int choice = 0; choice < (1 << dct.size()); ++choice) {
+      std::vector<int> values;
+      for (std::size_t i = 0; i < dct.size(); ++i) values.push_back(dct[i] / kStep + ((choice >> i) & 1));
+      best = std::min(best, DCCost(dct, values, kStep, lengths, weight));
+    }
+    std::vector<int> chosen;
+    for (const auto& block : blocks) chosen.push_back(block[0]);
+    EXPECT_NEAR(DCCost(dct, chosen, kStep, lengths, weight), best, 1e-3F * best) << "trial " << trial;
+  }
+}
+
 }  // namespace
 }  // namespace tools

@@ -6,6 +6,8 @@
 
 #include <jpeglib.h>
 
+#include "cjpeg_mod/source_picture.h"
+
 namespace tools {
 
 // One component's blocks before quantization: ForwardDCT's 64 coefficients per block, row by row.
@@ -19,40 +21,14 @@ struct ComponentDCT {
   std::int16_t* Block(int row, int column) {
     return &Coefficients[(static_cast<std::size_t>(row) * WidthInBlocks + column) * 64];
   }
+  const std::int16_t* Block(int row, int column) const {
+    return &Coefficients[(static_cast<std::size_t>(row) * WidthInBlocks + column) * 64];
+  }
 };
 
-// The blocks of every component of `out`, sized for its image and sampling factors.
-std::vector<ComponentDCT> LayOutBlocks(const jpeg_compress_struct& out);
-
-// Turns decoded pixel rows into the blocks of `out`'s components, one MCU row at a time: it splits the
-// interleaved samples into components (RGB turned into YCbCr when `out` stores YCbCr and the rows are RGB),
-// averages them down to each component's sampling, repeats the last column and row into the padding, and
-// transforms each block. Used by one thread.
-class BlockTransform {
- public:
-  BlockTransform(const jpeg_compress_struct& out, bool rgbRows, std::vector<ComponentDCT>& blocks);
-
-  // Rows to fill before each Transform: a whole MCU row of pixels, `Width() * components` samples each.
-  JSAMPARRAY Rows() { return rowPointers_.data(); }
-  int RowCount() const { return static_cast<int>(rowPointers_.size()); }
-
-  // Transforms the next MCU row from the first `filled` rows of Rows(), the last of which is repeated
-  // below them when fewer than RowCount() are given (at the bottom of the picture).
-  void Transform(int filled);
-
- private:
-  void TransformComponent(int c);
-
-  const jpeg_compress_struct& out_;
-  bool rgbRows_;
-  std::vector<ComponentDCT>& blocks_;
-  int maxH_ = 1;
-  int maxV_ = 1;
-  std::size_t rowPixels_ = 0;  // pixels in a row, padded to whole MCUs
-  int mcuRow_ = 0;
-  std::vector<JSAMPLE> pixels_;
-  std::vector<JSAMPROW> rowPointers_;
-  std::vector<std::uint8_t> plane_;  // one component's samples of the MCU row, padded to whole blocks
-};
+// The blocks of every component of `out`, whose size and sampling factors are the picture's: each plane
+// averaged down to its component's sampling and transformed block by block. The components are
+// transformed on threads of their own.
+std::vector<ComponentDCT> TransformPlanes(const SourcePicture& picture, const jpeg_compress_struct& out);
 
 }  // namespace tools

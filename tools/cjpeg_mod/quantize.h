@@ -14,10 +14,19 @@ struct TrellisSettings {
   int Passes = 2;    // trellis passes, each with the code lengths that the one before produced
 };
 
-// Quantizes one component's blocks into `out` (rows of at least dct.WidthInBlocks blocks): DC by rounding,
-// AC by the trellis, whose first pass takes the code lengths of plain rounding. Runs on any thread; touches
-// only its arguments.
+// Where a component's blocks sit in its MCUs, which decides the order the DC scan codes them in: in an
+// interleaved scan (several components) MCU by MCU, each MCU's H x V blocks row by row; alone, row by row.
+struct BlockOrder {
+  int H = 1;
+  int V = 1;
+  bool Interleaved = false;
+};
+
+// Quantizes one component's blocks into `out` (rows of at least dct.WidthInBlocks blocks) by the trellis:
+// the AC coefficients in passes, the first under the code lengths of plain rounding, then the DC
+// coefficients along the DC scan's order under the code lengths of their rounded differences. Runs on any thread;
+// touches only its arguments.
 void QuantizeComponent(const ComponentDCT& dct, const JQUANT_TBL& table, const TrellisSettings& settings,
-                       JBLOCKARRAY out);
+                       const BlockOrder& order, JBLOCKARRAY out);
 
 }  // namespace tools

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "cjpeg_mod/zigzag.h"
 
@@ -109,6 +110,50 @@ void CountACSymbols(const JCOEF* block, SymbolCounts& counts) {
     run = 0;
   }
   if (run > 0) ++counts[kEOB];
+}
+
+}  // namespace tools
+
+namespace tools {
+
+void TrellisQuantizeDC(std::span<const std::int16_t* const> dct, std::span<JCOEF* const> out, int step,
+                       const CodeLengths& lengths, float weight) {
+  if (dct.empty()) return;
+  const int longest = *std::max_element(lengths.begin(), lengths.end());
+  auto bits = [&](int difference) {
+    const int size = SizeOf(std::abs(difference));
+    return static_cast<float>((lengths[size] > 0 ? lengths[size] : longest + 1) + size);
+  };
+  // Per block, the two choices (the step below the value, the one above), the best cost of reaching each
+  // and which choice of the block before it came from.
+  const std::size_t n = dct.size();
+  std::vector<std::array<int, 2>> value(n);
+  std::vector<std::array<std::uint8_t, 2>> from(n);
+  std::array<float, 2> cost{};
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = static_cast<float>(dct[i][0]) / static_cast<float>(step);
+    const int below = static_cast<int>(std::floor(x));
+    std::array<float, 2> next{};
+    for (int c = 0; c < 2; ++c) {
+      const int v = below + c;
+      value[i][c] = v;
+      const float distortion = weight * (static_cast<float>(v) - x) * (static_cast<float>(v) - x);
+      if (i == 0) {
+        next[c] = bits(v) + distortion;
+        continue;
+      }
+      const float viaBelow = cost[0] + bits(v - value[i - 1][0]);
+      const float viaAbove = cost[1] + bits(v - value[i - 1][1]);
+      from[i][c] = viaAbove < viaBelow ? 1 : 0;
+      next[c] = std::min(viaBelow, viaAbove) + distortion;
+    }
+    cost = next;
+  }
+  int choice = cost[1] < cost[0] ? 1 : 0;
+  for (std::size_t i = n; i-- > 0;) {
+    out[i][0] = static_cast<JCOEF>(value[i][choice]);
+    choice = from[i][choice];
+  }
 }
 
 }  // namespace tools

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include <jpeglib.h>
 
@@ -41,5 +42,12 @@ void TrellisQuantizeAC(const std::int16_t* dct, const ScaledStep& steps, const S
 
 // Adds the AC symbols of an already quantized block to `counts`, as a sequential scan would code them.
 void CountACSymbols(const JCOEF* block, SymbolCounts& counts);
+
+// Quantizes the DC coefficients of a component's blocks, given in the order the DC scan codes them, each
+// the multiple of the step just below or just above its value: the choice along the whole chain that
+// costs least in bits of the differences from one block to the next, under the DC code `lengths`, plus
+// `weight` times the squared error in steps.
+void TrellisQuantizeDC(std::span<const std::int16_t* const> dct, std::span<JCOEF* const> out, int step,
+                       const CodeLengths& lengths, float weight);
 
 }  // namespace tools

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "base/error.h"
+
+namespace tools {
+
+// A metadata marker of the input, kept for every output made from it.
+struct SavedMarker {
+  int Code = 0;  // JPEG_APP0 + n or JPEG_COM
+  std::string Data;
+};
+
+// A JPEG decoded once, to be encoded again as often as wanted: its samples as one full-size plane per
+// component, in the colour space the encoder stores (grey stays grey, CMYK stays CMYK, so that the inks and
+// the CMYK profile that comes along still fit each other; YCbCr as it is stored, anything else turned into
+// YCbCr), and what its outputs keep of it. Read-only once made; any thread may read it.
+struct SourcePicture {
+  int Width = 0;
+  int Height = 0;
+  J_COLOR_SPACE Pixels = JCS_YCbCr;  // JCS_YCbCr, JCS_GRAYSCALE or JCS_CMYK
+  // The planes' size: the picture's, with its last column and row repeated up to a multiple of 32, so
+  // that every sampling of whole MCUs finds its samples.
+  int PaddedWidth = 0;
+  int PaddedHeight = 0;
+  std::vector<std::vector<std::uint8_t>> Planes;
+
+  bool SawJFIF = false;  // then its density is kept
+  std::uint8_t DensityUnit = 0;
+  std::uint16_t XDensity = 1;
+  std::uint16_t YDensity = 1;
+  bool SawAdobe = false;             // CMYK is marked as Adobe's (inverted) only when the input was
+  std::vector<SavedMarker> Markers;  // every APPn and COM, in order, but the encoding's own (JFIF, Adobe)
+
+  int Components() const { return static_cast<int>(Planes.size()); }
+  const std::uint8_t* Row(int component, int y) const {
+    return &Planes[component][static_cast<std::size_t>(y) * PaddedWidth];
+  }
+};
+
+// Decodes the JPEG `jpeg`; any warning about damaged data fails.
+[[nodiscard]] std::pair<SourcePicture, base::Error> DecodeSource(std::string_view jpeg);
+
+}  // namespace tools
