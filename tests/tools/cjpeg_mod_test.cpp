@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "img/decode_image.h"
+#include "score/ssimulacra2.h"
 #include "support/test_support.h"
 #include "tools/tool_fixtures.h"
 
@@ -18,10 +20,22 @@ using testing_support::WriteFile;
 const std::string kTables = std::string(ZORV_SOURCE_DIR) + "/tools/cjpeg-quant-table-3.txt";
 const std::vector<std::string> kZorvOptions = {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3"};
 
-platform::ProcessRun CjpegMod(const std::string& input) {
-  std::vector<std::string> args = kZorvOptions;
+platform::ProcessRun CjpegMod(const std::string& input, std::vector<std::string> args = {}) {
+  args.insert(args.end(), kZorvOptions.begin(), kZorvOptions.end());
   args.push_back(input);
   return RunTool(ZORV_CJPEG_MOD, args);
+}
+
+// The score of a JPEG against another, both decoded as zorv decodes them for its scores.
+double Score(const std::string& original, const std::string& distorted) {
+  auto picture = [](const std::string& jpeg) {
+    auto [image, err] = img::DecodeJPEGImage(jpeg);
+    EXPECT_FALSE(err) << err.Message();
+    return score::Picture{image.Width, image.Height, image.Channels, std::move(image.Pixels), 0};
+  };
+  const auto [score, err] = score::SSIMULACRA2(picture(original), picture(distorted));
+  EXPECT_FALSE(err) << err.Message();
+  return score;
 }
 
 void Convert(const std::vector<std::string>& args) {
@@ -120,6 +134,34 @@ TEST(CjpegMod, EncodesThePictureAsDjpegPipedIntoCjpegInFewerBytes) {
   }
 }
 
+// A photo-like picture big enough to be previewed by samples, searched for three targets.
+TEST(CjpegMod, TargetWritesAnOutputThatReachesTheScoreInFewerBytesTheHigherItIs) {
+  TempDir tmp;
+  Convert({"-seed", "3", "-size", "1800x1200", "plasma:fractal", "-blur", "0x1", "+noise", "Gaussian", "-quality", "97",
+           tmp / "photo.jpg"});
+  const std::string input = ReadFile(tmp / "photo.jpg");
+  std::size_t previous = 0;
+  for (const int target : {60, 70, 80}) {
+    SCOPED_TRACE(target);
+    const auto run = CjpegMod(tmp / "photo.jpg", {"-target", std::to_string(target)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_GE(Score(input, run.Out), target);
+    EXPECT_LT(run.Out.size(), input.size());
+    EXPECT_GT(run.Out.size(), previous);
+    previous = run.Out.size();
+  }
+}
+
+TEST(CjpegMod, TargetThatCannotBeReachedSmallerWritesNothing) {
+  TempDir tmp;
+  Convert({"-seed", "3", "-size", "320x240", "plasma:fractal", "-quality", "40", tmp / "small.jpg"});
+  const auto run = CjpegMod(tmp / "small.jpg", {"-target", "95"});
+  EXPECT_EQ(run.ExitCode, 3);
+  EXPECT_EQ(run.Err, "cannot reach score 95 smaller\n");
+  EXPECT_EQ(run.Out, "");
+}
+
 TEST(CjpegMod, KeepsCMYKAsCMYK) {
   TempDir tmp;
   Convert(
@@ -154,6 +196,7 @@ TEST(CjpegMod, FailsLoudlyOnBadUseAndBadInput) {
   corrupt.insert(photo.find("\xFF\xDA") + (photo.size() - photo.find("\xFF\xDA")) / 2, "\xFF\xD3");  // a stray marker
   WriteFile(tmp / "corrupt.jpg", corrupt);
   WriteFile(tmp / "text.jpg", "\xFF\xD8 not really");
+  WriteFile(tmp / "in.ppm", "P6\n1 1\n255\n\x80\x80\x80");
   struct Case {
     std::vector<std::string> Args;
     int ExitCode;
@@ -165,6 +208,8 @@ TEST(CjpegMod, FailsLoudlyOnBadUseAndBadInput) {
       {{"-sample", "5x1", tmp / "truncated.jpg"}, 2, "usage: cjpeg-mod"},
       {{"-quant-table", "99", tmp / "truncated.jpg"}, 2, "no quantization table 99"},
       {{"-progressive", tmp / "truncated.jpg"}, 2, "unknown option"},
+      {{"-target", "49", tmp / "truncated.jpg"}, 2, "invalid -target"},
+      {{"-target", "80", tmp / "in.ppm"}, 2, "-target takes a JPEG file"},
       {{tmp / "missing.jpg"}, 1, "No such file or directory"},
       {{tmp / "truncated.jpg"}, 1, "Premature end of JPEG file"},
       {{tmp / "corrupt.jpg"}, 1, "Corrupt JPEG data"},
