@@ -7,6 +7,7 @@ are compared with mozjpeg image by image: the bytes mozjpeg needs for the row's 
 curve of score over quality (shared by every row of an image, and kept between runs in --cache)."""
 import argparse
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -172,7 +173,7 @@ def measure(tools, image, name, encode, equal_score):
     kept = written is None
     score = 100.0 if kept else tools.score(image["source"], written)
     cell = dict(bytes=image_data(image["source"] if kept else written), score=score, cpu=cpu, kept=kept)
-    if equal_score:
+    if equal_score and not kept:
         cell["equal"], cell["capped"] = image["curve"].bytes_at(score)
     if not kept:
         os.remove(written)
@@ -203,20 +204,27 @@ def report_fixed(corpus, images, rows):
         print(f"  {i['name'][:40]:<40} {cells}  mozjpeg q{MOZJPEG_QUALITY} {i['mozjpeg q75']['score']:.1f}")
 
 
-def report_targets(images, rows, fixed):
+def report_targets(images, rows, fixed, median_row):
     reference = sum(i["mozjpeg q75"]["bytes"] for i in images)
     fixed_cpu = sum(i[fixed]["cpu"] for i in images)
     print(f"{'target search':<26} {'bytes':>11} {'/moz q75':>8} {'median':>7} {'worst':>7} {'reached':>8} "
-          f"{'kept':>5} {'cpu/img':>8} {'/fixed':>7}")
+          f"{'kept':>5} {'cpu/img':>8} {'/fixed':>7}   equal score / mozjpeg's: {'median':>6} {'total':>6}")
     for name, target in rows:
         cells = [i[name] for i in images]
         total = sum(c["bytes"] for c in cells)
         reached = sum(c["score"] >= target for c in cells)
         scores = [c["score"] for c in cells]
         cpu = sum(c["cpu"] for c in cells)
+        written = [c for c in cells if not c["kept"]]
+        equal = (f"{statistics.median(c['bytes'] / c['equal'] for c in written):>6.3f} "
+                 f"{sum(c['bytes'] for c in written) / sum(c['equal'] for c in written):>6.3f}" if written else "")
         print(f"{name:<26} {total:>11} {total / reference:>8.3f} {statistics.median(scores):>7.2f} "
               f"{min(scores):>7.2f} {reached:>4}/{len(cells):<3} {sum(c['kept'] for c in cells):>5} "
-              f"{cpu / len(cells):>8.3f} {cpu / fixed_cpu:>7.2f}")
+              f"{cpu / len(cells):>8.3f} {cpu / fixed_cpu:>7.2f}   {'':24}{equal}")
+    for i in images:
+        c, moz = i[median_row], i["mozjpeg q75"]
+        print(f"  {i['name'][:40]:<40} {c['bytes'] / moz['bytes']:.2f}x mozjpeg q75's bytes at {c['score']:.1f} "
+              f"(mozjpeg {moz['score']:.1f})" + (" kept" if c["kept"] else f", {c['bytes'] / c['equal']:.2f}x at equal score"))
 
 
 def run_corpus(pool, tools, args, corpus, paths, is_png):
@@ -234,11 +242,11 @@ def run_corpus(pool, tools, args, corpus, paths, is_png):
     report_fixed(corpus, images, fixed)
     if not args.targets:
         return
-    median = round(statistics.median(i["mozjpeg q75"]["score"] for i in images), 1)
-    targets = [(f"-target {t:g}" + (" (moz median)" if t == median else ""), t)
-               for t in sorted({median, *FIXED_TARGETS})]
-    measure_all(pool, tools, images, [(n, cjpeg_mod_target(args.cjpeg_mod, t), False) for n, t in targets])
-    report_targets(images, targets, "cjpeg-mod")
+    # cjpeg-mod takes whole scores: the median rounded up, so that reaching it reaches the median.
+    median = math.ceil(statistics.median(i["mozjpeg q75"]["score"] for i in images))
+    targets = [(f"-target {t}" + (" (moz median)" if t == median else ""), t) for t in sorted({median, *FIXED_TARGETS})]
+    measure_all(pool, tools, images, [(n, cjpeg_mod_target(args.cjpeg_mod, t), True) for n, t in targets])
+    report_targets(images, targets, "cjpeg-mod", next(n for n, t in targets if t == median))
 
 
 def measure_all(pool, tools, images, rows):
