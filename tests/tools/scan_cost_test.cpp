@@ -70,7 +70,10 @@ std::string Rewrite(tools_test::JPEGCoefficients& read, const std::vector<jpeg_s
 }
 
 TEST(ScanCost, CountsTheBytesOfEachScanThatLibjpegWrites) {
-  for (const auto& [sampling, quality] : {std::pair(1, 40), std::pair(2, 90)}) {
+  for (const auto& setting : {std::pair(1, 40), std::pair(2, 90)}) {
+    // Plain names: clang 14, which clang-tidy runs on, cannot capture structured bindings.
+    const int sampling = setting.first;
+    const int quality = setting.second;
     SCOPED_TRACE("sampling " + std::to_string(sampling) + " quality " + std::to_string(quality));
     const std::vector<std::uint8_t> pixels = tools_test::MakeTestPicture(203, 117, 3);
     const std::string jpeg = tools_test::EncodeWithLibjpeg(pixels, 203, 117, 3, [&](jpeg_compress_struct& c) {
