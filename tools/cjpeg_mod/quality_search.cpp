@@ -86,8 +86,8 @@ SearchResult SearchQuality(const SearchPlan& plan, const Encode& preview, const 
   }
   // The whole picture, until it reaches the target: a miss is made up by the slope (unless it is no smaller
   // than the input already), a result far above the target or no smaller than the input is brought down by
-  // it, and once qualities that miss and that reach are known, the search bisects between them. Halved chroma that misses at quality 100 gives way to full
-  // chroma.
+  // it, and once qualities that miss and that reach are known, the search bisects between them. Halved
+  // chroma that misses at quality 100 gives way to full chroma.
   Candidate candidate{std::min(100, static_cast<int>(std::ceil(estimate.Quality))), estimate.Tried.HalfChroma};
   int highestMiss = 0;
   int lowestReach = 101;
@@ -120,6 +120,7 @@ SearchResult SearchQuality(const SearchPlan& plan, const Encode& preview, const 
       if (!candidate.HalfChroma) break;
       candidate = {std::min(100, static_cast<int>(std::ceil(kept.Quality))), false};
       highestMiss = 0;
+      lowestReach = 101;
     } else {
       const double missed = plan.Target + plan.Margin / 2 - outcome.Score;
       candidate.Quality = std::min(

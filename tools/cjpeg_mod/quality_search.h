@@ -19,10 +19,11 @@ struct Outcome {
 };
 
 // The search for the smallest encoding whose score reaches a target, in at most kMaxEncodes encodes. A
-// preview (a sample of the picture, cheap to encode and score) is tried first, at two qualities for each
-// chroma choice, to find the quality that reaches the target and the chroma that gets there in fewer bytes;
-// then the whole picture is encoded there and scored, and the quality is corrected by what its score
-// missed or overshot, until one reaches the target close enough or the encodes run out. Pure: the encodes are the caller's.
+// preview (a sample of the picture, cheap to encode and score) is tried first: both chroma choices at one
+// quality, then the cheaper one again nearer the target, to find the quality that reaches it and the chroma
+// that gets there in fewer bytes; then the whole picture is encoded there and scored, and the quality is
+// corrected by what its score missed or overshot, until one reaches the target close enough or the encodes
+// run out. Pure: the encodes are the caller's.
 struct SearchPlan {
   static constexpr int kMaxEncodes = 7;
   double Target = 0;
