@@ -12,12 +12,10 @@ SourcePicture GreyPicture(int width, int height) {
   picture.Pixels = JCS_GRAYSCALE;
   picture.PaddedWidth = (width + 31) / 32 * 32;
   picture.PaddedHeight = (height + 31) / 32 * 32;
-  picture.Planes.assign(
-      1, std::vector<std::uint8_t>(static_cast<std::size_t>(picture.PaddedWidth) * picture.PaddedHeight));
+  picture.MakePlanes(1);
   for (int y = 0; y < picture.PaddedHeight; ++y) {
     for (int x = 0; x < picture.PaddedWidth; ++x) {
-      picture.Planes[0][static_cast<std::size_t>(y) * picture.PaddedWidth + x] =
-          static_cast<std::uint8_t>((x * 7 + y * 13) % 251);
+      picture.Row(0, y)[x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 251);
     }
   }
   return picture;

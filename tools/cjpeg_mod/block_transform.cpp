@@ -58,7 +58,8 @@ std::vector<ComponentDCT> TransformPlanes(const SourcePicture& picture, const jp
     b.HeightInBlocks = CeilDiv(CeilDiv(static_cast<long>(out.image_height) * comp.v_samp_factor, maxV), 8);
     b.PaddedWidth = mcuColumns * comp.h_samp_factor;
     b.PaddedHeight = mcuRows * comp.v_samp_factor;
-    b.Coefficients.resize(static_cast<std::size_t>(b.WidthInBlocks) * b.HeightInBlocks * 64);
+    b.Coefficients = std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(b.WidthInBlocks) *
+                                                                    b.HeightInBlocks * 64);
   }
   std::vector<std::jthread> threads;
   for (int c = 0; c < out.num_components; ++c) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -16,7 +17,8 @@ struct ComponentDCT {
   int HeightInBlocks = 0;
   int PaddedWidth = 0;  // and those of whole MCUs, which libjpeg's coefficient arrays hold
   int PaddedHeight = 0;
-  std::vector<std::int16_t> Coefficients;  // of the covering blocks
+  // Of the covering blocks; every one is written, so the memory is not cleared first.
+  std::unique_ptr<std::int16_t[]> Coefficients;
 
   std::int16_t* Block(int row, int column) {
     return &Coefficients[(static_cast<std::size_t>(row) * WidthInBlocks + column) * 64];

@@ -31,13 +31,12 @@ std::optional<SourcePicture> PreviewOf(const SourcePicture& picture) {
   preview.Height = rows * kTile;
   preview.PaddedWidth = Padded(preview.Width);
   preview.PaddedHeight = Padded(preview.Height);
-  preview.Planes.assign(picture.Planes.size(), std::vector<std::uint8_t>(static_cast<std::size_t>(preview.PaddedWidth) *
-                                                                         preview.PaddedHeight));
+  preview.MakePlanes(picture.Components());
   for (int c = 0; c < picture.Components(); ++c) {
     for (int y = 0; y < preview.Height; ++y) {
       // Tile row y / kTile of the preview is tile row kEvery * (y / kTile) of the picture.
       const int sourceY = (y / kTile) * kEvery * kTile + y % kTile;
-      std::uint8_t* line = &preview.Planes[c][static_cast<std::size_t>(y) * preview.PaddedWidth];
+      std::uint8_t* line = preview.Row(c, y);
       const std::uint8_t* source = picture.Row(c, sourceY);
       for (int t = 0; t < columns; ++t) {
         std::copy_n(source + static_cast<std::size_t>(t) * kEvery * kTile, kTile,

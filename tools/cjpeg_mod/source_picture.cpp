@@ -63,8 +63,7 @@ void ReadFacts(DecodeSession& s) {
   p.XDensity = in.X_density;
   p.YDensity = in.Y_density;
   p.SawAdobe = in.saw_Adobe_marker;
-  p.Planes.assign(static_cast<std::size_t>(in.output_components),
-                  std::vector<std::uint8_t>(static_cast<std::size_t>(p.PaddedWidth) * p.PaddedHeight));
+  p.MakePlanes(in.output_components);
   s.Row.resize(static_cast<std::size_t>(p.Width) * in.output_components);
 }
 
@@ -82,16 +81,13 @@ void ReadRows(DecodeSession& s) {
       for (int x = 0; x < p.Width; ++x) ToYCbCr(&row[x * 3], &row[x * 3]);
     }
     for (int c = 0; c < components; ++c) {
-      std::uint8_t* plane = &p.Planes[c][static_cast<std::size_t>(y) * p.PaddedWidth];
+      std::uint8_t* plane = p.Row(c, y);
       for (int x = 0; x < p.Width; ++x) plane[x] = row[x * components + c];
       std::fill(plane + p.Width, plane + p.PaddedWidth, plane[p.Width - 1]);
     }
   }
   for (int c = 0; c < components; ++c) {
-    const std::uint8_t* last = p.Row(c, p.Height - 1);
-    for (int y = p.Height; y < p.PaddedHeight; ++y) {
-      std::copy_n(last, p.PaddedWidth, &p.Planes[c][static_cast<std::size_t>(y) * p.PaddedWidth]);
-    }
+    for (int y = p.Height; y < p.PaddedHeight; ++y) std::copy_n(p.Row(c, p.Height - 1), p.PaddedWidth, p.Row(c, y));
   }
 }
 
@@ -111,9 +107,9 @@ std::pair<SourcePicture, base::Error> DecodeSource(std::string_view jpeg) {
   DecodeSession session(jpeg);
   JPEGErrors& errors = session.Reader.Errors;
   for (auto step : {ReadFacts, ReadRows, Finish}) {
-    if (!RunGuarded(errors, step, session)) return {{}, base::Error::New(errors.Message)};
+    if (!RunGuarded(errors, step, session)) return {SourcePicture(), base::Error::New(errors.Message)};
   }
-  return {std::move(session.Picture), {}};
+  return {std::move(session.Picture), base::Error()};
 }
 
 }  // namespace tools

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,7 @@ struct SourcePicture {
   // that every sampling of whole MCUs finds its samples.
   int PaddedWidth = 0;
   int PaddedHeight = 0;
-  std::vector<std::vector<std::uint8_t>> Planes;
+  std::vector<std::unique_ptr<std::uint8_t[]>> Planes;  // PaddedWidth x PaddedHeight samples each
 
   bool SawJFIF = false;  // then its density is kept
   std::uint8_t DensityUnit = 0;
@@ -41,6 +42,15 @@ struct SourcePicture {
   std::vector<SavedMarker> Markers;  // every APPn and COM, in order, but the encoding's own (JFIF, Adobe)
 
   int Components() const { return static_cast<int>(Planes.size()); }
+  // Makes room for the planes of `components` components, to be written whole: their memory is not cleared.
+  void MakePlanes(int components) {
+    Planes.clear();
+    for (int c = 0; c < components; ++c) {
+      Planes.push_back(
+          std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(PaddedWidth) * PaddedHeight));
+    }
+  }
+  std::uint8_t* Row(int component, int y) { return &Planes[component][static_cast<std::size_t>(y) * PaddedWidth]; }
   const std::uint8_t* Row(int component, int y) const {
     return &Planes[component][static_cast<std::size_t>(y) * PaddedWidth];
   }
