@@ -35,6 +35,16 @@ FrameDecoder DecoderFor(const std::string& format) {
 
 }  // namespace
 
+std::pair<Image, base::Error> DecodeJPEGImage(std::string_view jpeg) {
+  ImageBuilder builder(ImageBuilder::Fit::Full);
+  try {
+    if (auto error = DecodeJPEG(jpeg, builder)) return {{}, error};
+    return {FinishInSRGB(builder), {}};
+  } catch (const std::bad_alloc&) {
+    return {{}, base::Error::New("out of memory decoding the image")};
+  }
+}
+
 std::vector<int> SpreadFrames(int count, int wanted) {
   std::vector<int> indices;
   const int n = std::min(count, std::max(wanted, 1));

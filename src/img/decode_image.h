@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace img {
 // animation, up to maxFrames frames spread evenly over it, the first among them, each as shown (laid over
 // the frames before it). Images over kMaxDecodedPixels are refused. Safe from any thread.
 [[nodiscard]] std::pair<std::vector<Image>, base::Error> DecodeImage(const std::string& path, int maxFrames);
+
+// A JPEG held in memory decoded as DecodeImage decodes a JPEG file: at full size, to 8-bit sRGB, upright.
+// Images over kMaxDecodedPixels are refused. Safe from any thread.
+[[nodiscard]] std::pair<Image, base::Error> DecodeJPEGImage(std::string_view jpeg);
 
 // The numbers of up to `wanted` frames of `count`, spread evenly from the first: all of them when there
 // are no more than wanted.

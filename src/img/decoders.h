@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace img {
 // Each decodes the image in `file`, read from its start, into `builder`: a GIF's or animated PNG's first
 // frame (a PNG's default image). The builder records the colour profile embedded in the file, if any.
 base::Error DecodeJPEG(std::FILE* file, ImageBuilder& builder);
+base::Error DecodeJPEG(std::string_view jpeg, ImageBuilder& builder);  // a JPEG in memory
 base::Error DecodePNG(std::FILE* file, ImageBuilder& builder);
 base::Error DecodeGIF(std::FILE* file, ImageBuilder& builder);
 

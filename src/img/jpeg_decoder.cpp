@@ -39,14 +39,12 @@ struct JPEGErrorManager {
 class JPEGSession {
  public:
   explicit JPEGSession(std::FILE* file) {
-    Cinfo.err = jpeg_std_error(&Errors.Base);
-    Errors.Base.error_exit = OnError;
-    Errors.Base.emit_message = OnMessage;
-    jpeg_create_decompress(&Cinfo);
-    Cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
-    Progress.progress_monitor = OnProgress;
-    Cinfo.progress = &Progress;
+    Create();
     jpeg_stdio_src(&Cinfo, file);
+  }
+  explicit JPEGSession(std::string_view jpeg) {
+    Create();
+    jpeg_mem_src(&Cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
   }
   ~JPEGSession() { jpeg_destroy_decompress(&Cinfo); }
   JPEGSession(const JPEGSession&) = delete;
@@ -62,6 +60,15 @@ class JPEGSession {
   base::Error Error;             // a refusal that is not libjpeg's
 
  private:
+  void Create() {
+    Cinfo.err = jpeg_std_error(&Errors.Base);
+    Errors.Base.error_exit = OnError;
+    Errors.Base.emit_message = OnMessage;
+    jpeg_create_decompress(&Cinfo);
+    Cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    Progress.progress_monitor = OnProgress;
+    Cinfo.progress = &Progress;
+  }
   [[noreturn]] static void Fail(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<JPEGErrorManager*>(cinfo->err);
     std::longjmp(errors->Jump, 1);
@@ -185,14 +192,23 @@ bool RunGuarded(JPEGSession& session, ImageBuilder& builder) {
   return true;
 }
 
-}  // namespace
-
-base::Error DecodeJPEG(std::FILE* file, ImageBuilder& builder) {
-  JPEGSession session(file);
+base::Error DecodeGuarded(JPEGSession& session, ImageBuilder& builder) {
   if (!RunGuarded(session, builder)) {
     return base::Error::New(std::string("jpeg: ") + session.Errors.Message);
   }
   return session.Error;
+}
+
+}  // namespace
+
+base::Error DecodeJPEG(std::FILE* file, ImageBuilder& builder) {
+  JPEGSession session(file);
+  return DecodeGuarded(session, builder);
+}
+
+base::Error DecodeJPEG(std::string_view jpeg, ImageBuilder& builder) {
+  JPEGSession session(jpeg);
+  return DecodeGuarded(session, builder);
 }
 
 }  // namespace img

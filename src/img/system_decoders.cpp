@@ -94,9 +94,7 @@ class CanvasPainter final : public platform::FrameReceiver {
   base::Error refusal_;
 };
 
-base::Error Decode(std::FILE* file, ImageBuilder& builder, const char* format, bool jpeg) {
-  auto [bytes, readErr] = ReadStream(file, format);
-  if (readErr) return readErr;
+base::Error DecodeBytes(std::string_view bytes, ImageBuilder& builder, const char* format, bool jpeg) {
   CanvasPainter painter(builder, jpeg ? JPEGOrientation(bytes) : Orientation::None);
   if (base::Error err = platform::DecodeFrames(bytes, 0, painter)) {
     if (painter.Refusal()) return painter.Refusal();
@@ -104,6 +102,12 @@ base::Error Decode(std::FILE* file, ImageBuilder& builder, const char* format, b
   }
   painter.Finish();
   return {};
+}
+
+base::Error Decode(std::FILE* file, ImageBuilder& builder, const char* format, bool jpeg) {
+  auto [bytes, readErr] = ReadStream(file, format);
+  if (readErr) return readErr;
+  return DecodeBytes(bytes, builder, format, jpeg);
 }
 
 // Lays each GIF frame on the canvas as it arrives and keeps a picture of the frames wanted.
@@ -193,6 +197,9 @@ base::Error DecodeAVIFFrames(std::FILE*, const std::vector<int>&, std::vector<Im
 }
 
 base::Error DecodeJPEG(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "jpeg", true); }
+base::Error DecodeJPEG(std::string_view jpeg, ImageBuilder& builder) {
+  return DecodeBytes(jpeg, builder, "jpeg", true);
+}
 base::Error DecodePNG(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "png", false); }
 base::Error DecodeGIF(std::FILE* file, ImageBuilder& builder) { return Decode(file, builder, "gif", false); }
 

@@ -36,19 +36,24 @@ TEST(MetadataKept, CjpegModCopiesEveryMarkerInOrderWithOneJfifHeader) {
     const std::string input = MakeQuadrantJPEG(photo.Markers);
     WriteFile(tmp / "photo.jpg", input);
 
-    const auto run = RunTool(ZORV_CJPEG_MOD,
-                             {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", tmp / "photo.jpg"});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(run.Err, "");
-    const std::vector<Marker> markers = MetadataMarkers(run.Out);
-    ASSERT_FALSE(markers.empty());
-    EXPECT_EQ(markers[0].Code, 0xE0);
-    EXPECT_EQ(markers[0].Data.substr(0, 5), std::string("JFIF\0", 5));
-    EXPECT_EQ(std::vector<Marker>(markers.begin() + 1, markers.end()), photo.Markers);
-    // The pixels stay as stored; a JPEG viewer turns them.
-    const Decoded image = DecodeJPEG(run.Out);
-    EXPECT_EQ(image.Width, 64);
-    EXPECT_EQ(image.Height, 48);
+    // The fixed settings, and a search for a target look.
+    for (const std::vector<std::string>& search : {std::vector<std::string>{}, {"-target", "70"}}) {
+      std::vector<std::string> args = search;
+      args.insert(args.end(),
+                  {"-optimize", "-quality", "67", "-sample", "1x1", "-quant-table", "3", tmp / "photo.jpg"});
+      const auto run = RunTool(ZORV_CJPEG_MOD, args);
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      EXPECT_EQ(run.Err, "");
+      const std::vector<Marker> markers = MetadataMarkers(run.Out);
+      ASSERT_FALSE(markers.empty());
+      EXPECT_EQ(markers[0].Code, 0xE0);
+      EXPECT_EQ(markers[0].Data.substr(0, 5), std::string("JFIF\0", 5));
+      EXPECT_EQ(std::vector<Marker>(markers.begin() + 1, markers.end()), photo.Markers);
+      // The pixels stay as stored; a JPEG viewer turns them.
+      const Decoded image = DecodeJPEG(run.Out);
+      EXPECT_EQ(image.Width, 64);
+      EXPECT_EQ(image.Height, 48);
+    }
   }
 }
 

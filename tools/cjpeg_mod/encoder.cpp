@@ -7,11 +7,16 @@ namespace tools {
 
 namespace {
 
+constexpr int kLumaTablePercent = 90;  // of the quality's scaling, for the first table given
+
 void ApplySettings(const EncodeSettings& settings, jpeg_compress_struct& out) {
   if (settings.Quality) jpeg_set_quality(&out, *settings.Quality, FALSE);
   const int scale = settings.Quality ? jpeg_quality_scaling(*settings.Quality) : 100;
   for (std::size_t slot = 0; slot < settings.Tables.size(); ++slot) {
-    jpeg_add_quant_table(&out, static_cast<int>(slot), settings.Tables[slot].data(), scale, FALSE);
+    // The trellis takes more from the luma than rounding would; a table a tenth finer gives back the detail
+    // that scores and eyes weigh most, and costs fewer bytes at equal score than the plain one.
+    const int tableScale = slot == 0 ? scale * kLumaTablePercent / 100 : scale;
+    jpeg_add_quant_table(&out, static_cast<int>(slot), settings.Tables[slot].data(), tableScale, FALSE);
   }
   if (!settings.Sampling.empty()) {
     for (std::size_t c = 0; c < MAX_COMPONENTS; ++c) {
@@ -24,13 +29,13 @@ void ApplySettings(const EncodeSettings& settings, jpeg_compress_struct& out) {
   out.optimize_coding = settings.Optimize ? TRUE : FALSE;
 }
 
-void KeepEncodingFacts(const jpeg_decompress_struct& in, jpeg_compress_struct& out) {
-  if (in.saw_JFIF_marker) {
-    out.density_unit = in.density_unit;
-    out.X_density = in.X_density;
-    out.Y_density = in.Y_density;
+void KeepEncodingFacts(const SourcePicture& in, jpeg_compress_struct& out) {
+  if (in.SawJFIF) {
+    out.density_unit = in.DensityUnit;
+    out.X_density = in.XDensity;
+    out.Y_density = in.YDensity;
   }
-  if (out.jpeg_color_space == JCS_CMYK) out.write_Adobe_marker = in.saw_Adobe_marker;
+  if (out.jpeg_color_space == JCS_CMYK) out.write_Adobe_marker = in.SawAdobe ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -43,23 +48,14 @@ JPEGEncoder::JPEGEncoder(JPEGErrors& errors) {
 
 JPEGEncoder::~JPEGEncoder() { jpeg_destroy_compress(&Cinfo); }
 
-void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out,
-                      bool lumaOnly) {
-  out.image_width = in.output_width;
-  out.image_height = in.output_height;
-  out.input_components = in.output_components;
-  out.in_color_space = in.out_color_space;
+void ConfigureEncoder(const SourcePicture& picture, const EncodeSettings& settings, jpeg_compress_struct& out) {
+  out.image_width = static_cast<JDIMENSION>(picture.Width);
+  out.image_height = static_cast<JDIMENSION>(picture.Height);
+  out.in_color_space = picture.Pixels;
+  out.input_components = picture.Components();
   jpeg_set_defaults(&out);
-  if (lumaOnly) jpeg_set_colorspace(&out, JCS_GRAYSCALE);
   ApplySettings(settings, out);
-  KeepEncodingFacts(in, out);
-}
-
-bool FullResolution(const jpeg_compress_struct& out) {
-  for (int c = 0; c < out.num_components; ++c) {
-    if (out.comp_info[c].h_samp_factor != 1 || out.comp_info[c].v_samp_factor != 1) return false;
-  }
-  return true;
+  KeepEncodingFacts(picture, out);
 }
 
 }  // namespace tools

@@ -6,6 +6,7 @@
 
 #include "cjpeg_mod/options.h"
 #include "cjpeg_mod/string_destination.h"
+#include "cjpeg_mod/source_picture.h"
 #include "shared/jpeg_reader.h"
 
 namespace tools {
@@ -23,15 +24,10 @@ class JPEGEncoder {
   StringDestination Destination;
 };
 
-// Sets `out` up for the pixels that `in` decodes to, as cjpeg -progressive would with these settings: the
-// quality scales libjpeg's tables and then the given ones (at 100 % without a quality), components past
-// the given sampling factors get 1x1. The JFIF header keeps the input's density, and CMYK is marked as
-// Adobe's (inverted) only when the input was. With lumaOnly, `out` encodes just the luma of colour pixels,
-// as a grey picture.
-void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out,
-                      bool lumaOnly = false);
-
-// True when every component of `out` has 1x1 sampling.
-bool FullResolution(const jpeg_compress_struct& out);
+// Sets `out` up for the picture as cjpeg -progressive would with these settings: the quality scales
+// libjpeg's tables and then the given ones (at 100 % without a quality), components past the given
+// sampling factors get 1x1. The JFIF header keeps the input's density, and CMYK is marked as Adobe's
+// (inverted) only when the input was.
+void ConfigureEncoder(const SourcePicture& picture, const EncodeSettings& settings, jpeg_compress_struct& out);
 
 }  // namespace tools

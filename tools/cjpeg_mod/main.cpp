@@ -1,9 +1,12 @@
 // cjpeg-mod: zorv's JPEG encoder.
-//   cjpeg-mod [-optimize] [-quality Q] [-sample HxV[,HxV...]] [-quant-table N] FILE
+//   cjpeg-mod [-target S] [-optimize] [-quality Q] [-sample HxV[,HxV...]] [-quant-table N] FILE
 // Encodes FILE again as a progressive JPEG with the quantization tables of tools/cjpeg-quant-table-N.txt
-// scaled by Q, and writes it to standard output. A JPEG is decoded once, here, and keeps its metadata
-// markers (EXIF, XMP, IPTC, ICC, comments); GIF, BMP, PPM and Targa files go to Debian's cjpeg. Standard
-// error stays empty unless something fails: exit status 2 for a usage error, 1 for any other.
+// scaled by Q, quantized by rate and distortion, and writes it to standard output. A JPEG is decoded once, here, and
+// keeps its metadata markers (EXIF, XMP, IPTC, ICC, comments); GIF, BMP, PPM and Targa files go to Debian's cjpeg.
+// With -target S (50 to 95), a JPEG's quality and chroma sampling are searched instead of taken: the output is
+// the smallest found whose SSIMULACRA2 score against the input is at least S. When none is also smaller than
+// the input, nothing is written and the program says "cannot reach score S smaller" and exits with status 3.
+// Standard error stays empty unless something fails: exit status 2 for a usage error, 1 for any other.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -13,6 +16,7 @@
 #include "cjpeg_mod/options.h"
 #include "cjpeg_mod/other_formats.h"
 #include "cjpeg_mod/quant_tables.h"
+#include "cjpeg_mod/target_transcode.h"
 #include "cjpeg_mod/transcode.h"
 #include "platform/files.h"
 #include "shared/binary_output.h"
@@ -40,6 +44,23 @@ bool WriteOut(const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
+constexpr int kCannotReach = 3;
+
+int Write(const std::string& jpeg) {
+  if (!WriteOut(jpeg)) return Fail("cjpeg-mod: writing to standard output failed");
+  return 0;
+}
+
+int TranscodeToTarget(const tools::CjpegModOptions& options, const std::string& input) {
+  auto [jpeg, err] = tools::TranscodeToTarget(input, options.Settings, *options.Target);
+  if (err) return Fail("cjpeg-mod: " + options.Input + ": " + err.Message());
+  if (!jpeg) {
+    std::fprintf(stderr, "cannot reach score %d smaller\n", *options.Target);
+    return kCannotReach;
+  }
+  return Write(*jpeg);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,11 +80,12 @@ int main(int argc, char** argv) {
   auto [input, readErr] = platform::ReadFile(options.Input);
   if (readErr) return Fail("cjpeg-mod: " + readErr.Message());
   if (!input.starts_with("\xFF\xD8")) {
+    if (options.Target) return UsageError("cjpeg-mod: -target takes a JPEG file");
     auto [status, cjpegErr] = tools::EncodeWithDebianCjpeg(options, tableText);
     return cjpegErr ? Fail("cjpeg-mod: " + cjpegErr.Message()) : status;
   }
+  if (options.Target) return TranscodeToTarget(options, input);
   auto [jpeg, transcodeErr] = tools::Transcode(input, options.Settings);
   if (transcodeErr) return Fail("cjpeg-mod: " + options.Input + ": " + transcodeErr.Message());
-  if (!WriteOut(jpeg)) return Fail("cjpeg-mod: writing to standard output failed");
-  return 0;
+  return Write(jpeg);
 }

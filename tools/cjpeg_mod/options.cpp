@@ -49,7 +49,7 @@ std::pair<CjpegModOptions, base::Error> ParseCjpegModOptions(const std::vector<s
       options.Settings.Optimize = true;
       continue;
     }
-    if (option != "-quality" && option != "-sample" && option != "-quant-table") {
+    if (option != "-quality" && option != "-sample" && option != "-quant-table" && option != "-target") {
       return {options, base::Error::New(base::Format("cjpeg-mod: unknown option \"%s\"", option))};
     }
     if (i + 1 == last) return {options, base::Error::New(base::Format("cjpeg-mod: %s needs a value", option))};
@@ -57,6 +57,9 @@ std::pair<CjpegModOptions, base::Error> ParseCjpegModOptions(const std::vector<s
     if (option == "-quality") {
       options.Settings.Quality = ParseNumber(value, 0, 100);
       if (!options.Settings.Quality) return {options, Invalid(option, value)};
+    } else if (option == "-target") {
+      options.Target = ParseNumber(value, 50, 95);
+      if (!options.Target) return {options, Invalid(option, value)};
     } else if (option == "-sample") {
       auto sampling = ParseSampling(value);
       if (!sampling) return {options, Invalid(option, value)};

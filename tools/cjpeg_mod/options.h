@@ -11,7 +11,7 @@
 namespace tools {
 
 inline constexpr char kCjpegModUsage[] =
-    "usage: cjpeg-mod [-optimize] [-quality Q] [-sample HxV[,HxV...]] [-quant-table N] FILE";
+    "usage: cjpeg-mod [-target S] [-optimize] [-quality Q] [-sample HxV[,HxV...]] [-quant-table N] FILE";
 
 // A quantization table in natural (row by row) order, before scaling by the quality.
 using QuantTable = std::array<unsigned int, 64>;
@@ -28,6 +28,7 @@ struct EncodeSettings {
 struct CjpegModOptions {
   EncodeSettings Settings;        // without tables: those come from QuantTable
   std::optional<int> QuantTable;  // N of tools/cjpeg-quant-table-N.txt
+  std::optional<int> Target;      // 50..95: the smallest output that scores at least this
   std::string Input;
 };
 
