@@ -63,7 +63,9 @@ export PATH=$root/usr/bin:$work/bin:$PATH
 images="$HOME/Holiday photos"
 mkdir -p "$images"
 plasma=(-seed 5 -size 640x480 plasma:fractal -blur 0x1)
-/usr/bin/convert "${plasma[@]}" "$images/beach.png"
+# A drawn picture in the PNG: the quantizer's palette keeps it close (a photo kept in a PNG may come out
+# visibly worse, and is then rightly left as it was).
+/usr/bin/convert "${plasma[@]}" -colors 200 "$images/beach.png"
 /usr/bin/convert "${plasma[@]}" -quality 95 "$images/dunes.jpg"
 /usr/bin/convert "${plasma[@]}" -colors 200 "$images/waves.gif"
 

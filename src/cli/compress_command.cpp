@@ -25,11 +25,11 @@ const Synopsis kCompress{"compress", "PATH...",
 
 // A compression that left no result: kept as it was, or failed, in the words the page shows too.
 Outcome FailureOf(const task::ImagePtr& image, const task::Outcome& outcome) {
-  const bool kept = outcome.What == task::Outcome::State::Kept;
-  return {.What = kept ? Outcome::Kind::NotSmaller : Outcome::Kind::Failed,
-          .Path = image->Path,
-          .OriginalSize = image->OriginalSize,
-          .Reason = outcome.Reason};
+  Outcome::Kind kind = Outcome::Kind::Failed;
+  if (outcome.What == task::Outcome::State::Kept) {
+    kind = outcome.Reason == task::kNotSmaller ? Outcome::Kind::NotSmaller : Outcome::Kind::Kept;
+  }
+  return {.What = kind, .Path = image->Path, .OriginalSize = image->OriginalSize, .Reason = outcome.Reason};
 }
 
 task::Hooks ReportingTo(Report& report) {
@@ -159,6 +159,9 @@ int Compress(const std::vector<std::string>& args) {
   const bool* keepDates = flags.Bool("keepDates", false, "give each output its image's modification time");
   const int32_t* minScore = flags.Int("minScore", task::kDefaultMinScore,
                                       "keep no result that scores under this, from 0 (keep every one) to 100");
+  const int32_t* target = flags.Int("target", 0,
+                                    "make each image as small as it gets while it scores at least this, from 50 to "
+                                    "95 (0: the fixed settings)");
   const bool* json = flags.Bool("json", false, "print one JSON object per image and one with the totals");
   const bool* dryRun = flags.Bool("n", false, "list the images that would be compressed, touching nothing");
   if (std::optional<int> status = ParseOrExit(kCompress, flags, args)) return *status;
@@ -171,7 +174,8 @@ int Compress(const std::vector<std::string>& args) {
   SetupLogging(config);
   const Report::Style style = *json ? Report::Style::JSON : Report::Style::Text;
   if (*dryRun) return DryRun(paths, config.CacheDir, style);
-  const task::Option option{.OutputDir = *outputDir, .Format = *format, .KeepDates = *keepDates, .MinScore = *minScore};
+  const task::Option option{
+      .OutputDir = *outputDir, .Format = *format, .KeepDates = *keepDates, .MinScore = *minScore, .Target = *target};
   if (base::Error err = task::CheckOption(option)) return UsageError(kCompress, flags, err.Message());
   return Run(paths, config, std::make_shared<const task::Option>(option), style);
 }

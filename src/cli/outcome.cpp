@@ -38,6 +38,7 @@ const char* StatusName(Outcome::Kind kind) {
   switch (kind) {
     case Outcome::Kind::Compressed: return "compressed";
     case Outcome::Kind::NotSmaller: return "not_smaller";
+    case Outcome::Kind::Kept: return "kept";
     case Outcome::Kind::AlreadyCompressed: return "already_compressed";
     case Outcome::Kind::Failed: return "failed";
     case Outcome::Kind::Interrupted: return "interrupted";
@@ -55,13 +56,14 @@ void Totals::Add(const Outcome& outcome) {
       CompressedBytes += outcome.CompressedSize;
       break;
     case Outcome::Kind::NotSmaller: ++NotSmaller; break;
+    case Outcome::Kind::Kept: ++Kept; break;
     case Outcome::Kind::AlreadyCompressed: ++AlreadyCompressed; break;
     case Outcome::Kind::Failed: ++Failed; break;
     case Outcome::Kind::Interrupted: ++Interrupted; break;
   }
 }
 
-int64_t Totals::Reported() const { return Compressed + NotSmaller + AlreadyCompressed + Failed + Interrupted; }
+int64_t Totals::Reported() const { return Compressed + NotSmaller + Kept + AlreadyCompressed + Failed + Interrupted; }
 
 std::string HumanSize(int64_t bytes) {
   static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
@@ -87,8 +89,7 @@ std::string TextLine(const Outcome& outcome) {
       if (!outcome.Output.empty()) line += ", written to " + logging::Escaped(outcome.Output);
       break;
     case Outcome::Kind::NotSmaller:
-      line += outcome.Reason.empty() ? "not smaller: kept as it was" : logging::Escaped(outcome.Reason);
-      break;
+    case Outcome::Kind::Kept: line += logging::Escaped(outcome.Reason); break;
     case Outcome::Kind::AlreadyCompressed: line += "compressed by zorv before: kept as it is"; break;
     case Outcome::Kind::Failed: line += logging::Escaped(outcome.Reason); break;
     case Outcome::Kind::Interrupted: line += "interrupted: kept as it was"; break;
@@ -115,8 +116,9 @@ std::string JSONLine(const Outcome& outcome) {
 
 std::string TotalsText(const Totals& totals, std::chrono::nanoseconds elapsed, bool interrupted) {
   std::string text = interrupted ? "interrupted: " : "";
-  text += base::Format("%d images: %d compressed, %d not smaller, %d failed", totals.Images, totals.Compressed,
-                       totals.NotSmaller, totals.Failed);
+  text += base::Format("%d images: %d compressed, %d not smaller", totals.Images, totals.Compressed, totals.NotSmaller);
+  if (totals.Kept > 0) text += base::Format(", %d kept as they were", totals.Kept);
+  text += base::Format(", %d failed", totals.Failed);
   if (totals.AlreadyCompressed > 0) text += base::Format(", %d compressed before", totals.AlreadyCompressed);
   if (const int64_t stopped = totals.Images - totals.Reported() + totals.Interrupted; stopped > 0) {
     text += base::Format(", %d not done", stopped);
@@ -133,6 +135,7 @@ std::string TotalsJSON(const Totals& totals, std::chrono::nanoseconds elapsed, b
   json.Field("images", totals.Images);
   json.Field("compressed", totals.Compressed);
   json.Field("notSmaller", totals.NotSmaller);
+  json.Field("kept", totals.Kept);
   json.Field("alreadyCompressed", totals.AlreadyCompressed);
   json.Field("failed", totals.Failed);
   json.Field("interrupted", totals.Interrupted);

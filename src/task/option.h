@@ -22,9 +22,15 @@ struct Option {
   // A result scoring under this is rolled back as visibly worse; 0 keeps every result, however low it
   // scores.
   int32_t MinScore = kDefaultMinScore;
+  // 0 keeps the fixed settings; kMinTarget to kMaxTarget asks for the smallest result scoring at least this.
+  int32_t Target = 0;
 };
 
-// Why the option's numbers cannot be used, or none: a floor outside 0 to 100.
+inline constexpr int32_t kMinTarget = 50;
+inline constexpr int32_t kMaxTarget = 95;
+
+// Why the option's numbers cannot be used, or none: a floor outside 0 to 100, a target neither 0 nor
+// within kMinTarget to kMaxTarget.
 base::Error CheckOption(const Option& option);
 
 inline constexpr const char* kWebpLossy = "webp_lossy";

@@ -10,7 +10,7 @@ namespace task {
 // ones get words of their own.
 Outcome OutcomeOf(const base::Error& err, std::optional<double> score) {
   if (!err) return {Outcome::State::Compressed, ""};
-  if (err.Is(ErrorCompressLarger)) return {Outcome::State::Kept, "not smaller: kept as it was"};
+  if (err.Is(ErrorCompressLarger)) return {Outcome::State::Kept, std::string(kNotSmaller)};
   if (err.Is(ErrorVisiblyWorse) && score) {
     return {Outcome::State::Kept, "visibly worse (score " + base::OneDecimal(*score) + ")"};
   }

@@ -22,6 +22,9 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// The reason of a result that was not smaller than its image.
+inline constexpr std::string_view kNotSmaller = "not smaller: kept as it was";
+
 // The outcome of a compression that ended with err (success when it is none); score is the result's,
 // when it was measured.
 Outcome OutcomeOf(const base::Error& err, std::optional<double> score = std::nullopt);

@@ -18,7 +18,8 @@ const auto kOption = http::Record<task::Option>("Option")
                          .Text("outputDir", &task::Option::OutputDir)
                          .Text("format", &task::Option::Format)
                          .Bool("keepDates", &task::Option::KeepDates)
-                         .Int("minScore", &task::Option::MinScore);
+                         .Int("minScore", &task::Option::MinScore)
+                         .Int("target", &task::Option::Target);
 const auto kIDsAndOption = http::Record<IDsAndOption>("IDsAndOption")
                                .Texts("ids", &IDsAndOption::IDs)
                                .Nested("option", &IDsAndOption::Option, kOption);

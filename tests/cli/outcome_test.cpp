@@ -43,6 +43,21 @@ TEST(CLIOutcome, TotalsCountWhatAnInterruptionLeftUndone) {
             "/c\\n.png: gone");
 }
 
+// An image kept for its looks is neither a failure nor "not smaller".
+TEST(CLIOutcome, ImagesKeptForAnotherReasonAreCountedApart) {
+  cli::Totals totals;
+  totals.Images = 2;
+  const cli::Outcome worse{.What = cli::Outcome::Kind::Kept, .Path = "/a.png", .Reason = "visibly worse (score 41.3)"};
+  totals.Add(worse);
+  totals.Add({.What = cli::Outcome::Kind::NotSmaller, .Path = "/b.png", .Reason = "not smaller: kept as it was"});
+  EXPECT_EQ(cli::TotalsText(totals, seconds(1), false),
+            "2 images: 0 compressed, 1 not smaller, 1 kept as they were, 0 failed; saved 0 B of 0 B (0.0%) in 1s");
+  EXPECT_EQ(cli::TextLine(worse), "/a.png: visibly worse (score 41.3)");
+  EXPECT_EQ(cli::JSONLine(worse),
+            R"j({"path":"/a.png","status":"kept","originalSize":0,"reason":"visibly worse (score 41.3)"})j");
+  EXPECT_NE(cli::TotalsJSON(totals, seconds(1), false).find(R"("notSmaller":1,"kept":1,)"), std::string::npos);
+}
+
 TEST(CLIOutcome, AResultSaysHowItScoredInANumberAndAWord) {
   const std::pair<double, std::string> cases[] = {
       {92.04, "92.0 (visually lossless)"},

@@ -172,7 +172,7 @@ TEST_F(E2ECLI, JSONGivesAnObjectPerImageAndOneWithTheTotals) {
                         ".webp\"}\n"));
   EXPECT_THAT(ran.Out, HasSubstr("{\"path\":\"" + root_ / "missing.png" +
                                  "\",\"status\":\"failed\",\"originalSize\":0,\"reason\":\"realpath "));
-  EXPECT_THAT(ran.Out, HasSubstr("\n{\"images\":2,\"compressed\":1,\"notSmaller\":0,\"alreadyCompressed\":0,"
+  EXPECT_THAT(ran.Out, HasSubstr("\n{\"images\":2,\"compressed\":1,\"notSmaller\":0,\"kept\":0,\"alreadyCompressed\":0,"
                                  "\"failed\":1,\"interrupted\":0,\"notStarted\":0,\"originalSize\":100,"
                                  "\"compressedSize\":10,\"saved\":90,\"milliseconds\":"));
   EXPECT_THAT(ran.Out, EndsWith(",\"stopped\":false}\n"));
