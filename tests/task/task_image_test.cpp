@@ -301,7 +301,9 @@ TEST_F(TaskImageCompress, AResultThatIsNotTheSamePictureRollsBack) {
     EXPECT_EQ(ReadFile(image->Path), c.Input);
     EXPECT_EQ(ListFolder(images_), "a.png");
     EXPECT_EQ(ListFolder(BackupFolder()), "");
-    if (c.Input == animated) EXPECT_THAT(tools_.CallLog(), testing::Not(testing::HasSubstr("pngquant-mod")));
+    if (c.Input == animated) {
+      EXPECT_THAT(tools_.CallLog(), testing::Not(testing::HasSubstr("pngquant-mod")));
+    }
   }
 }
 
