@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # cjpeg-mod, the tool folder's JPEG encoder, against the djpeg | cjpeg pipeline it replaced
 # (bench/cjpeg_mod_pipeline) in the same run, with zorv's options, on 20 real photos from Debian's
-# wallpaper packages: time per photo (wall and processor), output size, and whether the image data (the
-# file without its metadata markers, which the pipeline dropped) is the same. Ratios are what count; the
-# machines are shared and noisy.
+# wallpaper packages: time per photo (wall and processor), output size, and the image data (the file
+# without its metadata markers, which the pipeline dropped), which the trellis and the script search make
+# smaller (bench/quality.sh says at what score). Ratios are what count; the machines are shared and noisy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -67,8 +67,8 @@ for i, photo in enumerate(photos):
           f"{row['old_size']:10d} {'same' if new_data == old_data else 'DIFFERENT':>10}")
 t = totals
 print(f"cjpeg-mod on {len(photos)} photos: time {t['new']:.2f} s, pipeline {t['old']:.2f} s: ratio "
-      f"{t['new'] / t['old']:.2f} (target <= 0.6); processor time ratio {t['new_cpu'] / t['old_cpu']:.2f}; "
-      f"image data {(t['new_data'] / t['old_data'] - 1) * 100:+.2f}% (target within 0.5%), the same bytes on "
+      f"{t['new'] / t['old']:.2f}; processor time ratio {t['new_cpu'] / t['old_cpu']:.2f}; "
+      f"image data {(t['new_data'] / t['old_data'] - 1) * 100:+.2f}%, the same bytes on "
       f"{same} of {len(photos)}; whole files {(t['new_size'] / t['old_size'] - 1) * 100:+.2f}% with the metadata "
       f"now kept")
 PY

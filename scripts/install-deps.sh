@@ -37,8 +37,10 @@ testing=0
 if [[ "${1:-}" == "--bench" ]]; then
   # iproute2: a network namespace and a link of 1 Gbit/s for bench/browser.sh
   packages+=(wrk hyperfine nginx-light libvips-tools time golang-go iproute2)
-  # real photos for bench/cjpeg_mod.sh
+  # real photos for bench/cjpeg_mod.sh and bench/quality.sh
   packages+=(lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers)
+  # the score of bench/quality.sh until zorv's own SSIMULACRA2 scorer is built
+  packages+=(butteraugli)
 fi
 
 missing=()

@@ -39,7 +39,24 @@ std::string DebianCjpeg(const std::string& input, const std::string& output) {
   return ReadFile(output);
 }
 
-TEST(CjpegMod, EncodesTheSameImageDataAsDjpegPipedIntoCjpeg) {
+// The segments of a JPEG that describe the frame: its quantization tables and its frame header.
+std::vector<Marker> FrameSegments(const std::string& jpeg) {
+  std::vector<Marker> frame;
+  for (const Marker& m : JPEGSegments(jpeg)) {
+    if (m.Code == 0xDB || m.Code == 0xC2) frame.push_back(m);
+  }
+  return frame;
+}
+
+double MeanDifference(const Decoded& a, const Decoded& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.Pixels.size(); ++i) sum += std::abs(a.Pixels[i] - b.Pixels[i]);
+  return sum / static_cast<double>(a.Pixels.size());
+}
+
+// The trellis and the script search change the bytes, not the frame: the same tables, size and sampling, and
+// pixels about as close to the input as cjpeg's.
+TEST(CjpegMod, EncodesThePictureAsDjpegPipedIntoCjpegInFewerBytes) {
   struct Case {
     std::string Name;
     std::vector<std::string> Make;  // ImageMagick's arguments between the picture and the file
@@ -65,7 +82,14 @@ TEST(CjpegMod, EncodesTheSameImageDataAsDjpegPipedIntoCjpeg) {
       const auto run = CjpegMod(tmp / "in.jpg");
       ASSERT_EQ(run.ExitCode, 0) << run.Err;
       EXPECT_EQ(run.Err, "");
-      EXPECT_TRUE(ImageDataOf(run.Out) == ImageDataOf(reference));
+      EXPECT_EQ(FrameSegments(run.Out), FrameSegments(reference));
+      EXPECT_LT(ImageDataOf(run.Out).size(), ImageDataOf(reference).size());
+      const Decoded input = DecodeJPEG(ReadFile(tmp / "in.jpg"));
+      const Decoded ours = DecodeJPEG(run.Out);
+      ASSERT_EQ(ours.Pixels.size(), input.Pixels.size());
+      // A shifted block or a wrong component would be off by tens.
+      const double theirError = MeanDifference(DecodeJPEG(reference), input);
+      EXPECT_LT(MeanDifference(ours, input), theirError * 1.1 + 0.2);
     }
   }
 }
@@ -81,9 +105,7 @@ TEST(CjpegMod, KeepsCMYKAsCMYK) {
   ASSERT_EQ(output.Channels, 4);
   ASSERT_EQ(output.Pixels.size(), input.Pixels.size());
   // Inverted inks would be off by about a hundred on average; quantization of the fractal by about eight.
-  double difference = 0;
-  for (std::size_t i = 0; i < input.Pixels.size(); ++i) difference += std::abs(input.Pixels[i] - output.Pixels[i]);
-  EXPECT_LT(difference / input.Pixels.size(), 20.0);
+  EXPECT_LT(MeanDifference(input, output), 20.0);
 }
 
 TEST(CjpegMod, HandsOtherFormatsToDebianCjpeg) {

@@ -43,23 +43,15 @@ JPEGEncoder::JPEGEncoder(JPEGErrors& errors) {
 
 JPEGEncoder::~JPEGEncoder() { jpeg_destroy_compress(&Cinfo); }
 
-void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out,
-                      bool lumaOnly) {
+void ConfigureEncoder(const jpeg_decompress_struct& in, J_COLOR_SPACE pixels, const EncodeSettings& settings,
+                      jpeg_compress_struct& out) {
   out.image_width = in.output_width;
   out.image_height = in.output_height;
-  out.input_components = in.output_components;
-  out.in_color_space = in.out_color_space;
+  out.in_color_space = pixels;
+  out.input_components = pixels == JCS_GRAYSCALE ? 1 : pixels == JCS_CMYK ? 4 : 3;
   jpeg_set_defaults(&out);
-  if (lumaOnly) jpeg_set_colorspace(&out, JCS_GRAYSCALE);
   ApplySettings(settings, out);
   KeepEncodingFacts(in, out);
-}
-
-bool FullResolution(const jpeg_compress_struct& out) {
-  for (int c = 0; c < out.num_components; ++c) {
-    if (out.comp_info[c].h_samp_factor != 1 || out.comp_info[c].v_samp_factor != 1) return false;
-  }
-  return true;
 }
 
 }  // namespace tools

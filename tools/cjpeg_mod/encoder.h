@@ -23,15 +23,11 @@ class JPEGEncoder {
   StringDestination Destination;
 };
 
-// Sets `out` up for the pixels that `in` decodes to, as cjpeg -progressive would with these settings: the
-// quality scales libjpeg's tables and then the given ones (at 100 % without a quality), components past
-// the given sampling factors get 1x1. The JFIF header keeps the input's density, and CMYK is marked as
-// Adobe's (inverted) only when the input was. With lumaOnly, `out` encodes just the luma of colour pixels,
-// as a grey picture.
-void ConfigureEncoder(const jpeg_decompress_struct& in, const EncodeSettings& settings, jpeg_compress_struct& out,
-                      bool lumaOnly = false);
-
-// True when every component of `out` has 1x1 sampling.
-bool FullResolution(const jpeg_compress_struct& out);
+// Sets `out` up for the picture that `in` decodes to, given as `pixels` (YCbCr, grey or CMYK), as cjpeg
+// -progressive would with these settings: the quality scales libjpeg's tables and then the given ones (at
+// 100 % without a quality), components past the given sampling factors get 1x1. The JFIF header keeps the
+// input's density, and CMYK is marked as Adobe's (inverted) only when the input was.
+void ConfigureEncoder(const jpeg_decompress_struct& in, J_COLOR_SPACE pixels, const EncodeSettings& settings,
+                      jpeg_compress_struct& out);
 
 }  // namespace tools

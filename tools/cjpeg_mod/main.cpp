@@ -1,9 +1,9 @@
 // cjpeg-mod: zorv's JPEG encoder.
 //   cjpeg-mod [-optimize] [-quality Q] [-sample HxV[,HxV...]] [-quant-table N] FILE
 // Encodes FILE again as a progressive JPEG with the quantization tables of tools/cjpeg-quant-table-N.txt
-// scaled by Q, and writes it to standard output. A JPEG is decoded once, here, and keeps its metadata
-// markers (EXIF, XMP, IPTC, ICC, comments); GIF, BMP, PPM and Targa files go to Debian's cjpeg. Standard
-// error stays empty unless something fails: exit status 2 for a usage error, 1 for any other.
+// scaled by Q, quantized by rate and distortion, and writes it to standard output. A JPEG is decoded once, here, and
+// keeps its metadata markers (EXIF, XMP, IPTC, ICC, comments); GIF, BMP, PPM and Targa files go to Debian's cjpeg.
+// Standard error stays empty unless something fails: exit status 2 for a usage error, 1 for any other.
 #include <algorithm>
 #include <cstdio>
 #include <string>

@@ -2,15 +2,15 @@
 // an object with a destructor.
 #include "cjpeg_mod/transcode.h"
 
+#include <algorithm>
 #include <optional>
-#include <span>
 #include <thread>
 #include <vector>
 
+#include "cjpeg_mod/block_transform.h"
 #include "cjpeg_mod/encoder.h"
-#include "cjpeg_mod/jpeg_scans.h"
-#include "cjpeg_mod/row_relay.h"
-#include "cjpeg_mod/scan_split.h"
+#include "cjpeg_mod/quantize.h"
+#include "cjpeg_mod/scan_search.h"
 #include "shared/jpeg_markers.h"
 #include "shared/jpeg_reader.h"
 
@@ -18,39 +18,36 @@ namespace tools {
 
 namespace {
 
-// Rows handed from the decoder to the encoders at a time: a whole row of blocks at the largest sampling.
-constexpr JDIMENSION kRowsPerBatch = 16;
+// Squared quantization steps of error that the trellis pays for one bit saved. High-rate theory gives about
+// 0.12 for mean squared error; less keeps more of the detail that perceptual scores weigh, and was worth
+// more bytes at equal score on real photos.
+constexpr float kLambda = 0.05F;
 
-// The decoder and the two encoders, the colour one and the luma one (see ScanSplit). They share the decoder's
-// error manager while the main thread sets them up; then each encoder runs on a thread of its own with an
-// error manager of its own.
+// The decoder and the encoder, which shares the decoder's error manager, and what passes between them: the
+// transformed blocks and the quantized ones, which live in coefficient arrays of the encoder's.
 struct TranscodeSession {
   TranscodeSession(std::string_view jpeg, const EncodeSettings& settings) : Reader(jpeg), Settings(settings) {}
 
   JPEGReader Reader;
   const EncodeSettings& Settings;
-  JPEGErrors ColorErrors;
-  JPEGErrors LumaErrors;
-  JPEGEncoder Color{Reader.Errors};
-  JPEGEncoder Luma{Reader.Errors};
-  std::optional<ScanSplit> Split;  // nullopt: the colour encoder writes every scan
+  JPEGEncoder Encoder{Reader.Errors};
+  bool RGBRows = false;  // the decoder gives RGB, which the encoder stores as YCbCr
+  std::vector<ComponentDCT> Blocks;
+  std::optional<BlockTransform> Transform;
+  std::vector<jvirt_barray_ptr> Arrays;
+  std::vector<JBLOCKARRAY> Quantized;
+  std::vector<jpeg_scan_info> Script;
 };
 
-// One thread's share of the work on the rows that the relay carries.
-struct RelayJob {
-  TranscodeSession& Session;
-  RowRelay& Relay;
-  JPEGEncoder* Encoder;  // null for the decoder
-  int Reader;            // the encoder's number at the relay
-};
-
-// What djpeg -pnm decodes to: grey stays grey, colour becomes RGB. CMYK stays CMYK, unlike djpeg's, so that
-// the ink values and the CMYK profile that comes along still fit each other.
+// What the decoder gives and the encoder takes: grey stays grey, CMYK stays CMYK (so that the inks and the
+// CMYK profile that comes along still fit each other), YCbCr comes as it is stored. Other colour spaces
+// come as RGB.
 J_COLOR_SPACE DecodedColorSpace(J_COLOR_SPACE stored) {
   switch (stored) {
     case JCS_GRAYSCALE: return JCS_GRAYSCALE;
     case JCS_CMYK:
     case JCS_YCCK: return JCS_CMYK;
+    case JCS_YCbCr: return JCS_YCbCr;
     default: return JCS_RGB;
   }
 }
@@ -61,104 +58,82 @@ void CopyMarkers(const jpeg_decompress_struct& in, jpeg_compress_struct& out) {
   }
 }
 
-void UseScript(jpeg_compress_struct& out, std::vector<jpeg_scan_info>& script) {
-  out.scan_info = script.data();
-  out.num_scans = static_cast<int>(script.size());
-}
-
-// Reads the header and sets the colour encoder up for the whole script.
+// Reads the header and sets the encoder up.
 void Prepare(TranscodeSession& s) {
   jpeg_decompress_struct& in = s.Reader.Cinfo;
   s.Reader.ReadHeader();
   in.out_color_space = DecodedColorSpace(in.jpeg_color_space);
   jpeg_start_decompress(&in);
-  ConfigureEncoder(in, s.Settings, s.Color.Cinfo);
+  s.RGBRows = in.out_color_space == JCS_RGB;
+  ConfigureEncoder(in, s.RGBRows ? JCS_YCbCr : in.out_color_space, s.Settings, s.Encoder.Cinfo);
 }
 
-// Starts the encoders, each on its part of the script; the metadata goes to the colour one, whose header is
-// used.
-void StartEncoders(TranscodeSession& s) {
-  const jpeg_decompress_struct& in = s.Reader.Cinfo;
-  if (s.Split) {
-    ConfigureEncoder(in, s.Settings, s.Luma.Cinfo, true);
-    UseScript(s.Color.Cinfo, s.Split->ColorScript);
-    UseScript(s.Luma.Cinfo, s.Split->LumaScript);
-    jpeg_start_compress(&s.Luma.Cinfo, TRUE);
-  }
-  jpeg_start_compress(&s.Color.Cinfo, TRUE);
-  CopyMarkers(in, s.Color.Cinfo);
-}
-
-// Decodes the whole input, up to its end marker, into the relay; stops early when an encoder gave up.
-void Decode(RelayJob& job) {
-  jpeg_decompress_struct& in = job.Session.Reader.Cinfo;
-  while (in.output_scanline < in.output_height) {
-    JSAMPARRAY rows = job.Relay.Claim();
-    if (!rows) return;
-    job.Relay.Publish(jpeg_read_scanlines(&in, rows, kRowsPerBatch));
-  }
-  jpeg_finish_decompress(&in);
-  job.Relay.Close();
-}
-
-// Takes every row from the relay and then writes the scans; stops early when another side gave up.
-void Encode(RelayJob& job) {
-  jpeg_compress_struct& out = job.Encoder->Cinfo;
-  while (true) {
-    const auto [rows, count] = job.Relay.Read(job.Reader);
-    if (!rows) break;
-    jpeg_write_scanlines(&out, rows, count);
-    job.Relay.Release(job.Reader);
-  }
-  if (out.next_scanline == out.image_height) jpeg_finish_compress(&out);
-}
-
-// Runs one side of the relay with its own error manager; a failure makes the other sides give up.
-bool RunSide(RelayJob job, JPEGErrors& errors, void (*side)(RelayJob&)) {
-  const bool done = RunGuarded(errors, side, job);
-  if (!done) job.Relay.Abandon();
-  return done;
-}
-
-// Decodes on this thread while the encoders take the rows on threads of their own and write their scans.
-base::Error DecodeAndEncode(TranscodeSession& s) {
+// Decodes every row of the input into transformed blocks, an MCU row at a time.
+void Decode(TranscodeSession& s) {
   jpeg_decompress_struct& in = s.Reader.Cinfo;
-  const int encoders = s.Split ? 2 : 1;
-  RowRelay relay(static_cast<std::size_t>(in.output_width) * in.output_components, kRowsPerBatch, encoders);
-  s.Color.Cinfo.err = &s.ColorErrors.Base;
-  s.Luma.Cinfo.err = &s.LumaErrors.Base;
-  bool decoded = false;
-  bool colorDone = false;
-  bool lumaDone = !s.Split;
-  {
-    std::jthread colorThread([&] { colorDone = RunSide({s, relay, &s.Color, 0}, s.ColorErrors, Encode); });
-    std::jthread lumaThread;
-    if (s.Split) {
-      lumaThread = std::jthread([&] { lumaDone = RunSide({s, relay, &s.Luma, 1}, s.LumaErrors, Encode); });
+  BlockTransform& transform = *s.Transform;
+  while (in.output_scanline < in.output_height) {
+    int filled = 0;
+    while (filled < transform.RowCount() && in.output_scanline < in.output_height) {
+      filled += static_cast<int>(
+          jpeg_read_scanlines(&in, transform.Rows() + filled, static_cast<JDIMENSION>(transform.RowCount() - filled)));
     }
-    decoded = RunSide({s, relay, nullptr, 0}, s.Reader.Errors, Decode);
+    transform.Transform(filled);
   }
-  if (!decoded) return base::Error::New(s.Reader.Errors.Message);
-  if (!colorDone) return base::Error::New(s.ColorErrors.Message);
-  if (!lumaDone) return base::Error::New(s.LumaErrors.Message);
-  return base::Error();
 }
 
-std::pair<std::string, base::Error> JoinOutputs(TranscodeSession& s) {
-  const std::string colorBytes = s.Color.Destination.TakeBytes();
-  if (!s.Split) return {colorBytes, base::Error()};
-  const std::string lumaBytes = s.Luma.Destination.TakeBytes();
-  auto [colorCut, colorErr] = CutAtScans(colorBytes);
-  if (colorErr) return {"", colorErr};
-  auto [lumaCut, lumaErr] = CutAtScans(lumaBytes);
-  if (lumaErr) return {"", lumaErr};
-  std::vector<std::string_view> scans;
-  for (const auto& [luma, index] : s.Split->Order) {
-    const JPEGScans& cut = luma ? lumaCut : colorCut;
-    if (index >= cut.Scans.size()) return {"", base::Error::New("encoder output: a scan is missing")};
-    scans.push_back(cut.Scans[index]);
+// The encoder's coefficient arrays, zeroed, each held whole in memory and open for writing.
+void MakeArrays(TranscodeSession& s) {
+  jpeg_compress_struct& out = s.Encoder.Cinfo;
+  for (const ComponentDCT& blocks : s.Blocks) {
+    s.Arrays.push_back((*out.mem->request_virt_barray)(
+        reinterpret_cast<j_common_ptr>(&out), JPOOL_IMAGE, TRUE, static_cast<JDIMENSION>(blocks.PaddedWidth),
+        static_cast<JDIMENSION>(blocks.PaddedHeight), static_cast<JDIMENSION>(blocks.PaddedHeight)));
   }
-  return {JoinScans(colorCut.Header, scans), base::Error()};
+  (*out.mem->realize_virt_arrays)(reinterpret_cast<j_common_ptr>(&out));
+  for (std::size_t c = 0; c < s.Blocks.size(); ++c) {
+    s.Quantized.push_back((*out.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&out), s.Arrays[c], 0,
+                                                         static_cast<JDIMENSION>(s.Blocks[c].PaddedHeight), TRUE));
+  }
+}
+
+// Each component on a thread of its own; nothing here calls libjpeg.
+void QuantizeAll(TranscodeSession& s) {
+  const jpeg_compress_struct& out = s.Encoder.Cinfo;
+  const TrellisSettings settings{kLambda};
+  std::vector<std::jthread> threads;
+  for (std::size_t c = 0; c < s.Blocks.size(); ++c) {
+    const JQUANT_TBL& table = *out.quant_tbl_ptrs[out.comp_info[c].quant_tbl_no];
+    threads.emplace_back([&, c] { QuantizeComponent(s.Blocks[c], table, settings, s.Quantized[c]); });
+  }
+}
+
+// Writes the file, then reads the input to its end marker: the decoder keeps the markers until then.
+void Write(TranscodeSession& s) {
+  jpeg_compress_struct& out = s.Encoder.Cinfo;
+  out.scan_info = s.Script.data();
+  out.num_scans = static_cast<int>(s.Script.size());
+  jpeg_write_coefficients(&out, s.Arrays.data());
+  CopyMarkers(s.Reader.Cinfo, out);
+  jpeg_finish_compress(&out);
+  jpeg_finish_decompress(&s.Reader.Cinfo);
+}
+
+void ChooseScript(TranscodeSession& s) {
+  const jpeg_compress_struct& out = s.Encoder.Cinfo;
+  std::vector<ComponentCoefficients> components;
+  int maxH = 1;
+  int maxV = 1;
+  for (std::size_t c = 0; c < s.Blocks.size(); ++c) {
+    const jpeg_component_info& comp = out.comp_info[c];
+    components.push_back({s.Quantized[c], s.Blocks[c].WidthInBlocks, s.Blocks[c].HeightInBlocks, comp.h_samp_factor,
+                          comp.v_samp_factor, comp.dc_tbl_no});
+    maxH = std::max(maxH, comp.h_samp_factor);
+    maxV = std::max(maxV, comp.v_samp_factor);
+  }
+  s.Script = SmallestScript(components, out.jpeg_color_space == JCS_YCbCr,
+                            s.Blocks[0].PaddedWidth / out.comp_info[0].h_samp_factor,
+                            s.Blocks[0].PaddedHeight / out.comp_info[0].v_samp_factor);
 }
 
 }  // namespace
@@ -167,13 +142,15 @@ std::pair<std::string, base::Error> Transcode(std::string_view jpeg, const Encod
   TranscodeSession session(jpeg, settings);
   JPEGErrors& errors = session.Reader.Errors;
   if (!RunGuarded(errors, Prepare, session)) return {"", base::Error::New(errors.Message)};
-  const jpeg_compress_struct& whole = session.Color.Cinfo;
-  if (whole.jpeg_color_space == JCS_YCbCr && FullResolution(whole)) {
-    session.Split = SplitLumaScans(std::span<const jpeg_scan_info>(whole.scan_info, whole.num_scans));
-  }
-  if (!RunGuarded(errors, StartEncoders, session)) return {"", base::Error::New(errors.Message)};
-  if (auto err = DecodeAndEncode(session)) return {"", err};
-  return JoinOutputs(session);
+  session.Blocks = LayOutBlocks(session.Encoder.Cinfo);
+  session.Transform.emplace(session.Encoder.Cinfo, session.RGBRows, session.Blocks);
+  if (!RunGuarded(errors, Decode, session)) return {"", base::Error::New(errors.Message)};
+  session.Transform.reset();
+  if (!RunGuarded(errors, MakeArrays, session)) return {"", base::Error::New(errors.Message)};
+  QuantizeAll(session);
+  ChooseScript(session);
+  if (!RunGuarded(errors, Write, session)) return {"", base::Error::New(errors.Message)};
+  return {session.Encoder.Destination.TakeBytes(), base::Error()};
 }
 
 }  // namespace tools

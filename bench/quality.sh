@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# zorv's JPEG step (cjpeg-mod with the server's options) beside mozjpeg as sharp runs it at quality 75, on
+# real photographs from Debian's wallpaper packages (scripts/install-deps.sh --bench) and on their PNGs
+# (made into quality-100 JPEGs first, as a photo usually arrives): bytes of image data (metadata markers
+# left out, since sharp drops them), score median and worst, processor time, and per image the bytes that
+# mozjpeg needs for zorv's score, found by bisection over sharp's quality. The score is SSIMULACRA2 from
+# zorv's own scorer when the build has it (SCORER=PATH names another), otherwise Debian's butteraugli,
+# which is slower and lower-is-better. CJPEG_MOD=PATH measures another cjpeg-mod;
+# REFERENCE_CJPEG_MOD=PATH adds another beside it (today's, say); CROP=N scores centre crops of N x N pixels, for quick tuning runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BUILD_DIR:-build/bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_BENCH=ON -DZORV_TESTS=OFF >/dev/null
+cmake --build "$build" --target cjpeg-mod >/dev/null
+scorer=${SCORER:-}
+if [[ -z $scorer ]]; then
+  for target in ssimulacra2 score; do
+    if cmake --build "$build" --target "$target" >/dev/null 2>&1; then
+      scorer=$(find "$build/bench" -maxdepth 1 -type f -executable -name "$target" | head -1)
+      break
+    fi
+  done
+fi
+(cd bench && npm ci --no-audit --no-fund --silent)
+
+mapfile -t photos < <(find /usr/share/backgrounds -maxdepth 1 -name '*.jpg' | sort)
+mapfile -t pngs < <(find /usr/share/backgrounds -maxdepth 1 -name '*.png' | sort)
+if ((${#photos[@]} < 20 || ${#pngs[@]} < 5)); then
+  echo "$0: the wallpaper packages are missing; run scripts/install-deps.sh --bench" >&2
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 bench/quality.py --work "$work" --cjpeg-mod "${CJPEG_MOD:-$build/tools/cjpeg_mod/cjpeg-mod}" \
+  --reference-cjpeg-mod "${REFERENCE_CJPEG_MOD:-}" --scorer "${scorer:-}" --crop "${CROP:-0}" --jobs "${JOBS:-4}" --photos "${photos[@]}" --pngs "${pngs[@]}"
