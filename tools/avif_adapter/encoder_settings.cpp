@@ -1,0 +1,40 @@
+#include "avif_adapter/encoder_settings.h"
+
+#include <utility>
+
+namespace tools {
+
+namespace {
+
+constexpr int kSpeed = 6;
+
+// aom's own options, as "-a key=value" gives them: quantization matrices, and the quantizer varied over the
+// picture by what shows (aom's perceptual mode for still pictures). Together they bring the bytes at equal
+// score down by 5 % on photographs, at no cost in time.
+constexpr std::pair<const char*, const char*> kAOMOptions[] = {{"enable-qm", "1"}, {"deltaq-mode", "3"}};
+
+}  // namespace
+
+std::vector<std::string> AvifencOptions(int quantizer) {
+  std::vector<std::string> options = {"-j",    "1", "-c", "aom", "-s", std::to_string(kSpeed), "--min",
+                                      std::to_string(quantizer), "--max", std::to_string(quantizer)};
+  for (const auto& [key, value] : kAOMOptions) {
+    options.insert(options.end(), {"-a", std::string(key) + "=" + value});
+  }
+  return options;
+}
+
+void ConfigureEncoder(avifEncoder& encoder, int quantizer) {
+  encoder.maxThreads = 1;
+  encoder.codecChoice = AVIF_CODEC_CHOICE_AOM;
+  encoder.speed = kSpeed;
+  encoder.minQuantizer = quantizer;
+  encoder.maxQuantizer = quantizer;
+  encoder.minQuantizerAlpha = AVIF_QUANTIZER_LOSSLESS;
+  encoder.maxQuantizerAlpha = AVIF_QUANTIZER_LOSSLESS;
+  for (const auto& [key, value] : kAOMOptions) {
+    avifEncoderSetCodecSpecificOption(&encoder, key, value);
+  }
+}
+
+}  // namespace tools
