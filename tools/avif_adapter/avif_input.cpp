@@ -3,8 +3,8 @@
 #include <string>
 
 #include "avif_adapter/jpeg_planes.h"
-#include "avif_adapter/orientation_transform.h"
 #include "avif_adapter/still_gif.h"
+#include "shared/exif_orientation.h"
 #include "shared/png_reader.h"
 
 namespace tools {
@@ -23,7 +23,6 @@ base::Error FromJPEG(std::string_view file, avifImage& image, PictureMetadata& m
   JPEGPlanes jpeg(file);
   if (base::Error err = jpeg.ReadHeader()) return err;
   if (base::Error err = jpeg.ReadInto(image)) return err;
-  SetOrientation(image, jpeg.Orientation());
   metadata = jpeg.Metadata();
   return base::Error();
 }
@@ -49,6 +48,7 @@ base::Error FromPNG(std::string_view file, avifImage& image, PictureMetadata& me
   auto [png, err] = ReadPNG(file, PNGValues::AsStored);
   if (err) return err;
   metadata = std::move(png.Metadata);
+  if (const auto orientation = FindEXIFOrientation(metadata.EXIF)) SetEXIFOrientation(metadata.EXIF, *orientation, 1);
   return FromPixels(png.Picture, image);
 }
 

@@ -30,11 +30,6 @@ class AvifencFiles {
 
 std::string_view BytesOf(const avifRWData& data) { return {reinterpret_cast<const char*>(data.data), data.size}; }
 
-void AddTurn(const avifImage& image, std::vector<std::string>& args) {
-  if (image.transformFlags & AVIF_TRANSFORM_IROT) args.insert(args.end(), {"--irot", std::to_string(image.irot.angle)});
-  if (image.transformFlags & AVIF_TRANSFORM_IMIR) args.insert(args.end(), {"--imir", std::to_string(image.imir.mode)});
-}
-
 base::Error AddMetadata(const avifImage& image, AvifencFiles& files, std::vector<std::string>& args) {
   const std::pair<const char*, const avifRWData*> items[] = {
       {"--icc", &image.icc}, {"--exif", &image.exif}, {"--xmp", &image.xmp}};
@@ -49,7 +44,6 @@ base::Error AddMetadata(const avifImage& image, AvifencFiles& files, std::vector
 
 int RunAvifenc(const avifImage& image, const std::string& output) {
   std::vector<std::string> args = AvifencOptions(kFixedQuantizer);
-  AddTurn(image, args);
   AvifencFiles files;
   base::Error err = AddMetadata(image, files, args);
   auto [picture, pictureErr] = MemoryFile::Create("picture.y4m", Y4MOf(image));

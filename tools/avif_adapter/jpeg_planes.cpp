@@ -72,7 +72,6 @@ base::Error JPEGPlanes::LibjpegError() const { return base::Error::New(std::stri
 base::Error JPEGPlanes::ReadHeader() {
   if (!RunGuarded(reader_.Errors, ReadHeaderStep, *this)) return LibjpegError();
   metadata_ = ReadJPEGMetadata(reader_.Cinfo.marker_list);
-  orientation_ = FindEXIFOrientation(metadata_.EXIF);
   const J_COLOR_SPACE stored = reader_.Cinfo.jpeg_color_space;
   if (stored == JCS_CMYK || stored == JCS_YCCK) return base::Error::New("jpeg: a CMYK JPEG cannot be made an AVIF");
   return base::Error();
@@ -123,7 +122,6 @@ base::Error JPEGPlanes::ReadInto(avifImage& image) {
     if (!decoded) return LibjpegError();
     if (converted != AVIF_RESULT_OK) return base::Error::New(std::string("avif: ") + avifResultToString(converted));
   }
-  if (orientation_) SetEXIFOrientation(metadata_.EXIF, *orientation_, 1);
   return base::Error();
 }
 

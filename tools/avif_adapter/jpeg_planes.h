@@ -1,12 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include <avif/avif.h>
 
 #include "base/error.h"
-#include "shared/exif_orientation.h"
 #include "shared/jpeg_reader.h"
 #include "shared/picture_metadata.h"
 
@@ -25,9 +23,6 @@ class JPEGPlanes {
   // The chroma of the AVIF: 4:4:4 when the JPEG keeps chroma at full resolution (or is grey), 4:2:0 when
   // it halved it, in one direction or both: its chroma is not halved again, nor kept finer than it was.
   avifPixelFormat Chroma() const;
-  // The EXIF's orientation, 1 to 8 (1 when there is none), and the metadata; once the planes are read,
-  // the EXIF's orientation says 1, the turn being the AVIF's to carry.
-  int Orientation() const { return orientation_ ? orientation_->Value : 1; }
   const PictureMetadata& Metadata() const { return metadata_; }
 
   // Fills `image` (full range, BT.601 matrix, as made by avifImageCreateEmpty otherwise) with the planes in
@@ -44,7 +39,6 @@ class JPEGPlanes {
 
   JPEGReader reader_;
   PictureMetadata metadata_;
-  std::optional<EXIFOrientation> orientation_;
   avifImage* image_ = nullptr;  // while ReadInto runs
   avifRGBImage rgb_ = {};       // the decoded RGB, for the conversion
 };

@@ -14,8 +14,9 @@ namespace {
 
 // As many pixels as the server decodes; a screen declaring more is refused before memory is taken for it.
 constexpr uint64_t kMaxPixels = 100'000'000;
-// The XMP packet of a GIF ends with this many bytes that make GIF readers skip it as sub-blocks.
-constexpr std::size_t kXMPTrailer = 258;
+// A GIF's XMP packet is followed by bytes (1, 255, 254 ... 1, 0) that end any reading of it as sub-blocks
+// on the extension's end; read so, the packet comes with this many of them.
+constexpr std::size_t kXMPTrailer = 257;
 
 // An open giflib reader on bytes in memory, closed when the object goes.
 class GIFReader {

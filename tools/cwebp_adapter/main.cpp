@@ -7,7 +7,8 @@
 //   cwebp -target N -o OUTPUT -- INPUT
 // instead writes the smallest lossy WebP whose SSIMULACRA2 score reaches N (50 to 95), found by a search
 // over cwebp's quality in this process (webp_search.h); when none is smaller than the input, nothing is
-// written, "cannot reach score N smaller" goes to standard error and the exit status is 3.
+// written, "cannot reach score N smaller" goes to standard error and the exit status is 3. A wrong -target,
+// or other options beside it, exit with 2.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -21,9 +22,9 @@
 
 namespace {
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "cwebp: %s\n", message.c_str());
-  return 1;
+  return status;
 }
 
 [[nodiscard]] std::pair<bool, base::Error> StartsAsJPEG(const std::string& path) {
@@ -51,7 +52,7 @@ int Fail(const std::string& message) {
 // The search takes its output and input the way zorv passes them, and nothing else.
 int Search(const std::vector<std::string>& args, int target) {
   if (args.size() != 4 || args[0] != "-o" || args[2] != "--") {
-    return Fail("-target takes -o OUTPUT -- INPUT and no other option");
+    return Fail("-target takes -o OUTPUT -- INPUT and no other option", 2);
   }
   return tools::SearchWebP(args[3], args[1], target);
 }
@@ -79,6 +80,6 @@ int HandOverToCwebp(const std::vector<std::string>& given) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto [target, err] = tools::TakeTarget(args);
-  if (err) return Fail(err.Message());
+  if (err) return Fail(err.Message(), 2);
   return target ? Search(args, *target) : HandOverToCwebp(args);
 }

@@ -17,26 +17,6 @@ namespace {
 // Where cwebp's quality for a target lies on most pictures, and how far from it a picture may be.
 LevelRange QualityRange(int target) { return {0, 100, target, 0.5}; }
 
-struct Input {
-  Pixels Picture;
-  PictureMetadata Metadata;
-};
-
-// The pixels and metadata of the input as cwebp reads them, a turned JPEG made upright.
-std::pair<Input, base::Error> ReadInput(const std::string& bytes) {
-  if (bytes.starts_with("\xFF\xD8")) {
-    TurnedJPEG jpeg(bytes);
-    if (base::Error err = jpeg.ReadHeader()) return {Input(), err};
-    auto [pixels, err] = jpeg.UprightRGB();
-    return {Input{std::move(pixels), jpeg.Metadata()}, err};
-  }
-  if (bytes.starts_with("\x89PNG")) {
-    auto [png, err] = ReadPNG(bytes, PNGValues::AsCwebpReadsThem);
-    return {Input{std::move(png.Picture), std::move(png.Metadata)}, err};
-  }
-  return {Input(), base::Error::New("a search reads PNG and JPEG files only")};
-}
-
 int Fail(const std::string& input, const base::Error& err) {
   std::fprintf(stderr, "cwebp: %s: %s\n", input.c_str(), err.Message().c_str());
   return 1;
@@ -44,10 +24,24 @@ int Fail(const std::string& input, const base::Error& err) {
 
 }  // namespace
 
+std::pair<CwebpInput, base::Error> ReadCwebpInput(const std::string& file) {
+  if (file.starts_with("\xFF\xD8")) {
+    TurnedJPEG jpeg(file);
+    if (base::Error err = jpeg.ReadHeader()) return {CwebpInput(), err};
+    auto [pixels, err] = jpeg.UprightRGB();
+    return {CwebpInput{std::move(pixels), jpeg.Metadata()}, err};
+  }
+  if (file.starts_with("\x89PNG")) {
+    auto [png, err] = ReadPNG(file, PNGValues::AsCwebpReadsThem);
+    return {CwebpInput{std::move(png.Picture), std::move(png.Metadata)}, err};
+  }
+  return {CwebpInput(), base::Error::New("a search reads PNG and JPEG files only")};
+}
+
 int SearchWebP(const std::string& input, const std::string& output, int target) {
   auto [bytes, readErr] = platform::ReadFile(input);
   if (readErr) return Fail(input, readErr);
-  auto [picture, decodeErr] = ReadInput(bytes);
+  auto [picture, decodeErr] = ReadCwebpInput(bytes);
   if (decodeErr) return Fail(input, decodeErr);
   auto [scorer, scoreErr] = PictureScorer::ForOriginal(input);
   if (scoreErr) return Fail(input, scoreErr);
