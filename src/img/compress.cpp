@@ -1,6 +1,7 @@
 #include "img/compress.h"
 
 #include <initializer_list>
+#include <optional>
 
 #include "img/format.h"
 #include "img/png_chunk.h"
@@ -36,6 +37,45 @@ bool Contains(const base::Error& err, std::string_view fragment) {
   return err.Message().find(fragment) != std::string::npos;
 }
 
+// "-target N" for a search tool, or nothing for its fixed settings.
+std::vector<std::string> TargetArguments(int target) {
+  if (target == 0) return {};
+  return {"-target", std::to_string(target)};
+}
+
+// A search tool that reached no setting says so with status 3; its own words become the error, whole.
+ToolResult WithTargetReason(ToolResult result, int target) {
+  if (target != 0 && result.second && Contains(result.second, CannotReachText(target))) {
+    result.second = base::Error::New(CannotReachText(target));
+  }
+  return result;
+}
+
+ToolResult CompressPNGWith(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+                           std::optional<QualityRange> quality, std::stop_token stop) {
+  // The profile test needs the input as it was. In place the quantizer overwrites it, so it is read
+  // first; else it is read while the quantizer has left it alone, after it, which starts the quantizer
+  // at once.
+  auto [input, openErr] = platform::File::Open(fullPath);
+  if (openErr) return {std::string(), openErr};
+  const bool inPlace = platform::SameFile(fullPath, outputPath);
+  std::string original;
+  if (inPlace) {
+    auto [read, readErr] = input.ReadAll();
+    if (readErr) return {std::string(), readErr};
+    original = std::move(read);
+  }
+  ToolResult quantized = Pngquant(tools, fullPath, outputPath, stop, quality);
+  // Status 99: the quality floor could not be met; the lossless step still runs on what is there.
+  if (quantized.second && !Contains(quantized.second, "status 99")) return quantized;
+  if (!inPlace) {
+    auto [read, readErr] = input.ReadAll();
+    if (readErr) return {std::string(), readErr};
+    original = std::move(read);
+  }
+  return PNGExistColorProfile(original) ? Advdef(tools, outputPath, stop) : Advpng(tools, outputPath, stop);
+}
+
 const std::vector<std::string>& WarningWhitelist() {
   static const std::vector<std::string> kFragments = {"too many colors", "huge GIF, conserving memory"};
   return kFragments;
@@ -43,11 +83,17 @@ const std::vector<std::string>& WarningWhitelist() {
 
 }  // namespace
 
+std::string CannotReachText(int target) { return "cannot reach score " + std::to_string(target) + " smaller"; }
+
 ToolResult Pngquant(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
-                    std::stop_token stop) {
+                    std::stop_token stop, std::optional<QualityRange> quality) {
   auto [paths, err] = Absolute({fullPath, outputPath});
   if (err) return {std::string(), err};
-  return Execute(tools, "pngquant-mod", {paths[0], "--output=" + paths[1], "--quality=10-98", "-f"}, stop);
+  const QualityRange range = quality.value_or(QualityRange{10, 98});
+  return Execute(tools, "pngquant-mod",
+                 {paths[0], "--output=" + paths[1],
+                  "--quality=" + std::to_string(range.Min) + "-" + std::to_string(range.Max), "-f"},
+                 stop);
 }
 
 ToolResult Advpng(const Tools& tools, const std::string& fullPath, std::stop_token stop) {
@@ -64,27 +110,12 @@ ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_tok
 
 ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
                        std::stop_token stop) {
-  // The profile test needs the input as it was. In place the quantizer overwrites it, so it is read
-  // first; else it is read while the quantizer has left it alone, after it, which starts the quantizer
-  // at once.
-  auto [input, openErr] = platform::File::Open(fullPath);
-  if (openErr) return {std::string(), openErr};
-  const bool inPlace = platform::SameFile(fullPath, outputPath);
-  std::string original;
-  if (inPlace) {
-    auto [read, readErr] = input.ReadAll();
-    if (readErr) return {std::string(), readErr};
-    original = std::move(read);
-  }
-  ToolResult quantized = Pngquant(tools, fullPath, outputPath, stop);
-  // Status 99: the quality floor could not be met; the lossless step still runs on what is there.
-  if (quantized.second && !Contains(quantized.second, "status 99")) return quantized;
-  if (!inPlace) {
-    auto [read, readErr] = input.ReadAll();
-    if (readErr) return {std::string(), readErr};
-    original = std::move(read);
-  }
-  return PNGExistColorProfile(original) ? Advdef(tools, outputPath, stop) : Advpng(tools, outputPath, stop);
+  return CompressPNGWith(tools, fullPath, outputPath, std::nullopt, std::move(stop));
+}
+
+ToolResult CompressPNGToTarget(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+                               int target, std::stop_token stop) {
+  return CompressPNGWith(tools, fullPath, outputPath, PngquantQualityFor(target), std::move(stop));
 }
 
 ToolResult CompressAnimatedPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
@@ -119,27 +150,42 @@ ToolResult Gifsicle(const Tools& tools, const std::string& fullPath, const std::
 }
 
 ToolResult CompressWebp(const Tools& tools, const std::string& inputPath, const std::string& outputPath, bool lossless,
-                        std::stop_token stop) {
+                        std::stop_token stop, int target) {
   const std::string format = DetectFileFormat(inputPath);
   std::string tool;
   std::vector<std::string> args;
-  if (format == "gif") {
+  if (format == "gif" && target == 0) {
     tool = "gif2webp";
     if (!lossless) args.push_back("-lossy");
-  } else if (format == "jpg" || format == "png") {
+  } else if ((format == "jpg" || format == "png") && !(lossless && target != 0)) {
     tool = "cwebp";
+    args = TargetArguments(target);
     if (lossless) args.push_back("-lossless");
   } else {
-    return {std::string(), base::Error::New("unsupported format for webp compressions")};
+    return {std::string(), base::Error::New(target == 0 ? "unsupported format for webp compressions"
+                                                        : "a target score is searched for lossy WebP from PNG or JPEG")};
   }
   auto [paths, err] = Absolute({inputPath, outputPath});
   if (err) return {std::string(), err};
   args.insert(args.end(), {"-o", paths[1], "--", paths[0]});
   ToolResult result = Execute(tools, tool, args, stop);
   // The WebP tools report their statistics on standard error; a report naming the bytes written is
-  // how a finished encode looks.
-  if (result.second && Contains(result.second, "bytes")) result.second = base::Error();
-  return result;
+  // how a finished encode looks. A search reports nothing but its failures.
+  if (target == 0 && result.second && Contains(result.second, "bytes")) result.second = base::Error();
+  return WithTargetReason(std::move(result), target);
+}
+
+ToolResult CompressAVIF(const Tools& tools, const std::string& inputPath, const std::string& outputPath,
+                        std::stop_token stop, int target) {
+  const std::string format = DetectFileFormat(inputPath);
+  if (format != "jpg" && format != "png" && format != "gif") {
+    return {std::string(), base::Error::New("unsupported format for avif compressions")};
+  }
+  auto [paths, err] = Absolute({inputPath, outputPath});
+  if (err) return {std::string(), err};
+  std::vector<std::string> args = TargetArguments(target);
+  args.insert(args.end(), {"-o", paths[1], "--", paths[0]});
+  return WithTargetReason(Execute(tools, "avifenc", args, stop), target);
 }
 
 }  // namespace img

@@ -11,6 +11,7 @@
 #include "cwebp_adapter/png_with_metadata.h"
 #include "platform/files.h"
 #include "support/test_support.h"
+#include "tools/output_fixtures.h"
 #include "tools/tool_fixtures.h"
 
 namespace tools_test {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "tools/output_fixtures.h"
 #include "tools/tool_fixtures.h"
 
 namespace tools_test {

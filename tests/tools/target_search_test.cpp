@@ -10,6 +10,7 @@
 #include "cwebp_adapter/webp_search.h"
 #include "platform/files.h"
 #include "support/test_support.h"
+#include "tools/output_fixtures.h"
 #include "tools/tool_fixtures.h"
 
 namespace tools_test {

@@ -6,9 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include <avif/avif.h>
-#include <gif_lib.h>
-
 #include "platform/child_process.h"
 
 // Images made in the tests, the readers that look into the tools' outputs, and runs of the tools.
@@ -22,10 +19,6 @@ struct Quadrants {
   RGB TopLeft, TopRight, BottomLeft, BottomRight;
 };
 inline constexpr Quadrants kStoredQuadrants = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
-
-// A 64x48 still GIF of kStoredQuadrants with an XMP packet and an ICC profile in the application
-// extensions that carry them ("XMP DataXMP", stored raw as XMP wants, and "ICCRGBG1012").
-std::string MakeQuadrantGIF(const std::string& xmp, const std::string& icc);
 
 // One APPn or COM marker: its code (0xE0 + n, 0xFE) and its data.
 struct Marker {
@@ -76,24 +69,6 @@ struct Decoded {
   std::vector<uint8_t> Pixels;
 };
 Decoded DecodeWebp(const std::string& webp);
-// The file at path decoded as the server decodes an image for its score: upright, in sRGB, RGB or RGBA.
-Decoded DecodeAsServer(const std::string& path);
-// The score the server gives the file at `distorted` as a result made from the one at `original`.
-double ServerScore(const std::string& original, const std::string& distorted);
-
-// What an AVIF file says of its picture, read by libavif without decoding the pixels.
-struct AVIFFile {
-  int Width = 0;  // as stored
-  int Height = 0;
-  avifPixelFormat Chroma = AVIF_PIXEL_FORMAT_NONE;
-  bool Alpha = false;
-  int Rotation = -1;  // irot's quarter turns, -1 without one
-  int Mirror = -1;    // imir's mode, -1 without one
-  std::string EXIF;
-  std::string XMP;
-  std::string ICC;
-};
-AVIFFile ReadAVIF(const std::string& avif);
 Decoded DecodeJPEG(const std::string& jpeg);  // as libjpeg decodes it by default: RGB, grey or CMYK
 
 // The colour at the middle of each quadrant of an RGB picture.
