@@ -7,6 +7,7 @@
 # zorv's own scorer when the build has it (SCORER=PATH names another), otherwise Debian's butteraugli,
 # which is slower and lower-is-better. CJPEG_MOD=PATH measures another cjpeg-mod;
 # REFERENCE_CJPEG_MOD=PATH adds another beside it (today's, say); CROP=N scores centre crops of N x N pixels, for quick tuning runs.
+# Then the AVIF, WebP and PNG rows (formats_rows below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,3 +35,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 bench/quality.py --work "$work" --cjpeg-mod "${CJPEG_MOD:-$build/tools/cjpeg_mod/cjpeg-mod}" \
   --reference-cjpeg-mod "${REFERENCE_CJPEG_MOD:-}" --scorer "${scorer:-}" --crop "${CROP:-0}" --jobs "${JOBS:-4}" --photos "${photos[@]}" --pngs "${pngs[@]}"
+
+# The AVIF, WebP and PNG rows (bench/quality_formats.py): the tool folder's avifenc and cwebp as the server
+# runs them, at their fixed settings and with the targets 80, 85 and 90, beside sharp's AVIF and WebP at
+# sharp's defaults (and zorv's bytes against sharp's where sharp's median score is zorv's), and the PNG
+# quantizer with each target's quality range. FORMATS=0 leaves them out.
+formats_rows() {
+  cmake --build "$build" --target cwebp-adapter gif2webp-adapter avif-adapter cjpeg-mod score_driver \
+    pngquant_quality_driver >/dev/null
+  tools/build-toolfolder.sh "$work/tools" "$build"
+  mkdir -p "$work/formats"
+  python3 bench/quality_formats.py --work "$work/formats" --tools "$work/tools" --scorer "$build/bench/score_driver" \
+    --png-range "$build/bench/pngquant_quality_driver" --jobs "${JOBS:-4}" --photos "${photos[@]}" --pngs "${pngs[@]}"
+}
+[[ ${FORMATS:-1} == 0 ]] || formats_rows

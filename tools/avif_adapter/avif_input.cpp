@@ -27,7 +27,8 @@ base::Error FromJPEG(std::string_view file, avifImage& image, PictureMetadata& m
   return base::Error();
 }
 
-// RGB or RGBA pixels converted in 4:4:4; an alpha plane only where some pixel is not opaque.
+// RGB or RGBA pixels converted in 4:4:4; an alpha plane only where some pixel is not opaque. The conversion is
+// libavif's own, which every build has, not libyuv's, which Windows builds lack: the same planes everywhere.
 base::Error FromPixels(const Pixels& picture, avifImage& image) {
   image.width = static_cast<uint32_t>(picture.Width);
   image.height = static_cast<uint32_t>(picture.Height);
@@ -38,6 +39,7 @@ base::Error FromPixels(const Pixels& picture, avifImage& image) {
   rgb.depth = 8;
   rgb.format = picture.Channels == 4 ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
   rgb.ignoreAlpha = !HasTransparency(picture);
+  rgb.avoidLibYUV = AVIF_TRUE;
   rgb.pixels = const_cast<uint8_t*>(picture.Data.data());
   rgb.rowBytes = static_cast<uint32_t>(picture.Width * picture.Channels);
   const avifResult result = avifImageRGBToYUV(&image, &rgb);

@@ -1,6 +1,5 @@
 #include "avif_adapter/avif_search.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "avif_adapter/avif_handles.h"
@@ -13,6 +12,10 @@ namespace tools {
 namespace {
 
 constexpr int kWorstQuantizer = AVIF_QUANTIZER_WORST_QUALITY;
+
+// The quantizer that half the corpus's pictures need for a target (bench/quality.sh's photographs and PNGs,
+// cropped), as levels; there their score grows by about one a quantizer step.
+constexpr LevelAt kLevelForTarget[] = {{60, kWorstQuantizer - 43}, {80, kWorstQuantizer - 23}, {90, kWorstQuantizer - 6}};
 
 }  // namespace
 
@@ -28,10 +31,7 @@ std::pair<std::string, base::Error> EncodeAVIF(const avifImage& image, int quant
   return {std::string(reinterpret_cast<const char*>(written.Get()->data), written.Get()->size), base::Error()};
 }
 
-LevelRange QuantizerLevels(int target) {
-  const int quantizer = std::clamp(kWorstQuantizer - target / 2, 0, kWorstQuantizer);
-  return {0, kWorstQuantizer, kWorstQuantizer - quantizer, 1};
-}
+LevelRange QuantizerLevels(int target) { return {0, kWorstQuantizer, LevelFor(kLevelForTarget, target), 1}; }
 
 int SearchAVIF(const avifImage& image, const std::string& input, std::size_t inputSize, const std::string& output,
                int target) {

@@ -14,7 +14,7 @@ namespace tools {
 [[nodiscard]] std::pair<std::string, base::Error> EncodeAVIF(const avifImage& image, int quantizer);
 
 // The levels of the search: level L is quantizer 63 - L, so that bytes and score grow with the level; the
-// first probe is the quantizer that most pictures need for the target.
+// first probe is the quantizer that half the pictures need for the target.
 LevelRange QuantizerLevels(int target);
 
 // avifenc -target N: the smallest AVIF of `image` (read from the file at `input`, of `inputSize` bytes)

@@ -115,6 +115,8 @@ base::Error JPEGPlanes::ReadInto(avifImage& image) {
     avifRGBImageSetDefaults(&rgb_, &image);
     rgb_.format = AVIF_RGB_FORMAT_RGB;
     rgb_.depth = 8;
+    // libavif's own conversion, as for every picture (avif_input.cpp).
+    rgb_.avoidLibYUV = AVIF_TRUE;
     avifRGBImageAllocatePixels(&rgb_);
     const bool decoded = RunGuarded(reader_.Errors, DecodeRGBStep, *this);
     const avifResult converted = decoded ? avifImageRGBToYUV(&image, &rgb_) : AVIF_RESULT_OK;

@@ -14,8 +14,11 @@ namespace tools {
 
 namespace {
 
-// Where cwebp's quality for a target lies on most pictures, and how far from it a picture may be.
-LevelRange QualityRange(int target) { return {0, 100, target, 0.5}; }
+// cwebp's quality that half the corpus's pictures need for a target (bench/quality.sh's photographs and
+// PNGs, cropped), where their score grows by about 0.8 a quality step.
+constexpr LevelAt kQualityForTarget[] = {{60, 32}, {70, 60}, {80, 86}, {90, 96}};
+
+LevelRange QualityRange(int target) { return {0, 100, LevelFor(kQualityForTarget, target), 0.8}; }
 
 int Fail(const std::string& input, const base::Error& err) {
   std::fprintf(stderr, "cwebp: %s: %s\n", input.c_str(), err.Message().c_str());

@@ -61,6 +61,19 @@ class Bracket {
 
 }  // namespace
 
+int LevelFor(std::span<const LevelAt> measured, int target) {
+  if (target <= measured.front().Target) return measured.front().Level;
+  for (std::size_t i = 1; i < measured.size(); ++i) {
+    const LevelAt& low = measured[i - 1];
+    const LevelAt& high = measured[i];
+    if (target <= high.Target) {
+      return low.Level + static_cast<int>(std::lround(static_cast<double>(high.Level - low.Level) *
+                                                      (target - low.Target) / (high.Target - low.Target)));
+    }
+  }
+  return measured.back().Level;
+}
+
 std::pair<std::optional<Candidate>, base::Error> SearchLevels(const LevelRange& range, double target,
                                                               std::size_t sizeLimit, int maxEncodes,
                                                               const EncodeAtLevel& encode) {

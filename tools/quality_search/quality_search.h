@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -27,6 +28,14 @@ struct LevelRange {
   int First = 0;
   double ScorePerLevel = 1;
 };
+
+// Where most pictures need to be for a target, as measured at a few targets: {target, level} in rising
+// order of target. Between two, on the straight line; beyond the ends, as at the nearer end.
+struct LevelAt {
+  int Target;
+  int Level;
+};
+int LevelFor(std::span<const LevelAt> measured, int target);
 
 // Encodes the picture at a level and scores the result.
 using EncodeAtLevel = std::function<std::pair<Candidate, base::Error>(int level)>;
