@@ -88,5 +88,13 @@ TEST(SearchLevels, EndsOnTheEncodersError) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(LevelFor, FollowsTheMeasuredLevelsAndKeepsToTheirEnds) {
+  const LevelAt measured[] = {{60, 20}, {80, 40}, {90, 80}};
+  const std::pair<int, int> cases[] = {{50, 20}, {60, 20}, {70, 30}, {80, 40}, {85, 60}, {90, 80}, {95, 80}};
+  for (const auto& [target, level] : cases) {
+    EXPECT_EQ(LevelFor(measured, target), level) << target;
+  }
+}
+
 }  // namespace
 }  // namespace tools
