@@ -43,7 +43,8 @@ base::Error FromPixels(const Pixels& picture, avifImage& image) {
   rgb.pixels = const_cast<uint8_t*>(picture.Data.data());
   rgb.rowBytes = static_cast<uint32_t>(picture.Width * picture.Channels);
   const avifResult result = avifImageRGBToYUV(&image, &rgb);
-  return result == AVIF_RESULT_OK ? base::Error() : base::Error::New(std::string("avif: ") + avifResultToString(result));
+  return result == AVIF_RESULT_OK ? base::Error()
+                                  : base::Error::New(std::string("avif: ") + avifResultToString(result));
 }
 
 base::Error FromPNG(std::string_view file, avifImage& image, PictureMetadata& metadata) {

@@ -1,7 +1,7 @@
 #include "avif_adapter/avifenc_run.h"
 
 #include <cstdio>
-#include <optional>
+#include <utility>
 #include <vector>
 
 #include "avif_adapter/encoder_settings.h"
@@ -12,16 +12,16 @@ namespace tools {
 
 namespace {
 
-// The files avifenc reads, kept open until it has taken over.
-class AvifencFiles {
+// Files in memory that avifenc reads, kept open until it has taken over.
+class MemoryFiles {
  public:
-  // The file holding `bytes`, named after its option for the messages; its path goes after the option.
-  base::Error Add(const std::string& option, std::string_view bytes, std::vector<std::string>& args) {
-    auto [file, err] = MemoryFile::Create(option.substr(2), bytes);
-    if (err) return err;
-    args.insert(args.end(), {option, file.Path()});
+  // A file holding `bytes`, `name` naming it in messages; its path.
+  [[nodiscard]] std::pair<std::string, base::Error> Add(const std::string& name, std::string_view bytes) {
+    auto [file, err] = MemoryFile::Create(name, bytes);
+    if (err) return {std::string(), err};
+    std::string path = file.Path();
     files_.push_back(std::move(file));
-    return base::Error();
+    return {std::move(path), base::Error()};
   }
 
  private:
@@ -30,29 +30,32 @@ class AvifencFiles {
 
 std::string_view BytesOf(const avifRWData& data) { return {reinterpret_cast<const char*>(data.data), data.size}; }
 
-base::Error AddMetadata(const avifImage& image, AvifencFiles& files, std::vector<std::string>& args) {
-  const std::pair<const char*, const avifRWData*> items[] = {
-      {"--icc", &image.icc}, {"--exif", &image.exif}, {"--xmp", &image.xmp}};
-  for (const auto& [option, data] : items) {
+// avifenc's command line for the image: the settings, the metadata's files, the output and the planes' file.
+std::pair<std::vector<std::string>, base::Error> ArgumentsFor(const avifImage& image, const std::string& output,
+                                                              MemoryFiles& files) {
+  std::vector<std::string> args = AvifencOptions(kFixedQuantizer);
+  const std::pair<const char*, const avifRWData*> metadata[] = {
+      {"icc", &image.icc}, {"exif", &image.exif}, {"xmp", &image.xmp}};
+  for (const auto& [name, data] : metadata) {
     if (data->size == 0) continue;
-    if (base::Error err = files.Add(option, BytesOf(*data), args)) return err;
+    auto [path, err] = files.Add(name, BytesOf(*data));
+    if (err) return {{}, err};
+    args.insert(args.end(), {std::string("--") + name, path});
   }
-  return base::Error();
+  auto [planes, err] = files.Add("picture.y4m", Y4MOf(image));
+  args.insert(args.end(), {"-o", output, "--", planes});
+  return {std::move(args), err};
 }
 
 }  // namespace
 
 int RunAvifenc(const avifImage& image, const std::string& output) {
-  std::vector<std::string> args = AvifencOptions(kFixedQuantizer);
-  AvifencFiles files;
-  base::Error err = AddMetadata(image, files, args);
-  auto [picture, pictureErr] = MemoryFile::Create("picture.y4m", Y4MOf(image));
-  if (!err) err = pictureErr;
+  MemoryFiles files;
+  auto [args, err] = ArgumentsFor(image, output, files);
   if (!err) {
-    args.insert(args.end(), {"-o", output, "--", picture.Path()});
-    int status = 0;
-    std::tie(status, err) = HandOver(DebianProgram("avifenc"), args);
-    if (!err) return status;
+    auto [status, handOverErr] = HandOver(DebianProgram("avifenc"), args);
+    if (!handOverErr) return status;
+    err = handOverErr;
   }
   std::fprintf(stderr, "avifenc: %s\n", err.Message().c_str());
   return 1;

@@ -16,8 +16,11 @@ constexpr std::pair<const char*, const char*> kAOMOptions[] = {{"enable-qm", "1"
 }  // namespace
 
 std::vector<std::string> AvifencOptions(int quantizer) {
-  std::vector<std::string> options = {"-j",    "1", "-c", "aom", "-s", std::to_string(kSpeed), "--min",
-                                      std::to_string(quantizer), "--max", std::to_string(quantizer)};
+  std::vector<std::string> options = {"-j",    "1",
+                                      "-c",    "aom",
+                                      "-s",    std::to_string(kSpeed),
+                                      "--min", std::to_string(quantizer),
+                                      "--max", std::to_string(quantizer)};
   for (const auto& [key, value] : kAOMOptions) {
     options.insert(options.end(), {"-a", std::string(key) + "=" + value});
   }

@@ -67,7 +67,9 @@ void JPEGPlanes::DecodeRGBStep(JPEGPlanes& self) {
   jpeg_finish_decompress(&in);
 }
 
-base::Error JPEGPlanes::LibjpegError() const { return base::Error::New(std::string("jpeg: ") + reader_.Errors.Message); }
+base::Error JPEGPlanes::LibjpegError() const {
+  return base::Error::New(std::string("jpeg: ") + reader_.Errors.Message);
+}
 
 base::Error JPEGPlanes::ReadHeader() {
   if (!RunGuarded(reader_.Errors, ReadHeaderStep, *this)) return LibjpegError();

@@ -151,8 +151,8 @@ std::pair<StillGIF, base::Error> ReadStillGIF(std::string_view gif) {
       return {StillGIF(), base::Error::New("gif: an animated GIF cannot be made a still AVIF")};
     } else if (type == IMAGE_DESC_RECORD_TYPE) {
       framed = true;
-      err = DGifGetImageDesc(reader.GIF) == GIF_OK ? ReadFrame(reader, found.Transparent, still.Picture)
-                                                   : reader.Error();
+      err =
+          DGifGetImageDesc(reader.GIF) == GIF_OK ? ReadFrame(reader, found.Transparent, still.Picture) : reader.Error();
     }
     if (err) return {StillGIF(), err};
   }

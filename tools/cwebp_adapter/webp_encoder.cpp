@@ -66,7 +66,8 @@ std::pair<std::string, base::Error> WebPEncoder::Encode(int quality) const {
   picture.writer = WebPMemoryWrite;
   picture.custom_ptr = &writer;
   if (!imported || !WebPEncode(&config, &picture)) {
-    return {std::string(), base::Error::New("webp: encoding failed (error " + std::to_string(picture.error_code) + ")")};
+    return {std::string(),
+            base::Error::New("webp: encoding failed (error " + std::to_string(picture.error_code) + ")")};
   }
   return WithMetadata(writer, metadata_);
 }

@@ -6,7 +6,6 @@
 #include "cwebp_adapter/turned_jpeg.h"
 #include "cwebp_adapter/webp_encoder.h"
 #include "platform/files.h"
-#include "quality_search/picture_scorer.h"
 #include "quality_search/search_and_write.h"
 #include "shared/png_reader.h"
 
@@ -46,16 +45,9 @@ int SearchWebP(const std::string& input, const std::string& output, int target) 
   if (readErr) return Fail(input, readErr);
   auto [picture, decodeErr] = ReadCwebpInput(bytes);
   if (decodeErr) return Fail(input, decodeErr);
-  auto [scorer, scoreErr] = PictureScorer::ForOriginal(input);
-  if (scoreErr) return Fail(input, scoreErr);
   const WebPEncoder encoder(picture.Picture, picture.Metadata);
-  const auto encode = [&](int quality) -> std::pair<Candidate, base::Error> {
-    auto [webp, err] = encoder.Encode(quality);
-    if (err) return {Candidate(), err};
-    auto [score, scoreErr] = scorer.Score(webp);
-    return {Candidate{std::move(webp), score}, scoreErr};
-  };
-  return SearchAndWrite("cwebp", output, QualityRange(target), target, bytes.size(), encode);
+  return SearchAndWrite("cwebp", input, bytes.size(), output, QualityRange(target), target,
+                        [&](int quality) { return encoder.Encode(quality); });
 }
 
 }  // namespace tools

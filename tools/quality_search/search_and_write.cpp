@@ -3,21 +3,38 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "quality_search/picture_scorer.h"
 #include "quality_search/target_option.h"
 
 namespace tools {
 
-int SearchAndWrite(const char* program, const std::string& output, const LevelRange& range, int target,
-                   std::size_t sizeLimit, const EncodeAtLevel& encode) {
-  auto [best, err] = SearchLevels(range, target, sizeLimit, kMaxEncodes, encode);
-  if (!err && !best) {
+namespace {
+
+int Fail(const char* program, const std::string& input, const base::Error& err) {
+  std::fprintf(stderr, "%s: %s: %s\n", program, input.c_str(), err.Message().c_str());
+  return 1;
+}
+
+}  // namespace
+
+int SearchAndWrite(const char* program, const std::string& input, std::size_t inputSize, const std::string& output,
+                   const LevelRange& range, int target, const EncodeLevel& encode) {
+  auto [scorer, scorerErr] = PictureScorer::ForOriginal(input);
+  if (scorerErr) return Fail(program, input, scorerErr);
+  const auto scored = [&](int level) -> std::pair<Candidate, base::Error> {
+    auto [bytes, err] = encode(level);
+    if (err) return {Candidate(), err};
+    auto [score, scoreErr] = scorer.Score(bytes);
+    return {Candidate{std::move(bytes), score}, scoreErr};
+  };
+  auto [best, err] = SearchLevels(range, target, inputSize, kMaxEncodes, scored);
+  if (err) return Fail(program, input, err);
+  if (!best) {
     std::fprintf(stderr, "%s\n", CannotReachMessage(target).c_str());
     return kCannotReachStatus;
   }
-  if (!err) err = platform::WriteFile(output, best->Bytes, 0666);
-  if (!err) return 0;
-  std::fprintf(stderr, "%s: %s\n", program, err.Message().c_str());
-  return 1;
+  if (base::Error writeErr = platform::WriteFile(output, best->Bytes, 0666)) return Fail(program, output, writeErr);
+  return 0;
 }
 
 }  // namespace tools

@@ -86,7 +86,8 @@ std::string FromRawProfile(std::string_view text) {
 }
 
 std::string_view TextOf(const png_text& text) {
-  const bool international = text.compression == PNG_ITXT_COMPRESSION_NONE || text.compression == PNG_ITXT_COMPRESSION_zTXt;
+  const bool international =
+      text.compression == PNG_ITXT_COMPRESSION_NONE || text.compression == PNG_ITXT_COMPRESSION_zTXt;
   return {text.text, international ? text.itxt_length : text.text_length};
 }
 
@@ -133,8 +134,7 @@ void SetTransforms(png_structp png, png_infop info, PNGValues values) {
   png_set_gray_to_rgb(png);
   double gamma = 1 / 2.2;
   int intent = 0;
-  if (values == PNGValues::AsCwebpReadsThem &&
-      (png_get_sRGB(png, info, &intent) || png_get_gAMA(png, info, &gamma))) {
+  if (values == PNGValues::AsCwebpReadsThem && (png_get_sRGB(png, info, &intent) || png_get_gAMA(png, info, &gamma))) {
     png_set_gamma(png, 2.2, gamma);
   }
   png_set_interlace_handling(png);
