@@ -29,7 +29,7 @@ if(ZORV_WINDOWS_LIBS)
   add_library(zorv_windows_webp INTERFACE)
   target_include_directories(zorv_windows_webp INTERFACE ${ZORV_WINDOWS_LIBS}/include)
   target_link_libraries(zorv_windows_webp INTERFACE ${ZORV_WINDOWS_LIBS}/lib/libwebpmux.a
-    ${ZORV_WINDOWS_LIBS}/lib/libwebp.a ${ZORV_WINDOWS_LIBS}/lib/libsharpyuv.a)
+    ${ZORV_WINDOWS_LIBS}/lib/libwebp.a)
   add_library(avif INTERFACE)
   target_include_directories(avif INTERFACE ${ZORV_WINDOWS_LIBS}/include)
   target_link_libraries(avif INTERFACE ${ZORV_WINDOWS_LIBS}/lib/libavif.a ${ZORV_WINDOWS_LIBS}/lib/libaom.a

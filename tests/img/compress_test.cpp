@@ -83,7 +83,9 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
        {"cwebp -o " + w + "/o.webp -- " + w + "/in.png"}},
       {[this] { return img::CompressWebp(Tools(), "-dash.jpg", "/abs/o.webp", true); },
        {"cwebp -lossless -o /abs/o.webp -- " + w + "/-dash.jpg"}},
-      {[this] { return img::Pngquant(Tools(), "in.png", "o.png", {}, img::QualityRange{60, 95}); },
+      {[this] {
+         return img::Pngquant(Tools(), "in.png", "o.png", {}, img::QualityRange{60, 95});
+       },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=60-95 -f"}},
       {[this] { return img::CompressPNGToTarget(Tools(), "in.png", "o.png", 90); },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=99-100 -f", "advpng -z -3 " + w + "/o.png"}},

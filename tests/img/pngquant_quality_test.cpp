@@ -6,8 +6,8 @@ namespace {
 
 TEST(PngquantQualityFor, AsksForWhatPhotographsNeedUpToSeventyAndForAnAlmostExactPaletteAbove) {
   const std::pair<int, img::QualityRange> cases[] = {
-      {50, {60, 90}},  {60, {60, 90}},  {61, {60, 95}},   {65, {60, 95}},  {70, {60, 100}},
-      {71, {99, 100}}, {80, {99, 100}}, {95, {99, 100}},  {0, {60, 90}},   {120, {99, 100}},
+      {50, {60, 90}},  {60, {60, 90}},  {61, {60, 95}},  {65, {60, 95}}, {70, {60, 100}},
+      {71, {99, 100}}, {80, {99, 100}}, {95, {99, 100}}, {0, {60, 90}},  {120, {99, 100}},
   };
   for (const auto& [target, range] : cases) {
     EXPECT_EQ(img::PngquantQualityFor(target), range) << target;

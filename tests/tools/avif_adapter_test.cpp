@@ -2,8 +2,11 @@
 // avifenc writes, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "avif_adapter/avif_input.h"
 #include "avif_adapter/avif_search.h"
@@ -26,6 +29,25 @@ void Convert(const TempDir& tmp, std::vector<std::string> args, const std::strin
   args.push_back(tmp / name);
   const auto run = RunTool("/usr/bin/convert", args);
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
+}
+
+std::string MakeStillPNG() {
+  auto [png, err] = tools::PNGWithMetadata({8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 50)}, 1, {});
+  if (err) throw std::runtime_error(err.Message());
+  return png;
+}
+
+// The PNG with a chunk of `type` and `data` after its header chunk.
+std::string WithChunk(std::string png, const std::string& type, const std::string& data) {
+  std::string chunk(4, '\0');
+  for (int i = 0; i < 4; ++i) chunk[i] = static_cast<char>(data.size() >> (24 - 8 * i));
+  const std::string body = type + data;
+  const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
+  chunk += body;
+  for (int i = 0; i < 4; ++i) chunk += static_cast<char>(crc >> (24 - 8 * i));
+  constexpr std::size_t kAfterHeader = 8 + 25;
+  png.insert(kAfterHeader, chunk);
+  return png;
 }
 
 struct Input {
@@ -110,6 +132,7 @@ TEST(AvifAdapter, RefusesWhatIsNoStillPictureItReadsAndWritesNothing) {
   TempDir tmp;
   Convert(tmp, {"-size", "32x32", "xc:red", "xc:blue", "-loop", "0"}, "animated.gif");
   WriteFile(tmp / "text.png", "plain text");
+  WriteFile(tmp / "animated.png", WithChunk(MakeStillPNG(), "acTL", std::string("\0\0\0\2\0\0\0\0", 8)));
   Convert(tmp, {"-size", "32x32", "xc:cyan", "-colorspace", "CMYK"}, "cmyk.jpg");
   struct Case {
     std::vector<std::string> Args;
@@ -118,6 +141,7 @@ TEST(AvifAdapter, RefusesWhatIsNoStillPictureItReadsAndWritesNothing) {
   };
   const Case cases[] = {
       {{"-o", tmp / "out.avif", "--", tmp / "animated.gif"}, 1, "animated"},
+      {{"-o", tmp / "out.avif", "--", tmp / "animated.png"}, 1, "animated"},
       {{"-o", tmp / "out.avif", "--", tmp / "text.png"}, 1, tmp / "text.png"},
       {{"-o", tmp / "out.avif", "--", tmp / "cmyk.jpg"}, 1, "CMYK"},
       {{"-o", tmp / "out.avif", "--", tmp / "missing.png"}, 1, "missing.png"},

@@ -61,7 +61,8 @@ std::string MakeQuadrantGIF(const std::string& xmp, const std::string& icc) {
   EGifCloseFile(writer, &error);
   GifFreeMapObject(map);
   // The extensions go after the header, the screen and its 4-colour table.
-  gif.insert(13 + 3 * 4, ApplicationExtension("XMP DataXMP", xmp, true) + ApplicationExtension("ICCRGBG1012", icc, false));
+  gif.insert(13 + 3 * 4,
+             ApplicationExtension("XMP DataXMP", xmp, true) + ApplicationExtension("ICCRGBG1012", icc, false));
   return gif;
 }
 
@@ -89,7 +90,9 @@ AVIFFile ReadAVIF(const std::string& avif) {
     throw std::runtime_error("not an AVIF file");
   }
   const avifImage& image = *decoder->image;
-  const auto text = [](const avifRWData& data) { return std::string(reinterpret_cast<const char*>(data.data), data.size); };
+  const auto text = [](const avifRWData& data) {
+    return std::string(reinterpret_cast<const char*>(data.data), data.size);
+  };
   return {static_cast<int>(image.width),
           static_cast<int>(image.height),
           image.yuvFormat,

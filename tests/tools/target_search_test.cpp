@@ -39,8 +39,9 @@ TEST(TargetSearch, WritesAnEncodeThatReachesTheTargetOrNothingWithTheReason) {
     int Target;
   };
   const Case cases[] = {
-      {ZORV_CWEBP_ADAPTER, "photo.png", 80}, {ZORV_CWEBP_ADAPTER, "photo.jpg", 70}, {ZORV_CWEBP_ADAPTER, "rough.jpg", 95},
-      {ZORV_AVIF_ADAPTER, "photo.png", 85},  {ZORV_AVIF_ADAPTER, "photo.jpg", 60},  {ZORV_AVIF_ADAPTER, "rough.jpg", 95},
+      {ZORV_CWEBP_ADAPTER, "photo.png", 80}, {ZORV_CWEBP_ADAPTER, "photo.jpg", 70},
+      {ZORV_CWEBP_ADAPTER, "rough.jpg", 95}, {ZORV_AVIF_ADAPTER, "photo.png", 85},
+      {ZORV_AVIF_ADAPTER, "photo.jpg", 60},  {ZORV_AVIF_ADAPTER, "rough.jpg", 95},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Tool) + " " + c.Input + " " + std::to_string(c.Target));
@@ -64,8 +65,10 @@ TEST(TargetSearch, RefusesTargetsOutsideFiftyToNinetyFiveAndOtherOptions) {
   TempDir tmp;
   MakePhotos(tmp);
   for (const char* tool : {ZORV_CWEBP_ADAPTER, ZORV_AVIF_ADAPTER}) {
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"-target", "49"}, {"-target", "96"}, {"-target", "8O"}, {"-target", "80", "-q", "50"}}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-target", "49"},
+                                                    {"-target", "96"},
+                                                    {"-target", "8O"},
+                                                    {"-target", "80", "-q", "50"}}) {
       SCOPED_TRACE(std::string(tool) + " " + options[1] + (options.size() > 2 ? " " + options[2] : ""));
       std::vector<std::string> args = options;
       args.insert(args.end(), {"-o", tmp / "out", "--", tmp / "photo.png"});

@@ -1,5 +1,6 @@
 #include "avif_adapter/avif_input.h"
 
+#include <cstdint>
 #include <string>
 
 #include "avif_adapter/jpeg_planes.h"
@@ -47,7 +48,21 @@ base::Error FromPixels(const Pixels& picture, avifImage& image) {
                                   : base::Error::New(std::string("avif: ") + avifResultToString(result));
 }
 
+// True when an acTL chunk comes before the image data: an animated PNG, whose default image alone libpng reads.
+bool IsAnimatedPNG(std::string_view file) {
+  constexpr std::size_t kSignature = 8;
+  for (std::size_t at = kSignature; at + 8 <= file.size();) {
+    const std::string_view type = file.substr(at + 4, 4);
+    if (type == "acTL") return true;
+    if (type == "IDAT") return false;
+    const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(file[at + i])); };
+    at += 12 + (byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3));
+  }
+  return false;
+}
+
 base::Error FromPNG(std::string_view file, avifImage& image, PictureMetadata& metadata) {
+  if (IsAnimatedPNG(file)) return base::Error::New("png: an animated PNG cannot be made a still AVIF");
   auto [png, err] = ReadPNG(file, PNGValues::AsStored);
   if (err) return err;
   metadata = std::move(png.Metadata);

@@ -12,7 +12,7 @@ namespace tools {
 // BT.601 matrix, with the EXIF, XMP and ICC profile attached, and sRGB's colour numbers where no profile
 // says otherwise, as avifenc sets them. A JPEG keeps its chroma resolution (JPEGPlanes); a PNG or GIF,
 // drawn or photographed, keeps full chroma (4:4:4), as does anything with transparent pixels, whose alpha
-// plane is kept. The bytes are the whole file.
+// plane is kept. An animated GIF or PNG is refused. The bytes are the whole file.
 //
 // libavif carries the EXIF's orientation as irot and imir, which browsers and the server's decoder apply,
 // the pixels staying as stored: a turned JPEG shows upright. In a PNG that orientation is shown by no one,

@@ -1,7 +1,7 @@
 // avifenc, as zorv's tool folder has it: the PNG, JPEG or still GIF at INPUT made an AVIF at OUTPUT with
 // zorv's settings (encoder_settings.h), its EXIF, XMP and ICC profile kept, a turned JPEG shown upright
 // through irot and imir, the chroma chosen as avif_input.h says. Debian's avifenc encodes and writes it,
-// taking the picture from this program as YUV planes (avifenc_run.h).
+// taking the picture from this program as YUV planes (avifenc_run.h). Animations are refused.
 //   avifenc -o OUTPUT -- INPUT
 //   avifenc -target N -o OUTPUT -- INPUT
 // The second writes the smallest AVIF whose SSIMULACRA2 score reaches N (50 to 95), found by a search over

@@ -115,8 +115,9 @@ base::Error ReadFrame(GIFReader& reader, int transparent, Pixels& screen) {
     if (screenY < 0 || screenY >= screen.Height) continue;
     for (int x = 0; x < frame.Width; ++x) {
       const int screenX = frame.Left + x;
-      if (screenX < 0 || screenX >= screen.Width || row[x] == transparent || row[x] >= colours->ColorCount) continue;
-      const GifColorType colour = colours->Colors[row[x]];
+      if (screenX < 0 || screenX >= screen.Width || row[x] == transparent) continue;
+      // An index past the table shows black, as the server's decoder shows it.
+      const GifColorType colour = row[x] < colours->ColorCount ? colours->Colors[row[x]] : GifColorType{0, 0, 0};
       uint8_t* pixel = &screen.Data[(static_cast<std::size_t>(screenY) * screen.Width + screenX) * 4];
       pixel[0] = colour.Red;
       pixel[1] = colour.Green;

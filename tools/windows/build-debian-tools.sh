@@ -83,7 +83,7 @@ build_libwebp() {
   cmake --build "$2" -j "$jobs" --target cwebp gif2webp
   install_programs "$2/cwebp.exe" "$2/gif2webp.exe"
   # The encoder and the muxer, for the tool folder's cwebp.
-  cp "$2/libwebp.a" "$2/libsharpyuv.a" "$2/libwebpmux.a" "$prefix/lib/"
+  cp "$2/libwebp.a" "$2/libwebpmux.a" "$prefix/lib/"
   mkdir -p "$prefix/include/webp"
   cp "$1"/src/webp/{encode,mux,mux_types,types}.h "$prefix/include/webp/"
 }
