@@ -73,7 +73,7 @@ void MakeInputs(const TempDir& tmp) {
   Convert(tmp, {"-size", "64x48", "xc:none", "-fill", "blue", "-draw", "circle 32,24 32,8"}, "drawing.gif");
 }
 
-TEST(AvifAdapter, ItsSearchEncodesTheFilesAvifencWrites) {
+TEST(AVIFAdapter, ItsSearchEncodesTheFilesAvifencWrites) {
   TempDir tmp;
   MakeInputs(tmp);
   for (const Input& input : kInputs) {
@@ -97,7 +97,7 @@ TEST(AvifAdapter, ItsSearchEncodesTheFilesAvifencWrites) {
 
 // A PNG's metadata as ImageMagick writes it (the cwebp adapter's own writer), a GIF's in its application
 // extensions. A PNG's EXIF orientation is shown by no one, so the AVIF shows the PNG as stored.
-TEST(AvifAdapter, KeepsTheMetadataOfPNGAndGIFInputs) {
+TEST(AVIFAdapter, KeepsTheMetadataOfPNGAndGIFInputs) {
   TempDir tmp;
   tools::PictureMetadata metadata{MakeEXIF(6), "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", MakeICCProfile(3000)};
   const tools::Pixels pixels{64, 48, 3, std::vector<uint8_t>(64 * 48 * 3, 200)};
@@ -128,7 +128,7 @@ TEST(AvifAdapter, KeepsTheMetadataOfPNGAndGIFInputs) {
   }
 }
 
-TEST(AvifAdapter, RefusesWhatIsNoStillPictureItReadsAndWritesNothing) {
+TEST(AVIFAdapter, RefusesWhatIsNoStillPictureItReadsAndWritesNothing) {
   TempDir tmp;
   Convert(tmp, {"-size", "32x32", "xc:red", "xc:blue", "-loop", "0"}, "animated.gif");
   WriteFile(tmp / "text.png", "plain text");
