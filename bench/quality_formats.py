@@ -239,6 +239,9 @@ def main():
     parser.add_argument("--photos", nargs="+", required=True)
     parser.add_argument("--pngs", nargs="+", required=True)
     args = parser.parse_args()
+    # sharp runs in bench/, where relative paths would lead elsewhere.
+    args.work, args.tools, args.scorer = (os.path.abspath(p) for p in (args.work, args.tools, args.scorer))
+    args.photos, args.pngs = [os.path.abspath(p) for p in args.photos], [os.path.abspath(p) for p in args.pngs]
     args.png_ranges = {t: subprocess.run([args.png_range, str(t)], check=True, capture_output=True,
                                          text=True).stdout.strip() for t in TARGETS}
     bench = Bench(args)
