@@ -66,12 +66,17 @@ ToolResult CompressPNGWith(const Tools& tools, const std::string& fullPath, cons
     original = std::move(read);
   }
   ToolResult quantized = Pngquant(tools, fullPath, outputPath, stop, quality);
-  // Status 99: the quality floor could not be met; the lossless step still runs on what is there.
-  if (quantized.second && !Contains(quantized.second, "status 99")) return quantized;
+  // Status 99: the quality floor could not be met, and the quantizer wrote nothing; the lossless step still
+  // runs, on the image itself (into the output first, when that is elsewhere).
+  const bool unquantized = quantized.second && Contains(quantized.second, "status 99");
+  if (quantized.second && !unquantized) return quantized;
   if (!inPlace) {
     auto [read, readErr] = input.ReadAll();
     if (readErr) return {std::string(), readErr};
     original = std::move(read);
+    if (unquantized) {
+      if (base::Error err = platform::WriteFile(outputPath, original, 0666)) return {std::string(), err};
+    }
   }
   return PNGExistColorProfile(original) ? Advdef(tools, outputPath, stop) : Advpng(tools, outputPath, stop);
 }
@@ -162,8 +167,9 @@ ToolResult CompressWebp(const Tools& tools, const std::string& inputPath, const 
     args = TargetArguments(target);
     if (lossless) args.push_back("-lossless");
   } else {
-    return {std::string(), base::Error::New(target == 0 ? "unsupported format for webp compressions"
-                                                        : "a target score is searched for lossy WebP from PNG or JPEG")};
+    return {std::string(),
+            base::Error::New(target == 0 ? "unsupported format for webp compressions"
+                                         : "a target score is searched for lossy WebP from PNG or JPEG")};
   }
   auto [paths, err] = Absolute({inputPath, outputPath});
   if (err) return {std::string(), err};

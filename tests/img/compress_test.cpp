@@ -116,6 +116,18 @@ TEST_F(Compressors, CompressPNGRunsTheLosslessStepAfterStatus99) {
               ElementsAre(::testing::StartsWith("pngquant-mod"), "advpng -z -3 " + work_.Path() + "/in.png"));
 }
 
+// Elsewhere, the quantizer that gives up leaves no output: the lossless step works on a copy of the image.
+TEST_F(Compressors, CompressPNGCopiesTheImageForTheLosslessStepAfterStatus99) {
+  tools_.Add("pngquant-mod", "exit 99");
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::CompressPNGToTarget(Tools(), "in.png", "o.png", 90);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_EQ(ReadFile(work_ / "o.png"), kPlainPNG);
+  EXPECT_THAT(tools_.Calls(),
+              ElementsAre(::testing::StartsWith("pngquant-mod"), "advpng -z -3 " + work_.Path() + "/o.png"));
+}
+
 TEST_F(Compressors, CompressPNGStopsOnOtherQuantizerFailures) {
   for (const char* body : {"printf 'warning' >&2", "exit 1", "printf 'status 98' >&2; exit 2"}) {
     tools_.ClearCalls();

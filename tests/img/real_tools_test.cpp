@@ -66,6 +66,8 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
        "out/gradient.png", "png"},
       {"png to a target", [this] { return img::CompressPNGToTarget(tools_, "gradient.png", "out/t.png", 80); },
        "out/t.png", "png"},
+      {"png elsewhere to a target, quality floor missed",
+       [this] { return img::CompressPNGToTarget(tools_, "noise.png", "out/noise.png", 90); }, "out/noise.png", "png"},
       {"jpeg", [this] { return img::Cjpeg(tools_, "photo.jpg", "photo-small.jpg"); }, "photo-small.jpg", "jpg"},
       {"gif", [this] { return img::Gifsicle(tools_, "anim.gif", "anim-small.gif"); }, "anim-small.gif", "gif"},
       {"webp from png", [this] { return img::CompressWebp(tools_, "gradient.png", "a.webp", false); }, "a.webp",
