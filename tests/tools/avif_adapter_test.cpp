@@ -87,9 +87,9 @@ TEST(AVIFAdapter, ItsSearchEncodesTheFilesAvifencWrites) {
     EXPECT_EQ(avif.Alpha, input.Alpha);
 
     const std::string file = ReadFile(tmp / input.Name);
-    auto [image, err] = tools::ReadAVIFInput(file);
+    auto [picture, err] = tools::ReadAVIFInput(file);
     ASSERT_FALSE(err) << err.Message();
-    auto [encoded, encodeErr] = tools::EncodeAVIF(*image, tools::kFixedQuantizer);
+    auto [encoded, encodeErr] = tools::EncodeAVIF(*picture.Image, picture.Settings);
     ASSERT_FALSE(encodeErr) << encodeErr.Message();
     EXPECT_TRUE(encoded == written) << encoded.size() << " bytes against avifenc's " << written.size();
   }

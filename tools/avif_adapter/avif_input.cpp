@@ -91,14 +91,15 @@ void Attach(const PictureMetadata& metadata, avifImage& image) {
 
 }  // namespace
 
-std::pair<AVIFImage, base::Error> ReadAVIFInput(std::string_view file) {
+std::pair<AVIFInput, base::Error> ReadAVIFInput(std::string_view file) {
   AVIFImage image(avifImageCreateEmpty());
-  if (!image) return {nullptr, base::Error::New("out of memory")};
+  if (!image) return {AVIFInput(), base::Error::New("out of memory")};
   image->yuvRange = AVIF_RANGE_FULL;
   image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT601;
   PictureMetadata metadata;
   base::Error err;
-  if (file.starts_with("\xFF\xD8")) {
+  const bool photograph = file.starts_with("\xFF\xD8");
+  if (photograph) {
     err = FromJPEG(file, *image, metadata);
   } else if (file.starts_with("\x89PNG")) {
     err = FromPNG(file, *image, metadata);
@@ -107,9 +108,9 @@ std::pair<AVIFImage, base::Error> ReadAVIFInput(std::string_view file) {
   } else {
     err = base::Error::New("avifenc reads PNG, JPEG and GIF files only");
   }
-  if (err) return {nullptr, err};
+  if (err) return {AVIFInput(), err};
   Attach(metadata, *image);
-  return {std::move(image), base::Error()};
+  return {AVIFInput{std::move(image), {SpeedFor(photograph), kFixedQuantizer}}, base::Error()};
 }
 
 }  // namespace tools

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "avif_adapter/avif_handles.h"
+#include "avif_adapter/encoder_settings.h"
 #include "base/error.h"
 
 namespace tools {
@@ -17,6 +18,11 @@ namespace tools {
 // libavif carries the EXIF's orientation as irot and imir, which browsers and the server's decoder apply,
 // the pixels staying as stored: a turned JPEG shows upright. In a PNG that orientation is shown by no one,
 // zorv's decoder included, so there the EXIF is kept saying 1, and the AVIF shows as the PNG does.
-[[nodiscard]] std::pair<AVIFImage, base::Error> ReadAVIFInput(std::string_view file);
+// The settings are the fixed ones for what the picture is (SpeedFor).
+struct AVIFInput {
+  AVIFImage Image;
+  EncoderSettings Settings;
+};
+[[nodiscard]] std::pair<AVIFInput, base::Error> ReadAVIFInput(std::string_view file);
 
 }  // namespace tools

@@ -1,7 +1,6 @@
 #include "avif_adapter/avif_search.h"
 
 #include "avif_adapter/avif_handles.h"
-#include "avif_adapter/encoder_settings.h"
 #include "quality_search/search_and_write.h"
 
 namespace tools {
@@ -17,10 +16,10 @@ constexpr LevelAt kLevelForTarget[] = {
 
 }  // namespace
 
-std::pair<std::string, base::Error> EncodeAVIF(const avifImage& image, int quantizer) {
+std::pair<std::string, base::Error> EncodeAVIF(const avifImage& image, const EncoderSettings& settings) {
   const AVIFEncoder encoder(avifEncoderCreate());
   if (!encoder) return {std::string(), base::Error::New("avif: out of memory")};
-  ConfigureEncoder(*encoder, quantizer);
+  ConfigureEncoder(*encoder, settings);
   AVIFBytes written;
   const avifResult result = avifEncoderWrite(encoder.get(), &image, written.Get());
   if (result != AVIF_RESULT_OK) {
@@ -31,10 +30,11 @@ std::pair<std::string, base::Error> EncodeAVIF(const avifImage& image, int quant
 
 LevelRange QuantizerLevels(int target) { return {0, kWorstQuantizer, LevelFor(kLevelForTarget, target), 1}; }
 
-int SearchAVIF(const avifImage& image, const std::string& input, std::size_t inputSize, const std::string& output,
+int SearchAVIF(const AVIFInput& picture, const std::string& input, std::size_t inputSize, const std::string& output,
                int target) {
-  return SearchAndWrite("avifenc", input, inputSize, output, QuantizerLevels(target), target,
-                        [&](int level) { return EncodeAVIF(image, kWorstQuantizer - level); });
+  return SearchAndWrite("avifenc", input, inputSize, output, QuantizerLevels(target), target, [&](int level) {
+    return EncodeAVIF(*picture.Image, {picture.Settings.Speed, kWorstQuantizer - level});
+  });
 }
 
 }  // namespace tools

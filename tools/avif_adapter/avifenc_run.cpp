@@ -31,9 +31,10 @@ class MemoryFiles {
 std::string_view BytesOf(const avifRWData& data) { return {reinterpret_cast<const char*>(data.data), data.size}; }
 
 // avifenc's command line for the image: the settings, the metadata's files, the output and the planes' file.
-std::pair<std::vector<std::string>, base::Error> ArgumentsFor(const avifImage& image, const std::string& output,
+std::pair<std::vector<std::string>, base::Error> ArgumentsFor(const AVIFInput& picture, const std::string& output,
                                                               MemoryFiles& files) {
-  std::vector<std::string> args = AvifencOptions(kFixedQuantizer);
+  const avifImage& image = *picture.Image;
+  std::vector<std::string> args = AvifencOptions(picture.Settings);
   const std::pair<const char*, const avifRWData*> metadata[] = {
       {"icc", &image.icc}, {"exif", &image.exif}, {"xmp", &image.xmp}};
   for (const auto& [name, data] : metadata) {
@@ -49,9 +50,9 @@ std::pair<std::vector<std::string>, base::Error> ArgumentsFor(const avifImage& i
 
 }  // namespace
 
-int RunAvifenc(const avifImage& image, const std::string& output) {
+int RunAvifenc(const AVIFInput& picture, const std::string& output) {
   MemoryFiles files;
-  auto [args, err] = ArgumentsFor(image, output, files);
+  auto [args, err] = ArgumentsFor(picture, output, files);
   if (!err) {
     auto [status, handOverErr] = HandOver(DebianProgram("avifenc"), args);
     if (!handOverErr) return status;

@@ -6,8 +6,6 @@ namespace tools {
 
 namespace {
 
-constexpr int kSpeed = 6;
-
 // aom's own options, as "-a key=value" gives them: quantization matrices, and the quantizer varied over the
 // picture by what shows (aom's perceptual mode for still pictures). Together they bring the bytes at equal
 // score down by 5 % on photographs, at no cost in time.
@@ -15,24 +13,24 @@ constexpr std::pair<const char*, const char*> kAOMOptions[] = {{"enable-qm", "1"
 
 }  // namespace
 
-std::vector<std::string> AvifencOptions(int quantizer) {
-  std::vector<std::string> options = {"-j",    "1",
-                                      "-c",    "aom",
-                                      "-s",    std::to_string(kSpeed),
-                                      "--min", std::to_string(quantizer),
-                                      "--max", std::to_string(quantizer)};
+int SpeedFor(bool photograph) { return photograph ? 6 : 5; }
+
+std::vector<std::string> AvifencOptions(const EncoderSettings& settings) {
+  const std::string quantizer = std::to_string(settings.Quantizer);
+  std::vector<std::string> options = {"-j",    "1",       "-c",    "aom",    "-s", std::to_string(settings.Speed),
+                                      "--min", quantizer, "--max", quantizer};
   for (const auto& [key, value] : kAOMOptions) {
     options.insert(options.end(), {"-a", std::string(key) + "=" + value});
   }
   return options;
 }
 
-void ConfigureEncoder(avifEncoder& encoder, int quantizer) {
+void ConfigureEncoder(avifEncoder& encoder, const EncoderSettings& settings) {
   encoder.maxThreads = 1;
   encoder.codecChoice = AVIF_CODEC_CHOICE_AOM;
-  encoder.speed = kSpeed;
-  encoder.minQuantizer = quantizer;
-  encoder.maxQuantizer = quantizer;
+  encoder.speed = settings.Speed;
+  encoder.minQuantizer = settings.Quantizer;
+  encoder.maxQuantizer = settings.Quantizer;
   encoder.minQuantizerAlpha = AVIF_QUANTIZER_LOSSLESS;
   encoder.maxQuantizerAlpha = AVIF_QUANTIZER_LOSSLESS;
   for (const auto& [key, value] : kAOMOptions) {

@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   const std::string& input = args[3];
   auto [file, readErr] = platform::ReadFile(input);
   if (readErr) return Fail(readErr.Message());
-  auto [image, err] = tools::ReadAVIFInput(file);
+  auto [picture, err] = tools::ReadAVIFInput(file);
   if (err) return Fail(input + ": " + err.Message());
-  if (target) return tools::SearchAVIF(*image, input, file.size(), output, *target);
-  return tools::RunAvifenc(*image, output);
+  if (target) return tools::SearchAVIF(picture, input, file.size(), output, *target);
+  return tools::RunAvifenc(picture, output);
 }
