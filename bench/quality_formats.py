@@ -190,9 +190,12 @@ class Bench:
 
 
 def report(bench, pool, corpus, images, rows):
+    """Per encoder: total bytes, median and worst score of what it wrote, processor time per image (and
+    against the fixed settings'), and for a target how many images it wrote: the others it could not make
+    reach the target smaller than they were, and they stay as they are."""
     n = len(rows)
     print(f"\n{corpus}: {n} images, SSIMULACRA2 (higher is better), image data without metadata")
-    print(f"{'encoder':<22} {'bytes':>11} {'median':>7} {'worst':>7} {'cpu/img':>8} {'x fixed':>8} {'reached':>8}")
+    print(f"{'encoder':<22} {'bytes':>11} {'median':>7} {'worst':>7} {'cpu/img':>8} {'x fixed':>8} {'written':>8}")
 
     def line(label, key, fixed_cpu=None, target=None):
         cells = [r[key] for r in rows if key in r]
@@ -205,8 +208,7 @@ def report(bench, pool, corpus, images, rows):
         text += f"{statistics.median(scores):>7.2f} {min(scores):>7.2f} " if scores else f"{'-':>7} {'-':>7} "
         text += f"{cpu:>8.3f} " + (f"{cpu / fixed_cpu:>8.2f} " if fixed_cpu else f"{'':>8} ")
         if target:
-            at_target = sum(1 for c in written if c["score"] >= target)
-            text += f"{at_target:>4}/{len(cells):<3}"
+            text += f"{len(written):>4}/{len(cells):<3}"
         print(text)
         return cpu
 
