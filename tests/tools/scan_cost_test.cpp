@@ -70,7 +70,10 @@ std::string Rewrite(tools_test::JPEGCoefficients& read, const std::vector<jpeg_s
 }
 
 TEST(ScanCost, CountsTheBytesOfEachScanThatLibjpegWrites) {
-  for (const auto& [sampling, quality] : {std::pair(1, 40), std::pair(2, 90)}) {
+  for (const auto& [samplingFactor, jpegQuality] : {std::pair(1, 40), std::pair(2, 90)}) {
+    // Named anew: the lambda below captures them, and clang 14 captures no structured binding.
+    const int sampling = samplingFactor;
+    const int quality = jpegQuality;
     SCOPED_TRACE("sampling " + std::to_string(sampling) + " quality " + std::to_string(quality));
     const std::vector<std::uint8_t> pixels = tools_test::MakeTestPicture(203, 117, 3);
     const std::string jpeg = tools_test::EncodeWithLibjpeg(pixels, 203, 117, 3, [&](jpeg_compress_struct& c) {

@@ -19,8 +19,10 @@ int Fail(const char* program, const std::string& input, const base::Error& err) 
 
 int SearchAndWrite(const char* program, const std::string& input, std::size_t inputSize, const std::string& output,
                    const LevelRange& range, int target, const EncodeLevel& encode) {
-  auto [scorer, scorerErr] = PictureScorer::ForOriginal(input);
-  if (scorerErr) return Fail(program, input, scorerErr);
+  // Not bound by name, since the lambda below captures it (clang 14 captures no structured binding).
+  const std::pair<PictureScorer, base::Error> scoring = PictureScorer::ForOriginal(input);
+  if (scoring.second) return Fail(program, input, scoring.second);
+  const PictureScorer& scorer = scoring.first;
   const auto scored = [&](int level) -> std::pair<Candidate, base::Error> {
     auto [bytes, err] = encode(level);
     if (err) return {Candidate(), err};
