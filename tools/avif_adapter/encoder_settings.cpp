@@ -7,8 +7,8 @@ namespace tools {
 namespace {
 
 // aom's own options, as "-a key=value" gives them: quantization matrices, and the quantizer varied over the
-// picture by what shows (aom's perceptual mode for still pictures). Together they bring the bytes at equal
-// score down by 5 % on photographs, at no cost in time.
+// picture by what shows (aom's perceptual mode for still pictures). Together they take 6 % off the bytes at
+// equal score on photographs (bench/quality.sh's, cropped), at no cost in time.
 constexpr std::pair<const char*, const char*> kAOMOptions[] = {{"enable-qm", "1"}, {"deltaq-mode", "3"}};
 
 }  // namespace
