@@ -81,7 +81,7 @@ TEST(TargetSearch, RefusesTargetsOutsideFiftyToNinetyFiveAndOtherOptions) {
 }
 
 // At cwebp's own default quality, the search's encoder makes the file that the tool folder's cwebp writes
-// from the same input: the same pixels (cwebp's PNG reading kept: 16-bit samples cut, gamma corrected; a
+// from the same input: the same pixels (cwebp's PNG reading kept: 16-bit samples cut, gamma corrected, alpha; a
 // turned JPEG made upright) and the same metadata chunks.
 TEST(TargetSearch, CwebpsSearchEncodesTheFilesCwebpWrites) {
   TempDir tmp;
@@ -91,11 +91,13 @@ TEST(TargetSearch, CwebpsSearchEncodesTheFilesCwebpWrites) {
   const auto gamma = RunTool("/usr/bin/convert", {"-size", "64x48", "-seed", "5", "plasma:fractal", "-depth", "16",
                                                   "-set", "gamma", "0.6", tmp / "gamma16.png"});
   ASSERT_EQ(gamma.ExitCode, 0) << gamma.Err;
+  const auto alpha = RunTool("/usr/bin/convert", {"-size", "64x48", "gradient:red-none", tmp / "alpha.png"});
+  ASSERT_EQ(alpha.ExitCode, 0) << alpha.Err;
   const tools::Pixels grey{64, 48, 3, std::vector<uint8_t>(64 * 48 * 3, 90)};
   auto [png, err] = tools::PNGWithMetadata(grey, 1, {photo.EXIF, photo.XMP, photo.ICC});
   ASSERT_FALSE(err) << err.Message();
   WriteFile(tmp / "metadata.png", png);
-  for (const char* name : {"turned.jpg", "upright.jpg", "gamma16.png", "metadata.png"}) {
+  for (const char* name : {"turned.jpg", "upright.jpg", "gamma16.png", "metadata.png", "alpha.png"}) {
     SCOPED_TRACE(name);
     const auto run = RunTool(ZORV_CWEBP_ADAPTER, {"-o", tmp / "out.webp", "--", tmp / name});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
