@@ -6,13 +6,14 @@
 # scorer (bench/ssimulacra2.cpp, which decodes as zorv does), processor time, and per image the bytes that
 # mozjpeg needs for zorv's score. Then cjpeg-mod -target at mozjpeg's median score and at 80, 85 and 90:
 # bytes against mozjpeg's, how many images reach the target, and the processor time against the fixed
-# settings'.
+# settings'. Then the AVIF, WebP and PNG rows.
 #   CJPEG_MOD=PATH            another cjpeg-mod to measure
 #   REFERENCE_CJPEG_MOD=PATH  a second one beside it (today's, say)
 #   CROP=N                    centre crops of N x N pixels, for quick tuning runs
 #   TARGETS=0                 the fixed settings only
 #   CACHE=DIR                 keeps mozjpeg's scores per quality between runs (for tuning on one machine)
 #   JOBS=N                    images encoded at once (4)
+#   FORMATS=0                 leaves out the AVIF, WebP and PNG rows (formats_rows below)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,3 +33,16 @@ trap 'rm -rf "$work"' EXIT
 python3 bench/quality.py --work "$work" --cache "${CACHE:-}" --scorer "$build/bench/ssimulacra2" \
   --cjpeg-mod "${CJPEG_MOD:-$build/tools/cjpeg_mod/cjpeg-mod}" --reference-cjpeg-mod "${REFERENCE_CJPEG_MOD:-}" \
   --crop "${CROP:-0}" --jobs "${JOBS:-4}" --targets "${TARGETS:-1}" --photos "${photos[@]}" --pngs "${pngs[@]}"
+
+# The AVIF, WebP and PNG rows (bench/quality_formats.py): the tool folder's avifenc and cwebp as the server
+# runs them, at their fixed settings and with the targets 80, 85 and 90, beside sharp's AVIF and WebP at
+# sharp's defaults (and zorv's bytes against sharp's where sharp's median score is zorv's), and the PNG
+# quantizer with each target's quality range.
+formats_rows() {
+  cmake --build "$build" --target cwebp-adapter gif2webp-adapter avif-adapter pngquant_quality_driver >/dev/null
+  tools/build-toolfolder.sh "$work/tools" "$build"
+  mkdir -p "$work/formats"
+  python3 bench/quality_formats.py --work "$work/formats" --tools "$work/tools" --scorer "$build/bench/ssimulacra2" \
+    --png-range "$build/bench/pngquant_quality_driver" --jobs "${JOBS:-4}" --photos "${photos[@]}" --pngs "${pngs[@]}"
+}
+[[ ${FORMATS:-1} == 0 ]] || formats_rows

@@ -16,13 +16,24 @@ add_library(Boost::json ALIAS zorv_boost_json)
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
-# The tool folder's own programs (tools/) build on libjpeg and libpng, which tools/windows/build-debian-tools.sh
-# cross-builds from Debian's sources into the folder ZORV_WINDOWS_LIBS names; without it they are left out.
+# The tool folder's own programs (tools/) build on libjpeg, libpng, giflib, libwebp and libavif (on aom), which
+# tools/windows/build-debian-tools.sh cross-builds from Debian's sources into the folder ZORV_WINDOWS_LIBS
+# names; without it they are left out.
 set(ZORV_WINDOWS_LIBS "" CACHE PATH "libraries and headers for the Windows tool folder's programs")
 if(ZORV_WINDOWS_LIBS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${ZORV_WINDOWS_LIBS})
   find_package(PNG REQUIRED)
   find_package(JPEG REQUIRED)
+  find_package(GIF REQUIRED)
+  # Linked statically in the order they need each other; the names the Linux build's packages give them.
+  add_library(zorv_windows_webp INTERFACE)
+  target_include_directories(zorv_windows_webp INTERFACE ${ZORV_WINDOWS_LIBS}/include)
+  target_link_libraries(zorv_windows_webp INTERFACE ${ZORV_WINDOWS_LIBS}/lib/libwebpmux.a
+    ${ZORV_WINDOWS_LIBS}/lib/libwebp.a)
+  add_library(avif INTERFACE)
+  target_include_directories(avif INTERFACE ${ZORV_WINDOWS_LIBS}/include)
+  target_link_libraries(avif INTERFACE ${ZORV_WINDOWS_LIBS}/lib/libavif.a ${ZORV_WINDOWS_LIBS}/lib/libaom.a
+    Threads::Threads)
 endif()
 
 # Windows 10's interfaces; <windows.h> without its min/max macros and its rarely used parts.

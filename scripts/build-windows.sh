@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 build=build/windows
 jobs=${ZORV_JOBS:-$(nproc)}
-targets=(--target zorv cjpeg-mod cwebp-adapter gif2webp-adapter)
+targets=(--target zorv cjpeg-mod cwebp-adapter gif2webp-adapter avif-adapter)
 if [[ "${1:-}" == "--tests" ]]; then
   targets=()
 fi
@@ -26,7 +26,8 @@ rm -rf "$tools"
 mkdir -p "$tools/debian"
 cp "$build/debian/bin/pngquant.exe" "$tools/pngquant-mod.exe"
 cp "$build/debian/bin/"{advpng,advdef,gifsicle}.exe "$tools/"
-cp "$build/debian/bin/"{cwebp,gif2webp,cjpeg}.exe "$tools/debian/"
+cp "$build/debian/bin/"{cwebp,gif2webp,cjpeg,avifenc}.exe "$tools/debian/"
 cp "$build/tool-programs/cjpeg_mod/cjpeg-mod.exe" "$tools/"
 cp "$build/tool-programs/cwebp_adapter/cwebp-adapter.exe" "$tools/cwebp.exe"
 cp "$build/tool-programs/gif2webp_adapter/gif2webp-adapter.exe" "$tools/gif2webp.exe"
+cp "$build/tool-programs/avif_adapter/avif-adapter.exe" "$tools/avifenc.exe"

@@ -13,12 +13,12 @@ packages=(
   # full decoding for scores and colour management: WebP with its demuxer, AVIF, Little CMS
   libwebp-dev libavif-dev liblcms2-dev
   # the compressors behind the tool folder
-  pngquant advancecomp gifsicle webp libjpeg-turbo-progs
+  pngquant advancecomp gifsicle webp libjpeg-turbo-progs libavif-bin
 )
 
 test_packages=(
   # tests
-  libgtest-dev libgmock-dev python3 python3-websockets imagemagick libavif-bin
+  libgtest-dev libgmock-dev python3 python3-websockets imagemagick
   clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev
   # the Debian package's checks, and man to read its page
   lintian desktop-file-utils man-db

@@ -11,7 +11,7 @@ umask 022
 build=${1:-build/release}
 [[ -f $build/build.ninja ]] ||
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON >/dev/null
-cmake --build "$build" --target zorv cjpeg-mod cwebp-adapter gif2webp-adapter zorv-man-page >/dev/null
+cmake --build "$build" --target zorv cjpeg-mod cwebp-adapter gif2webp-adapter avif-adapter zorv-man-page >/dev/null
 
 # Staged where dpkg-shlibdeps looks for a package's files, beside a debian/control that names the package.
 work=$PWD/$build/deb

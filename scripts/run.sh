@@ -12,6 +12,6 @@ jobs=$(nproc)
 memory_jobs=$(awk '/^MemAvailable:/ { print int($2 / 524288) }' /proc/meminfo)
 ((memory_jobs >= jobs)) || jobs=$((memory_jobs > 1 ? memory_jobs : 1))
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF >/dev/null
-cmake --build build/run -j "$jobs" --target zorv cjpeg-mod cwebp-adapter gif2webp-adapter
+cmake --build build/run -j "$jobs" --target zorv cjpeg-mod cwebp-adapter gif2webp-adapter avif-adapter
 tools/build-toolfolder.sh build/run/src/tools build/run
 exec build/run/src/zorv "$@"

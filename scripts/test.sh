@@ -24,12 +24,12 @@ fi
 
 # Initialisms are written in capitals in names (JSON, PNG, ID, HTTP...), as in the system's own names
 # (IDList, PNGChunk); clang-tidy has no rule for that, so this looks for the mixed forms in identifiers.
-# Names of the libraries' own (giflib's, Little CMS's, the Windows SDK's) are theirs, and so are those
-# of the npm packages that bench/ installs.
+# Names of the libraries' own (giflib's, libavif's, Little CMS's, the Windows SDK's) are theirs, as are the
+# sources that npm unpacks for the benchmarks.
 initialisms='Json|Png|Jpeg|Gif|Http|Url|Uri|Utf|Icc|Exif|Xmp|Iptc|Crc|Sha|Tcp|Rgba|Rgb|Id|Cmyk|Html|Css|Mime|Avif|Apng|Dct|Ssim|Cli|Api|Tiff'
 mixed=$(grep -rnoP "\\b(?:[A-Za-z0-9_]+(?:$initialisms)(?![a-z])|(?:$initialisms)(?=[A-Z0-9_]))[A-Za-z0-9_]*" \
   src tools tests bench fuzz --include='*.cpp' --include='*.h' --exclude-dir=node_modules |
-  grep -vP ':(DGif\w+|Gif(ByteType|ErrorString|FileType|ImageDesc|PixelType|RecordType)|GUID_\w+|GetCurrentProcessId|InitializeFromExifColorSpace|cmsSig\w+)$' || true)
+  grep -vP ':([DE]Gif\w+|Gif(ByteType|ColorType|ErrorString|FileType|ImageDesc|PixelType|RecordType|MakeMapObject|FreeMapObject)|avifImageSetMetadataExif|GUID_\w+|GetCurrentProcessId|InitializeFromExifColorSpace|cmsSig\w+)$' || true)
 if [[ -n "$mixed" ]]; then
   echo "$mixed" >&2
   echo "initialisms in mixed case in the names above: write them in capitals" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the folder of compressors that zorv's -binDir names: links to Debian's programs where their command
-# line already matches what the server passes, and to this project's own programs otherwise: cjpeg-mod, and
-# the cwebp and gif2webp that keep metadata. Safe to run again; it replaces the entries it owns and leaves
+# line already matches what the server passes, and to this project's own programs otherwise: cjpeg-mod, the
+# cwebp and gif2webp that keep metadata, and the avifenc that reads zorv's inputs for Debian's avifenc. Safe to run again; it replaces the entries it owns and leaves
 # anything else alone.
 #   tools/build-toolfolder.sh DEST [BUILD]
 #   tools/build-toolfolder.sh --installed DEST
@@ -18,8 +18,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The names zorv runs, and the Debian program behind each that is a link.
 declare -A debian_links=([pngquant-mod]=pngquant [advpng]=advpng [advdef]=advdef [gifsicle]=gifsicle)
 # The names zorv runs, and the project's program behind each; these hand over to Debian's programs below.
-declare -A own_links=([cjpeg-mod]=cjpeg-mod [cwebp]=cwebp-adapter [gif2webp]=gif2webp-adapter)
-handed_over=(cjpeg cwebp gif2webp)
+declare -A own_links=([cjpeg-mod]=cjpeg-mod [cwebp]=cwebp-adapter [gif2webp]=gif2webp-adapter [avifenc]=avif-adapter)
+handed_over=(cjpeg cwebp gif2webp avifenc)
 
 need() {
   command -v "$1" || { echo "$0: $1 is missing; run scripts/install-deps.sh" >&2; exit 1; }

@@ -118,7 +118,7 @@ int DryRun(const std::vector<std::string>& paths, const std::string& cacheDir, R
 }
 
 bool KnownFormat(const std::string& format) {
-  return format.empty() || format == task::kWebpLossy || format == task::kWebpLossless;
+  return format.empty() || format == task::kWebpLossy || format == task::kWebpLossless || format == task::kAVIF;
 }
 
 // Registers the images, reports at once those that need no work, queues the rest and waits for them, or
@@ -153,7 +153,8 @@ int Compress(const std::vector<std::string>& args) {
   cfg::FlagSet flags("zorv compress");
   const cfg::ConfigFlags configFlags(flags);
   const std::string* format = flags.String(
-      "format", "", "webp_lossy or webp_lossless converts to WebP (default: each image keeps its own format)");
+      "format", "",
+      "webp_lossy or webp_lossless converts to WebP, avif to AVIF (default: each image keeps its own format)");
   const std::string* outputDir =
       flags.String("outputDir", "", "dir for the outputs (default: next to each image, replacing it)");
   const bool* keepDates = flags.Bool("keepDates", false, "give each output its image's modification time");

@@ -68,10 +68,12 @@ ToolResult Execute(const Tools& tools, const std::string& name, const std::vecto
                                                    .Limits = {tools.Timeout, std::move(stop)}});
   if (!Failed(run)) return {std::move(run.Out), base::Error()};
   const bool mayExpect = !run.StartError && !run.TimedOut && !run.Stopped;
-  if (mayExpect && expected && expected(run)) {
+  const Taken taken = mayExpect && expected ? expected(run) : Taken::AsFailure;
+  if (taken != Taken::AsFailure) {
     logging::With("std", run.Out)
         .With("err", run.Err)
         .Debug("[cmd] %s: as expected, %s", path, run.ExitText.empty() ? "exit status 0" : run.ExitText);
+    if (taken == Taken::AsOutcome) return {std::string(), base::Error::New(FirstLine(run.Err))};
     return {std::move(run.Out), base::Error()};
   }
   const base::Error failure = Failure(tools, name, path, run);

@@ -9,10 +9,12 @@ const base::Error ErrorCompressFileFailed = base::Error::New("COMPRESS_FILE_FAIL
 const base::Error ErrorLostFrames = base::Error::New("the result lost frames");
 const base::Error ErrorChangedSize = base::Error::New("the result changed size");
 const base::Error ErrorVisiblyWorse = base::Error::New("visibly worse");
+const base::Error ErrorCannotReachTarget = base::Error::New("cannot reach the target score");
+const base::Error ErrorAnimationAsAVIF = base::Error::New("an animation cannot be written as AVIF: choose WebP for it");
 const base::Error ErrorStopped = base::Error::New("stopped");
 
 const base::Error ErrorFormatNotSupported = base::Error::New("format not supported");
-const base::Error errorAlreadyCompressed = base::Error::New("already comporessed");
+const base::Error errorAlreadyCompressed = base::Error::New("already compressed");
 const base::Error errorOriginalDropped = base::Error::New("its original was dropped: there is nothing to restore");
 const base::Error ErrorNothingToDrop = base::Error::New("no backup holds its original");
 const base::Error errorNotCompressed = base::Error::New("not compressed");

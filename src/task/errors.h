@@ -16,6 +16,10 @@ extern const base::Error ErrorLostFrames;
 extern const base::Error ErrorChangedSize;
 // A result that scores under the option's floor: kept no more than one that is not smaller.
 extern const base::Error ErrorVisiblyWorse;
+// With a target score: no result scoring at least the target is smaller than the image.
+extern const base::Error ErrorCannotReachTarget;
+// An animation asked for as AVIF, which holds still pictures only here; refused before any tool runs.
+extern const base::Error ErrorAnimationAsAVIF;
 // A shutdown or a stop signal ended the compression before its result was judged.
 extern const base::Error ErrorStopped;
 extern const base::Error errorAlreadyCompressed;

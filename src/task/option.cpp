@@ -13,4 +13,9 @@ base::Error CheckOption(const Option& option) {
   return {};
 }
 
+const Option& OptionOrDefault(const std::shared_ptr<const Option>& option) {
+  static const Option kDefault;
+  return option ? *option : kDefault;
+}
+
 }  // namespace task

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/error.h"
@@ -15,7 +16,7 @@ inline constexpr int32_t kDefaultMinScore = 50;
 struct Option {
   // Folder for the outputs; empty writes next to the image, replacing it.
   std::string OutputDir;
-  // "" keeps the image's format; "webp_lossy" and "webp_lossless" convert; anything else is refused.
+  // "" keeps the image's format; "webp_lossy", "webp_lossless" and "avif" convert; anything else is refused.
   std::string Format;
   // Each output gets the image's modification time instead of the time it was written.
   bool KeepDates = false;
@@ -35,5 +36,9 @@ base::Error CheckOption(const Option& option);
 
 inline constexpr const char* kWebpLossy = "webp_lossy";
 inline constexpr const char* kWebpLossless = "webp_lossless";
+inline constexpr const char* kAVIF = "avif";
+
+// The option an image was queued with, or the default one for an image that was not.
+const Option& OptionOrDefault(const std::shared_ptr<const Option>& option);
 
 }  // namespace task

@@ -1,6 +1,7 @@
 #include "task/outcome.h"
 
 #include "base/text.h"
+#include "img/compress.h"
 #include "store/errors.h"
 #include "task/errors.h"
 
@@ -8,12 +9,13 @@ namespace task {
 
 // Most failures say what happened in their own words already (the store's, the tools'); a few fixed
 // ones get words of their own.
-Outcome OutcomeOf(const base::Error& err, std::optional<double> score) {
+Outcome OutcomeOf(const base::Error& err, std::optional<double> score, int target) {
   if (!err) return {Outcome::State::Compressed, ""};
   if (err.Is(ErrorCompressLarger)) return {Outcome::State::Kept, std::string(kNotSmaller)};
   if (err.Is(ErrorVisiblyWorse) && score) {
     return {Outcome::State::Kept, "visibly worse (score " + base::OneDecimal(*score) + ")"};
   }
+  if (err.Is(ErrorCannotReachTarget)) return {Outcome::State::Kept, img::CannotReachText(target)};
   if (err.Is(store::ErrorImageChanged)) return {Outcome::State::Failed, "changed on disk during the compression"};
   if (err.Is(ErrorFormatNotSupported)) return {Outcome::State::Failed, "not a PNG, JPEG or GIF image"};
   if (err.Is(errorAlreadyCompressed)) {

@@ -26,8 +26,8 @@ struct Outcome {
 inline constexpr std::string_view kNotSmaller = "not smaller: kept as it was";
 
 // The outcome of a compression that ended with err (success when it is none); score is the result's,
-// when it was measured.
-Outcome OutcomeOf(const base::Error& err, std::optional<double> score = std::nullopt);
+// when it was measured, and target the option's target score.
+Outcome OutcomeOf(const base::Error& err, std::optional<double> score = std::nullopt, int target = 0);
 
 // "compressed", "kept", "failed", or "" for State::None.
 std::string_view StateName(Outcome::State state);

@@ -28,24 +28,34 @@ void TaskImage::Publish(View view) {
   workspace_->Changes.Bump();
 }
 
+namespace {
+
+// What a conversion adds to the image's file name: ".webp", ".avif", or nothing when the format stays.
+std::string ConvertedSuffix(const std::string& format) {
+  if (format == kWebpLossy || format == kWebpLossless) return ".webp";
+  if (format == kAVIF) return ".avif";
+  return "";
+}
+
+}  // namespace
+
 // Besides the path rules, an output folder that leads to the image's own folder under another spelling
 // (a relative path, a symbolic link) counts as the image's folder: the image must never be overwritten
 // without a backup, nor deleted as a "sibling" of itself. An output in place is named from the image's own
 // path, as the journal knows it.
 store::ReplacementPlan TaskImage::PlanFor(const std::shared_ptr<const Option>& queued) const {
-  // Only images that were queued reach the paths that need an option; the empty one is the safe answer
+  // Only images that were queued reach the paths that need an option; the default one is the safe answer
   // for any other.
-  static const Option kNone;
-  const Option& option = queued ? *queued : kNone;
+  const Option& option = OptionOrDefault(queued);
   const std::string folder = base::DirName(Path);
   store::ReplacementPlan plan;
   plan.Image = Path;
   plan.InPlace = option.OutputDir.empty() || base::SamePlace(option.OutputDir, folder) ||
                  platform::SameFile(option.OutputDir, folder);
   plan.Output = plan.InPlace ? Path : base::SlashJoin({option.OutputDir, base::BaseName(Path)});
-  const bool webp = option.Format == kWebpLossy || option.Format == kWebpLossless;
-  if (webp) plan.Output += ".webp";
-  plan.Converted = plan.InPlace && webp;
+  const std::string suffix = ConvertedSuffix(option.Format);
+  plan.Output += suffix;
+  plan.Converted = plan.InPlace && !suffix.empty();
   plan.KeepDates = option.KeepDates;
   return plan;
 }
@@ -145,7 +155,7 @@ TaskImage::CompressResult TaskImage::Compress(std::stop_token stop, const Scorer
   if (!err && score) err = Appraise(attempt, score);
   base::MutexLock lock(mu_);
   if (!err) err = Commit(attempt);
-  const Outcome outcome = OutcomeOf(err, attempt.Score);
+  const Outcome outcome = OutcomeOf(err, attempt.Score, OptionOrDefault(attempt.Option).Target);
   if (err) {
     attempt.Files.reset();
     View ended;
@@ -182,9 +192,8 @@ base::Error TaskImage::RunTools(Attempt& attempt, std::stop_token stop) const {
   std::optional<img::ImageShape> input;
   if (auto [shape, err] = img::ReadImageShape(Path); !err) input = shape;
   const bool animated = input && input->Frames > 1;
-  const Compressor compressor =
-      ChooseCompressor(workspace_->Tools, attempt.Option ? attempt.Option->Format : "", format, animated);
-  if (!compressor) return ErrorFormatNotSupported;
+  auto [compressor, chooseErr] = ChooseCompressor(workspace_->Tools, OptionOrDefault(attempt.Option), format, animated);
+  if (chooseErr) return chooseErr;
   auto [files, beginErr] = workspace_->Store.BeginReplacement(PlanFor(attempt.Option));
   if (beginErr) return beginErr;
   attempt.Files.emplace(std::move(*files));
@@ -204,9 +213,13 @@ base::Error TaskImage::Appraise(Attempt& attempt, const Scorer& score) const {
   auto [measured, err] = score(Path, attempt.Files->ScratchPath());
   if (err) return err;
   attempt.Score = measured;
-  const int floor = attempt.Option ? attempt.Option->MinScore : kDefaultMinScore;
+  if (!measured) return {};
+  const Option& option = OptionOrDefault(attempt.Option);
+  // A search's result scores as its tool measured it; a tool that only takes a quality range for the target
+  // is checked here.
+  if (option.Target != 0 && *measured < option.Target) return ErrorCannotReachTarget;
   // Scores go below 0 too: a floor of 0 is none.
-  return floor > 0 && measured && *measured < floor ? ErrorVisiblyWorse : base::Error();
+  return option.MinScore > 0 && *measured < option.MinScore ? ErrorVisiblyWorse : base::Error();
 }
 
 // Lock held, so that the image's state and its files change together for readers.

@@ -129,7 +129,8 @@ TEST_F(E2ECLI, KeepDeletesOriginalsForGoodOnlyWhenConfirmed) {
 TEST_F(E2ECLI, UsageErrorsExitTwoWithTheUsageAndTheServerListsTheSubcommands) {
   // An option after a path would be taken for a path: the dry run would compress for real.
   const std::vector<std::string> cases[] = {{},
-                                            {"-format", "avif", images_},
+                                            {"-format", "heic", images_},
+                                            {"-target", "40", images_},
                                             {"-nope", images_},
                                             {images_, "-n"},
                                             {"-json", png_, "-n", jpg_},

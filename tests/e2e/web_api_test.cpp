@@ -97,7 +97,7 @@ TEST_F(E2EWebAPI, CompressesFetchesRestoresAndRemovesWithEvents) {
             Event("COMPRESS_FAILED",
                   "\"error\":\"COMPRESS_FAILED\",\"id\":\"2\",\"reason\":\"compressed already: "
                   "restore it to compress it again\""));
-  EXPECT_THAT(server_.Server().WaitForLine("already comporessed"), HasSubstr("[task] compress !!! "));
+  EXPECT_THAT(server_.Server().WaitForLine("already compressed"), HasSubstr("[task] compress !!! "));
 }
 
 TEST_F(E2EWebAPI, ConvertsToWebpIntoAnotherFolderAndLeavesTheImage) {
@@ -113,11 +113,11 @@ TEST_F(E2EWebAPI, ConvertsToWebpIntoAnotherFolderAndLeavesTheImage) {
   EXPECT_EQ(ReadFile(out + "/z.png.webp"), FakeImage("png", 'z').substr(0, 10));
   EXPECT_EQ(server_.Get("/image/3/compressed").Body, FakeImage("png", 'z').substr(0, 10));
 
-  server_.Post("/compress", "{\"ids\":[\"1\"],\"option\":{\"format\":\"avif\"}}");
+  server_.Post("/compress", "{\"ids\":[\"1\"],\"option\":{\"format\":\"heic\"}}");
   EXPECT_EQ(ReadTexts(ws, 2).back(),
             Event("COMPRESS_FAILED",
-                  "\"error\":\"COMPRESS_FAILED\",\"id\":\"1\",\"reason\":\"not a PNG, JPEG or GIF "
-                  "image\""));
+                  "\"error\":\"COMPRESS_FAILED\",\"id\":\"1\",\"reason\":\"unknown output format "
+                  "\\\"heic\\\"\""));
   EXPECT_EQ(ReadFile(Image("B.jpg")), FakeImage("jpg", 'b'));
 }
 

@@ -83,6 +83,18 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
        {"cwebp -o " + w + "/o.webp -- " + w + "/in.png"}},
       {[this] { return img::CompressWebp(Tools(), "-dash.jpg", "/abs/o.webp", true); },
        {"cwebp -lossless -o /abs/o.webp -- " + w + "/-dash.jpg"}},
+      {[this] {
+         return img::Pngquant(Tools(), "in.png", "o.png", {}, img::QualityRange{60, 95});
+       },
+       {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=60-95 -f"}},
+      {[this] { return img::CompressPNGToTarget(Tools(), "in.png", "o.png", 90); },
+       {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=99-100 -f", "advpng -z -3 " + w + "/o.png"}},
+      {[this] { return img::CompressWebp(Tools(), "in.png", "o.webp", false, {}, 80); },
+       {"cwebp -target 80 -o " + w + "/o.webp -- " + w + "/in.png"}},
+      {[this] { return img::CompressAVIF(Tools(), "in.jpg", "o.avif"); },
+       {"avifenc -o " + w + "/o.avif -- " + w + "/in.jpg"}},
+      {[this] { return img::CompressAVIF(Tools(), "in.gif", "o.avif", {}, 85); },
+       {"avifenc -target 85 -o " + w + "/o.avif -- " + w + "/in.gif"}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     tools_.ClearCalls();
@@ -93,14 +105,23 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
   }
 }
 
-// Into another file, the quantizer that missed its floor wrote nothing there: the lossless step works on
-// a copy of the image.
+// Into another file (an empty scratch file standing there or none), the quantizer that missed its floor
+// wrote nothing: the lossless step works on a copy of the image.
 TEST_F(Compressors, CompressPNGCopiesTheImageForTheLosslessStepAfterStatus99) {
   tools_.Add("pngquant-mod", "exit 99");
-  WriteFile(work_ / "out.png", "");
-  auto [output, err] = img::CompressPNG(Tools(), "in.png", "out.png");
-  EXPECT_TRUE(err.Ok()) << err.Message();
-  EXPECT_EQ(ReadFile(work_ / "out.png"), ReadFile(work_ / "in.png"));
+  for (const bool scratchStands : {true, false}) {
+    tools_.ClearCalls();
+    std::filesystem::remove(work_ / "o.png");
+    if (scratchStands) WriteFile(work_ / "o.png", "");
+    testing::internal::CaptureStdout();
+    auto [output, err] = scratchStands ? img::CompressPNG(Tools(), "in.png", "o.png")
+                                       : img::CompressPNGToTarget(Tools(), "in.png", "o.png", 90);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(err) << err.Message();
+    EXPECT_EQ(ReadFile(work_ / "o.png"), ReadFile(work_ / "in.png"));
+    EXPECT_THAT(tools_.Calls(),
+                ElementsAre(::testing::StartsWith("pngquant-mod"), "advpng -z -3 " + work_.Path() + "/o.png"));
+  }
 }
 
 TEST_F(Compressors, CompressPNGRunsTheLosslessStepAfterStatus99) {
@@ -211,11 +232,42 @@ TEST_F(Compressors, CompressWebpAcceptsAByteReport) {
   }
 }
 
+// A search that reaches no setting says so with status 3; the words become the error, without the status.
+TEST_F(Compressors, ASearchThatReachesNothingSaysSoWhole) {
+  for (const char* tool : {"cwebp", "avifenc", "cjpeg-mod"}) {
+    tools_.Add(tool, "printf 'cannot reach score 90 smaller\\n' >&2; exit 3");
+  }
+  const std::function<img::ToolResult()> runs[] = {
+      [this] { return img::Cjpeg(Tools(), "in.jpg", "o.jpg", {}, 90); },
+      [this] { return img::CompressWebp(Tools(), "in.jpg", "o.webp", false, {}, 90); },
+      [this] { return img::CompressAVIF(Tools(), "in.png", "o.avif", {}, 90); },
+  };
+  for (const auto& run : runs) {
+    testing::internal::CaptureStdout();
+    auto [output, err] = run();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err.Message(), img::CannotReachText(90));
+  }
+  // A search's failure that names bytes is still a failure.
+  tools_.Add("cwebp", "printf 'out of memory for 86 bytes\\n' >&2; exit 1");
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::CompressWebp(Tools(), "in.jpg", "o.webp", false, {}, 90);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(err.Message(), "the compressor cwebp failed: out of memory for 86 bytes");
+}
+
 TEST_F(Compressors, CompressWebpRefusesOtherFormats) {
   WriteFile(work_ / "empty.png", "");
   for (const char* input : {"in.bmp", "empty.png"}) {
     auto [output, err] = img::CompressWebp(Tools(), input, "o.webp", true);
     EXPECT_EQ(err.Message(), "unsupported format for webp compressions") << input;
+    auto [avif, avifErr] = img::CompressAVIF(Tools(), input, "o.avif");
+    EXPECT_EQ(avifErr.Message(), "unsupported format for avif compressions") << input;
+  }
+  // No search for an animation, nor for a lossless encode.
+  for (const bool lossless : {false, true}) {
+    auto [output, err] = img::CompressWebp(Tools(), lossless ? "in.png" : "in.gif", "o.webp", lossless, {}, 80);
+    EXPECT_EQ(err.Message(), "a target score is searched for lossy WebP from PNG or JPEG") << lossless;
   }
   EXPECT_THAT(tools_.Calls(), IsEmpty());
 }

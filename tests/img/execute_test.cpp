@@ -69,7 +69,9 @@ TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
 TEST(Execute, AnExpectedFailureIsASuccessLoggedAtDebugLevel) {
   FakeTools tools;
   tools.Add("tool", "printf out; printf 'Output: 144 bytes' >&2; exit 99");
-  const img::Expected expected = [](const platform::ProcessRun& run) { return run.ExitCode == 99; };
+  const img::Expected expected = [](const platform::ProcessRun& run) {
+    return run.ExitCode == 99 ? img::Taken::AsSuccess : img::Taken::AsFailure;
+  };
   logging::Setup(logging::Level::Debug);
   testing::internal::CaptureStdout();
   auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", {}, {}, expected);
@@ -80,6 +82,23 @@ TEST(Execute, AnExpectedFailureIsASuccessLoggedAtDebugLevel) {
   EXPECT_THAT(log, HasSubstr("DEBUG"));
   EXPECT_THAT(log, HasSubstr("as expected, exit status 99"));
   EXPECT_THAT(log, HasSubstr("Output: 144 bytes"));
+  EXPECT_THAT(log, testing::Not(HasSubstr("ERROR")));
+}
+
+// A search that reached nothing reports it in its own words: the image's reason, and no error in the log.
+TEST(Execute, AnOutcomeComesBackInTheToolsWordsLoggedAtDebugLevel) {
+  FakeTools tools;
+  tools.Add("tool", "printf 'cannot reach score 90 smaller\\nmore\\n' >&2; exit 3");
+  const img::Expected expected = [](const platform::ProcessRun& run) {
+    return run.ExitCode == 3 ? img::Taken::AsOutcome : img::Taken::AsFailure;
+  };
+  logging::Setup(logging::Level::Debug);
+  testing::internal::CaptureStdout();
+  auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", {}, {}, expected);
+  const std::string log = testing::internal::GetCapturedStdout();
+  logging::Setup(logging::Level::Info);
+  EXPECT_EQ(err.Message(), "cannot reach score 90 smaller");
+  EXPECT_THAT(log, HasSubstr("as expected, exit status 3"));
   EXPECT_THAT(log, testing::Not(HasSubstr("ERROR")));
 }
 

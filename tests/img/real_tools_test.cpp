@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "img/compress.h"
-#include "img/format.h"
+#include "img/image_shape.h"
 #include "platform/child_process.h"
 #include "support/test_support.h"
 
@@ -55,24 +55,35 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
     std::string Name;
     std::function<img::ToolResult()> Run;
     std::string Output;
-    std::string Magic;  // of the output file
+    std::string Format;  // of the output file
   };
   const Case cases[] = {
       {"png in place", [this] { return img::CompressPNG(tools_, "gradient.png", "gradient.png"); }, "gradient.png",
-       "\x89PNG"},
+       "png"},
       {"png in place, quality floor missed", [this] { return img::CompressPNG(tools_, "noise.png", "noise.png"); },
-       "noise.png", "\x89PNG"},
+       "noise.png", "png"},
       {"png elsewhere", [this] { return img::CompressPNG(tools_, "gradient.png", "out/gradient.png"); },
-       "out/gradient.png", "\x89PNG"},
-      {"jpeg", [this] { return img::Cjpeg(tools_, "photo.jpg", "photo-small.jpg"); }, "photo-small.jpg", "\xFF\xD8"},
-      {"gif", [this] { return img::Gifsicle(tools_, "anim.gif", "anim-small.gif"); }, "anim-small.gif", "GIF8"},
+       "out/gradient.png", "png"},
+      {"png to a target", [this] { return img::CompressPNGToTarget(tools_, "gradient.png", "out/t.png", 80); },
+       "out/t.png", "png"},
+      {"png elsewhere to a target, quality floor missed",
+       [this] { return img::CompressPNGToTarget(tools_, "noise.png", "out/noise.png", 90); }, "out/noise.png", "png"},
+      {"jpeg", [this] { return img::Cjpeg(tools_, "photo.jpg", "photo-small.jpg"); }, "photo-small.jpg", "jpg"},
+      {"gif", [this] { return img::Gifsicle(tools_, "anim.gif", "anim-small.gif"); }, "anim-small.gif", "gif"},
       {"webp from png", [this] { return img::CompressWebp(tools_, "gradient.png", "a.webp", false); }, "a.webp",
-       "RIFF"},
+       "webp"},
       {"lossless webp from jpeg", [this] { return img::CompressWebp(tools_, "photo.jpg", "b.webp", true); }, "b.webp",
-       "RIFF"},
-      {"webp from gif", [this] { return img::CompressWebp(tools_, "anim.gif", "c.webp", false); }, "c.webp", "RIFF"},
+       "webp"},
+      {"webp from gif", [this] { return img::CompressWebp(tools_, "anim.gif", "c.webp", false); }, "c.webp", "webp"},
       {"lossless webp from gif", [this] { return img::CompressWebp(tools_, "anim.gif", "d.webp", true); }, "d.webp",
-       "RIFF"},
+       "webp"},
+      {"webp to a target", [this] { return img::CompressWebp(tools_, "gradient.png", "e.webp", false, {}, 70); },
+       "e.webp", "webp"},
+      {"avif from jpeg", [this] { return img::CompressAVIF(tools_, "photo.jpg", "a.avif"); }, "a.avif", "avif"},
+      {"avif from png", [this] { return img::CompressAVIF(tools_, "gradient.png", "b.avif"); }, "b.avif", "avif"},
+      {"avif from gif", [this] { return img::CompressAVIF(tools_, "anim.gif", "c.avif"); }, "c.avif", "avif"},
+      {"avif to a target", [this] { return img::CompressAVIF(tools_, "photo.jpg", "d.avif", {}, 50); }, "d.avif",
+       "avif"},
   };
   std::filesystem::create_directories("out");
   for (const auto& c : cases) {
@@ -80,7 +91,9 @@ TEST_F(RealTools, EveryCompressorSucceedsOnRealImages) {
     auto [output, err] = c.Run();
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(err) << c.Name << ": " << err.Message() << "\n" << log;
-    EXPECT_EQ(ReadFile(c.Output).substr(0, c.Magic.size()), c.Magic) << c.Name;
+    auto [shape, shapeErr] = img::ReadImageShape(c.Output);
+    EXPECT_FALSE(shapeErr) << c.Name << ": " << shapeErr.Message();
+    EXPECT_EQ(shape.Format, c.Format) << c.Name;
   }
 }
 

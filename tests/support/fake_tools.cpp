@@ -7,8 +7,8 @@ namespace testing_support {
 
 namespace {
 
-constexpr const char* kCompressors[] = {"pngquant-mod", "advpng", "advdef",  "cjpeg-mod",
-                                        "gifsicle",     "cwebp",  "gif2webp"};
+constexpr const char* kCompressors[] = {"pngquant-mod", "advpng", "advdef",   "cjpeg-mod",
+                                        "gifsicle",     "cwebp",  "gif2webp", "avifenc"};
 
 // Records the call beside the scripts, then finds the input and output in each tool's argument order.
 std::string Prelude(const std::string& dir) {

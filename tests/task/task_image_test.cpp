@@ -36,7 +36,8 @@ TEST(TaskImagePaths, FollowTheOption) {
       {"/in/", "", "/in/a.jpg", true, false},
       {"/in/./x/..", "", "/in/a.jpg", true, false},
       {"/in", "webp_lossless", "/in/a.jpg.webp", true, true},
-      {"", "avif", "/in/a.jpg", true, false},
+      {"", "avif", "/in/a.jpg.avif", true, true},
+      {"/out", "avif", "/out/a.jpg.avif", false, false},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.OutputDir + " " + c.Format);
@@ -235,10 +236,10 @@ TEST_F(TaskImageCompress, RefusesWhatItCannotCompressWithoutRunningATool) {
     SCOPED_TRACE(image->Path);
     EXPECT_TRUE(image->Compress().Err.Is(ErrorFormatNotSupported));
   }
-  auto avif = Image("a.png", "png", {"", "avif"});
-  const std::string before = ReadFile(avif->Path);
-  EXPECT_TRUE(avif->Compress().Err.Is(ErrorFormatNotSupported));
-  EXPECT_EQ(ReadFile(avif->Path), before);
+  auto unknown = Image("a.png", "png", {"", "heic"});
+  const std::string before = ReadFile(unknown->Path);
+  EXPECT_EQ(unknown->Compress().Err.Message(), "unknown output format \"heic\"");
+  EXPECT_EQ(ReadFile(unknown->Path), before);
   EXPECT_EQ(ListFolder(BackupFolder()), "");
   EXPECT_EQ(tools_.CallLog(), "");
 }
@@ -288,6 +289,7 @@ TEST_F(TaskImageCompress, AResultThatIsNotTheSamePictureRollsBack) {
       {"smaller picture", PNGBytes(16, true), PNGBytes(8, false), {}, ErrorChangedSize},
       {"animation made still", animated, PNGBytes(16, false), {}, ErrorLostFrames},
       {"animation made a still WebP", animated, PNGBytes(16, false), {"", "webp_lossy"}, ErrorLostFrames},
+      {"animation asked for as AVIF", animated, PNGBytes(16, false), {"", "avif"}, ErrorAnimationAsAVIF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -303,6 +305,9 @@ TEST_F(TaskImageCompress, AResultThatIsNotTheSamePictureRollsBack) {
     EXPECT_EQ(ListFolder(BackupFolder()), "");
     if (c.Input == animated) {
       EXPECT_THAT(tools_.CallLog(), testing::Not(testing::HasSubstr("pngquant-mod")));
+    }
+    if (c.Want.Is(ErrorAnimationAsAVIF)) {
+      EXPECT_EQ(tools_.CallLog(), "");
     }
   }
 }

@@ -1,11 +1,12 @@
-// A phone photo through the tool folder's JPEG and WebP encoders: every piece of metadata is kept, and the
-// WebP comes out upright, since browsers ignore the EXIF orientation in a WebP.
+// A phone photo through the tool folder's JPEG, WebP and AVIF encoders: every piece of metadata is kept, and
+// the WebP and the AVIF show upright, since browsers ignore the EXIF orientation in either.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
+#include "tools/output_fixtures.h"
 #include "tools/tool_fixtures.h"
 
 namespace tools_test {
@@ -23,8 +24,12 @@ struct Turn {
 
 const Turn kTurns[] = {
     {1, 64, 48, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}}},
+    {2, 64, 48, {{0, 255, 0}, {255, 0, 0}, {255, 255, 0}, {0, 0, 255}}},
     {3, 64, 48, {{255, 255, 0}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}}},
+    {4, 64, 48, {{0, 0, 255}, {255, 255, 0}, {255, 0, 0}, {0, 255, 0}}},
+    {5, 48, 64, {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 0}}},
     {6, 48, 64, {{0, 0, 255}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0}}},
+    {7, 48, 64, {{255, 255, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}}},
     {8, 48, 64, {{0, 255, 0}, {255, 255, 0}, {255, 0, 0}, {0, 0, 255}}},
 };
 
@@ -83,6 +88,30 @@ TEST(MetadataKept, CwebpKeepsEXIFICCXMPAndTurnsThePixelsUpright) {
       EXPECT_EQ(image.Height, turn.Height);
       EXPECT_TRUE(Near(QuadrantsOf(image), turn.Upright, 40)) << ToText(QuadrantsOf(image));
     }
+  }
+}
+
+// The AVIF keeps the pixels as stored and the EXIF as it was, and carries the turn as irot and imir, which
+// browsers and the server's decoder apply.
+TEST(MetadataKept, AvifencKeepsEXIFICCXMPAndShowsUprightThroughIrotAndImir) {
+  for (const Turn& turn : kTurns) {
+    SCOPED_TRACE("orientation " + std::to_string(turn.Orientation));
+    TempDir tmp;
+    const PhotoMetadata photo = MakePhotoMetadata(turn.Orientation);
+    WriteFile(tmp / "photo.jpg", MakeQuadrantJPEG(photo.Markers));
+
+    const auto run = RunTool(ZORV_AVIF_ADAPTER, {"-o", tmp / "photo.avif", "--", tmp / "photo.jpg"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const AVIFFile avif = ReadAVIF(ReadFile(tmp / "photo.avif"));
+    EXPECT_EQ(avif.EXIF, photo.EXIF);
+    EXPECT_EQ(avif.ICC, photo.ICC);
+    EXPECT_EQ(avif.XMP, photo.XMP);
+    EXPECT_EQ(avif.Width, 64);
+    const Decoded image = DecodeAsServer(tmp / "photo.avif");
+    EXPECT_EQ(image.Width, turn.Width);
+    EXPECT_EQ(image.Height, turn.Height);
+    EXPECT_TRUE(Near(QuadrantsOf(image), turn.Upright, 40)) << ToText(QuadrantsOf(image));
   }
 }
 

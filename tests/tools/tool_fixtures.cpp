@@ -57,7 +57,7 @@ std::size_t Big16(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-std::string MakeQuadrantJPEG(const std::vector<Marker>& markers, bool grey, bool progressive) {
+std::string MakeQuadrantJPEG(const std::vector<Marker>& markers, bool grey, bool progressive, bool halvedChroma) {
   jpeg_compress_struct cinfo = {};
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
@@ -71,8 +71,8 @@ std::string MakeQuadrantJPEG(const std::vector<Marker>& markers, bool grey, bool
   cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 95, TRUE);
-  cinfo.comp_info[0].h_samp_factor = 1;
-  cinfo.comp_info[0].v_samp_factor = 1;
+  cinfo.comp_info[0].h_samp_factor = halvedChroma ? 2 : 1;
+  cinfo.comp_info[0].v_samp_factor = halvedChroma ? 2 : 1;
   if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   for (const Marker& m : markers) {

@@ -27,9 +27,10 @@ struct Marker {
   bool operator==(const Marker&) const = default;
 };
 
-// A 64x48 JPEG of kStoredQuadrants (or their grey values), 4:4:4 at quality 95, with libjpeg's JFIF header
-// and then `markers` in their order.
-std::string MakeQuadrantJPEG(const std::vector<Marker>& markers, bool grey = false, bool progressive = false);
+// A 64x48 JPEG of kStoredQuadrants (or their grey values), 4:4:4 (or 4:2:0 with halvedChroma) at quality
+// 95, with libjpeg's JFIF header and then `markers` in their order.
+std::string MakeQuadrantJPEG(const std::vector<Marker>& markers, bool grey = false, bool progressive = false,
+                             bool halvedChroma = false);
 
 // A little-endian EXIF block (the TIFF structure after "Exif\0\0") with Make "ZorvCam", the orientation and
 // DateTimeOriginal "2021:06:05 14:30:00" in a sub-directory.

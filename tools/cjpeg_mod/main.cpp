@@ -19,6 +19,7 @@
 #include "cjpeg_mod/target_transcode.h"
 #include "cjpeg_mod/transcode.h"
 #include "platform/files.h"
+#include "quality_search/target_option.h"
 #include "shared/binary_output.h"
 #include "shared/huge_pages.h"
 
@@ -44,8 +45,6 @@ bool WriteOut(const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
-constexpr int kCannotReach = 3;
-
 int Write(const std::string& jpeg) {
   if (!WriteOut(jpeg)) return Fail("cjpeg-mod: writing to standard output failed");
   return 0;
@@ -55,8 +54,8 @@ int TranscodeToTarget(const tools::CjpegModOptions& options, const std::string& 
   auto [jpeg, err] = tools::TranscodeToTarget(input, options.Settings, *options.Target);
   if (err) return Fail("cjpeg-mod: " + options.Input + ": " + err.Message());
   if (!jpeg) {
-    std::fprintf(stderr, "cannot reach score %d smaller\n", *options.Target);
-    return kCannotReach;
+    std::fprintf(stderr, "%s\n", tools::CannotReachMessage(*options.Target).c_str());
+    return tools::kCannotReachStatus;
   }
   return Write(*jpeg);
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/format.h"
+#include "quality_search/target_option.h"
 
 namespace tools {
 
@@ -58,7 +59,7 @@ std::pair<CjpegModOptions, base::Error> ParseCjpegModOptions(const std::vector<s
       options.Settings.Quality = ParseNumber(value, 0, 100);
       if (!options.Settings.Quality) return {options, Invalid(option, value)};
     } else if (option == "-target") {
-      options.Target = ParseNumber(value, 50, 95);
+      options.Target = ParseNumber(value, kLowestTarget, kHighestTarget);
       if (!options.Target) return {options, Invalid(option, value)};
     } else if (option == "-sample") {
       auto sampling = ParseSampling(value);

@@ -79,7 +79,7 @@ struct Job {
   PNGWriteSession& Session;
   const Pixels& Stored;
   int Orientation;
-  const JPEGMetadata& Metadata;
+  const PictureMetadata& Metadata;
 };
 
 void Write(Job& job) {
@@ -118,7 +118,7 @@ bool RunGuarded(Job& job) {
 }  // namespace
 
 std::pair<std::string, base::Error> PNGWithMetadata(const Pixels& stored, int orientation,
-                                                    const JPEGMetadata& metadata) {
+                                                    const PictureMetadata& metadata) {
   std::string png;
   PNGWriteSession session(png);
   if (!session.Info) return {std::string(), base::Error::New("png: out of memory")};

@@ -13,6 +13,6 @@ namespace tools {
 // PNG reader finds it: the ICC profile in iCCP, the EXIF block in a "Raw profile type exif" text (hex
 // digits, as ImageMagick writes it) and the XMP packet in an "XML:com.adobe.xmp" text.
 [[nodiscard]] std::pair<std::string, base::Error> PNGWithMetadata(const Pixels& stored, int orientation,
-                                                                  const JPEGMetadata& metadata);
+                                                                  const PictureMetadata& metadata);
 
 }  // namespace tools

@@ -1,17 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "shared/pixels.h"
 
 namespace tools {
-
-// Decoded 8-bit pixels, rows top to bottom, `channels` bytes a pixel (1 grey, 3 RGB).
-struct Pixels {
-  int Width = 0;
-  int Height = 0;
-  int Channels = 3;
-  std::vector<uint8_t> Data;
-};
 
 // The size of the picture upright: width and height change places for orientations 5 to 8.
 struct Size {

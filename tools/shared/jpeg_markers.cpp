@@ -47,8 +47,8 @@ bool IsEncodingMarker(const jpeg_marker_struct& marker) {
   return Is(marker, JPEG_APP0, std::string_view("JFIF\0", 5)) || Is(marker, JPEG_APP0 + 14, "Adobe");
 }
 
-JPEGMetadata ReadJPEGMetadata(const jpeg_marker_struct* markers) {
-  JPEGMetadata metadata;
+PictureMetadata ReadJPEGMetadata(const jpeg_marker_struct* markers) {
+  PictureMetadata metadata;
   for (const jpeg_marker_struct* m = markers; m; m = m->next) {
     if (metadata.EXIF.empty() && Is(*m, JPEG_APP0 + 1, kEXIFID)) {
       metadata.EXIF = DataOf(*m).substr(kEXIFID.size());

@@ -82,6 +82,10 @@ build_libwebp() {
     -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_UNICODE=ON
   cmake --build "$2" -j "$jobs" --target cwebp gif2webp
   install_programs "$2/cwebp.exe" "$2/gif2webp.exe"
+  # The encoder and the muxer, for the tool folder's cwebp.
+  cp "$2/libwebp.a" "$2/libwebpmux.a" "$prefix/lib/"
+  mkdir -p "$prefix/include/webp"
+  cp "$1"/src/webp/{encode,mux,mux_types,types}.h "$prefix/include/webp/"
 }
 
 # As Debian configures it: OpenMP, SSE.
@@ -98,6 +102,30 @@ build_pngquant() {
   make -C "$1" -j "$jobs" CC="$CC" CFLAGS="-DNDEBUG -std=c99 $CFLAGS -DUSE_SSE=1 -msse -I$prefix/include" \
     LDFLAGS="-static -fopenmp $manifest -L$prefix/lib -limagequant -lpng16 -lz -lm" pngquant
   install_programs "$1/pngquant.exe"
+}
+
+# The AV1 encoder alone, with its assembly (nasm): avifenc decodes nothing.
+build_aom() {
+  cmake_build "$1" "$2" -DENABLE_DOCS=0 -DENABLE_EXAMPLES=0 -DENABLE_TESTS=0 -DENABLE_TOOLS=0 -DENABLE_TESTDATA=0 \
+    -DCONFIG_AV1_DECODER=0 -DENABLE_NASM=1 -DCMAKE_ASM_NASM_COMPILER=nasm -DGIT_EXECUTABLE=/nonexistent \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=
+  cmake --build "$2" -j "$jobs" --target aom
+  cp "$2/libaom.a" "$prefix/lib/"
+  mkdir -p "$prefix/include/aom"
+  cp "$1"/aom/*.h "$prefix/include/aom/"
+}
+
+# avifenc on aom's encoder, with the same libpng and libjpeg; the library too, for the tool folder's avifenc.
+build_libavif() {
+  cmake_build "$1" "$2" -DBUILD_SHARED_LIBS=OFF -DAVIF_CODEC_AOM=ON -DAVIF_CODEC_AOM_DECODE=OFF \
+    -DAVIF_BUILD_APPS=ON -DAVIF_ENABLE_WERROR=OFF -DAOM_LIBRARY="$prefix/lib/libaom.a" \
+    -DAOM_INCLUDE_DIR="$prefix/include" -DCMAKE_DISABLE_FIND_PACKAGE_libyuv=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_libsharpyuv=ON
+  cmake --build "$2" -j "$jobs" --target avif avifenc
+  cp "$2/libavif.a" "$prefix/lib/"
+  mkdir -p "$prefix/include/avif"
+  cp "$1/include/avif/avif.h" "$prefix/include/avif/"
+  install_programs "$2/avifenc.exe"
 }
 
 autotools_build() {
@@ -120,8 +148,9 @@ build_gifsicle() {
   install_programs "$2/src/gifsicle.exe"
 }
 
-# In build order: libwebp needs libpng, libjpeg-turbo and giflib; pngquant needs libimagequant.
-sources=(libpng1.6 libjpeg-turbo giflib libwebp libimagequant pngquant advancecomp gifsicle)
+# In build order: libwebp needs libpng, libjpeg-turbo and giflib; pngquant needs libimagequant; libavif needs
+# aom, libpng and libjpeg-turbo.
+sources=(libpng1.6 libjpeg-turbo giflib libwebp libimagequant pngquant advancecomp gifsicle aom libavif)
 listing=$(mktemp)
 trap 'rm -f "$listing"' EXIT
 while read -r source version folder; do

@@ -23,6 +23,7 @@ source_apt() {
 declare -A installed_binary=(
   [libpng1.6]=libpng16-16 [libjpeg-turbo]=libjpeg62-turbo [giflib]=libgif7 [libwebp]=libwebp7
   [libimagequant]=libimagequant0 [pngquant]=pngquant [advancecomp]=advancecomp [gifsicle]=gifsicle
+  [aom]=libaom3 [libavif]=libavif15
 )
 
 sudo_cmd=()

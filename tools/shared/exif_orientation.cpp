@@ -1,4 +1,4 @@
-#include "cwebp_adapter/exif_orientation.h"
+#include "shared/exif_orientation.h"
 
 #include <cstdint>
 
