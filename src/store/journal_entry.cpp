@@ -76,19 +76,24 @@ namespace {
 
 bool IsAbsoluteAndClean(const std::string& path) { return base::IsAbsolutePath(path) && base::CleanPath(path) == path; }
 
+// An output is named after its image, with the suffix of the format it was converted to, if any.
+bool IsOutputNameOf(const std::string& output, const std::string& image) {
+  for (const char* suffix : {"", ".webp", ".avif"}) {
+    if (output == image + suffix) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsSoundEntry(const JournalEntry& entry) {
   if (!IsAbsoluteAndClean(entry.ImagePath)) return false;
   if (entry.Backup.empty()) {
-    const std::string name = base::BaseName(entry.ImagePath);
-    const std::string outputName = base::BaseName(entry.OutputPath);
     return IsAbsoluteAndClean(entry.OutputPath) && entry.OutputPath != entry.ImagePath &&
-           (outputName == name || outputName == name + ".webp");
+           IsOutputNameOf(base::BaseName(entry.OutputPath), base::BaseName(entry.ImagePath));
   }
   uint64_t tag = 0;
-  return (entry.OutputPath == entry.ImagePath || entry.OutputPath == entry.ImagePath + ".webp") &&
-         IsBackupNameOf(entry.Backup, entry.ImagePath, tag);
+  return IsOutputNameOf(entry.OutputPath, entry.ImagePath) && IsBackupNameOf(entry.Backup, entry.ImagePath, tag);
 }
 
 // C time backup originalSize originalMode compressedSize compressedModNs imagePath outputPath originalModNs

@@ -106,7 +106,11 @@ TEST(JournalRecords, OutputsElsewhereAreKeyedByTheirOutput) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->Entry.Backup, "");
   EXPECT_EQ(record->Entry.OutputPath, "/out/b.png");
-  for (const std::string output : {"/out/c.png", "/a/b.png", "out/b.png"}) {
+  for (const std::string output : {"/out/b.png.webp", "/out/b.png.avif"}) {
+    entry.OutputPath = output;
+    EXPECT_TRUE(IsSoundEntry(entry)) << output;
+  }
+  for (const std::string output : {"/out/c.png", "/a/b.png", "out/b.png", "/out/b.png.gif"}) {
     entry.OutputPath = output;
     EXPECT_FALSE(IsSoundEntry(entry)) << output;
   }
