@@ -5,7 +5,12 @@
 namespace platform {
 
 // The allocator keeps freed pages that lie between live allocations; trimming returns them. Its result
-// only says whether anything was returned.
-void ReleaseFreeMemory() { (void)::malloc_trim(0); }
+// only says whether anything was returned. Under a sanitizer the heap is the sanitizer's own, and glibc's
+// arenas, which it never set up, are not to be walked.
+void ReleaseFreeMemory() {
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  (void)::malloc_trim(0);
+#endif
+}
 
 }  // namespace platform
