@@ -2,7 +2,7 @@
 them, at their fixed settings and with the targets 80, 85 and 90, beside sharp's AVIF and WebP at sharp's
 defaults; and the PNG quantizer with the quality range each target maps to. Bytes are the image data (the
 AV1 or VP8 payload: the metadata that zorv keeps and sharp drops left out), scores SSIMULACRA2 as the
-server computes them (bench/score_driver.cpp), processor time per image of the tool and of sharp."""
+server computes them (bench/ssimulacra2.cpp), processor time per image of the tool and of sharp."""
 import argparse
 import json
 import os

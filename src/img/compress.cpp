@@ -72,32 +72,6 @@ base::Error CopyUnlessThere(const std::string& input, const std::string& output)
   return platform::WriteFile(output, bytes, 0666);
 }
 
-ToolResult CompressPNGWith(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
-                           std::optional<QualityRange> quality, std::stop_token stop) {
-  // The profile test needs the input as it was. In place the quantizer overwrites it, so it is read
-  // first; else it is read while the quantizer has left it alone, after it, which starts the quantizer
-  // at once.
-  auto [input, openErr] = platform::File::Open(fullPath);
-  if (openErr) return {std::string(), openErr};
-  const bool inPlace = platform::SameFile(fullPath, outputPath);
-  std::string original;
-  if (inPlace) {
-    auto [read, readErr] = input.ReadAll();
-    if (readErr) return {std::string(), readErr};
-    original = std::move(read);
-  }
-  ToolResult quantized = Pngquant(tools, fullPath, outputPath, stop, quality);
-  if (quantized.second) return quantized;
-  // The quantizer missed its quality floor and wrote nothing: the lossless step works on a copy.
-  if (base::Error err = CopyUnlessThere(fullPath, outputPath)) return {std::string(), err};
-  if (!inPlace) {
-    auto [read, readErr] = input.ReadAll();
-    if (readErr) return {std::string(), readErr};
-    original = std::move(read);
-  }
-  return PNGExistColorProfile(original) ? Advdef(tools, outputPath, stop) : Advpng(tools, outputPath, stop);
-}
-
 }  // namespace
 
 ToolResult Pngquant(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
@@ -124,13 +98,30 @@ ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_tok
 }
 
 ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
-                       std::stop_token stop) {
-  return CompressPNGWith(tools, fullPath, outputPath, std::nullopt, std::move(stop));
-}
-
-ToolResult CompressPNGToTarget(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
-                               int target, std::stop_token stop) {
-  return CompressPNGWith(tools, fullPath, outputPath, PngquantQualityFor(target), std::move(stop));
+                       std::stop_token stop, int target) {
+  // The profile test needs the input as it was. In place the quantizer overwrites it, so it is read
+  // first; else it is read while the quantizer has left it alone, after it, which starts the quantizer
+  // at once.
+  auto [input, openErr] = platform::File::Open(fullPath);
+  if (openErr) return {std::string(), openErr};
+  const bool inPlace = platform::SameFile(fullPath, outputPath);
+  std::string original;
+  if (inPlace) {
+    auto [read, readErr] = input.ReadAll();
+    if (readErr) return {std::string(), readErr};
+    original = std::move(read);
+  }
+  ToolResult quantized = Pngquant(tools, fullPath, outputPath, stop,
+                                  target == 0 ? std::nullopt : std::optional(PngquantQualityFor(target)));
+  if (quantized.second) return quantized;
+  // The quantizer missed its quality floor and wrote nothing: the lossless step works on a copy.
+  if (base::Error err = CopyUnlessThere(fullPath, outputPath)) return {std::string(), err};
+  if (!inPlace) {
+    auto [read, readErr] = input.ReadAll();
+    if (readErr) return {std::string(), readErr};
+    original = std::move(read);
+  }
+  return PNGExistColorProfile(original) ? Advdef(tools, outputPath, stop) : Advpng(tools, outputPath, stop);
 }
 
 ToolResult CompressAnimatedPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,

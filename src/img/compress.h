@@ -45,12 +45,11 @@ using Expected = Taken (*)(const platform::ProcessRun& run);
                                   std::stop_token stop = {}, std::optional<QualityRange> quality = std::nullopt);
 [[nodiscard]] ToolResult Advpng(const Tools& tools, const std::string& fullPath, std::stop_token stop = {});
 [[nodiscard]] ToolResult Advdef(const Tools& tools, const std::string& fullPath, std::stop_token stop = {});
-[[nodiscard]] ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
-                                     std::stop_token stop = {});
-// CompressPNG with the quantizer's range set for a target score (PngquantQualityFor); whether the result
+// The quantizer, then the lossless step (advdef for an image with a colour profile, advpng otherwise). With
+// a `target` score (50 to 95) the quantizer's range is set for it (PngquantQualityFor); whether the result
 // reaches it is for its score to tell.
-[[nodiscard]] ToolResult CompressPNGToTarget(const Tools& tools, const std::string& fullPath,
-                                             const std::string& outputPath, int target, std::stop_token stop = {});
+[[nodiscard]] ToolResult CompressPNG(const Tools& tools, const std::string& fullPath, const std::string& outputPath,
+                                     std::stop_token stop = {}, int target = 0);
 // An animated PNG takes the lossless step alone, advdef, which keeps the animation's chunks (the quantizer
 // and advpng keep the first frame only): outputPath gets a copy of the image first, unless it is the image.
 [[nodiscard]] ToolResult CompressAnimatedPNG(const Tools& tools, const std::string& fullPath,

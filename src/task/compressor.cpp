@@ -6,12 +6,6 @@ namespace task {
 
 namespace {
 
-// A tool's search that reached nothing is an outcome of the image, said in the task's own terms.
-base::Error Judged(base::Error err, int target) {
-  if (target != 0 && err && err.Message() == img::CannotReachText(target)) return ErrorCannotReachTarget;
-  return err;
-}
-
 template <class Tool>
 Compressor Wrap(const img::Tools& tools, Tool tool) {
   return [&tools, tool](const std::string& input, const std::string& output, std::stop_token stop) {
@@ -19,42 +13,44 @@ Compressor Wrap(const img::Tools& tools, Tool tool) {
   };
 }
 
+// A tool run with the option's target score; its search that reached nothing is an outcome of the image,
+// said in the task's own terms.
+template <class Tool>
+Compressor Searching(const img::Tools& tools, Tool tool, int target) {
+  return [&tools, tool, target](const std::string& input, const std::string& output, std::stop_token stop) {
+    base::Error err = tool(tools, input, output, std::move(stop), target).second;
+    if (target != 0 && err && err.Message() == img::CannotReachText(target)) return ErrorCannotReachTarget;
+    return err;
+  };
+}
+
+img::ToolResult LossyWebp(const img::Tools& tools, const std::string& input, const std::string& output,
+                          std::stop_token stop, int target) {
+  return img::CompressWebp(tools, input, output, false, std::move(stop), target);
+}
+
+img::ToolResult LosslessWebp(const img::Tools& tools, const std::string& input, const std::string& output,
+                             std::stop_token stop) {
+  return img::CompressWebp(tools, input, output, true, std::move(stop));
+}
+
 }  // namespace
 
 std::pair<Compressor, base::Error> ChooseCompressor(const img::Tools& tools, const Option& option,
                                                     const std::string& imageFormat, bool animated) {
   const int target = option.Target;
-  if (option.Format == kWebpLossless || option.Format == kWebpLossy) {
-    const bool lossless = option.Format == kWebpLossless;
-    // A target is searched for lossy WebP from PNG and JPEG; other results are judged by their score alone.
-    const int searched = !lossless && imageFormat != "gif" ? target : 0;
-    return {[&tools, lossless, target = searched](const std::string& input, const std::string& output,
-                                                  std::stop_token stop) {
-              return Judged(img::CompressWebp(tools, input, output, lossless, std::move(stop), target).second, target);
-            },
-            {}};
-  }
+  if (option.Format == kWebpLossless) return {Wrap(tools, LosslessWebp), {}};
+  // A target is searched for lossy WebP from PNG and JPEG; a GIF's result is judged by its score alone.
+  if (option.Format == kWebpLossy) return {Searching(tools, LossyWebp, imageFormat == "gif" ? 0 : target), {}};
   if (option.Format == kAVIF) {
     if (animated) return {nullptr, ErrorAnimationAsAVIF};
-    return {[&tools, target](const std::string& input, const std::string& output, std::stop_token stop) {
-              return Judged(img::CompressAVIF(tools, input, output, std::move(stop), target).second, target);
-            },
-            {}};
+    return {Searching(tools, img::CompressAVIF, target), {}};
   }
   if (!option.Format.empty()) return {nullptr, base::Error::New("unknown output format \"" + option.Format + "\"")};
   if (imageFormat == "gif") return {Wrap(tools, img::Gifsicle), {}};
-  if (imageFormat == "jpg") {
-    return {[&tools, target](const std::string& input, const std::string& output, std::stop_token stop) {
-              return Judged(img::Cjpeg(tools, input, output, std::move(stop), target).second, target);
-            },
-            {}};
-  }
+  if (imageFormat == "jpg") return {Searching(tools, img::Cjpeg, target), {}};
   if (animated) return {Wrap(tools, img::CompressAnimatedPNG), {}};
-  if (target == 0) return {Wrap(tools, img::CompressPNG), {}};
-  return {[&tools, target](const std::string& input, const std::string& output, std::stop_token stop) {
-            return img::CompressPNGToTarget(tools, input, output, target, std::move(stop)).second;
-          },
-          {}};
+  return {Searching(tools, img::CompressPNG, target), {}};
 }
 
 bool IsCompressible(const std::string& format) { return format == "jpg" || format == "png" || format == "gif"; }

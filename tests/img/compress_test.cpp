@@ -87,7 +87,7 @@ TEST_F(Compressors, CommandLinesUseAbsolutePaths) {
          return img::Pngquant(Tools(), "in.png", "o.png", {}, img::QualityRange{60, 95});
        },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=60-95 -f"}},
-      {[this] { return img::CompressPNGToTarget(Tools(), "in.png", "o.png", 90); },
+      {[this] { return img::CompressPNG(Tools(), "in.png", "o.png", {}, 90); },
        {"pngquant-mod " + w + "/in.png --output=" + w + "/o.png --quality=99-100 -f", "advpng -z -3 " + w + "/o.png"}},
       {[this] { return img::CompressWebp(Tools(), "in.png", "o.webp", false, {}, 80); },
        {"cwebp -target 80 -o " + w + "/o.webp -- " + w + "/in.png"}},
@@ -115,7 +115,7 @@ TEST_F(Compressors, CompressPNGCopiesTheImageForTheLosslessStepAfterStatus99) {
     if (scratchStands) WriteFile(work_ / "o.png", "");
     testing::internal::CaptureStdout();
     auto [output, err] = scratchStands ? img::CompressPNG(Tools(), "in.png", "o.png")
-                                       : img::CompressPNGToTarget(Tools(), "in.png", "o.png", 90);
+                                       : img::CompressPNG(Tools(), "in.png", "o.png", {}, 90);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(err) << err.Message();
     EXPECT_EQ(ReadFile(work_ / "o.png"), ReadFile(work_ / "in.png"));
