@@ -81,42 +81,64 @@ class ScoredCompression : public TaskTest {
   std::pair<std::string, std::string> shown_;
 };
 
-TEST_F(ScoredCompression, AResultUnderTheFloorIsKeptNoMoreThanOneThatIsNotSmaller) {
+// A result under the floor, or under the option's target, is kept no more than one that is not smaller.
+TEST_F(ScoredCompression, AResultUnderTheFloorOrTheTargetIsKeptNoMoreThanOneThatIsNotSmaller) {
   struct Case {
     int MinScore;
+    int Target;
     std::optional<double> Score;
-    bool Kept;
+    base::Error Want;
     std::string Reason;
   } cases[] = {
-      {kDefaultMinScore, 49.96, false, "visibly worse (score 50.0)"},
-      {80, 79.5, false, "visibly worse (score 79.5)"},
-      {kDefaultMinScore, 50, true, ""},
-      {0, -40, true, ""},
-      {kDefaultMinScore, std::nullopt, true, ""},
+      {kDefaultMinScore, 0, 49.96, ErrorVisiblyWorse, "visibly worse (score 50.0)"},
+      {80, 0, 79.5, ErrorVisiblyWorse, "visibly worse (score 79.5)"},
+      {kDefaultMinScore, 0, 50, {}, ""},
+      {0, 0, -40, {}, ""},
+      {kDefaultMinScore, 0, std::nullopt, {}, ""},
+      {kDefaultMinScore, 85, 84.96, ErrorCannotReachTarget, "cannot reach score 85 smaller"},
+      {kDefaultMinScore, 85, 85, {}, ""},
+      {90, 85, 88, ErrorVisiblyWorse, "visibly worse (score 88.0)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Reason + " " + std::to_string(c.MinScore));
+    SCOPED_TRACE(c.Reason + " " + std::to_string(c.MinScore) + " " + std::to_string(c.Target));
     Option option;
     option.MinScore = c.MinScore;
+    option.Target = c.Target;
     auto image = Image(option);
     const std::string before = ReadFile(image->Path);
     const TaskImage::CompressResult result = image->Compress({}, Saying(c.Score));
     EXPECT_EQ(shown_, std::make_pair(image->Path, PNGBytes(32, false)));
     EXPECT_EQ(result.Ended.Reason, c.Reason);
     EXPECT_EQ(image->Snapshot()->Score, c.Score);
-    EXPECT_EQ(image->Snapshot()->IsCompressed, c.Kept);
-    if (c.Kept) {
-      EXPECT_TRUE(result.Err.Ok());
-      ASSERT_TRUE(image->Restore().Ok());
-    } else {
-      EXPECT_TRUE(result.Err.Is(ErrorVisiblyWorse));
+    EXPECT_EQ(image->Snapshot()->IsCompressed, !c.Want);
+    EXPECT_TRUE(c.Want ? result.Err.Is(c.Want) : result.Err.Ok()) << result.Err.Message();
+    if (c.Want) {
       EXPECT_EQ(result.Ended.What, Outcome::State::Kept);
       EXPECT_EQ(image->Snapshot()->Last, result.Ended);
+    } else {
+      ASSERT_TRUE(image->Restore().Ok());
     }
     EXPECT_EQ(ReadFile(image->Path), before);
     EXPECT_EQ(ListFolder(images_), "a.png");
     EXPECT_EQ(ListFolder(BackupFolder()), "");
   }
+}
+
+// A tool whose search reaches the target with nothing smaller than the image says so: the image is kept.
+TEST_F(ScoredCompression, ASearchThatReachesNothingKeepsTheImage) {
+  tools_.Add("cjpeg-mod", "printf 'cannot reach score 85 smaller\\n' >&2; exit 3");
+  Option option;
+  option.Target = 85;
+  auto image = NewImage(MakeImage("a.jpg", "jpg"), 1000);
+  TaskImagePeer::SetOption(*image, option);
+  const std::string before = ReadFile(image->Path);
+  const TaskImage::CompressResult result = image->Compress({}, Saying(99));
+  EXPECT_TRUE(result.Err.Is(ErrorCannotReachTarget));
+  EXPECT_EQ(result.Ended, (Outcome{Outcome::State::Kept, "cannot reach score 85 smaller"}));
+  EXPECT_THAT(tools_.CallLog(), testing::HasSubstr("cjpeg-mod -target 85 "));
+  EXPECT_EQ(ReadFile(image->Path), before);
+  EXPECT_EQ(ListFolder(images_), "a.jpg");
+  EXPECT_EQ(ListFolder(BackupFolder()), "");
 }
 
 TEST_F(ScoredCompression, AScorerThatFailsEndsTheCompression) {
