@@ -21,6 +21,11 @@ namespace img {
 // Images over kMaxDecodedPixels are refused. Safe from any thread.
 [[nodiscard]] std::pair<Image, base::Error> DecodeJPEGImage(std::string_view jpeg);
 
+// Whether this build decodes images of `format` ("jpg", "png", "gif", "webp" or "avif"), and so can score
+// results of it: every one with the libraries on Linux; on Windows, whose imaging component has no decoder
+// for them, neither WebP nor AVIF.
+bool DecodesFormat(std::string_view format);
+
 // The numbers of up to `wanted` frames of `count`, spread evenly from the first: all of them when there
 // are no more than wanted.
 std::vector<int> SpreadFrames(int count, int wanted);

@@ -15,6 +15,7 @@
 
 #include "img/animation_canvas.h"
 #include "img/byte_order.h"
+#include "img/decode_image.h"
 #include "img/decoders.h"
 #include "img/exif_orientation.h"
 #include "platform/system_image.h"
@@ -187,6 +188,8 @@ base::Error DecodeGIFFrames(std::FILE* file, const std::vector<int>& indices, st
   collector.Finish();
   return {};
 }
+
+bool DecodesFormat(std::string_view format) { return format == "jpg" || format == "png" || format == "gif"; }
 
 base::Error DecodeWebPFrames(std::FILE*, const std::vector<int>&, std::vector<Image>&) {
   return NotInThisBuild("WebP");

@@ -1,5 +1,6 @@
 #include "task/compressor.h"
 
+#include "img/decode_image.h"
 #include "task/errors.h"
 
 namespace task {
@@ -34,16 +35,26 @@ img::ToolResult LosslessWebp(const img::Tools& tools, const std::string& input, 
   return img::CompressWebp(tools, input, output, true, std::move(stop));
 }
 
+// A target asks for results scored, which takes a build that decodes them.
+base::Error CheckTargetFor(int target, const char* format, const char* name) {
+  if (target == 0 || img::DecodesFormat(format)) return {};
+  return base::Error::New(std::string("a target score for ") + name + " is not available in this build");
+}
+
 }  // namespace
 
 std::pair<Compressor, base::Error> ChooseCompressor(const img::Tools& tools, const Option& option,
                                                     const std::string& imageFormat, bool animated) {
   const int target = option.Target;
   if (option.Format == kWebpLossless) return {Wrap(tools, LosslessWebp), {}};
-  // A target is searched for lossy WebP from PNG and JPEG; a GIF's result is judged by its score alone.
-  if (option.Format == kWebpLossy) return {Searching(tools, LossyWebp, imageFormat == "gif" ? 0 : target), {}};
+  if (option.Format == kWebpLossy) {
+    if (base::Error err = CheckTargetFor(target, "webp", "WebP")) return {nullptr, err};
+    // A target is searched for lossy WebP from PNG and JPEG; a GIF's result is judged by its score alone.
+    return {Searching(tools, LossyWebp, imageFormat == "gif" ? 0 : target), {}};
+  }
   if (option.Format == kAVIF) {
     if (animated) return {nullptr, ErrorAnimationAsAVIF};
+    if (base::Error err = CheckTargetFor(target, "avif", "AVIF")) return {nullptr, err};
     return {Searching(tools, img::CompressAVIF, target), {}};
   }
   if (!option.Format.empty()) return {nullptr, base::Error::New("unknown output format \"" + option.Format + "\"")};

@@ -18,8 +18,8 @@ using Compressor =
 // The compressor for the option's format, or for the image's own format when the option keeps it (an
 // animated PNG's own being the lossless step alone), searching for the option's target score where the
 // tool can; a search that no setting satisfies ends with ErrorCannotReachTarget. It runs the given tools,
-// which must outlive it. An error for an unknown option format, and ErrorAnimationAsAVIF for an animation
-// asked for as AVIF.
+// which must outlive it. Refused before any tool runs: an unknown option format, an animation asked for as
+// AVIF (ErrorAnimationAsAVIF), and a target for a format whose results this build cannot decode to score.
 [[nodiscard]] std::pair<Compressor, base::Error> ChooseCompressor(const img::Tools& tools, const Option& option,
                                                                   const std::string& imageFormat, bool animated);
 

@@ -1,6 +1,6 @@
 // zorv.exe under Wine with the real tool folder built for Windows, laid out as the zip has it (the tools
 // folder beside zorv.exe, no -binDir), on real PNG, JPEG and GIF files in a folder whose name has a space and
-// letters outside every ANSI code page: compressed in place and as WebP lossy and lossless into folders,
+// letters outside every ANSI code page: compressed in place, as WebP lossy and lossless and as AVIF into folders,
 // each round checked (compressed or kept as not smaller, metadata kept, no tool left running) and undone
 // by a restore that must give back every original byte for byte. The same tool versions run on Linux, so
 // the Linux build's command line, given the same files, must write the same bytes.
@@ -70,13 +70,18 @@ struct Round {
   std::string Name;
   std::string Format;        // "" keeps each image's format
   std::string OutputFolder;  // relative to the test's root; "" replaces in place
-  std::string OutputName(const std::string& name) const { return Format.empty() ? name : name + ".webp"; }
+  std::string Refused;       // the image this format cannot hold, refused before any tool runs
+  std::string OutputName(const std::string& name) const {
+    if (Format.empty()) return name;
+    return name + (Format == "avif" ? ".avif" : ".webp");
+  }
 };
 
 const Round kRounds[] = {
-    {"in place", "", ""},
-    {"WebP lossy into a folder", "webp_lossy", "out lossy"},
-    {"WebP lossless into a folder", "webp_lossless", "out lossless"},
+    {"in place", "", "", ""},
+    {"WebP lossy into a folder", "webp_lossy", "out lossy", ""},
+    {"WebP lossless into a folder", "webp_lossless", "out lossless", ""},
+    {"AVIF into a folder", "avif", "out avif", "anim.gif"},
 };
 
 // The metadata of the results that keep them: the phone photo's markers, in a JPEG or a WebP, the PNG's
@@ -84,6 +89,7 @@ const Round kRounds[] = {
 void ExpectMetadataKept(const Round& round, const std::string& name, const std::string& output,
                         const tools_test::PhotoMetadata& phone) {
   SCOPED_TRACE(name);
+  if (round.Format == "avif") return;  // the AVIF adapter's own tests read its metadata
   if (round.Format.empty()) {
     if (name == "phone.jpg") {
       const auto markers = tools_test::MetadataMarkers(output);
@@ -151,7 +157,7 @@ Outputs LinuxOutputs(const std::map<std::string, std::string>& originals) {
     std::filesystem::create_directories(out);
     args.push_back(images);
     ChildProcess zorv(ZORV_LINUX_BINARY, args);
-    EXPECT_EQ(zorv.Wait(std::chrono::seconds(120)), 0) << zorv.Stdout() << zorv.Stderr();
+    EXPECT_EQ(zorv.Wait(std::chrono::seconds(120)), round.Refused.empty() ? 0 : 1) << zorv.Stdout() << zorv.Stderr();
     const std::string report = zorv.Stdout();
     const std::regex compressed("\"path\":\"[^\"]*/([^\"/]+)\",\"status\":\"compressed\"");
     for (std::sregex_iterator it(report.begin(), report.end(), compressed), end; it != end; ++it) {
@@ -191,6 +197,12 @@ TEST(WineRealTools, CompressesEveryWayKeepsMetadataRestoresAndMatchesTheLinuxBui
     const std::vector<std::string> events = wine_test::ReadTexts(ws, 2 * ids.size());
     ASSERT_EQ(events.size(), 2 * ids.size()) << server.Stdout();
     for (const std::string& event : events) {
+      const bool refused =
+          !round.Refused.empty() && event.find("\"id\":\"" + ids.at(round.Refused) + "\"") != std::string::npos;
+      if (refused && event.find("COMPRESS_FAILED") != std::string::npos) {
+        EXPECT_THAT(event, HasSubstr("\"reason\":\"an animation cannot be written as AVIF"));
+        continue;
+      }
       EXPECT_THAT(event, AnyOf(HasSubstr("COMPRESS_START"), HasSubstr("COMPRESS_SUCCESS"),
                                HasSubstr("\"error\":\"COMPRESS_LARGER\"")));
     }
@@ -215,6 +227,13 @@ TEST(WineRealTools, CompressesEveryWayKeepsMetadataRestoresAndMatchesTheLinuxBui
   }
   // Every kind of image was compressed in some round.
   EXPECT_GE(windows.size(), 2 * (originals.size() - 1));
+  // This build decodes no AVIF, so it cannot score a search for a target score: refused, with the reason.
+  post("/compress", "{\"ids\":[\"" + ids.at("photo.jpg") +
+                        "\"],\"option\":{\"format\":\"avif\",\"target\":85,"
+                        "\"outputDir\":" +
+                        JSONText(WinPath(root / "out avif")) + "}}");
+  EXPECT_THAT(wine_test::ReadTexts(ws, 2).back(),
+              HasSubstr("\"reason\":\"a target score for AVIF is not available in this build\""));
 
   const Outputs linux = LinuxOutputs(originals);
   for (const auto& [result, bytes] : windows) {
