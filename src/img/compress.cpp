@@ -54,7 +54,7 @@ Taken ReachedNothing(const platform::ProcessRun& run) {
 }
 
 // The WebP tools report their statistics on standard error; a report naming the bytes written is how a
-// finished encode looks. A search reports nothing but its failures.
+// finished encode looks. (A search reports nothing but its failures.)
 Taken WebpReported(const platform::ProcessRun& run) { return SuccessIf(Says(run, "bytes")); }
 
 // "-target N" for a search tool, or nothing for its fixed settings.

@@ -215,8 +215,8 @@ base::Error TaskImage::Appraise(Attempt& attempt, const Scorer& score) const {
   attempt.Score = measured;
   if (!measured) return {};
   const Option& option = OptionOrDefault(attempt.Option);
-  // A search's result scores as its tool measured it; a tool that only takes a quality range for the target
-  // is checked here.
+  // The searching tools scored their result as this score does, but the PNG quantizer's range only aims at
+  // the target, and a GIF's fixed settings not at all: every result is held to the target here.
   if (option.Target != 0 && *measured < option.Target) return ErrorCannotReachTarget;
   // Scores go below 0 too: a floor of 0 is none.
   return option.MinScore > 0 && *measured < option.MinScore ? ErrorVisiblyWorse : base::Error();
