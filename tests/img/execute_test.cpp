@@ -64,42 +64,38 @@ TEST(Execute, FoldsExitStatusAndStreamsIntoTheResult) {
   }
 }
 
-// What its compressor expects of a tool (cwebp's statistics, the quantizer's status 99) is a success,
-// logged at debug level with both streams, never as an error.
-TEST(Execute, AnExpectedFailureIsASuccessLoggedAtDebugLevel) {
-  FakeTools tools;
-  tools.Add("tool", "printf out; printf 'Output: 144 bytes' >&2; exit 99");
-  const img::Expected expected = [](const platform::ProcessRun& run) {
-    return run.ExitCode == 99 ? img::Taken::AsSuccess : img::Taken::AsFailure;
+// What its compressor expects of a tool is logged at debug level with both streams, never as an error: a
+// success (cwebp's statistics, the quantizer's status 99), or an outcome in the tool's own words, which
+// become the image's reason (a search that reached nothing).
+TEST(Execute, AnExpectedRunIsLoggedAtDebugLevelNeverAsAnError) {
+  const struct {
+    img::Expected Expected;
+    std::string Want;  // the error's message; "" for a success
+  } cases[] = {
+      {[](const platform::ProcessRun& run) {
+         return run.ExitCode == 3 ? img::Taken::AsSuccess : img::Taken::AsFailure;
+       },
+       ""},
+      {[](const platform::ProcessRun& run) {
+         return run.ExitCode == 3 ? img::Taken::AsOutcome : img::Taken::AsFailure;
+       },
+       "cannot reach score 90 smaller"},
   };
-  logging::Setup(logging::Level::Debug);
-  testing::internal::CaptureStdout();
-  auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", {}, {}, expected);
-  const std::string log = testing::internal::GetCapturedStdout();
-  logging::Setup(logging::Level::Info);
-  EXPECT_TRUE(err.Ok()) << err.Message();
-  EXPECT_EQ(output, "out");
-  EXPECT_THAT(log, HasSubstr("DEBUG"));
-  EXPECT_THAT(log, HasSubstr("as expected, exit status 99"));
-  EXPECT_THAT(log, HasSubstr("Output: 144 bytes"));
-  EXPECT_THAT(log, testing::Not(HasSubstr("ERROR")));
-}
-
-// A search that reached nothing reports it in its own words: the image's reason, and no error in the log.
-TEST(Execute, AnOutcomeComesBackInTheToolsWordsLoggedAtDebugLevel) {
   FakeTools tools;
-  tools.Add("tool", "printf 'cannot reach score 90 smaller\\nmore\\n' >&2; exit 3");
-  const img::Expected expected = [](const platform::ProcessRun& run) {
-    return run.ExitCode == 3 ? img::Taken::AsOutcome : img::Taken::AsFailure;
-  };
-  logging::Setup(logging::Level::Debug);
-  testing::internal::CaptureStdout();
-  auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", {}, {}, expected);
-  const std::string log = testing::internal::GetCapturedStdout();
-  logging::Setup(logging::Level::Info);
-  EXPECT_EQ(err.Message(), "cannot reach score 90 smaller");
-  EXPECT_THAT(log, HasSubstr("as expected, exit status 3"));
-  EXPECT_THAT(log, testing::Not(HasSubstr("ERROR")));
+  tools.Add("tool", "printf out; printf 'cannot reach score 90 smaller\\nOutput: 144 bytes\\n' >&2; exit 3");
+  for (const auto& c : cases) {
+    logging::Setup(logging::Level::Debug);
+    testing::internal::CaptureStdout();
+    auto [output, err] = img::Execute(img::Tools{tools.Dir()}, "tool", {}, {}, c.Expected);
+    const std::string log = testing::internal::GetCapturedStdout();
+    logging::Setup(logging::Level::Info);
+    EXPECT_EQ(err.Message(), c.Want);
+    EXPECT_EQ(output, c.Want.empty() ? "out" : "");
+    EXPECT_THAT(log, HasSubstr("DEBUG"));
+    EXPECT_THAT(log, HasSubstr("as expected, exit status 3"));
+    EXPECT_THAT(log, HasSubstr("Output: 144 bytes"));
+    EXPECT_THAT(log, testing::Not(HasSubstr("ERROR")));
+  }
 }
 
 TEST(Execute, LogsBothStreamsOfAFailure) {
