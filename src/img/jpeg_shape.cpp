@@ -47,21 +47,12 @@ bool NextMarker(ByteReader& reader, uint8_t& marker) {
 // Moves past entropy-coded data up to the next marker that is not a stuffed zero or a restart marker,
 // and reads its code.
 bool SkipScanData(ByteReader& reader, uint8_t& marker) {
-  std::string byte;
-  for (;;) {
-    if (!reader.SkipTo(kMarker) || !reader.Skip(1)) {
+  do {
+    if (!reader.SkipTo(kMarker) || !NextMarker(reader, marker)) {
       return false;
     }
-    do {
-      if (!reader.Read(1, byte)) {
-        return false;
-      }
-    } while (static_cast<uint8_t>(byte[0]) == kMarker);
-    marker = static_cast<uint8_t>(byte[0]);
-    if (marker != 0 && !(marker >= 0xD0 && marker <= 0xD7)) {
-      return true;
-    }
-  }
+  } while (marker == 0 || (marker >= 0xD0 && marker <= 0xD7));
+  return true;
 }
 
 }  // namespace
